@@ -1,0 +1,134 @@
+#include "OrletCore/scanning/FileKind.hpp"
+
+#include "OrletCore/support/Text.hpp"
+
+#include <initializer_list>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace OrletCore::FileKinds {
+namespace {
+
+constexpr std::size_t maxExtensionCharacters = 12;
+
+struct KindList {
+    FileKind kind;
+    std::initializer_list<std::string_view> extensions;
+};
+
+const std::unordered_map<std::string_view, FileKind>& byExtension()
+{
+    static const auto table = [] {
+        const KindList lists[] = {
+            {FileKind::video, {"mp4", "mov", "m4v", "mkv", "avi", "wmv", "flv", "webm", "mpg", "mpeg", "mts", "m2ts",
+                               "3gp", "braw", "r3d", "mxf", "insv", "lrv"}},
+            {FileKind::diskImage, {"dmg", "iso", "img", "sparseimage", "sparsebundle", "toast", "cdr"}},
+            {FileKind::archive,
+             {"zip", "tar", "gz", "tgz", "bz2", "xz", "7z", "rar", "zst", "lz4", "xip", "pkg", "mpkg"}},
+            {FileKind::document, {"pdf", "doc", "docx", "xls", "xlsx", "ppt", "pptx", "pages", "numbers", "key",
+                                  "txt", "rtf", "rtfd", "md", "csv", "epub", "psd", "ai", "sketch", "fig"}},
+            {FileKind::application, {"app", "ipa", "apk", "exe", "appex"}},
+            {FileKind::virtualMachine, {"vmdk", "qcow2", "utm", "vdi", "vhd", "vhdx", "pvm", "vmwarevm", "hdd"}},
+        };
+        std::unordered_map<std::string_view, FileKind> map;
+        for (const auto& list : lists)
+            for (const auto extension : list.extensions) map.emplace(extension, list.kind);
+        return map;
+    }();
+    return table;
+}
+
+const std::unordered_set<std::string_view>& packageExtensions()
+{
+    static const std::unordered_set<std::string_view> set = {
+        "app",       "appex",     "framework", "bundle",      "plugin",     "kext",     "xpc",
+        "photoslibrary", "photolibrary", "musiclibrary", "tvlibrary", "imovielibrary", "fcpbundle",
+        "logicx",    "band",      "rtfd",      "pages",       "numbers",    "key",      "sparsebundle",
+        "utm",       "pvm",       "vmwarevm",  "xcarchive",   "xcodeproj",  "xcworkspace", "playground",
+        "docset",    "mlmodelc",  "scptd",     "wdgt",        "pkg",        "mpkg",
+    };
+    return set;
+}
+
+std::optional<std::string> asciiExtension(std::string_view name)
+{
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+    const std::string_view rest = name.substr(dot + 1);
+    if (rest.empty() || rest.size() > maxExtensionCharacters) return std::nullopt;
+    std::string lowered(rest);
+    for (char& c : lowered)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lowered;
+}
+
+std::optional<std::string> unicodeExtension(std::string_view name)
+{
+    std::size_t afterDot = std::string_view::npos; // offset just past the last full-stop character
+    std::size_t index = 0, dotIndex = 0, count = 0;
+    for (std::size_t i = 0; i < name.size(); ++index) {
+        const std::size_t end = Text::graphemeEnd(name, i);
+        if (end - i == 1 && name[i] == '.') {
+            afterDot = end;
+            dotIndex = index;
+        }
+        i = end;
+    }
+    count = index;
+    if (afterDot == std::string_view::npos || dotIndex == 0) return std::nullopt;
+    const std::size_t characters = count - dotIndex - 1;
+    if (characters == 0 || characters > maxExtensionCharacters) return std::nullopt;
+    return Text::lowercase(name.substr(afterDot));
+}
+
+} // namespace
+
+std::string_view title(FileKind kind)
+{
+    switch (kind) {
+    case FileKind::folder: return "Folders";
+    case FileKind::video: return "Video";
+    case FileKind::diskImage: return "Disk images";
+    case FileKind::archive: return "Archives";
+    case FileKind::document: return "Documents";
+    case FileKind::application: return "Apps";
+    case FileKind::virtualMachine: return "Virtual machines";
+    case FileKind::other: break;
+    }
+    return "Other";
+}
+
+std::optional<std::string> pathExtension(std::string_view name)
+{
+    // In ASCII every byte is a character, except that carriage return + line feed is one.
+    if (Text::isAscii(name) && name.find('\r') == std::string_view::npos) return asciiExtension(name);
+    return unicodeExtension(name);
+}
+
+std::optional<FileKind> kindForExtension(std::string_view lowercasedExtension)
+{
+    const auto& table = byExtension();
+    const auto found = table.find(lowercasedExtension);
+    if (found == table.end()) return std::nullopt;
+    return found->second;
+}
+
+bool isPackage(std::string_view name)
+{
+    if (name.find('.') == std::string_view::npos) return false;
+    const auto extension = pathExtension(name);
+    return extension && packageExtensions().contains(*extension);
+}
+
+FileKind classify(std::string_view name, bool isFolder, bool isPackage)
+{
+    if (name == "Docker.raw") return FileKind::virtualMachine;
+    if (isFolder && !isPackage) return FileKind::folder;
+    const FileKind fallback = isFolder ? FileKind::folder : FileKind::other;
+    if (name.find('.') == std::string_view::npos) return fallback;
+    const auto extension = pathExtension(name);
+    if (!extension) return fallback;
+    return kindForExtension(*extension).value_or(fallback);
+}
+
+} // namespace OrletCore::FileKinds

@@ -1,0 +1,102 @@
+#include "tests/support/TempDir.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace OrletTest {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string systemTemp()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+}
+
+void makeParents(const std::string& path)
+{
+    const fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty()) fs::create_directories(parent);
+}
+
+} // namespace
+
+TempDir::TempDir()
+{
+    std::string pattern = systemTemp() + "/orlet-test-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = fs::canonical(pattern).string();
+}
+
+TempDir::~TempDir()
+{
+    removeTree(path_);
+}
+
+std::string TempDir::makeFolder(std::string_view relative) const
+{
+    const std::string full = *this / relative;
+    fs::create_directories(full);
+    return full;
+}
+
+std::string TempDir::writeFile(std::string_view relative, std::string_view contents) const
+{
+    const std::string full = *this / relative;
+    makeParents(full);
+    std::ofstream out(full, std::ios::binary | std::ios::trunc);
+    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+    if (!out) throw std::runtime_error("could not write " + full);
+    return full;
+}
+
+std::string TempDir::makeSymlink(std::string_view relative, const std::string& target) const
+{
+    const std::string full = *this / relative;
+    makeParents(full);
+    if (::symlink(target.c_str(), full.c_str()) != 0) throw std::runtime_error("symlink failed: " + full);
+    return full;
+}
+
+TempHome::TempHome()
+{
+    if (const char* home = std::getenv("HOME")) {
+        hadHome_ = true;
+        savedHome_ = home;
+    }
+    if (const char* data = std::getenv("XDG_DATA_HOME")) {
+        hadDataHome_ = true;
+        savedDataHome_ = data;
+    }
+    ::setenv("HOME", path().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", dataHome().c_str(), 1);
+}
+
+TempHome::~TempHome()
+{
+    if (hadHome_) ::setenv("HOME", savedHome_.c_str(), 1);
+    else ::unsetenv("HOME");
+    if (hadDataHome_) ::setenv("XDG_DATA_HOME", savedDataHome_.c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
+}
+
+void removeTree(const std::string& path)
+{
+    std::error_code error;
+    // Tests may leave immutable or unwritable entries behind; make folders writable first.
+    for (auto it = fs::recursive_directory_iterator(path, fs::directory_options::skip_permission_denied, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (it->is_directory(error) && !it->is_symlink(error))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+    }
+    fs::remove_all(path, error);
+}
+
+} // namespace OrletTest

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace OrletTest {
+
+// A fresh folder under the system's temporary folder, removed with everything in it when the
+// object goes. Paths returned are real paths (no symbolic link on the way).
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string operator/(std::string_view relative) const { return path_ + "/" + std::string(relative); }
+
+    // Creates the folders on the way. Each returns the absolute path it made.
+    std::string makeFolder(std::string_view relative) const;
+    std::string writeFile(std::string_view relative, std::string_view contents = {}) const;
+    std::string makeSymlink(std::string_view relative, const std::string& target) const;
+
+private:
+    std::string path_;
+};
+
+// A temporary home folder: HOME and XDG_DATA_HOME point into it while the object lives, and are
+// restored afterwards, so no test reaches the real home, journal or Trash.
+class TempHome : public TempDir {
+public:
+    TempHome();
+    ~TempHome();
+
+    std::string dataHome() const { return path() + "/.local/share"; }
+
+private:
+    std::string savedHome_, savedDataHome_;
+    bool hadHome_ = false, hadDataHome_ = false;
+};
+
+// Removes a path and everything below it, never following symbolic links.
+void removeTree(const std::string& path);
+
+} // namespace OrletTest
