@@ -10,6 +10,7 @@ namespace OrletCore::FileKinds {
 namespace {
 
 constexpr std::size_t maxExtensionCharacters = 12;
+constexpr std::size_t maxPackageExtensionCharacters = 13; // the longest package extension
 
 struct KindList {
     FileKind kind;
@@ -50,22 +51,22 @@ const std::unordered_set<std::string_view>& packageExtensions()
     return set;
 }
 
-std::optional<std::string> asciiExtension(std::string_view name)
+std::optional<std::string> asciiExtension(std::string_view name, std::size_t maxCharacters)
 {
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return std::nullopt;
     const std::string_view rest = name.substr(dot + 1);
-    if (rest.empty() || rest.size() > maxExtensionCharacters) return std::nullopt;
+    if (rest.empty() || rest.size() > maxCharacters) return std::nullopt;
     std::string lowered(rest);
     for (char& c : lowered)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return lowered;
 }
 
-std::optional<std::string> unicodeExtension(std::string_view name)
+std::optional<std::string> unicodeExtension(std::string_view name, std::size_t maxCharacters)
 {
     std::size_t afterDot = std::string_view::npos; // offset just past the last full-stop character
-    std::size_t index = 0, dotIndex = 0, count = 0;
+    std::size_t index = 0, dotIndex = 0;
     for (std::size_t i = 0; i < name.size(); ++index) {
         const std::size_t end = Text::graphemeEnd(name, i);
         if (end - i == 1 && name[i] == '.') {
@@ -74,11 +75,17 @@ std::optional<std::string> unicodeExtension(std::string_view name)
         }
         i = end;
     }
-    count = index;
     if (afterDot == std::string_view::npos || dotIndex == 0) return std::nullopt;
-    const std::size_t characters = count - dotIndex - 1;
-    if (characters == 0 || characters > maxExtensionCharacters) return std::nullopt;
+    const std::size_t characters = index - dotIndex - 1;
+    if (characters == 0 || characters > maxCharacters) return std::nullopt;
     return Text::lowercase(name.substr(afterDot));
+}
+
+std::optional<std::string> extension(std::string_view name, std::size_t maxCharacters)
+{
+    // In ASCII every byte is a character, except that carriage return + line feed is one.
+    if (Text::isAscii(name) && name.find('\r') == std::string_view::npos) return asciiExtension(name, maxCharacters);
+    return unicodeExtension(name, maxCharacters);
 }
 
 } // namespace
@@ -100,9 +107,7 @@ std::string_view title(FileKind kind)
 
 std::optional<std::string> pathExtension(std::string_view name)
 {
-    // In ASCII every byte is a character, except that carriage return + line feed is one.
-    if (Text::isAscii(name) && name.find('\r') == std::string_view::npos) return asciiExtension(name);
-    return unicodeExtension(name);
+    return extension(name, maxExtensionCharacters);
 }
 
 std::optional<FileKind> kindForExtension(std::string_view lowercasedExtension)
@@ -116,8 +121,10 @@ std::optional<FileKind> kindForExtension(std::string_view lowercasedExtension)
 bool isPackage(std::string_view name)
 {
     if (name.find('.') == std::string_view::npos) return false;
-    const auto extension = pathExtension(name);
-    return extension && packageExtensions().contains(*extension);
+    // Package extensions are matched without the length cap of kinds: "photoslibrary" and
+    // "imovielibrary" are thirteen characters long.
+    const auto found = extension(name, maxPackageExtensionCharacters);
+    return found && packageExtensions().contains(*found);
 }
 
 FileKind classify(std::string_view name, bool isFolder, bool isPackage)
@@ -126,9 +133,9 @@ FileKind classify(std::string_view name, bool isFolder, bool isPackage)
     if (isFolder && !isPackage) return FileKind::folder;
     const FileKind fallback = isFolder ? FileKind::folder : FileKind::other;
     if (name.find('.') == std::string_view::npos) return fallback;
-    const auto extension = pathExtension(name);
-    if (!extension) return fallback;
-    return kindForExtension(*extension).value_or(fallback);
+    const auto found = pathExtension(name);
+    if (!found) return fallback;
+    return kindForExtension(*found).value_or(fallback);
 }
 
 } // namespace OrletCore::FileKinds

@@ -1,0 +1,96 @@
+#include "OrletCore/paths/FileStamp.hpp"
+
+#include "tests/support/TempDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+using namespace OrletCore;
+
+TEST(FileStamp, ReadsTheLinkItselfNotItsTarget)
+{
+    OrletTest::TempDir dir;
+    const std::string folder = dir.makeFolder("folder");
+    const std::string link = dir.makeSymlink("link", folder);
+
+    const auto linkStamp = FileStamp::of(link);
+    const auto folderStamp = FileStamp::of(folder);
+    ASSERT_TRUE(linkStamp && folderStamp);
+    EXPECT_FALSE(linkStamp->isDirectory);
+    EXPECT_TRUE(folderStamp->isDirectory);
+    EXPECT_NE(linkStamp->identity, folderStamp->identity);
+    EXPECT_EQ(linkStamp->size, folder.size()) << "a link's length is its target text";
+    EXPECT_EQ(FileIdentity::of(link), linkStamp->identity);
+    EXPECT_EQ(FileStamp::of(dir / "missing"), std::nullopt);
+    EXPECT_EQ(FileIdentity::of(dir / "missing/below"), std::nullopt);
+}
+
+TEST(FileStamp, ReplacedFileIsChangedRenamedParentIsNot)
+{
+    OrletTest::TempDir dir;
+    const std::string file = dir.writeFile("a/x.bin", "1234");
+    const auto before = FileStamp::of(file);
+    ASSERT_TRUE(before);
+
+    ASSERT_EQ(std::rename((dir / "a").c_str(), (dir / "b").c_str()), 0);
+    const auto moved = FileStamp::of(dir / "b/x.bin");
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(before->isUnchanged(*moved));
+
+    // Same name, size and time, but another file: the inode tells them apart.
+    const std::string other = dir.writeFile("b/y.bin", "abcd");
+    struct timespec times[2] = {{0, UTIME_OMIT}, {before->modifiedNanos / 1'000'000'000, before->modifiedNanos % 1'000'000'000}};
+    ASSERT_EQ(utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
+    ASSERT_EQ(std::rename(other.c_str(), (dir / "b/x.bin").c_str()), 0);
+    const auto replaced = FileStamp::of(dir / "b/x.bin");
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->size, before->size);
+    EXPECT_EQ(replaced->modifiedNanos, before->modifiedNanos);
+    EXPECT_FALSE(before->isUnchanged(*replaced));
+}
+
+TEST(FileStamp, ComparisonRules)
+{
+    const FileStamp dir{{1, 2}, 64, 1'000, true};
+    const FileStamp file{{1, 2}, 64, 1'000, false};
+    struct Case {
+        const char* what;
+        FileStamp a, b;
+        bool unchanged;
+    };
+    const Case cases[] = {
+        {"a folder's size is not compared", dir, {{1, 2}, 4096, 1'000, true}, true},
+        {"a file's size is", file, {{1, 2}, 65, 1'000, false}, false},
+        {"time", file, {{1, 2}, 64, 1'001, false}, false},
+        {"device", file, {{9, 2}, 64, 1'000, false}, false},
+        {"inode", file, {{1, 3}, 64, 1'000, false}, false},
+        {"directory flag", file, {{1, 2}, 64, 1'000, true}, false},
+        {"same", file, file, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.a.isUnchanged(c.b), c.unchanged) << c.what;
+}
+
+TEST(FileStamp, TimesAndIdentityText)
+{
+    EXPECT_EQ(nanosSince1970(1, 5), 1'000'000'005);
+    EXPECT_EQ(nanosSince1970(-1, 500'000'000), -500'000'000) << "before 1970";
+    EXPECT_EQ(nanosSince1970(-86'400, 0), -86'400'000'000'000);
+    EXPECT_EQ((FileIdentity{1, 2}.description()), "1:2");
+    EXPECT_EQ((FileIdentity{0x80000000u, 7}.description()), "2147483648:7") << "a high device bit stays positive";
+
+    struct stat info{};
+    info.st_dev = static_cast<dev_t>(0x80000001u);
+    info.st_size = -5;
+    info.st_mode = S_IFREG;
+    const FileStamp stamp = FileStamp::fromStat(info);
+    EXPECT_EQ(stamp.identity.device, 0x80000001u);
+    EXPECT_EQ(stamp.size, 0u) << "a negative length counts as 0";
+}
+
+} // namespace
