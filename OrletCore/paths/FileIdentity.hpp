@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -20,6 +22,10 @@ struct FileIdentity {
     // The identity of the item at a path, without following a symbolic link in the last
     // component; nothing when the path cannot be examined.
     static std::optional<FileIdentity> of(const std::string& path);
+
+    // {"device": …, "inode": …}; reading needs both keys.
+    nlohmann::json toJson() const;
+    static std::optional<FileIdentity> fromJson(const nlohmann::json& value);
 };
 
 } // namespace OrletCore

@@ -1,5 +1,7 @@
 #include "OrletCore/paths/FileStamp.hpp"
 
+#include "OrletCore/support/Json.hpp"
+
 namespace OrletCore {
 
 std::int64_t nanosSince1970(std::int64_t seconds, std::int64_t nanoseconds)
@@ -33,6 +35,25 @@ bool FileStamp::isUnchanged(const FileStamp& other) const
     if (isDirectory != other.isDirectory) return false;
     if (modifiedNanos != other.modifiedNanos) return false;
     return isDirectory || size == other.size;
+}
+
+nlohmann::json FileStamp::toJson() const
+{
+    return {{"identity", identity.toJson()},
+            {"size", size},
+            {"modifiedNanos", modifiedNanos},
+            {"isDirectory", isDirectory}};
+}
+
+std::optional<FileStamp> FileStamp::fromJson(const nlohmann::json& value)
+{
+    Json::ObjectReader read(value);
+    FileStamp stamp{.identity = read.object("identity", &FileIdentity::fromJson),
+                    .size = read.unsignedNumber("size"),
+                    .modifiedNanos = read.signedNumber("modifiedNanos"),
+                    .isDirectory = read.boolean("isDirectory")};
+    if (!read.ok()) return std::nullopt;
+    return stamp;
 }
 
 } // namespace OrletCore

@@ -2,6 +2,8 @@
 
 #include "OrletCore/paths/FileIdentity.hpp"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -29,6 +31,10 @@ struct FileStamp {
     // Same identity, same directory flag, same modification time and, for a non-directory, the
     // same size.
     bool isUnchanged(const FileStamp& other) const;
+
+    // {"identity": {…}, "isDirectory": …, "modifiedNanos": …, "size": …}; reading needs every key.
+    nlohmann::json toJson() const;
+    static std::optional<FileStamp> fromJson(const nlohmann::json& value);
 };
 
 // Seconds and nanoseconds since 1970 as one count of nanoseconds, in wrapping arithmetic.
