@@ -2,8 +2,8 @@
 
 #include "OrletCore/platform/HomeFolder.hpp"
 #include "OrletCore/platform/VolumeStatus.hpp"
+#include "OrletCore/support/Json.hpp"
 
-#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,14 +15,6 @@ namespace {
 std::uint64_t difference(std::uint64_t a, std::uint64_t b)
 {
     return a > b ? a - b : 0;
-}
-
-std::optional<std::uint64_t> unsignedMember(const nlohmann::json& json, const char* key)
-{
-    const auto found = json.find(key);
-    if (found == json.end() || !found->is_number_integer()) return std::nullopt;
-    if (!found->is_number_unsigned() && found->get<std::int64_t>() < 0) return std::nullopt;
-    return found->get<std::uint64_t>();
 }
 
 std::optional<std::uint64_t> positive(std::optional<std::int64_t> value)
@@ -107,13 +99,13 @@ nlohmann::json VolumeInfo::toJson() const
 
 std::optional<VolumeInfo> VolumeInfo::fromJson(const nlohmann::json& json)
 {
-    if (!json.is_object()) return std::nullopt;
-    const auto total = unsignedMember(json, "total");
-    const auto free = unsignedMember(json, "free");
-    const auto used = unsignedMember(json, "used");
-    const auto important = unsignedMember(json, "availableForImportantUsage");
-    if (!total || !free || !used || !important) return std::nullopt;
-    return VolumeInfo{*total, *free, *used, *important};
+    Json::ObjectReader read(json);
+    const VolumeInfo info{.total = read.unsignedNumber("total"),
+                          .free = read.unsignedNumber("free"),
+                          .used = read.unsignedNumber("used"),
+                          .availableForImportantUsage = read.unsignedNumber("availableForImportantUsage")};
+    if (!read.ok()) return std::nullopt;
+    return info;
 }
 
 } // namespace OrletCore
