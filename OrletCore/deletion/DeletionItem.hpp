@@ -1,0 +1,50 @@
+#pragma once
+
+#include "OrletCore/deletion/DeletionModule.hpp"
+#include "OrletCore/deletion/KeptCopy.hpp"
+#include "OrletCore/paths/FileStamp.hpp"
+#include "OrletCore/safety/AllowedRoot.hpp"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace OrletCore {
+
+class SafetyPolicy;
+
+// The one record every screen hands to the deletion side: what the user was shown and approved.
+// The trasher checks everything again right before it moves the item.
+struct DeletionItem {
+    std::string id;     // the module's raw name, ":" and the path; one item per identifier
+    DeletionModule module = DeletionModule::map;
+    std::string title;  // the name shown in lists
+    std::string detail; // the line under the title
+    std::string url;    // the item's location: its visible path
+    AllowedRoot root = AllowedRoot::homeItem; // the placement rule it is checked under
+    FileStamp scanStamp;                      // taken when the item was built
+    std::uint64_t estimatedBytes = 0;         // what moving it is expected to free
+    std::optional<KeptCopy> keep;             // duplicates only: the copy that must stay
+    std::optional<std::string> blockedReason; // why it cannot be moved; it cannot be ticked then
+    std::optional<std::string> note;
+    bool preselected = false;
+
+    friend bool operator==(const DeletionItem&, const DeletionItem&) = default;
+
+    bool isSelectable() const { return !blockedReason.has_value(); }
+
+    // The identifier every producer gives an item: module's raw name + ":" + path.
+    static std::string identifier(DeletionModule module, std::string_view path);
+
+    // True when the path ends with ".app" and the folder holding it, or the folder above that,
+    // is one of the policy's application folders.
+    static bool isApplicationBundle(std::string_view path, const SafetyPolicy& policy);
+
+    // Keys equal to the field names; `keep`, `blockedReason` and `note` left out when absent.
+    nlohmann::json toJson() const;
+};
+
+} // namespace OrletCore
