@@ -1,0 +1,452 @@
+#include "OrletCore/scanning/FileTree.hpp"
+
+#include "OrletCore/support/Check.hpp"
+#include "OrletCore/support/Text.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace OrletCore {
+namespace {
+
+constexpr std::int64_t nanosPerMinute = 60'000'000'000;
+
+std::int64_t floorDivide(std::int64_t value, std::int64_t divisor)
+{
+    std::int64_t quotient = value / divisor;
+    if (value % divisor != 0 && value < 0) --quotient;
+    return quotient;
+}
+
+std::string_view lastComponent(std::string_view path)
+{
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    if (path == "/") return path;
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The remainder of `path` below `root`: "" when it names the root itself, nothing when it lies
+// elsewhere. A root ending with "/" (such as "/" itself) is its own prefix.
+std::optional<std::string_view> remainderBelow(std::string_view path, std::string_view root)
+{
+    if (path == root) return std::string_view{};
+    if (root.empty() || !path.starts_with(root)) return std::nullopt;
+    if (root.back() == '/') return path.substr(root.size());
+    if (path[root.size()] == '/') return path.substr(root.size() + 1);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::int32_t minutesSince1970(std::int64_t seconds)
+{
+    const std::int64_t minutes = floorDivide(seconds, 60);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(minutes, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+FileTree::FileTree(std::string rootPath, std::optional<std::string> requestedRootPath)
+    : rootPath_(std::move(rootPath)), requestedRootPath_(requestedRootPath ? std::move(*requestedRootPath) : rootPath_)
+{
+}
+
+void FileTree::checkIndex(std::int64_t i, const char* message) const
+{
+    ORLET_CHECK(i >= 0 && i < count(), message);
+}
+
+void FileTree::appendName(std::string_view bytes)
+{
+    const std::size_t length = std::min<std::size_t>(bytes.size(), std::numeric_limits<std::uint16_t>::max());
+    ORLET_CHECK(names_.size() + length <= std::numeric_limits<std::uint32_t>::max(),
+                "the tree's name bytes outgrew 32-bit offsets");
+    nameStart_.push_back(static_cast<std::uint32_t>(names_.size()));
+    nameLength_.push_back(static_cast<std::uint16_t>(length));
+    names_.insert(names_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+}
+
+std::string FileTree::name(std::int64_t i) const
+{
+    if (i == 0) return Text::decodeLossy(lastComponent(rootPath_));
+    checkIndex(i, "node index out of range in name");
+    return Text::decodeLossy(nameBytes(i));
+}
+
+std::string_view FileTree::nameBytes(std::int64_t i) const
+{
+    checkIndex(i, "node index out of range in nameBytes");
+    const auto u = static_cast<std::size_t>(i);
+    return {reinterpret_cast<const char*>(names_.data()) + nameStart_[u], nameLength_[u]};
+}
+
+std::uint64_t FileTree::allocated(std::int64_t i) const
+{
+    checkIndex(i, "node index out of range in allocated");
+    return allocatedBytes_[static_cast<std::size_t>(i)];
+}
+
+std::uint64_t FileTree::logical(std::int64_t i) const
+{
+    checkIndex(i, "node index out of range in logical");
+    return logicalBytes_[static_cast<std::size_t>(i)];
+}
+
+std::chrono::system_clock::time_point FileTree::modified(std::int64_t i) const
+{
+    using namespace std::chrono;
+    checkIndex(i, "node index out of range in modified");
+    // A clock tick is finer than a minute, so the far ends of the minutes' range saturate.
+    static constexpr std::int64_t limit = duration_cast<minutes>(system_clock::duration::max()).count();
+    const std::int64_t m = std::clamp<std::int64_t>(modifiedMinutes_[static_cast<std::size_t>(i)], -limit, limit);
+    return system_clock::time_point(duration_cast<system_clock::duration>(minutes(m)));
+}
+
+NodeFlags FileTree::flags(std::int64_t i) const
+{
+    checkIndex(i, "node index out of range in flags");
+    return NodeFlags(nodeFlags_[static_cast<std::size_t>(i)]);
+}
+
+bool FileTree::isFolder(std::int64_t i) const
+{
+    return flags(i).contains(NodeFlags::folder);
+}
+
+FileKind FileTree::kind(std::int64_t i) const
+{
+    checkIndex(i, "node index out of range in kind");
+    return FileKinds::fromStored(kinds_[static_cast<std::size_t>(i)]);
+}
+
+std::span<const std::uint32_t> FileTree::children(std::int64_t i) const
+{
+    ORLET_CHECK(i >= 0, "negative node index in children");
+    if (i >= count() || static_cast<std::size_t>(i) + 1 >= childStart_.size()) return {};
+    const auto u = static_cast<std::size_t>(i);
+    return std::span<const std::uint32_t>(childList_).subspan(childStart_[u], childStart_[u + 1] - childStart_[u]);
+}
+
+std::optional<std::int64_t> FileTree::parent(std::int64_t i) const
+{
+    checkIndex(i, "node index out of range in parent");
+    const std::uint32_t p = parentIndex_[static_cast<std::size_t>(i)];
+    if (p == noParent) return std::nullopt;
+    return static_cast<std::int64_t>(p);
+}
+
+std::int64_t FileTree::descendantCount(std::int64_t i) const
+{
+    checkIndex(i, "node index out of range in descendantCount");
+    return descendantCounts_[static_cast<std::size_t>(i)];
+}
+
+std::uint64_t FileTree::inode(std::int64_t i) const
+{
+    checkIndex(i, "node index out of range in inode");
+    return inodes_[static_cast<std::size_t>(i)];
+}
+
+std::int64_t FileTree::linkCount(std::int64_t i) const
+{
+    checkIndex(i, "node index out of range in linkCount");
+    return linkCounts_[static_cast<std::size_t>(i)];
+}
+
+bool FileTree::containsProtectedData(std::int64_t i) const
+{
+    ORLET_CHECK(i >= 0 && i <= std::numeric_limits<std::uint32_t>::max(), "node index out of range in containsProtectedData");
+    return protectedContainers_.contains(static_cast<std::uint32_t>(i));
+}
+
+bool FileTree::isAlias(std::int64_t i) const
+{
+    ORLET_CHECK(i >= 0 && i <= std::numeric_limits<std::uint32_t>::max(), "node index out of range in isAlias");
+    return aliasNodes_.contains(static_cast<std::uint32_t>(i));
+}
+
+std::string FileTree::walkedPath(std::int64_t i) const
+{
+    if (i == 0) return rootPath_;
+    checkIndex(i, "node index out of range in walkedPath");
+    std::vector<std::uint32_t> chain;
+    std::size_t length = rootPath_ == "/" ? 0 : rootPath_.size();
+    for (std::uint32_t n = static_cast<std::uint32_t>(i); n != 0;) {
+        ORLET_CHECK(n != noParent, "walkedPath of a detached node");
+        chain.push_back(n);
+        length += 1 + nameLength_[n];
+        n = parentIndex_[n];
+    }
+    std::string result;
+    result.reserve(length);
+    if (rootPath_ != "/") result = rootPath_;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        result += '/';
+        const std::string_view raw = nameBytes(*it);
+        if (Text::isValidUtf8(raw)) result += raw;
+        else result += Text::decodeLossy(raw);
+    }
+    return result;
+}
+
+std::string FileTree::path(std::int64_t i, const PathCanonicalizer& canonicalizer) const
+{
+    return canonicalizer.visiblePath(walkedPath(i));
+}
+
+std::optional<std::int64_t> FileTree::indexOfPath(std::string_view path, const PathCanonicalizer& canonicalizer) const
+{
+    if (count() == 0) return std::nullopt;
+    const std::string dataForm = canonicalizer.dataVolumePath(path);
+    const std::string visibleRoot = canonicalizer.visiblePath(rootPath_);
+    const std::string_view candidates[] = {path, dataForm};
+    const std::string_view roots[] = {rootPath_, visibleRoot, requestedRootPath_};
+    for (const std::string_view candidate : candidates) {
+        for (const std::string_view root : roots) {
+            if (const auto rest = remainderBelow(candidate, root)) return descend(*rest);
+            if (Text::isAscii(candidate) && Text::isAscii(root)) continue;
+            // The same test on the composed forms: a root spelled decomposed still matches.
+            const std::string composedCandidate = Text::nfc(candidate), composedRoot = Text::nfc(root);
+            if (const auto rest = remainderBelow(composedCandidate, composedRoot)) return descend(*rest);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> FileTree::descend(std::string_view remainder) const
+{
+    std::int64_t node = 0;
+    while (!remainder.empty()) {
+        const std::size_t slash = remainder.find('/');
+        const std::string_view component = remainder.substr(0, slash);
+        remainder = slash == std::string_view::npos ? std::string_view{} : remainder.substr(slash + 1);
+        if (component.empty()) continue;
+
+        const std::span<const std::uint32_t> kids = children(node);
+        std::optional<std::int64_t> found;
+        // Only a component holding a replacement character can be the text of an invalid name.
+        const bool mayBeDecoded = component.find(Text::replacementCharacter) != std::string_view::npos;
+        // First the child whose text is the component byte for byte ...
+        for (const std::uint32_t child : kids) {
+            const std::string_view raw = nameBytes(child);
+            if (raw == component || (mayBeDecoded && !Text::isValidUtf8(raw) && Text::decodeLossy(raw) == component)) {
+                found = child;
+                break;
+            }
+        }
+        // ... and only without one, a child whose text is canonically equivalent.
+        if (!found) {
+            const bool asciiComponent = Text::isAscii(component);
+            const std::string wanted = Text::nfc(component);
+            for (const std::uint32_t child : kids) {
+                const std::string_view raw = nameBytes(child);
+                if (asciiComponent && Text::isAscii(raw)) continue; // differing ASCII never matches
+                if (Text::nfc(raw) == wanted) {
+                    found = child;
+                    break;
+                }
+            }
+        }
+        if (!found) return std::nullopt;
+        node = *found;
+    }
+    return node;
+}
+
+bool FileTree::matchesScan(std::int64_t i, const FileStamp& stamp) const
+{
+    checkIndex(i, "node index out of range in matchesScan");
+    const auto u = static_cast<std::size_t>(i);
+    if (stamp.identity.inode != inodes_[u]) return false;
+    if (device_ != 0 && stamp.identity.device != device_) return false;
+    // Nanoseconds since 1970 span about ±153 million minutes, well inside 32 bits.
+    const auto minute = static_cast<std::int32_t>(floorDivide(stamp.modifiedNanos, nanosPerMinute));
+    if (minute != modifiedMinutes_[u]) return false;
+    if (NodeFlags(nodeFlags_[u]).contains(NodeFlags::folder)) return true;
+    return stamp.size == logicalBytes_[u];
+}
+
+bool FileTree::isAttached(std::int64_t i) const
+{
+    if (i == 0) return true;
+    checkIndex(i, "node index out of range in isAttached");
+    auto n = static_cast<std::uint32_t>(i);
+    while (n != 0) {
+        if (n == noParent) return false;
+        n = parentIndex_[n];
+    }
+    return true;
+}
+
+void FileTree::finalize(std::span<const HardLinkCandidate> hardLinkCandidates)
+{
+    // Group by inode, members in candidate order.
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> groups;
+    for (const HardLinkCandidate& c : hardLinkCandidates) {
+        checkIndex(c.index, "hard-link candidate outside the tree");
+        groups[c.inode].push_back(static_cast<std::uint32_t>(c.index));
+    }
+    hardLinkSizes_.clear();
+    hardLinkMembers_.clear();
+    for (auto& [inode, members] : groups) {
+        if (members.size() < 2) continue;
+        std::uint64_t size = 0;
+        for (const std::uint32_t m : members) size = std::max(size, allocatedBytes_[m]);
+        hardLinkSizes_[inode] = size;
+        auto& stored = hardLinkMembers_[inode];
+        stored = std::move(members);
+        assignHardLinkOwner(stored);
+    }
+    protectedContainers_ = markProtectedContainers();
+    recomputeTotals();
+}
+
+void FileTree::assignHardLinkOwner(std::span<const std::uint32_t> members)
+{
+    if (members.empty()) return;
+    std::uint32_t owner = members.front();
+    std::string ownerPath = walkedPath(owner);
+    for (const std::uint32_t m : members.subspan(1)) {
+        std::string candidate = walkedPath(m);
+        // std::string compares as unsigned bytes, a prefix first.
+        if (candidate < ownerPath) {
+            owner = m;
+            ownerPath = std::move(candidate);
+        }
+    }
+    const auto size = hardLinkSizes_.find(inodes_[owner]);
+    if (size == hardLinkSizes_.end()) return;
+    for (const std::uint32_t m : members) {
+        NodeFlags f(nodeFlags_[m]);
+        if (m == owner) {
+            allocatedBytes_[m] = size->second;
+            f.remove(NodeFlags::linkCountedElsewhere);
+        } else {
+            allocatedBytes_[m] = 0;
+            f.insert(NodeFlags::linkCountedElsewhere);
+        }
+        nodeFlags_[m] = f.rawValue();
+    }
+}
+
+std::unordered_set<std::uint32_t> FileTree::markProtectedContainers() const
+{
+    std::unordered_set<std::uint32_t> marked;
+    const auto n = static_cast<std::uint32_t>(count());
+    if (n < 2) return marked;
+    for (std::uint32_t i = 1; i < n; ++i) {
+        const std::string_view name = nameBytes(i);
+        const bool protectedName = std::any_of(protectedSuffixes.begin(), protectedSuffixes.end(),
+                                               [&](std::string_view suffix) { return name.ends_with(suffix); });
+        if (!protectedName) continue;
+        for (std::uint32_t up = i; up != noParent;) {
+            if (!marked.insert(up).second) break;
+            if (up == 0) break;
+            up = parentIndex_[up];
+        }
+    }
+    return marked;
+}
+
+void FileTree::recomputeTotals()
+{
+    recomputeSums();
+    buildChildLists();
+}
+
+void FileTree::recomputeSums()
+{
+    const std::size_t n = parentIndex_.size();
+    descendantCounts_.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        if (NodeFlags(nodeFlags_[i]).contains(NodeFlags::folder)) allocatedBytes_[i] = 0;
+    // Parents precede children, so one backward pass completes every node before its parent.
+    for (std::size_t i = n; i-- > 1;) {
+        const std::uint32_t p = parentIndex_[i];
+        if (p == noParent) continue;
+        allocatedBytes_[p] += allocatedBytes_[i];
+        descendantCounts_[p] += descendantCounts_[i] + 1;
+    }
+}
+
+void FileTree::buildChildLists()
+{
+    const std::size_t n = parentIndex_.size();
+    // childStart[p] first holds the end of p's group; placing children from the last node down,
+    // each at the end of its parent's group moved one back, leaves it holding the group's start.
+    childStart_.assign(n + 1, 0);
+    for (std::size_t i = 1; i < n; ++i)
+        if (parentIndex_[i] != noParent) ++childStart_[parentIndex_[i]];
+    std::uint32_t running = 0;
+    for (std::size_t p = 0; p < n; ++p) {
+        running += childStart_[p];
+        childStart_[p] = running;
+    }
+    childStart_[n] = running;
+    childList_.assign(running, 0);
+    childList_.shrink_to_fit();
+    for (std::size_t i = n; i-- > 1;) {
+        const std::uint32_t p = parentIndex_[i];
+        if (p != noParent) childList_[--childStart_[p]] = static_cast<std::uint32_t>(i);
+    }
+    sortChildLists();
+}
+
+void FileTree::pruneChildLists()
+{
+    // Groups are stored in parent order, so dropping detached entries can compact in place.
+    const std::size_t n = parentIndex_.size();
+    std::uint32_t write = 0;
+    for (std::size_t p = 0; p < n; ++p) {
+        const std::uint32_t begin = childStart_[p], end = childStart_[p + 1];
+        childStart_[p] = write;
+        for (std::uint32_t k = begin; k < end; ++k)
+            if (parentIndex_[childList_[k]] == p) childList_[write++] = childList_[k];
+    }
+    childStart_[n] = write;
+    childList_.resize(write);
+    sortChildLists();
+}
+
+void FileTree::sortChildLists()
+{
+    // Largest first; equal sizes keep ascending index order (the order the folder was listed in).
+    // Indices are unique, so ordering by (size descending, index ascending) is the stable order,
+    // and a group already in that order is left as it is.
+    const auto larger = [this](std::uint32_t a, std::uint32_t b) {
+        const std::uint64_t sa = allocatedBytes_[a], sb = allocatedBytes_[b];
+        return sa != sb ? sa > sb : a < b;
+    };
+    const std::size_t n = parentIndex_.size();
+    for (std::size_t p = 0; p < n; ++p) {
+        const auto first = childList_.begin() + childStart_[p], last = childList_.begin() + childStart_[p + 1];
+        if (last - first >= 2 && !std::is_sorted(first, last, larger)) std::sort(first, last, larger);
+    }
+}
+
+void FileTree::remove(std::span<const std::int64_t> nodes)
+{
+    bool changed = false;
+    for (const std::int64_t i : nodes) {
+        if (i < 1 || i >= count()) continue;
+        std::uint32_t& p = parentIndex_[static_cast<std::size_t>(i)];
+        if (p == noParent) continue;
+        p = noParent;
+        changed = true;
+    }
+    if (!changed) return;
+
+    std::vector<std::uint32_t> attached;
+    for (const auto& [inode, members] : hardLinkMembers_) {
+        attached.clear();
+        for (const std::uint32_t m : members)
+            if (isAttached(m)) attached.push_back(m);
+        if (!attached.empty() && attached.size() < members.size()) assignHardLinkOwner(attached);
+    }
+    // The same result as building the child lists anew, without re-sorting what kept its order.
+    recomputeSums();
+    pruneChildLists();
+}
+
+} // namespace OrletCore

@@ -1,0 +1,208 @@
+#pragma once
+
+#include "OrletCore/paths/FileStamp.hpp"
+#include "OrletCore/paths/PathCanonicalizer.hpp"
+#include "OrletCore/scanning/FileKind.hpp"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace OrletCore {
+
+// Per-node facts kept in one byte.
+class NodeFlags {
+public:
+    constexpr NodeFlags() = default;
+    constexpr explicit NodeFlags(std::uint8_t raw) : raw_(raw) {}
+
+    static const NodeFlags folder;               // a directory, packages included
+    static const NodeFlags package;              // a directory the map shows as one item
+    static const NodeFlags symlink;              // never followed
+    static const NodeFlags unreadable;           // a folder that could not be opened or listed
+    static const NodeFlags dataless;             // a cloud placeholder; never entered or read
+    static const NodeFlags linkCountedElsewhere; // a hard link whose size another member carries
+    static const NodeFlags mayShareBlocks;       // may share storage with another file (a clone)
+    static const NodeFlags otherVolume;          // a folder on another device; not entered
+
+    constexpr std::uint8_t rawValue() const { return raw_; }
+    constexpr bool empty() const { return raw_ == 0; }
+    // True when every flag of `other` is set here.
+    constexpr bool contains(NodeFlags other) const { return (raw_ & other.raw_) == other.raw_; }
+    constexpr NodeFlags unionWith(NodeFlags other) const { return NodeFlags(static_cast<std::uint8_t>(raw_ | other.raw_)); }
+    constexpr void insert(NodeFlags other) { raw_ = static_cast<std::uint8_t>(raw_ | other.raw_); }
+    constexpr void remove(NodeFlags other) { raw_ = static_cast<std::uint8_t>(raw_ & ~other.raw_); }
+    constexpr NodeFlags operator|(NodeFlags other) const { return unionWith(other); }
+
+    friend constexpr bool operator==(NodeFlags, NodeFlags) = default;
+
+private:
+    std::uint8_t raw_ = 0;
+};
+
+inline constexpr NodeFlags NodeFlags::folder{1};
+inline constexpr NodeFlags NodeFlags::package{2};
+inline constexpr NodeFlags NodeFlags::symlink{4};
+inline constexpr NodeFlags NodeFlags::unreadable{8};
+inline constexpr NodeFlags NodeFlags::dataless{16};
+inline constexpr NodeFlags NodeFlags::linkCountedElsewhere{32};
+inline constexpr NodeFlags NodeFlags::mayShareBlocks{64};
+inline constexpr NodeFlags NodeFlags::otherVolume{128};
+
+// Whole minutes since 1970 of a time in seconds: rounded toward negative infinity and clamped to
+// the signed 32-bit range. This is how the tree stores modification times.
+std::int32_t minutesSince1970(std::int64_t seconds);
+
+// The scanned picture of a folder or volume, stored as columns: one array per attribute, all
+// indexed by the node index. Node 0 is the root and every parent comes before its children. After
+// finalising, the tree changes only through `remove`, which detaches nodes and never renumbers
+// them. A tree is a value; because a whole-disk tree is large, copies are made explicitly with
+// `clone()` and are fully independent.
+class FileTree {
+public:
+    static constexpr std::uint32_t noParent = 0xFFFFFFFFu;
+
+    // Name endings of photo libraries, backups and keychains, compared with the stored bytes.
+    static constexpr std::array<std::string_view, 5> protectedSuffixes = {
+        ".photoslibrary", ".backupbundle", "Backups.backupdb", ".keychain-db", ".keychain",
+    };
+
+    // An empty tree: no nodes, device and counters 0. The requested root defaults to `rootPath`.
+    explicit FileTree(std::string rootPath, std::optional<std::string> requestedRootPath = std::nullopt);
+
+    FileTree(FileTree&&) noexcept = default;
+    FileTree& operator=(FileTree&&) noexcept = default;
+    ~FileTree() = default;
+
+    // An independent deep copy.
+    FileTree clone() const { return FileTree(*this); }
+
+    // The fields, readable by the whole library. Only the producers of a tree write them.
+    const std::string& rootPath() const { return rootPath_; }
+    const std::string& requestedRootPath() const { return requestedRootPath_; }
+    const std::vector<std::uint8_t>& names() const { return names_; }
+    const std::vector<std::uint32_t>& nameStart() const { return nameStart_; }
+    const std::vector<std::uint16_t>& nameLength() const { return nameLength_; }
+    const std::vector<std::uint32_t>& parentIndex() const { return parentIndex_; }
+    const std::vector<std::uint64_t>& allocatedBytes() const { return allocatedBytes_; }
+    const std::vector<std::uint64_t>& logicalBytes() const { return logicalBytes_; }
+    const std::vector<std::int32_t>& modifiedMinutes() const { return modifiedMinutes_; }
+    const std::vector<std::uint64_t>& inodes() const { return inodes_; }
+    const std::vector<std::uint16_t>& linkCounts() const { return linkCounts_; }
+    const std::vector<std::uint8_t>& nodeFlags() const { return nodeFlags_; }
+    const std::vector<std::uint8_t>& kinds() const { return kinds_; }
+    const std::vector<std::uint32_t>& descendantCounts() const { return descendantCounts_; }
+    const std::vector<std::uint32_t>& childStart() const { return childStart_; }
+    const std::vector<std::uint32_t>& childList() const { return childList_; }
+    const std::unordered_set<std::uint32_t>& protectedContainers() const { return protectedContainers_; }
+    const std::unordered_set<std::uint32_t>& aliasNodes() const { return aliasNodes_; }
+    const std::unordered_map<std::uint64_t, std::uint64_t>& hardLinkSizes() const { return hardLinkSizes_; }
+    const std::unordered_map<std::uint64_t, std::vector<std::uint32_t>>& hardLinkMembers() const { return hardLinkMembers_; }
+    std::uint64_t device() const { return device_; }
+    std::int64_t unreadableCount() const { return unreadableCount_; }
+    std::int64_t datalessCount() const { return datalessCount_; }
+    std::int64_t otherVolumeCount() const { return otherVolumeCount_; }
+
+    // Per-node queries. An index outside the tree stops the process (see each query).
+    std::int64_t count() const { return static_cast<std::int64_t>(parentIndex_.size()); }
+    // Node 0: "/" for the root "/", else the root path's last component. Others: the stored name
+    // decoded as UTF-8 with replacement characters.
+    std::string name(std::int64_t i) const;
+    // The stored name bytes as the file system returned them; empty for the root.
+    std::string_view nameBytes(std::int64_t i) const;
+    std::uint64_t allocated(std::int64_t i) const;
+    std::uint64_t logical(std::int64_t i) const;
+    std::chrono::system_clock::time_point modified(std::int64_t i) const;
+    NodeFlags flags(std::int64_t i) const;
+    bool isFolder(std::int64_t i) const;
+    FileKind kind(std::int64_t i) const;
+    // Largest first. Empty at or beyond `count`; a negative index stops the process.
+    std::span<const std::uint32_t> children(std::int64_t i) const;
+    std::optional<std::int64_t> parent(std::int64_t i) const;
+    std::int64_t descendantCount(std::int64_t i) const;
+    std::uint64_t inode(std::int64_t i) const;
+    std::int64_t linkCount(std::int64_t i) const;
+    // The node is, or lies above, a photo library, a backup or a keychain.
+    bool containsProtectedData(std::int64_t i) const;
+    bool isAlias(std::int64_t i) const;
+
+    // The physical path as walked; only for attached nodes.
+    std::string walkedPath(std::int64_t i) const;
+    // The real visible path of an attached node.
+    std::string path(std::int64_t i, const PathCanonicalizer& canonicalizer) const;
+    // The node a path names: by its walked path, its real visible path, or a path under the root as
+    // first requested. Names compare under canonical equivalence; a byte-identical child wins.
+    std::optional<std::int64_t> indexOfPath(std::string_view path, const PathCanonicalizer& canonicalizer) const;
+    // Whether a fresh stamp still matches what the scan saw: inode, device, minute and, for files,
+    // the length.
+    bool matchesScan(std::int64_t i, const FileStamp& stamp) const;
+    // Whether the node's chain of parents reaches the root.
+    bool isAttached(std::int64_t i) const;
+
+    // Detaches the given nodes (the root, unknown and already detached indices are ignored) and
+    // brings totals, child lists and hard-link owners up to date. Pass all nodes in one call:
+    // each call that changes something recomputes the whole tree once.
+    void remove(std::span<const std::int64_t> nodes);
+    void remove(std::initializer_list<std::int64_t> nodes) { remove(std::span<const std::int64_t>(nodes.begin(), nodes.size())); }
+
+private:
+    friend class FileTreeBuilder;
+    friend struct Walker;
+
+    struct HardLinkCandidate {
+        std::int64_t index;
+        std::uint64_t inode;
+    };
+
+    FileTree(const FileTree&) = default;
+    FileTree& operator=(const FileTree&) = default;
+
+    void checkIndex(std::int64_t i, const char* message) const;
+    void appendName(std::string_view bytes);
+
+    // Run once by the producer when every column is filled.
+    void finalize(std::span<const HardLinkCandidate> hardLinkCandidates);
+    void assignHardLinkOwner(std::span<const std::uint32_t> members);
+    std::unordered_set<std::uint32_t> markProtectedContainers() const;
+    void recomputeTotals();
+    void recomputeSums();
+    void buildChildLists();
+    void pruneChildLists();
+    void sortChildLists();
+    std::optional<std::int64_t> descend(std::string_view remainder) const;
+
+    std::string rootPath_;
+    std::string requestedRootPath_;
+    std::vector<std::uint8_t> names_;
+    std::vector<std::uint32_t> nameStart_;
+    std::vector<std::uint16_t> nameLength_;
+    std::vector<std::uint32_t> parentIndex_;
+    std::vector<std::uint64_t> allocatedBytes_;
+    std::vector<std::uint64_t> logicalBytes_;
+    std::vector<std::int32_t> modifiedMinutes_;
+    std::vector<std::uint64_t> inodes_;
+    std::vector<std::uint16_t> linkCounts_;
+    std::vector<std::uint8_t> nodeFlags_;
+    std::vector<std::uint8_t> kinds_;
+    std::vector<std::uint32_t> descendantCounts_;
+    std::vector<std::uint32_t> childStart_;
+    std::vector<std::uint32_t> childList_;
+    std::unordered_set<std::uint32_t> protectedContainers_;
+    std::unordered_set<std::uint32_t> aliasNodes_;
+    std::unordered_map<std::uint64_t, std::uint64_t> hardLinkSizes_;
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> hardLinkMembers_;
+    std::uint64_t device_ = 0;
+    std::int64_t unreadableCount_ = 0;
+    std::int64_t datalessCount_ = 0;
+    std::int64_t otherVolumeCount_ = 0;
+};
+
+} // namespace OrletCore

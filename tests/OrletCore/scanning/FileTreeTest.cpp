@@ -1,0 +1,416 @@
+#include "OrletCore/scanning/FileTree.hpp"
+#include "OrletCore/scanning/FileTreeBuilder.hpp"
+
+#include "tests/support/TreeFixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <limits>
+#include <optional>
+
+namespace {
+using namespace OrletCore;
+using OrletTest::brokenInvariant;
+using OrletTest::makeTree;
+
+const PathCanonicalizer identity{""};
+const PathCanonicalizer firmlinks{"/Users\tUsers\n/Applications\tApplications\n"};
+
+std::int64_t find(const FileTree& tree, std::string_view path, const PathCanonicalizer& c = identity)
+{
+    return tree.indexOfPath(path, c).value_or(-1);
+}
+
+// --- Paths and names ---------------------------------------------------------------------------
+
+TEST(FileTreePaths, RootSlashJoinsWithOneSlash)
+{
+    const FileTree tree = makeTree("/", {{.path = "Applications", .flags = NodeFlags::folder}});
+    EXPECT_EQ(tree.name(0), "/");
+    EXPECT_EQ(tree.walkedPath(0), "/");
+    EXPECT_EQ(tree.walkedPath(1), "/Applications");
+    EXPECT_EQ(find(tree, "/Applications"), 1);
+    EXPECT_EQ(find(tree, "/"), 0);
+}
+
+TEST(FileTreePaths, RootNameIsTheLastComponent)
+{
+    EXPECT_EQ(makeTree("/Volumes/Backup/", {}).name(0), "Backup");
+    EXPECT_EQ(makeTree("/Volumes/Backup", {}).name(0), "Backup");
+}
+
+TEST(FileTreePaths, WalkedAndVisiblePathsOfTheDataVolume)
+{
+    const FileTree tree = makeTree("/System/Volumes/Data", {{.path = "Users/ann/Movies", .flags = NodeFlags::folder}});
+    const std::int64_t movies = find(tree, "/System/Volumes/Data/Users/ann/Movies");
+    ASSERT_GT(movies, 0);
+    EXPECT_EQ(tree.walkedPath(movies), "/System/Volumes/Data/Users/ann/Movies");
+    EXPECT_EQ(tree.path(movies, firmlinks), "/Users/ann/Movies");
+    EXPECT_EQ(tree.path(movies, identity), "/System/Volumes/Data/Users/ann/Movies");
+}
+
+TEST(FileTreePaths, InvalidNamesAreDecodedWithReplacement)
+{
+    const FileTree tree = makeTree("/r", {{.path = "bad\xFFname"}});
+    EXPECT_EQ(tree.nameBytes(1), "bad\xFFname");
+    EXPECT_EQ(tree.name(1), "bad\xEF\xBF\xBDname");
+    EXPECT_EQ(tree.walkedPath(1), "/r/bad\xEF\xBF\xBDname");
+    EXPECT_EQ(find(tree, "/r/bad\xEF\xBF\xBDname"), 1); // the walked path finds its node again
+}
+
+TEST(FileTreePaths, LongNamesAreCutTo65535Bytes)
+{
+    FileTreeBuilder builder("/r");
+    builder.addRoot({.flags = NodeFlags::folder});
+    builder.addFile(0, std::string(70'000, 'n'), 1);
+    const FileTree tree = std::move(builder).finish();
+    EXPECT_EQ(tree.nameLength()[1], 65'535);
+    EXPECT_EQ(tree.nameBytes(1).size(), 65'535u);
+}
+
+// --- Lookup by path ----------------------------------------------------------------------------
+
+TEST(FileTreeLookup, SlashesAndMissingComponents)
+{
+    const FileTree tree = makeTree("/r", {{.path = "a/b", .flags = NodeFlags::folder}, {.path = "a/c"}});
+    const std::int64_t b = 2;
+    ASSERT_EQ(tree.walkedPath(b), "/r/a/b");
+    const struct {
+        const char* path;
+        std::int64_t expected;
+    } cases[] = {
+        {"/r", 0},         {"/r/", 0},         {"/r//", 0},   {"/r/a//b/", b}, {"/r/a/b", b},
+        {"/r/a/missing", -1}, {"/r/a/b/deeper", -1}, {"/rr/a", -1}, {"/elsewhere", -1}, {"r/a", -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(find(tree, c.path), c.expected) << c.path;
+}
+
+TEST(FileTreeLookup, CanonicallyEquivalentNamesMatchAndExactBytesWin)
+{
+    const std::string decomposed = "caf" "e\xCC\x81", precomposed = "caf\xC3\xA9";
+    {
+        const FileTree tree = makeTree("/r", {{.path = decomposed}});
+        EXPECT_EQ(find(tree, "/r/" + precomposed), 1);
+        EXPECT_EQ(find(tree, "/r/" + decomposed), 1);
+    }
+    // Two siblings that differ only in normalisation: each spelling finds its own, whichever is
+    // listed first.
+    const FileTree tree = makeTree("/r", {{.path = decomposed, .allocated = 10}, {.path = precomposed, .allocated = 20}});
+    ASSERT_EQ(tree.children(0).front(), 2u);
+    EXPECT_EQ(find(tree, "/r/" + decomposed), 1);
+    EXPECT_EQ(find(tree, "/r/" + precomposed), 2);
+    // A sign whose canonical form is plain ASCII (KELVIN SIGN is K).
+    const FileTree kelvin = makeTree("/r", {{.path = "\xE2\x84\xAA"}});
+    EXPECT_EQ(find(kelvin, "/r/K"), 1);
+}
+
+TEST(FileTreeLookup, EveryFormOfTheRoot)
+{
+    // Scanned through a symbolic link into the data volume.
+    FileTreeBuilder builder("/System/Volumes/Data/Users/ann", "/home/ann-link");
+    builder.addRoot({.flags = NodeFlags::folder});
+    builder.addFolder(0, "Movies");
+    const FileTree tree = std::move(builder).finish();
+    EXPECT_EQ(find(tree, "/System/Volumes/Data/Users/ann/Movies", firmlinks), 1); // walked path
+    EXPECT_EQ(find(tree, "/Users/ann/Movies", firmlinks), 1);                     // visible path
+    EXPECT_EQ(find(tree, "/home/ann-link/Movies", firmlinks), 1);                 // as requested
+    EXPECT_EQ(find(tree, "/home/ann-link", firmlinks), 0);
+    EXPECT_EQ(find(tree, "/Users/ann/Movies", identity), -1); // no firmlink, no visible form
+}
+
+TEST(FileTreeLookup, TheFirstMatchingRootDecidesEvenWhenItsDescentFails)
+{
+    // /x/y was a link to /x: the requested root lies inside the real one.
+    FileTreeBuilder builder("/x", "/x/y");
+    builder.addRoot({.flags = NodeFlags::folder});
+    builder.add(0, {.name = "y", .flags = NodeFlags::symlink});
+    builder.addFile(0, "z", 1);
+    const FileTree tree = std::move(builder).finish();
+    EXPECT_EQ(find(tree, "/x/y/z"), -1); // "y/z" under /x, never "z" under /x/y
+    EXPECT_EQ(find(tree, "/x/z"), 2);
+}
+
+TEST(FileTreeLookup, EmptyTreeFindsNothing)
+{
+    const FileTree tree("/r");
+    EXPECT_EQ(tree.count(), 0);
+    EXPECT_EQ(find(tree, "/r"), -1);
+    EXPECT_TRUE(tree.children(0).empty());
+}
+
+// --- Scan match and minutes --------------------------------------------------------------------
+
+TEST(FileTreeMinutes, RoundTowardNegativeInfinityAndClamp)
+{
+    const struct {
+        std::int64_t seconds;
+        std::int32_t minutes;
+    } cases[] = {
+        {0, 0}, {59, 0}, {60, 1}, {-1, -1}, {-60, -1}, {-61, -2},
+        {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int32_t>::max()},
+        {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int32_t>::min()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(minutesSince1970(c.seconds), c.minutes) << c.seconds;
+}
+
+TEST(FileTreeMinutes, ModifiedDateIsMinutesTimesSixtyAndSaturates)
+{
+    using namespace std::chrono;
+    const FileTree tree = makeTree("/r", {{.path = "a", .modifiedMinutes = -1},
+                                          {.path = "b", .modifiedMinutes = 28'000'000},
+                                          {.path = "c", .modifiedMinutes = std::numeric_limits<std::int32_t>::max()}});
+    EXPECT_EQ(tree.modified(1), system_clock::time_point(seconds(-60)));
+    EXPECT_EQ(tree.modified(2), system_clock::time_point(minutes(28'000'000)));
+    EXPECT_GT(tree.modified(3), tree.modified(2)); // beyond the clock's range: the latest date, not a wrap
+}
+
+TEST(FileTreeScanMatch, ComparesInodeDeviceMinuteAndFileLength)
+{
+    constexpr std::int64_t minute = 60'000'000'000;
+    const auto tree = [] {
+        FileTreeBuilder b("/r");
+        b.addRoot({.flags = NodeFlags::folder, .inode = 2});
+        b.setDevice(7);
+        b.add(0, {.name = "f", .allocated = 4096, .logical = 100, .modifiedMinutes = 1000, .inode = 11});
+        b.add(0, {.name = "d", .flags = NodeFlags::folder, .logical = 0, .modifiedMinutes = 1000, .inode = 12});
+        b.add(0, {.name = "old", .logical = 5, .modifiedMinutes = -1, .inode = 13});
+        return std::move(b).finish();
+    }();
+    const auto stamp = [](std::uint64_t device, std::uint64_t inode, std::uint64_t size, std::int64_t nanos) {
+        return FileStamp{.identity = {device, inode}, .size = size, .modifiedNanos = nanos};
+    };
+    const struct {
+        const char* what;
+        std::int64_t node;
+        FileStamp stamp;
+        bool matches;
+    } cases[] = {
+        {"unchanged file", 1, stamp(7, 11, 100, 1000 * minute), true},
+        {"touched within the minute", 1, stamp(7, 11, 100, 1000 * minute + 59'999'999'999), true},
+        {"next minute", 1, stamp(7, 11, 100, 1001 * minute), false},
+        {"length changed", 1, stamp(7, 11, 101, 1000 * minute), false},
+        {"other inode", 1, stamp(7, 99, 100, 1000 * minute), false},
+        {"other device", 1, stamp(8, 11, 100, 1000 * minute), false},
+        {"folder ignores size", 2, stamp(7, 12, 123'456, 1000 * minute + 5), true},
+        {"one nanosecond before 1970 is minute -1", 3, stamp(7, 13, 5, -1), true},
+        {"1970 itself is minute 0", 3, stamp(7, 13, 5, 0), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tree.matchesScan(c.node, c.stamp), c.matches) << c.what;
+
+    FileTreeBuilder unknown("/r"); // the root could not be examined: device 0 accepts any device
+    unknown.addRoot({.flags = NodeFlags::folder});
+    unknown.add(0, {.name = "f", .logical = 1, .inode = 5});
+    EXPECT_TRUE(std::move(unknown).finish().matchesScan(1, stamp(12345, 5, 1, 0)));
+}
+
+// --- Index discipline --------------------------------------------------------------------------
+
+TEST(FileTreeDeathTest, BadIndicesStopTheProcess)
+{
+    FileTree tree = makeTree("/r", {{.path = "a/b"}});
+    const std::int64_t n = tree.count();
+    EXPECT_DEATH(tree.allocated(n), "out of range");
+    EXPECT_DEATH(tree.name(-1), "out of range");
+    EXPECT_DEATH(tree.flags(n), "out of range");
+    EXPECT_DEATH(tree.parent(-1), "out of range");
+    EXPECT_DEATH(tree.matchesScan(n, FileStamp{}), "out of range");
+    EXPECT_DEATH(tree.isAttached(n), "out of range");
+    EXPECT_DEATH(tree.children(-1), "negative");
+    EXPECT_DEATH(tree.containsProtectedData(-1), "out of range");
+    EXPECT_DEATH(tree.isAlias(std::int64_t{1} << 32), "out of range");
+    EXPECT_DEATH(tree.walkedPath(n), "out of range");
+    tree.remove({1});
+    EXPECT_DEATH(tree.walkedPath(2), "detached"); // below a detached folder
+    EXPECT_DEATH(tree.path(1, identity), "detached");
+}
+
+TEST(FileTreeIndices, LenientQueries)
+{
+    const FileTree tree = makeTree("/r", {{.path = "f", .allocated = 1}});
+    EXPECT_TRUE(tree.children(tree.count()).empty());
+    EXPECT_TRUE(tree.children(1).empty()); // a file
+    EXPECT_FALSE(tree.containsProtectedData(4'294'967'295));
+    EXPECT_FALSE(tree.isAlias(tree.count() + 10));
+    EXPECT_EQ(tree.name(0), "r");
+}
+
+TEST(FileTreeIndices, StrayKindReadsAsOther)
+{
+    const FileTree tree = makeTree("/r", {{.path = "x.mov"}});
+    EXPECT_EQ(tree.kind(1), FileKind::video);
+    FileTreeBuilder b("/r");
+    b.addRoot({.flags = NodeFlags::folder});
+    b.add(0, {.name = "x", .kind = static_cast<FileKind>(9)});
+    const FileTree stray = std::move(b).finish();
+    EXPECT_EQ(stray.kinds()[1], 9);
+    EXPECT_EQ(stray.kind(1), FileKind::other);
+}
+
+// --- Finalising --------------------------------------------------------------------------------
+
+constexpr std::uint64_t MB = 1'000'000;
+
+FileTree hardLinkTree()
+{
+    return makeTree("/r", {{.path = "b/y", .allocated = 10 * MB, .inode = 77, .links = 2},
+                           {.path = "a/x", .allocated = 10 * MB, .inode = 77, .links = 2},
+                           {.path = "c", .allocated = 1 * MB}});
+}
+
+TEST(FileTreeFinalize, HardLinkGroupIsCountedOnceOnTheSmallestPath)
+{
+    const FileTree tree = hardLinkTree();
+    const std::int64_t x = find(tree, "/r/a/x"), y = find(tree, "/r/b/y");
+    ASSERT_LT(y, x); // b/y was listed first: the owner is chosen by path, not by index
+    EXPECT_EQ(tree.allocated(x), 10 * MB);
+    EXPECT_FALSE(tree.flags(x).contains(NodeFlags::linkCountedElsewhere));
+    EXPECT_EQ(tree.allocated(y), 0u);
+    EXPECT_TRUE(tree.flags(y).contains(NodeFlags::linkCountedElsewhere));
+    EXPECT_EQ(tree.allocated(0), 11 * MB);
+    EXPECT_EQ(tree.hardLinkSizes().at(77), 10 * MB);
+    EXPECT_EQ(tree.hardLinkMembers().at(77), (std::vector<std::uint32_t>{static_cast<std::uint32_t>(y),
+                                                                          static_cast<std::uint32_t>(x)}));
+    EXPECT_EQ(brokenInvariant(tree), "");
+}
+
+TEST(FileTreeFinalize, LinkWhoseOtherNamesLieOutsideKeepsItsSize)
+{
+    const FileTree tree = makeTree("/r", {{.path = "only", .allocated = 5 * MB, .inode = 9, .links = 3},
+                                          {.path = "dir", .flags = NodeFlags::folder, .inode = 9, .links = 3}});
+    EXPECT_EQ(tree.allocated(1), 5 * MB);
+    EXPECT_TRUE(tree.flags(1).empty());
+    EXPECT_TRUE(tree.hardLinkSizes().empty()); // folders never join a group
+    EXPECT_EQ(tree.allocated(0), 5 * MB);
+}
+
+TEST(FileTreeFinalize, ProtectedContainersMarkThemselvesAndTheirFolders)
+{
+    const FileTree tree = makeTree("/r", {{.path = "Pictures/Photos Library.photoslibrary/db", .allocated = 1},
+                                          {.path = "Library/Keychains/login.keychain-db", .allocated = 1},
+                                          {.path = "Other/.Keychain", .allocated = 1},
+                                          {.path = "Other/plain", .allocated = 1}});
+    const auto marked = [&](const char* p) { return tree.containsProtectedData(find(tree, p)); };
+    EXPECT_TRUE(marked("/r"));
+    EXPECT_TRUE(marked("/r/Pictures"));
+    EXPECT_TRUE(marked("/r/Pictures/Photos Library.photoslibrary"));
+    EXPECT_FALSE(marked("/r/Pictures/Photos Library.photoslibrary/db"));
+    EXPECT_TRUE(marked("/r/Library/Keychains/login.keychain-db"));
+    EXPECT_TRUE(marked("/r/Library/Keychains"));
+    EXPECT_FALSE(marked("/r/Other"));
+    EXPECT_FALSE(marked("/r/Other/.Keychain"));
+    EXPECT_FALSE(makeTree("/r/x.keychain", {}).containsProtectedData(0)); // the root's own name is not tested
+}
+
+TEST(FileTreeFinalize, ChildrenLargestFirstEqualSizesInListingOrder)
+{
+    const FileTree tree = makeTree("/r", {{.path = "s1", .allocated = 5}, {.path = "big", .allocated = 9},
+                                          {.path = "s2", .allocated = 5}, {.path = "d/f", .allocated = 7},
+                                          {.path = "s3", .allocated = 5}});
+    std::vector<std::string> order;
+    for (const std::uint32_t c : tree.children(0)) order.push_back(tree.name(c));
+    EXPECT_EQ(order, (std::vector<std::string>{"big", "d", "s1", "s2", "s3"}));
+    EXPECT_EQ(tree.descendantCount(0), 6);
+    EXPECT_EQ(tree.allocated(0), 31u);
+    EXPECT_EQ(brokenInvariant(tree), "");
+}
+
+TEST(FileTreeFinalize, OneNodeTrees)
+{
+    FileTreeBuilder file("/r/movie.mov");
+    file.addRoot({.allocated = 8192, .logical = 8000, .linkCount = 2});
+    const FileTree tree = std::move(file).finish();
+    EXPECT_EQ(tree.count(), 1);
+    EXPECT_EQ(tree.allocated(0), 8192u);
+    EXPECT_EQ(tree.kind(0), FileKind::video);
+    EXPECT_EQ(tree.childStart(), (std::vector<std::uint32_t>{0, 0}));
+    EXPECT_TRUE(tree.children(0).empty());
+    EXPECT_EQ(brokenInvariant(tree), "");
+}
+
+// --- Detaching ---------------------------------------------------------------------------------
+
+TEST(FileTreeRemove, DetachedOwnerHandsTheGroupToAnAttachedMember)
+{
+    FileTree tree = hardLinkTree();
+    const std::int64_t x = find(tree, "/r/a/x"), y = find(tree, "/r/b/y");
+    tree.remove({x});
+    EXPECT_FALSE(tree.isAttached(x));
+    EXPECT_EQ(tree.allocated(y), 10 * MB);
+    EXPECT_FALSE(tree.flags(y).contains(NodeFlags::linkCountedElsewhere));
+    EXPECT_EQ(tree.allocated(x), 10 * MB); // the detached member keeps what it had
+    EXPECT_EQ(tree.allocated(0), 11 * MB);
+    EXPECT_EQ(brokenInvariant(tree), "");
+
+    tree.remove({y});
+    EXPECT_EQ(tree.allocated(0), 1 * MB);
+    EXPECT_EQ(tree.allocated(y), 10 * MB);
+    EXPECT_EQ(tree.hardLinkSizes().at(77), 10 * MB);
+    EXPECT_EQ(brokenInvariant(tree), "");
+}
+
+TEST(FileTreeRemove, DetachedSubtreeKeepsItsOwnPicture)
+{
+    FileTree tree = makeTree("/r", {{.path = "d/e/f", .allocated = 3}, {.path = "d/g", .allocated = 4},
+                                    {.path = "h", .allocated = 5}});
+    const std::int64_t d = find(tree, "/r/d"), e = find(tree, "/r/d/e"), f = find(tree, "/r/d/e/f"),
+                       h = find(tree, "/r/h");
+    tree.remove(std::vector<std::int64_t>{e});
+    EXPECT_EQ(tree.allocated(0), 9u);
+    EXPECT_EQ(tree.allocated(d), 4u);
+    EXPECT_EQ(tree.children(d).size(), 1u);
+    ASSERT_EQ(tree.children(e).size(), 1u); // the detached folder still lists its own children
+    EXPECT_EQ(tree.children(e)[0], f);
+    EXPECT_EQ(tree.allocated(e), 3u);
+    EXPECT_FALSE(tree.isAttached(e));
+    EXPECT_FALSE(tree.isAttached(f));
+    EXPECT_TRUE(tree.isAttached(d));
+    EXPECT_TRUE(tree.isAttached(h));
+    EXPECT_EQ(tree.name(f), "f"); // node data stays readable
+    EXPECT_EQ(find(tree, "/r/d/e"), -1);
+    EXPECT_EQ(brokenInvariant(tree), "");
+
+    tree.remove({f}); // below a detached node: still a change
+    EXPECT_FALSE(tree.parent(f).has_value());
+    EXPECT_EQ(tree.allocated(e), 0u);
+    EXPECT_EQ(brokenInvariant(tree), "");
+}
+
+TEST(FileTreeRemove, IgnoredIndicesChangeNothing)
+{
+    FileTree tree = makeTree("/r", {{.path = "a", .allocated = 1}, {.path = "b", .allocated = 2}});
+    tree.remove({2});
+    const std::vector<std::uint32_t> parents = tree.parentIndex(), list = tree.childList();
+    const std::vector<std::uint64_t> sizes = tree.allocatedBytes();
+    tree.remove({});
+    tree.remove({0, -1, tree.count(), tree.count() + 100, 2});
+    EXPECT_EQ(tree.parentIndex(), parents);
+    EXPECT_EQ(tree.childList(), list);
+    EXPECT_EQ(tree.allocatedBytes(), sizes);
+}
+
+TEST(FileTreeValue, ClonesAreIndependent)
+{
+    FileTree original = makeTree("/r", {{.path = "a", .allocated = 1}, {.path = "b", .allocated = 2}});
+    FileTree copy = original.clone();
+    copy.remove({1});
+    EXPECT_TRUE(original.isAttached(1));
+    EXPECT_EQ(original.allocated(0), 3u);
+    EXPECT_EQ(copy.allocated(0), 2u);
+    FileTree moved = std::move(original);
+    EXPECT_EQ(moved.allocated(0), 3u);
+}
+
+TEST(NodeFlagsSet, MembershipAndEditing)
+{
+    NodeFlags f = NodeFlags::folder | NodeFlags::package;
+    EXPECT_EQ(f.rawValue(), 3);
+    EXPECT_TRUE(f.contains(NodeFlags::package));
+    EXPECT_FALSE(f.contains(NodeFlags::folder | NodeFlags::symlink));
+    f.insert(NodeFlags::otherVolume);
+    f.remove(NodeFlags::folder);
+    EXPECT_EQ(f.rawValue(), 130);
+    EXPECT_EQ(NodeFlags(255).rawValue(), 255);
+}
+
+} // namespace
