@@ -1,7 +1,9 @@
 #include "OrletCore/deletion/DeletionItem.hpp"
 
+#include "OrletCore/deletion/ManageHint.hpp"
 #include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/safety/SafetyPolicy.hpp"
+#include "OrletCore/scanning/FileTree.hpp"
 #include "OrletCore/support/Json.hpp"
 
 #include <algorithm>
@@ -14,6 +16,38 @@ std::string DeletionItem::identifier(DeletionModule module, std::string_view pat
     id += ':';
     id += path;
     return id;
+}
+
+std::optional<DeletionItem> DeletionItem::fromTree(const FileTree& tree, std::int64_t index, DeletionModule module,
+                                                  const SafetyPolicy& policy)
+{
+    const std::string path = policy.canonicalizer().visiblePath(tree.walkedPath(index));
+    const auto stamp = FileStamp::of(path);
+    if (!stamp) return std::nullopt;
+
+    DeletionItem item;
+    item.id = identifier(module, path);
+    item.module = module;
+    item.title = tree.name(index);
+    item.detail = path;
+    item.url = path;
+    item.root = isApplicationBundle(path, policy) ? AllowedRoot::applicationBundle : AllowedRoot::homeItem;
+    item.scanStamp = *stamp;
+    item.estimatedBytes = tree.allocated(index);
+
+    if (!tree.matchesScan(index, *stamp)) {
+        item.blockedReason = "Changed since the scan \u2014 scan again";
+    } else if (tree.containsProtectedData(index)) {
+        item.blockedReason = "Contains protected data (a photo library, keychain or backup)";
+    } else if (const SafetyDecision decision = policy.check(path, item.root, *stamp); !decision.isAllowed()) {
+        item.blockedReason = ManageHint::explain(path, *decision.refusal(), policy.homePath());
+    }
+
+    if (tree.flags(index).contains(NodeFlags::mayShareBlocks))
+        item.note = "May share storage; moving it may free less";
+    else if (tree.linkCount(index) >= 2 && !tree.isFolder(index))
+        item.note = "Frees nothing while other links exist";
+    return item;
 }
 
 bool DeletionItem::isApplicationBundle(std::string_view path, const SafetyPolicy& policy)

@@ -14,6 +14,7 @@
 
 namespace OrletCore {
 
+class FileTree;
 class SafetyPolicy;
 
 // The one record every screen hands to the deletion side: what the user was shown and approved.
@@ -38,6 +39,13 @@ struct DeletionItem {
 
     // The identifier every producer gives an item: module's raw name + ":" + path.
     static std::string identifier(DeletionModule module, std::string_view path);
+
+    // The item for an attached node of the scanned tree: its visible path, a fresh stamp, the
+    // placement rule its path calls for, and why it cannot be moved (changed since the scan,
+    // protected data inside, or the policy's refusal turned into advice). Nothing when the node's
+    // path can no longer be examined: the file is gone.
+    static std::optional<DeletionItem> fromTree(const FileTree& tree, std::int64_t index, DeletionModule module,
+                                                const SafetyPolicy& policy);
 
     // True when the path ends with ".app" and the folder holding it, or the folder above that,
     // is one of the policy's application folders.
