@@ -1,8 +1,14 @@
 #include "OrletCore/scanning/Coverage.hpp"
 
+#include "OrletCore/scanning/FileTree.hpp"
 #include "OrletCore/support/Json.hpp"
 
 namespace OrletCore {
+
+Coverage::Coverage(std::uint64_t used, const FileTree& tree)
+    : Coverage(used, tree.allocated(0), tree.unreadableCount(), tree.datalessCount(), tree.otherVolumeCount())
+{
+}
 
 nlohmann::json Coverage::toJson() const
 {

@@ -7,6 +7,8 @@
 
 namespace OrletCore {
 
+class FileTree;
+
 // What a whole-disk scan measured against the volume's own "used" figure, so that the part of the
 // disk the scan did not reach can be shown instead of passed over.
 struct Coverage {
@@ -23,6 +25,10 @@ struct Coverage {
           cloudFilesNotDownloaded(cloudFilesNotDownloaded), otherVolumesSkipped(otherVolumesSkipped)
     {
     }
+
+    // The volume's used bytes against a scanned tree (never empty: it always has its root): the
+    // root's size on disk and the tree's counters.
+    Coverage(std::uint64_t used, const FileTree& tree);
 
     friend bool operator==(const Coverage&, const Coverage&) = default;
 

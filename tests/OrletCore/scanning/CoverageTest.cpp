@@ -1,5 +1,8 @@
 #include "OrletCore/scanning/Coverage.hpp"
 
+#include "OrletCore/scanning/FileTree.hpp"
+#include "OrletCore/scanning/FileTreeBuilder.hpp"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -18,6 +21,25 @@ TEST(Coverage, NotMeasured)
     EXPECT_FALSE(Coverage(100 * GB, 100 * GB, 0, 0, 0).measuredMoreThanUsed());
     EXPECT_EQ(Coverage(80 * GB, 100 * GB, 0, 0, 0).notMeasured(), 0u);
     EXPECT_TRUE(Coverage(80 * GB, 100 * GB, 0, 0, 0).measuredMoreThanUsed());
+}
+
+TEST(Coverage, FromATree)
+{
+    // A walk that stopped early: the tree holds only what was reached, so the rest counts as not
+    // measured.
+    OrletCore::FileTreeBuilder builder("/System/Volumes/Data");
+    builder.addRoot({.flags = OrletCore::NodeFlags::folder});
+    const std::int64_t users = builder.addFolder(0, "Users");
+    builder.addFile(users, "big.dmg", 30 * GB);
+    builder.addFile(0, "notes.txt", 5 * GB);
+    builder.addCounts(4, 2, 1);
+    const OrletCore::FileTree tree = std::move(builder).finish();
+
+    const Coverage coverage(100 * GB, tree);
+    EXPECT_EQ(coverage, Coverage(100 * GB, 35 * GB, 4, 2, 1));
+    EXPECT_EQ(coverage.notMeasured(), 65 * GB);
+    EXPECT_EQ(Coverage(20 * GB, tree).notMeasured(), 0u);
+    EXPECT_TRUE(Coverage(20 * GB, tree).measuredMoreThanUsed());
 }
 
 TEST(Coverage, Json)
