@@ -1,0 +1,70 @@
+#pragma once
+
+#include "OrletCore/journal/JournalEntry.hpp"
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace OrletCore {
+
+// The append-only journal: a JSON Lines file in which every processed item leaves one entry.
+// Each append and each write test opens the file, writes, flushes it to stable storage and closes
+// it again. The file is never rewritten, truncated or rotated; empty lines (one per write test)
+// mean nothing.
+//
+// One store is shared by reference between the trash session's thread and the main thread; all
+// of its file access goes through its one lock, which is not re-entrant. Between processes, each
+// append and write test also holds an advisory lock on the file, so two programs writing one
+// journal never mix their lines.
+class JournalStore {
+public:
+    // Stores the location; touches no file.
+    explicit JournalStore(std::string url);
+    JournalStore(const JournalStore&) = delete;
+    JournalStore& operator=(const JournalStore&) = delete;
+
+    // The journal of the current user: the program's data folder + "/journal.jsonl".
+    static std::string defaultURL();
+
+    // The journal file's path.
+    const std::string& url() const { return url_; }
+
+    // Writes the entry as one line, durably. The folder (0700) and the file (0600) are made when
+    // missing; a journal whose last line was cut off gets a line feed first, so the entry starts
+    // a line of its own. On failure nothing of the entry stays in the file and the error of the
+    // failing step is returned (std::errc::illegal_byte_sequence when a text is not UTF-8 and the
+    // entry cannot be encoded).
+    [[nodiscard]] std::error_code append(const JournalEntry& entry);
+
+    // The write test run right before every move: appends one empty line exactly as `append`
+    // writes, proving that the journal can be written and flushed now.
+    [[nodiscard]] std::error_code preflight();
+
+    // Every entry that decodes, in file order. A missing or unreadable file, or anything but a
+    // regular file at the path (a symbolic link is not followed), reads as empty; lines that do
+    // not decode are left out and the lines after them are still read.
+    std::vector<JournalEntry> entries() const;
+
+    // The entries whose time is at or after `date`, in file order.
+    std::vector<JournalEntry> entriesSince(std::chrono::system_clock::time_point date) const;
+
+    // The "trashed" entries that no "restored" entry refers to, in file order.
+    std::vector<JournalEntry> restorable() const;
+
+    // The text of one journal line, without its line feed: compact JSON, keys sorted, "/" plain.
+    static std::optional<std::string> encodeLine(const JournalEntry& entry);
+    static std::optional<JournalEntry> decodeLine(std::string_view line);
+
+private:
+    std::error_code writeLocked(std::string_view data);
+
+    std::string url_;
+    mutable std::mutex lock_;
+};
+
+} // namespace OrletCore

@@ -1,0 +1,296 @@
+#include "OrletCore/journal/JournalStore.hpp"
+
+#include "OrletCore/platform/SmallFile.hpp"
+#include "tests/support/TempDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+namespace {
+
+using namespace std::chrono;
+using OrletCore::AllowedRoot;
+using OrletCore::DeletionModule;
+using OrletCore::JournalEntry;
+using OrletCore::JournalStore;
+using OrletTest::TempDir;
+using Result = JournalEntry::Result;
+
+const system_clock::time_point start = sys_days{2025y / March / 14} + 9h;
+
+JournalEntry entry(std::string id, Result result = Result::trashed, std::optional<std::string> refersTo = {})
+{
+    return {
+        .id = std::move(id),
+        .sessionID = "S",
+        .time = start,
+        .module = DeletionModule::map,
+        .title = "Item",
+        .originalPath = "/home/user/Item",
+        .root = AllowedRoot::homeItem,
+        .trashPath = "/home/user/.local/share/Trash/files/Item",
+        .result = result,
+        .refersTo = std::move(refersTo),
+    };
+}
+
+std::string line(const JournalEntry& e)
+{
+    return *JournalStore::encodeLine(e) + "\n";
+}
+
+std::string contents(const std::string& path)
+{
+    return OrletCore::platform::readSmallFile(path, 1 << 30).value_or("<missing>");
+}
+
+std::vector<std::string> ids(const std::vector<JournalEntry>& entries)
+{
+    std::vector<std::string> result;
+    for (const JournalEntry& e : entries) result.push_back(e.id);
+    return result;
+}
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat info{};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+TEST(JournalStore, FirstAppendCreatesAPrivateFolderAndFile)
+{
+    const OrletTest::TempHome home;
+    const mode_t savedMask = ::umask(022);
+    JournalStore store(JournalStore::defaultURL());
+    EXPECT_EQ(store.url(), home.dataHome() + "/Veltrane Orlet/journal.jsonl");
+
+    EXPECT_TRUE(store.entries().empty());
+    EXPECT_FALSE(std::filesystem::exists(home.dataHome()));
+
+    const JournalEntry first = entry("A");
+    EXPECT_FALSE(store.append(first));
+    ::umask(savedMask);
+
+    EXPECT_EQ(modeOf(home.dataHome() + "/Veltrane Orlet"), 0700u);
+    EXPECT_EQ(modeOf(store.url()), 0600u);
+    EXPECT_EQ(contents(store.url()), line(first));
+    EXPECT_EQ(store.entries(), std::vector{first});
+}
+
+TEST(JournalStore, ExistingPermissionsAreKept)
+{
+    const TempDir dir;
+    const std::string path = dir.writeFile("journal.jsonl");
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    JournalStore store(path);
+    EXPECT_FALSE(store.append(entry("A")));
+    EXPECT_FALSE(store.preflight());
+    EXPECT_EQ(modeOf(path), 0644u);
+}
+
+TEST(JournalStore, WriteTestLeavesAnEmptyLine)
+{
+    const TempDir dir;
+    JournalStore store(dir / "journal.jsonl");
+    EXPECT_FALSE(store.preflight());
+    EXPECT_EQ(contents(store.url()), "\n");
+    EXPECT_FALSE(store.append(entry("A")));
+    EXPECT_EQ(contents(store.url()), "\n" + line(entry("A")));
+    EXPECT_EQ(ids(store.entries()), std::vector<std::string>{"A"});
+}
+
+TEST(JournalStore, UnreadableLinesAreSkippedAndTheRestRead)
+{
+    const TempDir dir;
+    const std::string b = line(entry("B"));
+    const std::string path = dir.writeFile("journal.jsonl", line(entry("A")) + "\n\n" + b.substr(0, b.size() / 2) +
+                                                                "\nnot json at all\n" + b +
+                                                                R"({"id":"X","module":"elsewhere"})" "\n" +
+                                                                line(entry("C")).substr(0, line(entry("C")).size() - 1));
+    JournalStore store(path);
+    EXPECT_EQ(ids(store.entries()), (std::vector<std::string>{"A", "B", "C"}));
+}
+
+TEST(JournalStore, TornLastLineIsEndedBeforeTheNextEntry)
+{
+    const TempDir dir;
+    const std::string torn = line(entry("B")).substr(0, 40);
+    const std::string path = dir.writeFile("journal.jsonl", line(entry("A")) + torn);
+    JournalStore store(path);
+
+    EXPECT_FALSE(store.append(entry("C")));
+    EXPECT_EQ(contents(path), line(entry("A")) + torn + "\n" + line(entry("C")));
+    EXPECT_EQ(ids(store.entries()), (std::vector<std::string>{"A", "C"}));
+
+    // The write test's own line feed ends a torn line; nothing more is added.
+    const std::string tornAgain = dir.writeFile("other.jsonl", torn);
+    JournalStore other(tornAgain);
+    EXPECT_FALSE(other.preflight());
+    EXPECT_EQ(contents(tornAgain), torn + "\n");
+}
+
+TEST(JournalStore, FailuresWriteNothing)
+{
+    struct Case {
+        const char* what;
+        std::function<std::string(const TempDir&)> arrange; // returns the journal's path
+    };
+    const Case cases[] = {
+        {"a file where the folder belongs",
+         [](const TempDir& d) { return d.writeFile("Veltrane Orlet", "keep") + "/journal.jsonl"; }},
+        {"a folder at the journal's path", [](const TempDir& d) { return d.makeFolder("journal.jsonl"); }},
+        {"a link to a file at the journal's path",
+         [](const TempDir& d) { return d.makeSymlink("journal.jsonl", d.writeFile("elsewhere.jsonl")); }},
+        {"a dangling link at the journal's path",
+         [](const TempDir& d) { return d.makeSymlink("journal.jsonl", d / "missing.jsonl"); }},
+    };
+    for (const Case& c : cases) {
+        const TempDir dir;
+        const std::string path = c.arrange(dir);
+        JournalStore store(path);
+        EXPECT_TRUE(store.append(entry("A"))) << c.what;
+        EXPECT_TRUE(store.preflight()) << c.what;
+        EXPECT_TRUE(store.entries().empty()) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir / "missing.jsonl")) << c.what;
+        if (std::filesystem::is_regular_file(dir / "elsewhere.jsonl")) {
+            EXPECT_EQ(contents(dir / "elsewhere.jsonl"), "") << c.what;
+        }
+        if (std::filesystem::is_regular_file(dir / "Veltrane Orlet")) {
+            EXPECT_EQ(contents(dir / "Veltrane Orlet"), "keep") << c.what;
+        }
+    }
+}
+
+TEST(JournalStore, ReadersDoNotFollowALinkAtTheJournalsPath)
+{
+    const TempDir dir;
+    const std::string real = dir.writeFile("real.jsonl", line(entry("A")));
+    JournalStore store(dir.makeSymlink("journal.jsonl", real));
+    EXPECT_TRUE(store.entries().empty());
+    EXPECT_TRUE(store.restorable().empty());
+    EXPECT_EQ(ids(JournalStore(real).entries()), std::vector<std::string>{"A"});
+}
+
+TEST(JournalStore, AFailedAppendIsCutBackToWhereItBegan)
+{
+    const TempDir dir;
+    const std::string path = dir.writeFile("journal.jsonl", line(entry("A")));
+    const auto before = static_cast<rlim_t>(std::filesystem::file_size(path));
+
+    // In a child process the file may grow by only a few bytes: the write comes up short, the
+    // next write fails, and the append must take its partial line away again.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{before + 10, RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+        JournalStore store(path);
+        const std::error_code error = store.append(entry("B"));
+        ::_exit(error == std::errc::file_too_large ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(contents(path), line(entry("A")));
+}
+
+TEST(JournalStore, RestorableEntries)
+{
+    const TempDir dir;
+    JournalStore store(dir / "journal.jsonl");
+    for (const JournalEntry& e : {entry("A"), entry("B"), entry("C"), entry("D", Result::skipped),
+                                  entry("F1", Result::restoreFailed, "A"), entry("R1", Result::restored, "B"),
+                                  entry("R2", Result::restored, "nothing"), entry("R3", Result::restored)})
+        ASSERT_FALSE(store.append(e));
+    EXPECT_EQ(ids(store.restorable()), (std::vector<std::string>{"A", "C"}));
+
+    ASSERT_FALSE(store.append(entry("R4", Result::restored, "A")));
+    EXPECT_EQ(ids(store.restorable()), std::vector<std::string>{"C"});
+}
+
+TEST(JournalStore, EntriesSinceIncludesTheGivenTime)
+{
+    const TempDir dir;
+    JournalStore store(dir / "journal.jsonl");
+    for (int i = 0; i < 4; ++i) {
+        JournalEntry e = entry(std::to_string(i));
+        e.time = start + seconds{i};
+        ASSERT_FALSE(store.append(e));
+    }
+    EXPECT_EQ(ids(store.entriesSince(start + 2s)), (std::vector<std::string>{"2", "3"}));
+    EXPECT_EQ(ids(store.entriesSince(start + 1500ms)), (std::vector<std::string>{"2", "3"}));
+}
+
+TEST(JournalStore, LargeJournalKeepsFileOrder)
+{
+    // Big enough to be read in several shares: bad lines land on either side of the cuts, and
+    // one valid line is longer than a share.
+    const TempDir dir;
+    std::string text;
+    std::vector<std::string> expected;
+    for (int i = 0; text.size() < (16u << 20); ++i) {
+        JournalEntry e = entry(std::to_string(i));
+        e.title = std::string(i == 5000 ? 5u << 20 : static_cast<std::size_t>(i % 300), 'x');
+        if (i % 97 == 0) {
+            text += "{\"torn\":\n";
+        } else {
+            text += line(e);
+            expected.push_back(e.id);
+        }
+    }
+    JournalStore store(dir.writeFile("journal.jsonl", text));
+    EXPECT_EQ(ids(store.entries()), expected);
+}
+
+TEST(JournalStore, TwoProcessesAppendingLoseNothing)
+{
+    const TempDir dir;
+    const std::string path = dir / "Veltrane Orlet/journal.jsonl";
+    constexpr int perProcess = 1000;
+
+    pid_t children[2] = {};
+    for (int p = 0; p < 2; ++p) {
+        children[p] = ::fork();
+        ASSERT_GE(children[p], 0);
+        if (children[p] == 0) {
+            JournalStore store(path);
+            int failures = 0;
+            for (int i = 0; i < perProcess; ++i) {
+                JournalEntry e = entry(std::to_string(p) + "-" + std::to_string(i));
+                e.title = std::string(static_cast<std::size_t>(100 + i % 900), static_cast<char>('a' + p));
+                if (store.append(e)) ++failures;
+                if (i % 10 == 0 && store.preflight()) ++failures;
+            }
+            ::_exit(failures == 0 ? 0 : 1);
+        }
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    const std::vector<JournalEntry> all = JournalStore(path).entries();
+    EXPECT_EQ(all.size(), 2u * perProcess);
+    std::vector<int> next(2, 0);
+    for (const JournalEntry& e : all) {
+        const int p = e.id[0] - '0';
+        ASSERT_TRUE(p == 0 || p == 1) << e.id;
+        EXPECT_EQ(e.id, std::to_string(p) + "-" + std::to_string(next[p]++)); // each writer's order kept
+    }
+    EXPECT_EQ(next, (std::vector<int>{perProcess, perProcess}));
+}
+
+} // namespace
