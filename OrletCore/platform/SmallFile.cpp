@@ -23,11 +23,17 @@ std::optional<std::string> readSmallFile(const std::string& path, std::size_t ma
         std::size_t done = 0;
         bool failed = false;
         for (;;) {
-            if (done == data.size()) data.resize(data.size() + 4096); // the file may have grown
-            const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+            // Read into the sized buffer; once it is full, probe for growth with a small buffer so
+            // the usual end of file costs no copy.
+            char probe[4096];
+            const bool full = done == data.size();
+            char* target = full ? probe : data.data() + done;
+            const std::size_t room = full ? sizeof probe : data.size() - done;
+            const ssize_t n = ::read(fd, target, room);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) { failed = true; break; }
             if (n == 0) break;
+            if (full) data.append(probe, static_cast<std::size_t>(n));
             done += static_cast<std::size_t>(n);
             if (done > maxBytes) { failed = true; break; }
         }
