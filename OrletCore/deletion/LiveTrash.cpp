@@ -1,0 +1,20 @@
+#include "OrletCore/deletion/LiveTrash.hpp"
+
+#include "OrletCore/platform/FreedesktopTrash.hpp"
+#include "OrletCore/platform/HomeFolder.hpp"
+
+#include <chrono>
+
+namespace OrletCore {
+
+TrashMove LiveTrash::moveToTrash(const std::string& path, const FileIdentity& approved) const
+{
+    const auto trash = platform::FreedesktopTrash::ofHome(platform::homeFolder());
+    auto result = trash.moveToTrash(path, platform::FreedesktopTrash::Identity{approved.device, approved.inode},
+                                    std::chrono::system_clock::now());
+    if (!result.location) return TrashMove::failed(std::move(result.description));
+    if (result.location->empty()) return TrashMove::failed(std::string(noLocation));
+    return TrashMove::movedTo(std::move(*result.location));
+}
+
+} // namespace OrletCore

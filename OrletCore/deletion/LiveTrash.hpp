@@ -1,0 +1,20 @@
+#pragma once
+
+#include "OrletCore/deletion/TrashOperations.hpp"
+
+#include <string_view>
+
+namespace OrletCore {
+
+// The production move: into the current user's home Trash (platform::FreedesktopTrash), found
+// afresh for every move.
+class LiveTrash final : public TrashOperations {
+public:
+    static constexpr std::string_view noLocation = "The system did not report where the item went";
+
+    LiveTrash() = default;
+
+    TrashMove moveToTrash(const std::string& path, const FileIdentity& approved) const override;
+};
+
+} // namespace OrletCore

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "OrletCore/paths/FileIdentity.hpp"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace OrletCore {
+
+// The outcome of one move to the Trash: where the item lies now, or why it did not move.
+struct TrashMove {
+    std::optional<std::string> location;
+    std::string errorDescription; // shown to the user after "Could not move to the Trash: "
+
+    static TrashMove movedTo(std::string location) { return {std::move(location), {}}; }
+    static TrashMove failed(std::string description) { return {std::nullopt, std::move(description)}; }
+
+    friend bool operator==(const TrashMove&, const TrashMove&) = default;
+};
+
+// How the trasher moves items. The only way anything reaches the Trash.
+class TrashOperations {
+public:
+    virtual ~TrashOperations() = default;
+
+    // Moves the item at `path` to the Trash, provided it still has the `approved` identity, and
+    // reports where it went. An item that arrives elsewhere than by a rename on its own volume
+    // cannot be recognised there by identity, so moves never copy.
+    virtual TrashMove moveToTrash(const std::string& path, const FileIdentity& approved) const = 0;
+};
+
+} // namespace OrletCore

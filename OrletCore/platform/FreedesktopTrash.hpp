@@ -1,0 +1,75 @@
+#pragma once
+
+#include "OrletCore/platform/TrashFolder.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace OrletCore::platform {
+
+// Moving items into the home Trash the way every Linux file manager reads it: each item in
+// files/NAME with its original path and deletion date in info/NAME.trashinfo.
+//
+// An item is only ever renamed, never copied, and never replaces anything: the name is reserved
+// by creating its info file exclusively, the item is renamed into files/ without replacing, and a
+// taken name moves on to the next free one ("notes 2.txt", "notes 3.txt", …). An item on another
+// device than the Trash stays where it is. The folder that holds the item is opened without
+// following any symbolic link on the way, and the item's identity is compared with the expected
+// one right before the rename, so a path swapped after it was checked moves nothing.
+class FreedesktopTrash {
+public:
+    struct Identity {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+    };
+
+    struct Result {
+        std::optional<std::string> location; // files/NAME, when the item moved
+        int error = 0;                       // the errno of the failing step otherwise
+        std::string description;             // the failure as a sentence for the user
+    };
+
+    // Descriptions of the two failures that have no errno text of their own.
+    static constexpr std::string_view symlinkOnTheWay = "A folder on the way is a symbolic link";
+    static constexpr std::string_view notTheCheckedItem = "The item changed after it was checked";
+
+    explicit FreedesktopTrash(TrashFolder folder) : folder_(std::move(folder)) {}
+    static FreedesktopTrash ofHome(const std::string& home) { return FreedesktopTrash(TrashFolder::ofHome(home)); }
+
+    const TrashFolder& folder() const { return folder_; }
+
+    // Moves the item at the absolute `path`, which must hold no symbolic link, into the Trash.
+    // With `expected`, the item must still have that device and inode. `deletedAt` becomes the
+    // info file's DeletionDate in local time. The Trash folders are made (0700) when missing.
+    Result moveToTrash(const std::string& path, const std::optional<Identity>& expected,
+                       std::chrono::system_clock::time_point deletedAt) const;
+
+    // The info file's text: "[Trash Info]", "Path=" and the percent-encoded path, "DeletionDate="
+    // and YYYY-MM-DDThh:mm:ss in local time, each line ending in a line feed.
+    static std::string infoText(std::string_view path, std::chrono::system_clock::time_point deletedAt);
+
+    // Every byte but the unreserved characters of a URI (letters, digits, "-", ".", "_", "~") and
+    // "/" as "%XX" with upper-case hexadecimal digits.
+    static std::string percentEncoded(std::string_view path);
+
+    // The name tried at the `attempt`th try (1 for the first): the item's own name, then with
+    // " 2", " 3", … before a file's extension. The stem is shortened, never inside a UTF-8
+    // sequence, so that NAME.trashinfo fits the file system's 255-byte limit.
+    static std::string candidateName(std::string_view name, unsigned attempt, bool isDirectory);
+
+    static constexpr std::size_t maxNameBytes = 255 - std::string_view(".trashinfo").size();
+
+private:
+    TrashFolder folder_;
+};
+
+// The folder at an absolute path, opened (O_PATH) without following a symbolic link anywhere on
+// the way: a descriptor, or -errno (-ELOOP for a link). Uses openat2 where the kernel has it and
+// otherwise opens one component at a time.
+int openFolderWithoutLinks(const std::string& path);
+int openFolderComponentByComponent(const std::string& path);
+
+} // namespace OrletCore::platform

@@ -1,0 +1,351 @@
+#include "OrletCore/platform/FreedesktopTrash.hpp"
+
+#include "tests/support/TempDir.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+extern char** environ;
+
+namespace OrletCore::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using Identity = FreedesktopTrash::Identity;
+using OrletTest::TempDir;
+using OrletTest::TempHome;
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+Identity identityOf(const std::string& path)
+{
+    struct stat info{};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info{};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Sets TZ for the life of the object.
+class TimeZone {
+public:
+    explicit TimeZone(const char* zone)
+    {
+        if (const char* old = std::getenv("TZ")) saved_ = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~TimeZone()
+    {
+        if (saved_) ::setenv("TZ", saved_->c_str(), 1);
+        else ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+// Runs a program with the current environment; its standard output, or nothing when it could not
+// be started or failed.
+std::optional<std::string> run(std::vector<std::string> arguments)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::vector<char*> argv;
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; spawned == 0 && (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    if (spawned != 0) return std::nullopt;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return output;
+}
+
+TEST(FreedesktopTrash, PercentEncodesEverythingButUnreservedCharactersAndSlashes)
+{
+    EXPECT_EQ(FreedesktopTrash::percentEncoded("/home/ann/Az09-._~/x"), "/home/ann/Az09-._~/x");
+    EXPECT_EQ(FreedesktopTrash::percentEncoded("/a b/\xC3\xA9t\xC3\xA9%#?&+\n\xFF"),
+              "/a%20b/%C3%A9t%C3%A9%25%23%3F%26%2B%0A%FF");
+}
+
+TEST(FreedesktopTrash, InfoTextCarriesThePathAndTheLocalDate)
+{
+    const TimeZone zone("XYZ-02"); // two hours east of UTC
+    const std::chrono::system_clock::time_point at{std::chrono::seconds(1'741'944'413)}; // 09:26:53Z
+    EXPECT_EQ(FreedesktopTrash::infoText("/home/ann/a b.txt", at + std::chrono::milliseconds(900)),
+              "[Trash Info]\nPath=/home/ann/a%20b.txt\nDeletionDate=2025-03-14T11:26:53\n");
+}
+
+TEST(FreedesktopTrash, CandidateNamesCountUpBeforeTheExtensionAndFitTheInfoFile)
+{
+    const std::string longStem(300, 'a');
+    // 120 two-byte characters: an odd budget would cut one in half.
+    std::string accented;
+    for (int i = 0; i < 130; ++i) accented += "\xC3\xA9";
+    struct Case {
+        std::string name;
+        unsigned attempt;
+        bool isDirectory;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"notes.txt", 1, false, "notes.txt"},
+        {"notes.txt", 2, false, "notes 2.txt"},
+        {"archive.tar.gz", 12, false, "archive.tar 12.gz"},
+        {".bashrc", 3, false, ".bashrc 3"},
+        {"My.Project", 2, true, "My.Project 2"},
+        {"README", 2, false, "README 2"},
+        {longStem + ".mov", 1, false, std::string(241, 'a') + ".mov"},
+        {longStem + ".mov", 7, false, std::string(239, 'a') + " 7.mov"},
+        {accented, 1, true, accented.substr(0, 244)},
+        {accented, 2, true, accented.substr(0, 242) + " 2"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = FreedesktopTrash::candidateName(c.name, c.attempt, c.isDirectory);
+        EXPECT_EQ(name, c.expected) << c.name << " #" << c.attempt;
+        EXPECT_LE(name.size() + std::string_view(".trashinfo").size(), 255u);
+    }
+}
+
+struct TrashFixture {
+    TempHome home;
+    FreedesktopTrash trash = FreedesktopTrash::ofHome(home.path());
+    const TrashFolder& folder = trash.folder();
+    std::chrono::system_clock::time_point now = std::chrono::system_clock::now();
+
+    FreedesktopTrash::Result move(const std::string& path) const
+    {
+        return trash.moveToTrash(path, identityOf(path), now);
+    }
+};
+
+TEST(FreedesktopTrash, MovesTheItemAndWritesAnInfoFileThatTrashToolsRead)
+{
+    TrashFixture f;
+    const std::string file = f.home.writeFile("Documents/été 2024/a b.txt", "hello");
+    const Identity before = identityOf(file);
+
+    const auto result = f.move(file);
+    ASSERT_TRUE(result.location.has_value()) << result.description;
+    EXPECT_EQ(*result.location, f.folder.files + "/a b.txt");
+    EXPECT_FALSE(exists(file));
+    const Identity after = identityOf(*result.location);
+    EXPECT_EQ(after.device, before.device);
+    EXPECT_EQ(after.inode, before.inode);
+    EXPECT_EQ(readFile(*result.location), "hello");
+
+    const std::string info = f.folder.info + "/a b.txt.trashinfo";
+    EXPECT_EQ(readFile(info), FreedesktopTrash::infoText(file, f.now));
+    struct stat infoStat{};
+    ASSERT_EQ(::stat(info.c_str(), &infoStat), 0);
+    EXPECT_EQ(infoStat.st_mode & 0777, 0600u);
+    struct stat filesStat{};
+    ASSERT_EQ(::stat(f.folder.files.c_str(), &filesStat), 0);
+    EXPECT_EQ(filesStat.st_mode & 0777, 0700u);
+
+    const auto listed = run({"trash-list"});
+    if (!listed) GTEST_SKIP() << "trash-list (Debian package trash-cli) is not available";
+    EXPECT_THAT(*listed, testing::HasSubstr(" " + file + "\n"));
+}
+
+TEST(FreedesktopTrash, TakenNamesMoveOnAndNothingIsReplaced)
+{
+    TrashFixture f;
+    // An entry of the Trash without its info file still holds its name.
+    const std::string orphan = f.home.writeFile(".local/share/Trash/files/notes 2.txt", "orphan");
+    std::vector<std::string> locations;
+    for (const char* folder : {"a", "b", "c"}) {
+        const std::string file = f.home.writeFile(std::string(folder) + "/notes.txt", folder);
+        const auto result = f.move(file);
+        ASSERT_TRUE(result.location.has_value()) << result.description;
+        locations.push_back(*result.location);
+        EXPECT_EQ(readFile(*result.location), folder);
+    }
+    EXPECT_EQ(locations, (std::vector<std::string>{f.folder.files + "/notes.txt", f.folder.files + "/notes 3.txt",
+                                                   f.folder.files + "/notes 4.txt"}));
+    EXPECT_EQ(readFile(orphan), "orphan");
+    EXPECT_EQ(namesIn(f.folder.info),
+              (std::vector<std::string>{"notes 3.txt.trashinfo", "notes 4.txt.trashinfo", "notes.txt.trashinfo"}));
+    EXPECT_THAT(readFile(f.folder.info + "/notes 3.txt.trashinfo"), testing::HasSubstr("Path=" + f.home.path() + "/b/notes.txt\n"));
+
+    // Folders keep their whole name before the number.
+    const std::string folder = f.home.makeFolder("x/My.Project");
+    f.home.makeFolder("y/My.Project");
+    ASSERT_TRUE(f.move(folder).location.has_value());
+    EXPECT_EQ(f.move(f.home / "y/My.Project").location, f.folder.files + "/My.Project 2");
+}
+
+TEST(FreedesktopTrash, ALongNameIsShortenedInTheTrashAndKeptWholeInTheInfoFile)
+{
+    TrashFixture f;
+    const std::string name = std::string(246, 'n') + ".dat"; // 250 bytes: fits a folder, not NAME.trashinfo
+    const std::string file = f.home.writeFile("long/" + name, "x");
+    const auto result = f.move(file);
+    ASSERT_TRUE(result.location.has_value()) << result.description;
+    const std::string stored = std::string(241, 'n') + ".dat";
+    EXPECT_EQ(*result.location, f.folder.files + "/" + stored);
+    EXPECT_THAT(readFile(f.folder.info + "/" + stored + ".trashinfo"), testing::HasSubstr("Path=" + file + "\n"));
+}
+
+TEST(FreedesktopTrash, AnItemOnAnotherDeviceStaysWhereItIs)
+{
+    TrashFixture f;
+    const std::string mountPoint = f.home.makeFolder("elsewhere");
+    std::string folder = mountPoint;
+    const bool mounted = ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=1m") == 0;
+    std::optional<TempDir> shm;
+    if (!mounted) {
+        // Without the right to mount, another file system that happens to be here will do.
+        struct stat home{}, other{};
+        if (::stat("/dev/shm", &other) != 0 || ::stat(f.home.path().c_str(), &home) != 0 || home.st_dev == other.st_dev)
+            GTEST_SKIP() << "no second file system to move from";
+        ::setenv("TMPDIR", "/dev/shm", 1);
+        shm.emplace();
+        ::unsetenv("TMPDIR");
+        folder = shm->path();
+    }
+    const std::string file = folder + "/big.iso";
+    std::ofstream(file) << "data";
+
+    const auto result = f.move(file);
+    EXPECT_FALSE(result.location.has_value());
+    EXPECT_EQ(result.error, EXDEV);
+    EXPECT_EQ(result.description, std::system_category().message(EXDEV));
+    EXPECT_TRUE(exists(file));
+    EXPECT_TRUE(namesIn(f.folder.info).empty());
+    if (mounted) ::umount2(mountPoint.c_str(), MNT_DETACH);
+}
+
+TEST(FreedesktopTrash, RefusesAPathSwappedAfterItWasChecked)
+{
+    TrashFixture f;
+    const std::string file = f.home.writeFile("Projects/old/report.pdf", "mine");
+    const Identity checked = identityOf(file);
+
+    // A folder on the way becomes a link to a place that holds an item of the same name.
+    f.home.writeFile("Elsewhere/old/report.pdf", "theirs");
+    fs::rename(f.home / "Projects", f.home / "Projects-real");
+    f.home.makeSymlink("Projects", f.home / "Elsewhere");
+    auto result = f.trash.moveToTrash(file, checked, f.now);
+    EXPECT_FALSE(result.location.has_value());
+    EXPECT_EQ(result.description, FreedesktopTrash::symlinkOnTheWay);
+
+    // Even a link back to the very folder that was checked is not followed.
+    fs::remove(f.home / "Projects");
+    f.home.makeSymlink("Projects", f.home / "Projects-real");
+    result = f.trash.moveToTrash(file, checked, f.now);
+    EXPECT_EQ(result.description, FreedesktopTrash::symlinkOnTheWay);
+
+    // The item itself replaced by another file under the same name.
+    fs::remove(f.home / "Projects");
+    fs::rename(f.home / "Projects-real", f.home / "Projects");
+    fs::rename(file, f.home / "Projects/kept.pdf");
+    f.home.writeFile("Projects/old/report.pdf", "impostor");
+    result = f.trash.moveToTrash(file, checked, f.now);
+    EXPECT_FALSE(result.location.has_value());
+    EXPECT_EQ(result.description, FreedesktopTrash::notTheCheckedItem);
+
+    EXPECT_EQ(readFile(f.home / "Elsewhere/old/report.pdf"), "theirs");
+    EXPECT_EQ(readFile(file), "impostor");
+    EXPECT_TRUE(namesIn(f.folder.files).empty());
+    EXPECT_TRUE(namesIn(f.folder.info).empty());
+}
+
+TEST(FreedesktopTrash, AFailedMoveLeavesNoInfoFile)
+{
+    TrashFixture f;
+    const std::string missing = f.home / "Documents/gone.txt";
+    f.home.makeFolder("Documents");
+    auto result = f.trash.moveToTrash(missing, Identity{1, 2}, f.now);
+    EXPECT_EQ(result.error, ENOENT);
+    EXPECT_FALSE(result.location.has_value());
+
+    // A folder cannot go into the Trash inside itself: the rename fails after the reservation.
+    const TrashFolder inner = TrashFolder::in(f.home / "Documents/share");
+    const FreedesktopTrash nested(inner);
+    result = nested.moveToTrash(f.home / "Documents", identityOf(f.home / "Documents"), f.now);
+    EXPECT_FALSE(result.location.has_value());
+    EXPECT_EQ(result.error, EINVAL);
+    EXPECT_TRUE(namesIn(inner.info).empty());
+    EXPECT_TRUE(exists(f.home / "Documents"));
+
+    EXPECT_EQ(f.trash.moveToTrash("relative/path", std::nullopt, f.now).error, EINVAL);
+    EXPECT_EQ(f.trash.moveToTrash("/", std::nullopt, f.now).error, EINVAL);
+}
+
+TEST(FreedesktopTrash, FoldersOpenOnlyWithoutLinksOnTheWay)
+{
+    TempDir dir;
+    dir.makeFolder("a/b/c");
+    dir.makeSymlink("link", dir / "a");
+    dir.makeSymlink("a/b/up", dir / "a");
+    dir.writeFile("a/file");
+    struct Case {
+        std::string path;
+        int error; // 0: opens
+    };
+    const Case cases[] = {
+        {dir / "a/b/c", 0},       {dir / "a//b/./c/", 0},      {dir / "link/b", -ELOOP},
+        {dir / "a/b/up", -ELOOP}, {dir / "a/b/up/b", -ELOOP}, {dir / "a/file", -ENOTDIR},
+        {dir / "a/none", -ENOENT},
+    };
+    for (const Case& c : cases) {
+        for (const auto open : {openFolderWithoutLinks, openFolderComponentByComponent}) {
+            const int fd = open(c.path);
+            if (fd >= 0) ::close(fd);
+            EXPECT_EQ(fd >= 0 ? 0 : fd, c.error) << c.path;
+        }
+    }
+    EXPECT_EQ(openFolderComponentByComponent(dir / "a/b/../b"), -EINVAL);
+}
+
+} // namespace
+} // namespace OrletCore::platform
