@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -36,8 +35,8 @@ std::vector<TreemapTile> tilesOf(const FileTree& tree, const TreemapRect& rect, 
 
 std::int64_t nodeNamed(const FileTree& tree, const std::string& name)
 {
-    for (std::int64_t i = 0; i < tree.count(); ++i)
-        if (i > 0 && tree.name(i) == name) return i;
+    for (std::int64_t i = 1; i < tree.count(); ++i)
+        if (tree.name(i) == name) return i;
     ADD_FAILURE() << "no node " << name;
     return 0;
 }
@@ -249,6 +248,7 @@ TEST(TreemapHit, EdgesAndNesting)
     EXPECT_EQ(idAt(1, 30), a);          // its left padding
     EXPECT_EQ(idAt(2, 16), insideA);    // the child's top-left corner
     EXPECT_EQ(idAt(58, 30), a);         // the child's right edge belongs to the folder
+    EXPECT_EQ(idAt(30, 58), a);         // and so does its bottom edge
     EXPECT_EQ(idAt(60, 5), b);          // on the common edge: the tile to the right
     EXPECT_EQ(idAt(59.999, 5), a);
     EXPECT_EQ(idAt(62, 16), insideB);
