@@ -1,0 +1,182 @@
+#include "OrletCore/safety/InUseChecker.hpp"
+
+#include "OrletCore/platform/CachedStat.hpp"
+#include "OrletCore/safety/ProcessTableScan.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+namespace OrletCore::InUseChecker {
+namespace {
+
+// Drops "." and empty components and resolves ".." by the text alone.
+std::string standardized(std::string_view path)
+{
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    if (parts.empty()) return "/";
+    std::string result;
+    for (const std::string_view part : parts) {
+        result += '/';
+        result += part;
+    }
+    return result;
+}
+
+// Appends one path component with exactly one "/" between.
+std::string appendingComponent(const std::string& base, std::string_view component)
+{
+    std::string joined = base;
+    if (!joined.ends_with('/')) joined += '/';
+    joined += component;
+    return joined;
+}
+
+// Whether a path that a process names leads into the target: by its text, its visible form, or
+// where it really leads. The last step examines the path without waiting on its file system.
+bool touches(const std::string& candidate, const std::string& target)
+{
+    if (!candidate.starts_with('/')) return false;
+    const std::string path = standardized(candidate);
+    if (RealPath::isInside(path, target)) return true;
+    const PathCanonicalizer& canonicalizer = PathCanonicalizer::shared();
+    if (RealPath::isInside(canonicalizer.visiblePath(path), target)) return true;
+    const auto resolved = platform::cachedRealpath(path);
+    return resolved && RealPath::isInside(canonicalizer.visiblePath(*resolved), target);
+}
+
+// The test for one open or mapped file: the item's own identity, or, for a folder, a file whose
+// path lies inside it.
+bool fileMatches(const ProcessReader::VnodeRef& file, const std::string& realPath, const FileIdentity& identity,
+                 bool isDirectory, const PathCanonicalizer& canonicalizer)
+{
+    if (file.identity == identity) return true;
+    return isDirectory && file.path.starts_with('/') &&
+           RealPath::isInside(canonicalizer.visiblePath(file.path), realPath);
+}
+
+enum class Outcome : std::uint8_t { notExamined, unchecked, free, uses };
+
+} // namespace
+
+std::vector<ProcessUse> OpenFiles::users(const FileIdentity& identity, const std::string& path, bool isPackage) const
+{
+    std::vector<ProcessUse> result;
+    if (const auto it = byIdentity.find(identity); it != byIdentity.end()) result = it->second;
+    if (!isPackage) return result;
+    for (const PathUse& entry : byPath) {
+        if (!RealPath::isInside(entry.path, path)) continue;
+        if (std::find(result.begin(), result.end(), entry.use) == result.end()) result.push_back(entry.use);
+    }
+    return result;
+}
+
+InUseReport check(const std::string& realPath, const FileIdentity& identity, bool isDirectory,
+                  const MappedFilesSnapshot& mapped, const PathCanonicalizer& canonicalizer,
+                  const ProcessReader& reader)
+{
+    const std::int32_t self = ::getpid();
+    const std::vector<std::int32_t> pids = reader.allPIDs();
+    std::vector<Outcome> outcomes(pids.size(), Outcome::notExamined);
+    std::vector<ProcessUse> uses(pids.size());
+
+    ProcessTableScan::forEachIndex(pids.size(), [&](std::size_t i) {
+        const std::int32_t pid = pids[i];
+        if (pid == self) return;
+        const auto files = reader.openFiles(pid);
+        if (!files) {
+            outcomes[i] = Outcome::unchecked;
+            return;
+        }
+        const bool holds = std::any_of(files->begin(), files->end(), [&](const ProcessReader::VnodeRef& file) {
+            return fileMatches(file, realPath, identity, isDirectory, canonicalizer);
+        });
+        if (!holds && !usesByArguments(pid, realPath, reader)) {
+            outcomes[i] = Outcome::free;
+            return;
+        }
+        outcomes[i] = Outcome::uses;
+        uses[i] = ProcessTableScan::useOf(reader, pid);
+    });
+
+    InUseReport report;
+    for (std::size_t i = 0; i < pids.size(); ++i) {
+        if (outcomes[i] == Outcome::unchecked) ++report.uncheckedProcesses;
+        if (outcomes[i] == Outcome::uses) report.users.push_back(std::move(uses[i]));
+    }
+    const std::size_t liveUsers = report.users.size();
+    for (const MappedFilesSnapshot::Entry& entry : mapped.byProcess) {
+        const auto sameProcess = [&](const ProcessUse& use) { return use.pid == entry.use.pid; };
+        if (std::any_of(report.users.begin(), report.users.begin() + static_cast<std::ptrdiff_t>(liveUsers), sameProcess))
+            continue;
+        const bool holds = std::any_of(entry.files.begin(), entry.files.end(), [&](const ProcessReader::VnodeRef& file) {
+            return fileMatches(file, realPath, identity, isDirectory, canonicalizer);
+        });
+        if (holds) report.users.push_back(entry.use);
+    }
+    return report;
+}
+
+bool usesByArguments(std::int32_t pid, const std::string& realPath, const ProcessReader& reader)
+{
+    if (const auto executable = reader.executablePath(pid); executable && touches(*executable, realPath))
+        return true;
+    const auto workingFolder = reader.currentDirectory(pid);
+    if (workingFolder && touches(*workingFolder, realPath)) return true;
+    const auto arguments = reader.arguments(pid);
+    if (!arguments) return false;
+    for (const std::string& argument : *arguments) {
+        // Catches forms such as "--root=" followed by the path.
+        if (argument.find(realPath) != std::string::npos) return true;
+        if (touches(argument, realPath)) return true;
+        if (workingFolder && !argument.starts_with('/') && !argument.starts_with('-') &&
+            (argument.find('/') != std::string::npos || argument == "node_modules") &&
+            touches(appendingComponent(*workingFolder, argument), realPath))
+            return true;
+    }
+    return false;
+}
+
+OpenFiles openFileSnapshot(std::int32_t excluding, const ProcessReader& reader)
+{
+    struct Read {
+        ProcessUse use;
+        std::vector<ProcessReader::VnodeRef> files;
+    };
+    const std::vector<std::int32_t> pids = reader.allPIDs();
+    std::vector<std::optional<Read>> reads(pids.size());
+    ProcessTableScan::forEachIndex(pids.size(), [&](std::size_t i) {
+        if (pids[i] == excluding) return;
+        auto files = reader.openFiles(pids[i]);
+        if (!files || files->empty()) return;
+        reads[i] = Read{ProcessTableScan::useOf(reader, pids[i]), std::move(*files)};
+    });
+
+    const PathCanonicalizer& canonicalizer = PathCanonicalizer::shared();
+    OpenFiles table;
+    for (const auto& read : reads) {
+        if (!read) continue;
+        for (const ProcessReader::VnodeRef& file : read->files) {
+            auto& holders = table.byIdentity[file.identity];
+            if (std::find(holders.begin(), holders.end(), read->use) == holders.end()) holders.push_back(read->use);
+            if (file.path.starts_with('/')) table.byPath.push_back({canonicalizer.visiblePath(file.path), read->use});
+        }
+    }
+    return table;
+}
+
+} // namespace OrletCore::InUseChecker

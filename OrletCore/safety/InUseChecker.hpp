@@ -1,0 +1,58 @@
+#pragma once
+
+#include "OrletCore/paths/FileIdentity.hpp"
+#include "OrletCore/paths/PathCanonicalizer.hpp"
+#include "OrletCore/safety/InUseReport.hpp"
+#include "OrletCore/safety/MappedFilesSnapshot.hpp"
+#include "OrletCore/safety/ProcessReader.hpp"
+#include "OrletCore/safety/ProcessUse.hpp"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace OrletCore {
+
+// Whether other processes use a path: have it open, map it, run from it, work in it or name it in
+// their arguments. Reads the process table only; never signals a process. Stateless; every
+// operation may run on any thread at once.
+namespace InUseChecker {
+
+// Every other readable process's open files at one moment, for listing who holds large files.
+struct OpenFiles {
+    struct PathUse {
+        std::string path; // in its visible form
+        ProcessUse use;
+
+        friend bool operator==(const PathUse&, const PathUse&) = default;
+    };
+
+    // For each open file's identity, the processes that have it open, each once.
+    std::unordered_map<FileIdentity, std::vector<ProcessUse>> byIdentity;
+    // Each open descriptor with an absolute path, in reading order, repeats included.
+    std::vector<PathUse> byPath;
+
+    // The holders of the item's identity; for a package also, after them and without repeats,
+    // the holders of any file inside it.
+    std::vector<ProcessUse> users(const FileIdentity& identity, const std::string& path, bool isPackage) const;
+};
+
+// The processes other than the caller that use the item at `realPath` (its real visible path) with
+// the given identity. A plain file is found by identity only; a folder also by the paths of open
+// and mapped files inside it. Mapped files come from `mapped`, so that the costly region walk is
+// not repeated for every item. A process whose open files cannot be read is counted as unchecked
+// and not examined further.
+InUseReport check(const std::string& realPath, const FileIdentity& identity, bool isDirectory,
+                  const MappedFilesSnapshot& mapped, const PathCanonicalizer& canonicalizer,
+                  const ProcessReader& reader = ProcessReader::live());
+
+// Whether the process's executable, working folder or arguments touch `realPath`.
+bool usesByArguments(std::int32_t pid, const std::string& realPath,
+                     const ProcessReader& reader = ProcessReader::live());
+
+// The open files of every process except `excluding`. Unreadable processes are left out.
+OpenFiles openFileSnapshot(std::int32_t excluding, const ProcessReader& reader = ProcessReader::live());
+
+} // namespace InUseChecker
+} // namespace OrletCore

@@ -1,0 +1,24 @@
+#include "OrletCore/safety/InUseReport.hpp"
+
+namespace OrletCore {
+
+std::string InUseReport::reason() const
+{
+    constexpr std::size_t listed = 3;
+    std::string text = "In use by ";
+    for (std::size_t i = 0; i < users.size() && i < listed; ++i) {
+        if (i > 0) text += ", ";
+        text += users[i].name;
+        text += " (pid ";
+        text += std::to_string(users[i].pid);
+        text += ")";
+    }
+    if (users.size() > listed) {
+        text += " and ";
+        text += std::to_string(users.size() - listed);
+        text += " more";
+    }
+    return text;
+}
+
+} // namespace OrletCore

@@ -1,0 +1,359 @@
+#include "OrletCore/safety/ProcessReader.hpp"
+
+#include "OrletCore/platform/CachedStat.hpp"
+#include "OrletCore/platform/SmallFile.hpp"
+#include "OrletCore/support/Text.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <unordered_set>
+
+namespace OrletCore {
+namespace {
+
+constexpr std::size_t smallProcFileBytes = 64 * 1024;
+
+// A proc entry name that is a process or descriptor number: decimal digits, no leading zero.
+template <class Number>
+std::optional<Number> entryNumber(std::string_view name)
+{
+    if (name.empty() || name.size() > 10 || (name[0] == '0' && name.size() > 1)) return std::nullopt;
+    Number value{};
+    const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), value);
+    if (ec != std::errc() || end != name.data() + name.size()) return std::nullopt;
+    return value;
+}
+
+// The numeric entries of an open folder, ascending. Takes ownership of the descriptor.
+template <class Number>
+std::optional<std::vector<Number>> numericEntries(int dirFd)
+{
+    DIR* dir = ::fdopendir(dirFd);
+    if (dir == nullptr) {
+        ::close(dirFd);
+        return std::nullopt;
+    }
+    std::vector<Number> numbers;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (const auto n = entryNumber<Number>(entry->d_name)) numbers.push_back(*n);
+    }
+    ::closedir(dir);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+FileIdentity identityOf(const platform::CachedStatus& status)
+{
+    return {status.device, status.inode};
+}
+
+// Reads a whole file that may report a size of 0 (proc files do), up to `limit` bytes. Nothing
+// when it cannot be opened or its first read fails; a later failure keeps what was read.
+std::optional<std::string> readCapped(const std::string& path, std::size_t limit)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    std::string data;
+    std::size_t done = 0;
+    bool anyRead = false;
+    while (done < limit) {
+        if (data.size() - done < 4096) data.resize(std::min(limit, std::max<std::size_t>(data.size() * 2, 8192)));
+        const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            if (!anyRead) {
+                ::close(fd);
+                return std::nullopt;
+            }
+            break;
+        }
+        anyRead = true;
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    data.resize(done);
+    return data;
+}
+
+std::string_view nextField(std::string_view& rest)
+{
+    const std::size_t space = rest.find(' ');
+    const std::string_view field = rest.substr(0, space);
+    rest = space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
+    return field;
+}
+
+template <class Number>
+bool parseNumber(std::string_view text, Number& value, int base = 10)
+{
+    if (text.empty()) return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+// One line of a memory-map listing: "start-end perms offset major:minor inode   path".
+std::optional<ProcessReader::VnodeRef> parseMapsLine(std::string_view line)
+{
+    std::string_view rest = line;
+    nextField(rest); // address range
+    nextField(rest); // permissions
+    nextField(rest); // offset
+    const std::string_view device = nextField(rest);
+    const std::string_view inode = nextField(rest);
+    const std::size_t pathStart = rest.find_first_not_of(' ');
+    if (pathStart == std::string_view::npos || rest[pathStart] != '/') return std::nullopt;
+
+    const std::size_t colon = device.find(':');
+    unsigned major = 0, minor = 0;
+    std::uint64_t ino = 0;
+    if (colon == std::string_view::npos || !parseNumber(device.substr(0, colon), major, 16) ||
+        !parseNumber(device.substr(colon + 1), minor, 16) || !parseNumber(inode, ino))
+        return std::nullopt;
+    return ProcessReader::VnodeRef{std::string(rest.substr(pathStart)),
+                                   {static_cast<std::uint64_t>(makedev(major, minor)), ino}};
+}
+
+// The listing shows a newline in a name as "\012" and leaves a backslash as it is, so the text
+// "\012" may be either; the file's status decides.
+std::string unescapeNewlines(std::string_view path)
+{
+    std::string result;
+    result.reserve(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path.substr(i, 4) == "\\012") {
+            result.push_back('\n');
+            i += 3;
+        } else {
+            result.push_back(path[i]);
+        }
+    }
+    return result;
+}
+
+// Settles a mapped file's path and identity against the file's own status at that path: where the
+// inode matches, the status's device holds (the mapping lists a file system's own device, stat a
+// subvolume's or an overlay's).
+void settleMapped(ProcessReader::VnodeRef& ref)
+{
+    const auto settle = [&](const std::string& path) {
+        const auto status = platform::cachedStatus(AT_FDCWD, path, false);
+        if (!status || status->inode != ref.identity.inode) return false;
+        ref.identity.device = status->device;
+        return true;
+    };
+    if (ref.path.find("\\012") != std::string::npos) {
+        std::string unescaped = unescapeNewlines(ref.path);
+        if (settle(unescaped)) {
+            ref.path = std::move(unescaped);
+            return;
+        }
+    }
+    settle(ref.path);
+}
+
+} // namespace
+
+ProcessReader::ProcessReader(std::string procRoot) : procRoot_(std::move(procRoot)) {}
+
+const ProcessReader& ProcessReader::live()
+{
+    static const ProcessReader reader("/proc");
+    return reader;
+}
+
+std::string ProcessReader::processPath(std::int32_t pid, std::string_view entry) const
+{
+    std::string path = procRoot_;
+    path += '/';
+    path += std::to_string(pid);
+    if (!entry.empty()) {
+        path += '/';
+        path += entry;
+    }
+    return path;
+}
+
+std::vector<std::int32_t> ProcessReader::allPIDs() const
+{
+    const int fd = ::open(procRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return {};
+    auto pids = numericEntries<std::int32_t>(fd);
+    if (!pids) return {};
+    std::erase_if(*pids, [](std::int32_t pid) { return pid < 1; });
+    return std::move(*pids);
+}
+
+std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::openFiles(std::int32_t pid) const
+{
+    const int fdFolder = ::open(processPath(pid, "fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fdFolder < 0) return std::nullopt;
+    // Keep a second handle for the per-descriptor reads; the first goes with the listing.
+    const int readFd = ::fcntl(fdFolder, F_DUPFD_CLOEXEC, 0);
+    if (readFd < 0) {
+        ::close(fdFolder);
+        return std::nullopt;
+    }
+    const auto descriptors = numericEntries<std::uint32_t>(fdFolder);
+    if (!descriptors) {
+        ::close(readFd);
+        return std::nullopt;
+    }
+
+    std::vector<VnodeRef> files;
+    files.reserve(descriptors->size());
+    for (const std::uint32_t descriptor : *descriptors) {
+        const std::string name = std::to_string(descriptor);
+        int error = 0;
+        auto target = platform::readLink(readFd, name, &error);
+        if (!target) {
+            if (error == ENOENT) continue; // closed since the listing: it holds nothing
+            ::close(readFd);
+            return std::nullopt;
+        }
+        // Sockets, pipes and anonymous kernel objects read as "type:[number]".
+        if (!target->starts_with('/')) continue;
+        const auto status = platform::cachedStatus(readFd, name, true, &error);
+        if (!status) {
+            if (error == ENOENT) continue;
+            ::close(readFd);
+            return std::nullopt;
+        }
+        files.push_back({std::move(*target), identityOf(*status)});
+    }
+    ::close(readFd);
+    return files;
+}
+
+std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::mappedFiles(std::int32_t pid) const
+{
+    const int fd = ::open(processPath(pid, "maps").c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+
+    std::vector<VnodeRef> files;
+    std::unordered_set<FileIdentity> listed;  // identities in the result
+    std::unordered_set<FileIdentity> settled; // identities as the listing gives them, already seen
+    std::string buffer(64 * 1024, '\0');
+    std::size_t filled = 0, regions = 0;
+    bool anyRead = false, done = false;
+    while (!done) {
+        if (filled == buffer.size()) buffer.resize(buffer.size() * 2); // a line longer than the buffer
+        const ssize_t n = ::read(fd, buffer.data() + filled, buffer.size() - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            if (!anyRead) {
+                ::close(fd);
+                return std::nullopt;
+            }
+            break;
+        }
+        anyRead = true;
+        const bool atEnd = n == 0;
+        filled += static_cast<std::size_t>(n);
+
+        std::size_t start = 0;
+        while (!done) {
+            std::size_t end = std::string_view(buffer.data(), filled).find('\n', start);
+            if (end == std::string_view::npos) {
+                if (!atEnd || start == filled) break;
+                end = filled; // a last line without a line feed
+            }
+            const std::string_view line(buffer.data() + start, end - start);
+            start = std::min(end + 1, filled);
+            if (++regions >= maxRegions) done = true;
+            auto ref = parseMapsLine(line);
+            if (!ref || !settled.insert(ref->identity).second) continue;
+            settleMapped(*ref);
+            if (listed.insert(ref->identity).second) files.push_back(std::move(*ref));
+        }
+        if (atEnd) break;
+        buffer.erase(0, start);
+        filled -= start;
+        buffer.resize(std::max<std::size_t>(buffer.size(), 64 * 1024));
+    }
+    ::close(fd);
+    return files;
+}
+
+std::optional<ProcessReader::BSDInfo> ProcessReader::bsdInfo(std::int32_t pid) const
+{
+    const auto status = platform::readSmallFile(processPath(pid, "status"), smallProcFileBytes);
+    if (!status) return std::nullopt;
+    std::optional<std::int32_t> ppid;
+    std::optional<std::uint32_t> uid;
+    std::string_view text = *status;
+    while (!text.empty()) {
+        const std::size_t newline = text.find('\n');
+        std::string_view line = text.substr(0, newline);
+        text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const std::string_view key = line.substr(0, colon);
+        std::string_view value = line.substr(colon + 1);
+        const auto field = [&value]() {
+            const std::size_t start = value.find_first_not_of(" \t");
+            if (start == std::string_view::npos) return std::string_view{};
+            value.remove_prefix(start);
+            const std::size_t end = value.find_first_of(" \t");
+            const std::string_view f = value.substr(0, end);
+            value = end == std::string_view::npos ? std::string_view{} : value.substr(end);
+            return f;
+        };
+        if (key == "PPid") {
+            std::int32_t n = 0;
+            if (parseNumber(field(), n)) ppid = n;
+        } else if (key == "Uid") {
+            field(); // real
+            std::uint32_t n = 0;
+            if (parseNumber(field(), n)) uid = n;
+        }
+    }
+    if (!ppid || !uid) return std::nullopt;
+
+    auto comm = platform::readSmallFile(processPath(pid, "comm"), smallProcFileBytes);
+    if (!comm) return std::nullopt;
+    if (comm->ends_with('\n')) comm->pop_back();
+    return BSDInfo{*ppid, *uid, Text::decodeLossy(*comm)};
+}
+
+std::optional<std::string> ProcessReader::executablePath(std::int32_t pid) const
+{
+    auto path = platform::readLink(AT_FDCWD, processPath(pid, "exe"));
+    if (!path || path->empty()) return std::nullopt;
+    return path;
+}
+
+std::optional<std::string> ProcessReader::currentDirectory(std::int32_t pid) const
+{
+    auto path = platform::readLink(AT_FDCWD, processPath(pid, "cwd"));
+    if (!path || path->empty()) return std::nullopt;
+    return path;
+}
+
+std::optional<std::vector<std::string>> ProcessReader::arguments(std::int32_t pid) const
+{
+    const auto area = readCapped(processPath(pid, "cmdline"), maxArgumentBytes);
+    if (!area) return std::nullopt;
+    return parseProcArgs(*area);
+}
+
+std::vector<std::string> ProcessReader::parseProcArgs(std::string_view bytes)
+{
+    std::vector<std::string> arguments;
+    std::size_t position = 0;
+    while (position < bytes.size()) {
+        const std::size_t nul = bytes.find('\0', position);
+        const std::size_t end = nul == std::string_view::npos ? bytes.size() : nul;
+        arguments.emplace_back(bytes.substr(position, end - position));
+        position = end + 1;
+    }
+    return arguments;
+}
+
+} // namespace OrletCore

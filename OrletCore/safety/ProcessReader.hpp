@@ -1,0 +1,85 @@
+#pragma once
+
+#include "OrletCore/paths/FileIdentity.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace OrletCore {
+
+// The library's only window on other processes: it reads the kernel's process table under a proc
+// root ("/proc" for the live system, a folder of the same shape in tests) and never changes or
+// signals anything. Every operation either answers, or answers nothing when the fact cannot be read
+// (the process ended, the kernel refused), or answers an empty list when there is nothing to
+// report. Each operation makes its own reads, so one can fail for a process while another answers.
+// Safe to use from any number of threads at once.
+//
+// Paths and arguments stay the raw bytes the kernel reports, because they are compared with real
+// paths byte for byte; only the process name is text.
+class ProcessReader {
+public:
+    // One file that a process has open or mapped.
+    struct VnodeRef {
+        std::string path;      // as the kernel reports it (" (deleted)" included)
+        FileIdentity identity; // device and inode, encoded as lstat encodes them
+
+        friend bool operator==(const VnodeRef&, const VnodeRef&) = default;
+    };
+
+    // Facts on one process.
+    struct BSDInfo {
+        std::int32_t ppid = 0;
+        std::uint32_t uid = 0; // effective user
+        std::string name;      // the kernel's command name, valid UTF-8
+
+        friend bool operator==(const BSDInfo&, const BSDInfo&) = default;
+    };
+
+    static constexpr std::size_t maxRegions = 200000;        // regions read per process at most
+    static constexpr std::size_t maxArgumentBytes = 4u << 20; // argument area read at most
+
+    explicit ProcessReader(std::string procRoot);
+
+    // The reader of the live system's process table.
+    static const ProcessReader& live();
+
+    const std::string& procRoot() const { return procRoot_; }
+
+    // Every process except the kernel's, by ascending identifier; empty when the table cannot be
+    // read.
+    std::vector<std::int32_t> allPIDs() const;
+
+    // One entry per open descriptor on a file-system object (sockets, pipes and other kernel
+    // objects are left out), in descriptor order; two descriptors on one file give two entries.
+    // Nothing when the descriptor list cannot be read, or when any descriptor that is still open
+    // cannot be read: a process that cannot be examined whole must not pass for one that holds
+    // nothing.
+    std::optional<std::vector<VnodeRef>> openFiles(std::int32_t pid) const;
+
+    // The file behind each memory region, each identity once, in address order. Nothing when not
+    // even the first region can be read. Where the mapping's device disagrees with the file's own
+    // status at the reported path but the inode matches (btrfs subvolumes, overlay layers), the
+    // status's device is taken, so the identity equals the one lstat gives.
+    std::optional<std::vector<VnodeRef>> mappedFiles(std::int32_t pid) const;
+
+    std::optional<BSDInfo> bsdInfo(std::int32_t pid) const;
+    std::optional<std::string> executablePath(std::int32_t pid) const;
+    std::optional<std::string> currentDirectory(std::int32_t pid) const; // nothing when empty
+
+    // The argument vector, the program name as invoked first.
+    std::optional<std::vector<std::string>> arguments(std::int32_t pid) const;
+
+    // The argument vector in a kernel argument area: strings each ending in NUL; a last string
+    // that the area cuts off is kept as far as it goes. An empty area holds no arguments.
+    static std::vector<std::string> parseProcArgs(std::string_view bytes);
+
+private:
+    std::string processPath(std::int32_t pid, std::string_view entry) const;
+
+    std::string procRoot_;
+};
+
+} // namespace OrletCore

@@ -1,0 +1,156 @@
+// The in-use check against the live process table: as this machine is, and with extra child
+// processes that each hold many descriptors open.
+
+#include "OrletCore/paths/FileStamp.hpp"
+#include "OrletCore/paths/PathCanonicalizer.hpp"
+#include "OrletCore/safety/InUseChecker.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace OrletCore;
+namespace fs = std::filesystem;
+
+constexpr int descriptorsPerChild = 100;
+
+// A folder with a target file and the files the children hold.
+struct Scene {
+    std::string folder;
+    std::string target;
+    std::vector<std::string> held;
+
+    Scene()
+    {
+        std::string pattern = (fs::temp_directory_path() / "orlet-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        folder = fs::canonical(pattern).string();
+        target = folder + "/target.bin";
+        ::close(::open(target.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+        for (int i = 0; i < descriptorsPerChild; ++i) {
+            held.push_back(folder + "/held-" + std::to_string(i));
+            ::close(::open(held.back().c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+        }
+    }
+    ~Scene() { fs::remove_all(folder); }
+};
+
+Scene& scene()
+{
+    static Scene instance;
+    return instance;
+}
+
+// Child processes that each open every held file and wait until the release pipe closes.
+class Children {
+public:
+    explicit Children(int count)
+    {
+        int release[2];
+        if (::pipe2(release, O_CLOEXEC) != 0) std::abort();
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = ::fork();
+            if (pid < 0) std::abort();
+            if (pid == 0) {
+                ::close(release[1]);
+                for (const std::string& path : scene().held) ::open(path.c_str(), O_RDONLY);
+                char byte;
+                while (::read(release[0], &byte, 1) < 0) {}
+                ::_exit(0);
+            }
+            pids_.push_back(pid);
+        }
+        ::close(release[0]);
+        releaseFd_ = release[1];
+        // Let every child open its files before anything is measured.
+        for (const pid_t pid : pids_) {
+            const std::string fdFolder = "/proc/" + std::to_string(pid) + "/fd";
+            for (int tries = 0; tries < 2000; ++tries) {
+                std::error_code error;
+                auto count = std::distance(fs::directory_iterator(fdFolder, error), fs::directory_iterator());
+                if (!error && count >= descriptorsPerChild) break;
+                ::usleep(1000);
+            }
+        }
+    }
+    ~Children()
+    {
+        ::close(releaseFd_);
+        for (const pid_t pid : pids_) ::waitpid(pid, nullptr, 0);
+    }
+
+private:
+    std::vector<pid_t> pids_;
+    int releaseFd_ = -1;
+};
+
+void withChildren(int count)
+{
+    static std::map<int, std::unique_ptr<Children>> alive;
+    if (alive.contains(count)) return;
+    alive.clear();
+    if (count > 0) alive[count] = std::make_unique<Children>(count);
+}
+
+void BM_CheckFile(benchmark::State& state)
+{
+    withChildren(static_cast<int>(state.range(0)));
+    const auto stamp = FileStamp::of(scene().target);
+    for (auto _ : state) {
+        auto report = InUseChecker::check(scene().target, stamp->identity, false, MappedFilesSnapshot::empty(),
+                                          PathCanonicalizer::shared());
+        benchmark::DoNotOptimize(report);
+    }
+    state.counters["processes"] = static_cast<double>(ProcessReader::live().allPIDs().size());
+}
+
+void BM_CheckFolder(benchmark::State& state)
+{
+    withChildren(static_cast<int>(state.range(0)));
+    const auto stamp = FileStamp::of(scene().folder);
+    for (auto _ : state) {
+        auto report = InUseChecker::check(scene().folder, stamp->identity, true, MappedFilesSnapshot::empty(),
+                                          PathCanonicalizer::shared());
+        benchmark::DoNotOptimize(report);
+    }
+}
+
+void BM_OpenFileSnapshot(benchmark::State& state)
+{
+    withChildren(static_cast<int>(state.range(0)));
+    std::size_t paths = 0;
+    for (auto _ : state) {
+        auto table = InUseChecker::openFileSnapshot(::getpid());
+        paths = table.byPath.size();
+        benchmark::DoNotOptimize(table);
+    }
+    state.counters["descriptors"] = static_cast<double>(paths);
+}
+
+void BM_MappedSnapshot(benchmark::State& state)
+{
+    withChildren(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto snapshot = MappedFilesSnapshot::take(std::chrono::system_clock::now(), ::getpid());
+        benchmark::DoNotOptimize(snapshot);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_CheckFile)->Arg(0)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CheckFolder)->Arg(0)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenFileSnapshot)->Arg(0)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MappedSnapshot)->Arg(0)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,322 @@
+#include "OrletCore/safety/InUseChecker.hpp"
+
+#include "OrletCore/paths/FileIdentity.hpp"
+#include "tests/OrletCore/safety/FakeProcTree.hpp"
+#include "tests/support/TempDir.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace {
+
+using namespace OrletCore;
+using namespace std::chrono_literals;
+using OrletTest::FakeProcTree;
+using OrletTest::mapsLine;
+using OrletTest::TempDir;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using Ref = ProcessReader::VnodeRef;
+
+const PathCanonicalizer noFirmlinks("");
+
+FileIdentity identityOf(const std::string& path)
+{
+    const auto identity = FileIdentity::of(path);
+    EXPECT_TRUE(identity.has_value()) << path;
+    return identity.value_or(FileIdentity{});
+}
+
+// A small disk and a process table around it.
+class InUseCheckerTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    FakeProcTree proc{dir};
+    const std::string target = dir.writeFile("items/target.txt", "t");
+    const std::string hardLink = dir / "items/also-target.txt";
+    const std::string other = dir.writeFile("items/other.txt", "o");
+    const std::string folder = dir.makeFolder("items/folder");
+    const std::string deep = dir.writeFile("items/folder/deep/x.txt", "x");
+    const std::string sibling = dir.writeFile("items/folderx/y.txt", "y");
+    const std::int32_t self = ::getpid();
+
+    void SetUp() override { ASSERT_EQ(::link(target.c_str(), hardLink.c_str()), 0); }
+
+    InUseReport checkFile(const std::string& path, const MappedFilesSnapshot& mapped = MappedFilesSnapshot::empty())
+    {
+        return InUseChecker::check(path, identityOf(path), false, mapped, noFirmlinks, proc.reader());
+    }
+    InUseReport checkFolder(const std::string& path, const MappedFilesSnapshot& mapped = MappedFilesSnapshot::empty())
+    {
+        return InUseChecker::check(path, identityOf(path), true, mapped, noFirmlinks, proc.reader());
+    }
+};
+
+TEST_F(InUseCheckerTest, FileIsFoundByIdentityUnderAnyNameInProcessOrder)
+{
+    proc.addProcess(30, "thirty");
+    proc.openFile(30, 3, hardLink);
+    proc.addProcess(10, "ten");
+    proc.openFile(10, 3, other);
+    proc.openFile(10, 4, target);
+    proc.addProcess(20, "twenty");
+    proc.openFile(20, 3, other);
+    proc.addProcess(40);
+    proc.openFile(40, 3, target);
+    std::filesystem::remove(proc.processFolder(40) + "/status");
+    proc.addProcess(self, "me");
+    proc.openFile(self, 3, target);
+
+    const InUseReport report = checkFile(target);
+    EXPECT_EQ(report, (InUseReport{{{10, "ten"}, {30, "thirty"}, {40, "pid 40"}}, 0}));
+    EXPECT_TRUE(report.isInUse());
+    EXPECT_THAT(checkFile(other).users, ElementsAre(ProcessUse{10, "ten"}, ProcessUse{20, "twenty"}));
+}
+
+TEST_F(InUseCheckerTest, FolderIsFoundByFilesInsideItAndByItsOwnIdentity)
+{
+    proc.addProcess(11, "deep");
+    proc.openFile(11, 3, deep);
+    proc.addProcess(12, "itself");
+    proc.openFile(12, 3, folder);
+    proc.addProcess(13, "outside");
+    proc.openFile(13, 3, other);
+    proc.addProcess(14, "sibling"); // its path only shares a text prefix
+    proc.openFile(14, 3, sibling);
+
+    EXPECT_THAT(checkFolder(folder).users, ElementsAre(ProcessUse{11, "deep"}, ProcessUse{12, "itself"}));
+}
+
+TEST_F(InUseCheckerTest, PathsCountForFoldersOnlyAndInTheirVisibleForm)
+{
+    const PathCanonicalizer firmlinks("/Users\tUsers\n");
+    const FileIdentity unrelated{1, 1};
+    const auto snapshotWith = [&](std::string path) {
+        return MappedFilesSnapshot{std::chrono::system_clock::now(), {{{7, "mapper"}, {Ref{std::move(path), unrelated}}}}};
+    };
+    const struct {
+        const char* what;
+        std::string item;
+        bool isDirectory;
+        std::string mappedPath;
+        bool inUse;
+    } cases[] = {
+        {"a file inside a folder", folder, true, folder + "/deep/x.txt", true},
+        {"the same path for a plain file", target, false, target + "/x", false},
+        {"a relative path", folder, true, "deep/x.txt", false},
+        {"the data-volume form", "/Users/ann/proj", true, "/System/Volumes/Data/Users/ann/proj/a.c", true},
+        {"a text prefix only", "/Users/ann/proj", true, "/Users/ann/projector/a.c", false},
+    };
+    for (const auto& c : cases) {
+        const InUseReport report = InUseChecker::check(c.item, {2, 2}, c.isDirectory, snapshotWith(c.mappedPath),
+                                                       firmlinks, proc.reader());
+        EXPECT_EQ(report.isInUse(), c.inUse) << c.what;
+    }
+}
+
+TEST_F(InUseCheckerTest, UnreadableProcessesAreCountedAndNotExaminedButFoundThroughTheSnapshot)
+{
+    proc.addProcess(3, "hidden");
+    proc.hideDescriptors(3);
+    proc.setWorkingFolder(3, folder);
+    proc.setArguments(3, target + std::string(1, '\0'));
+    proc.addProcess(4, "half");
+    proc.openFile(4, 3, target);
+    proc.unreadableDescriptor(4, 4);
+    proc.addProcess(5, "free");
+    proc.openFile(5, 3, other);
+
+    EXPECT_EQ(checkFile(target), (InUseReport{{}, 2}));
+    EXPECT_EQ(checkFolder(folder), (InUseReport{{}, 2}));
+
+    const MappedFilesSnapshot mapped{std::chrono::system_clock::now(),
+                                     {{{3, "hidden then"}, {Ref{target, identityOf(target)}}}}};
+    EXPECT_EQ(checkFile(target, mapped), (InUseReport{{{3, "hidden then"}}, 2}));
+}
+
+TEST_F(InUseCheckerTest, SnapshotAddsProcessesNotFoundLiveOnceAndAfterTheLiveOnes)
+{
+    proc.addProcess(5, "live-name");
+    proc.openFile(5, 3, target);
+    proc.addProcess(3, "mapper");
+    proc.addProcess(8, "bystander");
+    const MappedFilesSnapshot mapped{std::chrono::system_clock::now(),
+                                     {{{8, "bystander"}, {Ref{other, identityOf(other)}}},
+                                      {{5, "old-name"}, {Ref{target, identityOf(target)}}},
+                                      {{3, "mapper then"}, {Ref{other, identityOf(other)}, Ref{hardLink, identityOf(target)}}}}};
+
+    EXPECT_THAT(checkFile(target, mapped).users, ElementsAre(ProcessUse{5, "live-name"}, ProcessUse{3, "mapper then"}));
+}
+
+TEST_F(InUseCheckerTest, ProcessesAreFoundByExecutableWorkingFolderAndArguments)
+{
+    proc.addProcess(6, "runs-from");
+    proc.setExecutable(6, folder + "/deep/tool");
+    proc.addProcess(7, "works-in");
+    proc.setWorkingFolder(7, folder + "/deep");
+    proc.addProcess(8, "names-it");
+    proc.setArguments(8, std::string("vim\0", 4) + target + std::string(1, '\0'));
+    proc.addProcess(9, "unrelated");
+    proc.setExecutable(9, dir / "items/folderx/tool");
+    proc.setWorkingFolder(9, dir.path());
+    proc.setArguments(9, std::string("sh\0-c\0true\0", 11));
+
+    EXPECT_THAT(checkFolder(folder).users, ElementsAre(ProcessUse{6, "runs-from"}, ProcessUse{7, "works-in"}));
+    EXPECT_THAT(checkFile(target).users, ElementsAre(ProcessUse{8, "names-it"}));
+}
+
+TEST_F(InUseCheckerTest, UsesByArgumentsFollowsTheRulesForPaths)
+{
+    const std::string linkToFolder = dir.makeSymlink("links/to-folder", folder);
+    const struct {
+        const char* what;
+        std::string executable, workingFolder;
+        std::vector<std::string> arguments;
+        std::string target;
+        bool uses;
+    } cases[] = {
+        {"an executable beside the target", "/a/bc", "", {}, "/a/b", false},
+        {"an executable inside", "/a/b/tool", "", {}, "/a/b", true},
+        {"a working folder inside", "", "/a/b/src", {}, "/a/b", true},
+        {"an argument that only begins alike", "", "", {"ls", "/a/bc"}, "/a/b", true},
+        {"an argument below a name that begins alike", "", "", {"ls", "/a/bc/d"}, "/a/b", true},
+        {"an option with the path", "", "", {"tool", "--root=/a/b"}, "/a/b", true},
+        {"the program name itself", "", "", {"/a/b/run"}, "/a/b", true},
+        {"a path with dot-dot", "", "", {"cat", "/a/q/../b/f"}, "/a/b", true},
+        {"a relative path joined to the working folder", "", "/a", {"make", "x/y"}, "/a/x/y", true},
+        {"a bare relative word", "", "/a", {"cat", "y"}, "/a/y", false},
+        {"node_modules alone", "", "/a", {"rm", "node_modules"}, "/a/node_modules", true},
+        {"an option is never joined", "", "/a", {"tool", "-x/y"}, "/a/-x/y", false},
+        {"an absolute path is never joined", "", "/a", {"cat", "/x"}, "/a/x", false},
+        {"nothing joins without a working folder", "", "", {"make", "x/y"}, "/a/x/y", false},
+        {"a link into the target", "", "", {"cd", linkToFolder + "/deep"}, folder, true},
+        {"a path elsewhere", "", "", {"cat", dir / "items/other.txt"}, folder, false},
+    };
+    std::int32_t pid = 100;
+    for (const auto& c : cases) {
+        proc.addProcess(++pid);
+        if (!c.executable.empty()) proc.setExecutable(pid, c.executable);
+        if (!c.workingFolder.empty()) proc.setWorkingFolder(pid, c.workingFolder);
+        std::string area;
+        for (const std::string& argument : c.arguments) area += argument + '\0';
+        if (!c.arguments.empty()) proc.setArguments(pid, area);
+        EXPECT_EQ(InUseChecker::usesByArguments(pid, c.target, proc.reader()), c.uses) << c.what;
+    }
+}
+
+TEST_F(InUseCheckerTest, MappedSnapshotKeepsProcessesThatMapFilesExceptTheCaller)
+{
+    const auto mapsOf = [&](const std::string& path) {
+        const FileIdentity id = identityOf(path);
+        return mapsLine(0x1000, 0, 0, 0, "") + mapsLine(0x2000, major(id.device), minor(id.device), id.inode, path);
+    };
+    proc.addProcess(4, "four");
+    proc.setMaps(4, mapsOf(target));
+    proc.addProcess(2, "two");
+    proc.setMaps(2, mapsOf(other));
+    proc.addProcess(3, "unreadable");
+    proc.addProcess(5, "anonymous only");
+    proc.setMaps(5, mapsLine(0x1000, 0, 0, 0, ""));
+    proc.addProcess(self, "me");
+    proc.setMaps(self, mapsOf(target));
+
+    const auto now = std::chrono::system_clock::now();
+    const MappedFilesSnapshot snapshot = MappedFilesSnapshot::take(now, self, proc.reader());
+    EXPECT_EQ(snapshot.takenAt, now);
+    EXPECT_THAT(snapshot.byProcess,
+                ElementsAre(MappedFilesSnapshot::Entry{{2, "two"}, {Ref{other, identityOf(other)}}},
+                            MappedFilesSnapshot::Entry{{4, "four"}, {Ref{target, identityOf(target)}}}));
+}
+
+TEST(MappedFilesSnapshot, IsStaleOnlyMoreThanTenSecondsAfterItWasTaken)
+{
+    const auto taken = std::chrono::system_clock::now();
+    const MappedFilesSnapshot snapshot{taken, {}};
+    const struct {
+        std::chrono::system_clock::duration later;
+        bool stale;
+    } cases[] = {{0s, false}, {-5s, false}, {9999ms, false}, {10s, false}, {10001ms, true}, {1h, true}};
+    for (const auto& c : cases) EXPECT_EQ(snapshot.isStale(taken + c.later), c.stale) << c.later.count();
+
+    EXPECT_FALSE(MappedFilesSnapshot::empty().isStale(taken));
+    EXPECT_TRUE(MappedFilesSnapshot::empty().byProcess.empty());
+    const MappedFilesSnapshot ancient{std::chrono::system_clock::time_point::min(), {}};
+    EXPECT_TRUE(ancient.isStale(std::chrono::system_clock::time_point::max()));
+}
+
+TEST_F(InUseCheckerTest, OpenFileSnapshotListsHoldersOncePerIdentityAndEveryDescriptorByPath)
+{
+    proc.addProcess(2, "two");
+    proc.openFile(2, 3, target);
+    proc.openFile(2, 4, hardLink);
+    proc.openFile(2, 5, target);
+    proc.openFile(2, 6, other);
+    proc.addProcess(3, "hidden");
+    proc.hideDescriptors(3);
+    proc.addProcess(4, "four");
+    proc.openFile(4, 3, target);
+    proc.addProcess(self, "me");
+    proc.openFile(self, 3, deep);
+
+    const InUseChecker::OpenFiles table = InUseChecker::openFileSnapshot(self, proc.reader());
+    const ProcessUse two{2, "two"}, four{4, "four"};
+    EXPECT_EQ(table.byIdentity.size(), 2u);
+    EXPECT_THAT(table.byIdentity.at(identityOf(target)), ElementsAre(two, four));
+    EXPECT_THAT(table.byIdentity.at(identityOf(other)), ElementsAre(two));
+    using PathUse = InUseChecker::OpenFiles::PathUse;
+    EXPECT_THAT(table.byPath, ElementsAre(PathUse{target, two}, PathUse{hardLink, two}, PathUse{target, two},
+                                          PathUse{other, two}, PathUse{target, four}));
+}
+
+TEST(OpenFiles, PackageUsersAddHoldersOfFilesInsideAfterTheIdentityHolders)
+{
+    const ProcessUse a{1, "a"}, b{2, "b"}, c{3, "c"};
+    const FileIdentity bundle{9, 100};
+    InUseChecker::OpenFiles table;
+    table.byIdentity[bundle] = {a};
+    table.byPath = {{"/Apps/Tool.app/Contents/x", a},
+                    {"/Apps/Tool.app/Contents/y", b},
+                    {"/Apps/Tool.appx/z", c},
+                    {"/Apps/Tool.app/w", b}};
+
+    EXPECT_THAT(table.users(bundle, "/Apps/Tool.app", true), ElementsAre(a, b));
+    EXPECT_THAT(table.users(bundle, "/Apps/Tool.app", false), ElementsAre(a));
+    EXPECT_THAT(table.users({9, 101}, "/Apps/Tool.app", true), ElementsAre(a, b));
+    EXPECT_THAT(table.users({9, 101}, "/Apps/Tool.app", false), IsEmpty());
+}
+
+TEST(InUseReport, ReasonNamesThreeUsersAndCountsTheRest)
+{
+    const std::vector<ProcessUse> all{{11, "Safari"}, {22, "Preview"}, {33, "mds"}, {44, "Finder"}, {55, "bash"}};
+    const struct {
+        std::size_t users;
+        const char* reason;
+    } cases[] = {
+        {0, "In use by "},
+        {1, "In use by Safari (pid 11)"},
+        {2, "In use by Safari (pid 11), Preview (pid 22)"},
+        {3, "In use by Safari (pid 11), Preview (pid 22), mds (pid 33)"},
+        {4, "In use by Safari (pid 11), Preview (pid 22), mds (pid 33) and 1 more"},
+        {5, "In use by Safari (pid 11), Preview (pid 22), mds (pid 33) and 2 more"},
+    };
+    for (const auto& c : cases) {
+        const InUseReport report{{all.begin(), all.begin() + static_cast<std::ptrdiff_t>(c.users)}, 0};
+        EXPECT_EQ(report.reason(), c.reason);
+    }
+}
+
+TEST(ProcessUse, JsonHasPidThenNameAndReadingNeedsBoth)
+{
+    EXPECT_EQ(ProcessUse({7, "Web Content"}).toJson().dump(), R"({"pid":7,"name":"Web Content"})");
+    EXPECT_EQ(ProcessUse::fromJson(nlohmann::json::parse(R"({"name":"x","pid":-3,"extra":1})")), (ProcessUse{-3, "x"}));
+    for (const char* bad : {R"({"pid":7})", R"({"name":"x"})", R"({"pid":"7","name":"x"})", R"({"pid":7.5,"name":"x"})",
+                            R"({"pid":2147483648,"name":"x"})", R"({"pid":7,"name":null})", R"([7,"x"])"})
+        EXPECT_FALSE(ProcessUse::fromJson(nlohmann::json::parse(bad)).has_value()) << bad;
+}
+
+} // namespace
