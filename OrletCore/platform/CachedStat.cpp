@@ -13,6 +13,7 @@ namespace OrletCore::platform {
 namespace {
 
 constexpr int maxLinksFollowed = 40; // the kernel's own limit
+const std::string processTableRoot = "/proc";
 
 void setError(int* error, int value)
 {
@@ -82,7 +83,7 @@ std::optional<std::string> readLink(int dirFd, const std::string& path, int* err
     }
 }
 
-std::optional<std::string> cachedRealpath(const std::string& path)
+std::optional<std::string> cachedRealpath(const std::string& path, bool outsideProcessTable)
 {
     if (!path.starts_with('/')) return std::nullopt;
     std::vector<std::string> pending;
@@ -101,6 +102,8 @@ std::optional<std::string> cachedRealpath(const std::string& path)
             continue;
         }
         const std::string candidate = resolved + "/" + component;
+        if (outsideProcessTable && (candidate == processTableRoot || candidate.starts_with(processTableRoot + "/")))
+            return std::nullopt;
         const auto status = cachedStatus(AT_FDCWD, candidate, false);
         if (!status) return std::nullopt;
         if (status->isSymlink()) {

@@ -31,6 +31,11 @@ std::optional<std::string> readLink(int dirFd, const std::string& path, int* err
 // Resolves an absolute path like the platform's realpath (every link, "." and ".." resolved,
 // every component must exist), but examines each component with `cachedStatus`. Nothing when a
 // component is missing, a link loops, or the path is not absolute.
-std::optional<std::string> cachedRealpath(const std::string& path);
+//
+// With `outsideProcessTable`, a path that is or leads into the process table ("/proc", and the
+// links into it such as /dev/fd/N and /dev/stdin) resolves to nothing: its links name the objects
+// of whichever process follows them, so a path that another process named must not be resolved
+// through them in the caller's own context.
+std::optional<std::string> cachedRealpath(const std::string& path, bool outsideProcessTable = false);
 
 } // namespace OrletCore::platform

@@ -47,7 +47,8 @@ std::string appendingComponent(const std::string& base, std::string_view compone
 }
 
 // Whether a path that a process names leads into the target: by its text, its visible form, or
-// where it really leads. The last step examines the path without waiting on its file system.
+// where it really leads. The last step examines the path without waiting on its file system, and
+// never through the process table, whose links would lead to the caller's own files.
 bool touches(const std::string& candidate, const std::string& target)
 {
     if (!candidate.starts_with('/')) return false;
@@ -55,7 +56,7 @@ bool touches(const std::string& candidate, const std::string& target)
     if (RealPath::isInside(path, target)) return true;
     const PathCanonicalizer& canonicalizer = PathCanonicalizer::shared();
     if (RealPath::isInside(canonicalizer.visiblePath(path), target)) return true;
-    const auto resolved = platform::cachedRealpath(path);
+    const auto resolved = platform::cachedRealpath(path, true);
     return resolved && RealPath::isInside(canonicalizer.visiblePath(*resolved), target);
 }
 

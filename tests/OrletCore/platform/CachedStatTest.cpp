@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace {
@@ -46,6 +47,22 @@ TEST(CachedStat, RealpathResolvesLikeThePlatformsRealpath)
     };
     for (const std::string& path : paths) EXPECT_EQ(platform::cachedRealpath(path), platform::realpath(path)) << path;
     EXPECT_FALSE(platform::cachedRealpath("a/b").has_value()) << "only absolute paths";
+}
+
+TEST(CachedStat, RealpathCanStayOutOfTheProcessTable)
+{
+    TempDir dir;
+    const std::string file = dir.writeFile("f");
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string throughLink = dir.makeSymlink("fds", "/proc/self/fd") + "/" + std::to_string(fd);
+
+    EXPECT_EQ(platform::cachedRealpath(throughLink), file);
+    EXPECT_FALSE(platform::cachedRealpath(throughLink, true).has_value());
+    EXPECT_FALSE(platform::cachedRealpath("/proc", true).has_value());
+    EXPECT_FALSE(platform::cachedRealpath("/usr/../proc/self", true).has_value());
+    EXPECT_EQ(platform::cachedRealpath(file, true), file);
+    ::close(fd);
 }
 
 TEST(CachedStat, StatusGivesTheDeviceAndInodeLstatGives)

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -173,6 +174,10 @@ TEST_F(InUseCheckerTest, ProcessesAreFoundByExecutableWorkingFolderAndArguments)
 TEST_F(InUseCheckerTest, UsesByArgumentsFollowsTheRulesForPaths)
 {
     const std::string linkToFolder = dir.makeSymlink("links/to-folder", folder);
+    // A descriptor path names the descriptor of whichever process follows it, never the caller's.
+    const int held = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const std::string heldByCaller = dir.makeSymlink("links/fds", "/proc/self/fd") + "/" + std::to_string(held);
     const struct {
         const char* what;
         std::string executable, workingFolder;
@@ -196,6 +201,8 @@ TEST_F(InUseCheckerTest, UsesByArgumentsFollowsTheRulesForPaths)
         {"nothing joins without a working folder", "", "", {"make", "x/y"}, "/a/x/y", false},
         {"a link into the target", "", "", {"cd", linkToFolder + "/deep"}, folder, true},
         {"a path elsewhere", "", "", {"cat", dir / "items/other.txt"}, folder, false},
+        {"the caller's descriptor", "", "", {"cat", heldByCaller}, target, false},
+        {"the caller's descriptor, directly", "", "", {"cat", "/proc/self/fd/" + std::to_string(held)}, target, false},
     };
     std::int32_t pid = 100;
     for (const auto& c : cases) {
@@ -207,6 +214,7 @@ TEST_F(InUseCheckerTest, UsesByArgumentsFollowsTheRulesForPaths)
         if (!c.arguments.empty()) proc.setArguments(pid, area);
         EXPECT_EQ(InUseChecker::usesByArguments(pid, c.target, proc.reader()), c.uses) << c.what;
     }
+    ::close(held);
 }
 
 TEST_F(InUseCheckerTest, MappedSnapshotKeepsProcessesThatMapFilesExceptTheCaller)

@@ -1,0 +1,188 @@
+// The in-use check against the real process table, with child processes that the test starts.
+
+#include "OrletCore/paths/FileIdentity.hpp"
+#include "OrletCore/paths/PathCanonicalizer.hpp"
+#include "OrletCore/safety/InUseChecker.hpp"
+#include "tests/support/TempDir.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace {
+
+using namespace OrletCore;
+using OrletTest::TempDir;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::Field;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using Ref = ProcessReader::VnodeRef;
+
+constexpr const char* holderName = "orlet-holder";
+
+// A child process that stays alive until the object goes. A forked child runs `setup` (only
+// calls that are safe after fork), says it is ready and waits; a spawned child runs a program
+// whose standard input is held open by the test.
+class Child {
+public:
+    explicit Child(const std::function<void()>& setup)
+    {
+        int ready[2], release[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(release, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("fork");
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            ::prctl(PR_SET_NAME, holderName);
+            setup();
+            char byte = 'r';
+            if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+            while (::read(release[0], &byte, 1) < 0) {}
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        releaseFd_ = release[1];
+        char byte = 0;
+        const bool started = ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        if (!started) throw std::runtime_error("the child did not start");
+    }
+
+    explicit Child(const std::vector<std::string>& arguments)
+    {
+        int input[2];
+        if (::pipe2(input, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        // Returns once the program runs, so its arguments are in place.
+        const int error = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(input[0]);
+        releaseFd_ = input[1];
+        if (error != 0) throw std::runtime_error("posix_spawn");
+    }
+
+    ~Child()
+    {
+        ::close(releaseFd_);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    std::int32_t pid() const { return pid_; }
+    ProcessUse use() const { return {pid_, holderName}; }
+
+private:
+    pid_t pid_ = -1;
+    int releaseFd_ = -1;
+};
+
+class LiveProcesses : public ::testing::Test {
+protected:
+    TempDir dir;
+    const std::string folder = dir.makeFolder("project");
+    const std::string target = dir.writeFile("project/data.bin", std::string(8192, 'd'));
+    const FileIdentity identity = FileIdentity::of(target).value();
+    const FileIdentity folderIdentity = FileIdentity::of(folder).value();
+
+    InUseReport checkTarget(const MappedFilesSnapshot& mapped = MappedFilesSnapshot::empty()) const
+    {
+        return InUseChecker::check(target, identity, false, mapped, PathCanonicalizer::shared());
+    }
+};
+
+TEST_F(LiveProcesses, AProcessWithTheFileOpenIsFound)
+{
+    const std::string path = target;
+    const Child child([&] { ::open(path.c_str(), O_RDONLY); });
+
+    EXPECT_THAT(ProcessReader::live().openFiles(child.pid()).value(), Contains(Ref{target, identity}));
+    EXPECT_THAT(checkTarget().users, ElementsAre(child.use()));
+    EXPECT_THAT(InUseChecker::openFileSnapshot(::getpid()).users(identity, target, false), ElementsAre(child.use()));
+}
+
+TEST_F(LiveProcesses, AProcessHoldingAHardLinkIsFound)
+{
+    const std::string link = dir / "elsewhere.bin";
+    ASSERT_EQ(::link(target.c_str(), link.c_str()), 0);
+    const Child child([&] { ::open(link.c_str(), O_RDONLY); });
+
+    EXPECT_THAT(checkTarget().users, ElementsAre(child.use()));
+}
+
+TEST_F(LiveProcesses, AProcessThatOnlyMapsTheFileIsFoundThroughTheSnapshot)
+{
+    const std::string path = target;
+    const Child child([&] {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ::mmap(nullptr, 8192, PROT_READ, MAP_PRIVATE, fd, 0);
+        ::close(fd);
+    });
+
+    EXPECT_THAT(ProcessReader::live().mappedFiles(child.pid()).value(), Contains(Ref{target, identity}));
+    EXPECT_THAT(checkTarget().users, IsEmpty()) << "no descriptor holds it";
+    const auto snapshot = MappedFilesSnapshot::take(std::chrono::system_clock::now(), ::getpid());
+    EXPECT_THAT(checkTarget(snapshot).users, ElementsAre(child.use()));
+}
+
+TEST_F(LiveProcesses, AProcessWorkingInTheFolderIsFound)
+{
+    const std::string path = folder;
+    const Child child([&] {
+        if (::chdir(path.c_str()) != 0) ::_exit(1);
+    });
+
+    const InUseReport report =
+        InUseChecker::check(folder, folderIdentity, true, MappedFilesSnapshot::empty(), PathCanonicalizer::shared());
+    EXPECT_THAT(report.users, ElementsAre(child.use()));
+}
+
+TEST_F(LiveProcesses, AProcessNamingTheFileInItsArgumentsIsFound)
+{
+    const Child child(std::vector<std::string>{"/bin/sh", "-c", "read line", "sh", target});
+
+    EXPECT_THAT(checkTarget().users, ElementsAre(Field(&ProcessUse::pid, child.pid())));
+}
+
+TEST_F(LiveProcesses, TheCallingProcessIsNeverReported)
+{
+    const int fd = ::open(target.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    void* mapping = ::mmap(nullptr, 8192, PROT_READ, MAP_PRIVATE, fd, 0);
+    ASSERT_NE(mapping, MAP_FAILED);
+
+    const auto snapshot = MappedFilesSnapshot::take(std::chrono::system_clock::now(), ::getpid());
+    EXPECT_THAT(snapshot.byProcess, Not(Contains(Field(&MappedFilesSnapshot::Entry::use,
+                                                       Field(&ProcessUse::pid, ::getpid())))));
+    EXPECT_THAT(checkTarget(snapshot).users, IsEmpty());
+    const InUseReport folderReport =
+        InUseChecker::check(folder, folderIdentity, true, snapshot, PathCanonicalizer::shared());
+    EXPECT_THAT(folderReport.users, IsEmpty());
+    EXPECT_THAT(InUseChecker::openFileSnapshot(::getpid()).users(identity, target, false), IsEmpty());
+
+    ::munmap(mapping, 8192);
+    ::close(fd);
+}
+
+} // namespace
