@@ -1,5 +1,6 @@
 #include "OrletCore/safety/InUseChecker.hpp"
 
+#include "OrletCore/paths/NeverTouch.hpp"
 #include "OrletCore/platform/CachedStat.hpp"
 #include "OrletCore/safety/ProcessTableScan.hpp"
 
@@ -11,31 +12,6 @@
 
 namespace OrletCore::InUseChecker {
 namespace {
-
-// Drops "." and empty components and resolves ".." by the text alone.
-std::string standardized(std::string_view path)
-{
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
-        const std::string_view part = path.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
-    if (parts.empty()) return "/";
-    std::string result;
-    for (const std::string_view part : parts) {
-        result += '/';
-        result += part;
-    }
-    return result;
-}
 
 // Appends one path component with exactly one "/" between.
 std::string appendingComponent(const std::string& base, std::string_view component)
@@ -52,7 +28,7 @@ std::string appendingComponent(const std::string& base, std::string_view compone
 bool touches(const std::string& candidate, const std::string& target)
 {
     if (!candidate.starts_with('/')) return false;
-    const std::string path = standardized(candidate);
+    const std::string path = NeverTouch::standardized(candidate);
     if (RealPath::isInside(path, target)) return true;
     const PathCanonicalizer& canonicalizer = PathCanonicalizer::shared();
     if (RealPath::isInside(canonicalizer.visiblePath(path), target)) return true;

@@ -15,8 +15,8 @@ struct ProcessUse {
 
     friend bool operator==(const ProcessUse&, const ProcessUse&) = default;
 
-    // {"pid": number, "name": string}, in that order.
-    nlohmann::ordered_json toJson() const;
+    // {"name": string, "pid": number}.
+    nlohmann::json toJson() const;
 
     // Both keys are required; a missing key, a wrong type or a pid outside 32 bits gives nothing.
     static std::optional<ProcessUse> fromJson(const nlohmann::json& json);

@@ -318,9 +318,11 @@ TEST(InUseReport, ReasonNamesThreeUsersAndCountsTheRest)
     }
 }
 
-TEST(ProcessUse, JsonHasPidThenNameAndReadingNeedsBoth)
+TEST(ProcessUse, JsonHasPidAndNameAndReadingNeedsBoth)
 {
-    EXPECT_EQ(ProcessUse({7, "Web Content"}).toJson().dump(), R"({"pid":7,"name":"Web Content"})");
+    const ProcessUse use{7, "Web Content"};
+    EXPECT_EQ(use.toJson(), nlohmann::json::parse(R"({"pid":7,"name":"Web Content"})"));
+    EXPECT_EQ(ProcessUse::fromJson(use.toJson()), use);
     EXPECT_EQ(ProcessUse::fromJson(nlohmann::json::parse(R"({"name":"x","pid":-3,"extra":1})")), (ProcessUse{-3, "x"}));
     for (const char* bad : {R"({"pid":7})", R"({"name":"x"})", R"({"pid":"7","name":"x"})", R"({"pid":7.5,"name":"x"})",
                             R"({"pid":2147483648,"name":"x"})", R"({"pid":7,"name":null})", R"([7,"x"])"})
