@@ -42,8 +42,10 @@ bool fileMatches(const ProcessReader::VnodeRef& file, const std::string& realPat
                  bool isDirectory, const PathCanonicalizer& canonicalizer)
 {
     if (file.identity == identity) return true;
-    return isDirectory && file.path.starts_with('/') &&
-           RealPath::isInside(canonicalizer.visiblePath(file.path), realPath);
+    if (!isDirectory || !file.path.starts_with('/')) return false;
+    // Only a data-volume path has another visible form; the others are compared as they are.
+    if (!file.path.starts_with(PathCanonicalizer::dataVolumePrefix)) return RealPath::isInside(file.path, realPath);
+    return RealPath::isInside(canonicalizer.visiblePath(file.path), realPath);
 }
 
 enum class Outcome : std::uint8_t { notExamined, unchecked, free, uses };
