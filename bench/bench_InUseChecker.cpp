@@ -58,6 +58,7 @@ class Children {
 public:
     explicit Children(int count)
     {
+        const Scene& files = scene(); // made once, before any child could make its own
         int release[2];
         if (::pipe2(release, O_CLOEXEC) != 0) std::abort();
         for (int i = 0; i < count; ++i) {
@@ -65,7 +66,7 @@ public:
             if (pid < 0) std::abort();
             if (pid == 0) {
                 ::close(release[1]);
-                for (const std::string& path : scene().held) ::open(path.c_str(), O_RDONLY);
+                for (const std::string& path : files.held) ::open(path.c_str(), O_RDONLY);
                 char byte;
                 while (::read(release[0], &byte, 1) < 0) {}
                 ::_exit(0);
