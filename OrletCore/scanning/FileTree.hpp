@@ -106,6 +106,9 @@ public:
     const std::unordered_set<std::uint32_t>& aliasNodes() const { return aliasNodes_; }
     const std::unordered_map<std::uint64_t, std::uint64_t>& hardLinkSizes() const { return hardLinkSizes_; }
     const std::unordered_map<std::uint64_t, std::vector<std::uint32_t>>& hardLinkMembers() const { return hardLinkMembers_; }
+    // Folders a cancelled walk queued but never listed, or stopped listing: their contents are
+    // missing, so nothing may take them for empty.
+    const std::unordered_set<std::uint32_t>& unlistedFolders() const { return unlistedFolders_; }
     std::uint64_t device() const { return device_; }
     std::int64_t unreadableCount() const { return unreadableCount_; }
     std::int64_t datalessCount() const { return datalessCount_; }
@@ -199,6 +202,7 @@ private:
     std::unordered_set<std::uint32_t> aliasNodes_;
     std::unordered_map<std::uint64_t, std::uint64_t> hardLinkSizes_;
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> hardLinkMembers_;
+    std::unordered_set<std::uint32_t> unlistedFolders_;
     std::uint64_t device_ = 0;
     std::int64_t unreadableCount_ = 0;
     std::int64_t datalessCount_ = 0;

@@ -105,6 +105,12 @@ void FileTreeBuilder::markAlias(std::int64_t index)
     tree_.aliasNodes_.insert(static_cast<std::uint32_t>(index));
 }
 
+void FileTreeBuilder::markUnlisted(std::int64_t index)
+{
+    ORLET_CHECK(index >= 0 && index < tree_.count(), "unlisted index outside the tree");
+    tree_.unlistedFolders_.insert(static_cast<std::uint32_t>(index));
+}
+
 FileTree FileTreeBuilder::finish() &&
 {
     std::vector<FileTree::HardLinkCandidate> candidates;

@@ -40,6 +40,7 @@ public:
     void setDevice(std::uint64_t device);
     void addCounts(std::int64_t unreadable, std::int64_t dataless, std::int64_t otherVolume);
     void markAlias(std::int64_t index);
+    void markUnlisted(std::int64_t index);
     std::int64_t count() const { return tree_.count(); }
 
     // Finalises with every non-folder node of two or more links as a hard-link candidate.

@@ -1,0 +1,187 @@
+#include "OrletCore/platform/DirectorySource.hpp"
+
+#include "OrletCore/platform/Realpath.hpp"
+
+#include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace OrletCore::platform {
+namespace {
+
+constexpr std::size_t bufferBytes = 256 * 1024;
+constexpr unsigned statxFields =
+    STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MTIME;
+
+// The record getdents64 fills.
+struct LinuxDirent64 {
+    std::uint64_t d_ino;
+    std::int64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[1];
+};
+
+ItemStatus statusOf(const struct statx& info)
+{
+    ItemStatus s;
+    if (info.stx_mask & STATX_TYPE) {
+        if (S_ISDIR(info.stx_mode)) s.type = EntryType::directory;
+        else if (S_ISLNK(info.stx_mode)) s.type = EntryType::symlink;
+    }
+    if (info.stx_mask & STATX_MTIME) s.modifiedSeconds = info.stx_mtime.tv_sec;
+    if (info.stx_mask & STATX_INO) s.inode = info.stx_ino;
+    if (info.stx_mask & STATX_NLINK) s.linkCount = info.stx_nlink;
+    if (info.stx_mask & STATX_SIZE) s.size = static_cast<std::int64_t>(info.stx_size);
+    if (info.stx_mask & STATX_BLOCKS) s.allocated = info.stx_blocks * 512;
+    // The same number stat reports as st_dev.
+    s.device = static_cast<std::uint64_t>(makedev(info.stx_dev_major, info.stx_dev_minor));
+    s.mountRoot = (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+                  (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    return s;
+}
+
+bool canShareExtents(int directory)
+{
+    struct statfs info{};
+    if (::fstatfs(directory, &info) != 0) return false;
+    const auto type = static_cast<unsigned long>(info.f_type);
+    return type == static_cast<unsigned long>(BTRFS_SUPER_MAGIC) || type == static_cast<unsigned long>(XFS_SUPER_MAGIC);
+}
+
+// True when any extent of the open file is marked shared. Looks at the first 1,024 extents.
+bool hasSharedExtent(int file)
+{
+    constexpr unsigned perCall = 32;
+    std::vector<std::uint64_t> storage((sizeof(struct fiemap) + perCall * sizeof(struct fiemap_extent)) / 8 + 1);
+    auto* map = reinterpret_cast<struct fiemap*>(storage.data());
+    std::uint64_t start = 0;
+    for (int round = 0; round < 32; ++round) {
+        std::memset(map, 0, sizeof(struct fiemap));
+        map->fm_start = start;
+        map->fm_length = FIEMAP_MAX_OFFSET - start;
+        map->fm_extent_count = perCall;
+        if (::ioctl(file, FS_IOC_FIEMAP, map) != 0 || map->fm_mapped_extents == 0) return false;
+        for (unsigned k = 0; k < map->fm_mapped_extents; ++k) {
+            const struct fiemap_extent& e = map->fm_extents[k];
+            if (e.fe_flags & FIEMAP_EXTENT_SHARED) return true;
+            if (e.fe_flags & FIEMAP_EXTENT_LAST) return false;
+        }
+        const struct fiemap_extent& last = map->fm_extents[map->fm_mapped_extents - 1];
+        start = last.fe_logical + last.fe_length;
+    }
+    return false;
+}
+
+bool fileSharesBlocks(int directory, const char* name)
+{
+    int fd = ::openat(directory, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOATIME);
+    if (fd < 0 && errno == EPERM) fd = ::openat(directory, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool shared = hasSharedExtent(fd);
+    ::close(fd);
+    return shared;
+}
+
+class LinuxReader final : public DirectoryReader {
+public:
+    LinuxReader() : buffer_(new std::uint64_t[bufferBytes / 8]) { batch_.reserve(4096); }
+    ~LinuxReader() override { close(); }
+
+    bool open(const std::string& path, std::optional<std::uint64_t>& device) override
+    {
+        close();
+        fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd_ < 0) return false;
+        device.reset();
+        struct stat info{};
+        if (::fstat(fd_, &info) == 0) {
+            device = static_cast<std::uint64_t>(info.st_dev);
+            if (!knownDevice_ || *knownDevice_ != *device) {
+                knownDevice_ = device;
+                sharesExtents_ = canShareExtents(fd_);
+            }
+        }
+        return true;
+    }
+
+    Batch read() override
+    {
+        batch_.clear();
+        char* const bytes = reinterpret_cast<char*>(buffer_.get());
+        while (batch_.empty()) {
+            const long n = ::syscall(SYS_getdents64, fd_, bytes, bufferBytes);
+            if (n < 0) return {{}, true};
+            if (n == 0) return {};
+            for (long at = 0; at < n;) {
+                const auto* record = reinterpret_cast<const LinuxDirent64*>(bytes + at);
+                at += record->d_reclen;
+                const char* name = record->d_name;
+                if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+                DirectoryEntry entry;
+                entry.name = std::string_view(name, std::strlen(name));
+                struct statx info{};
+                if (::statx(fd_, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, statxFields,
+                            &info) != 0) {
+                    entry.error = true;
+                } else {
+                    entry.status = statusOf(info);
+                    if (sharesExtents_ && S_ISREG(info.stx_mode) && entry.status.allocated > 0)
+                        entry.status.mayShareBlocks = fileSharesBlocks(fd_, name);
+                }
+                batch_.push_back(entry);
+            }
+        }
+        return {batch_, false};
+    }
+
+    void close() override
+    {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    std::unique_ptr<std::uint64_t[]> buffer_; // 8-byte aligned, as the records are
+    std::vector<DirectoryEntry> batch_;
+    int fd_ = -1;
+    std::optional<std::uint64_t> knownDevice_;
+    bool sharesExtents_ = false;
+};
+
+class LiveSource final : public DirectorySource {
+public:
+    std::optional<std::string> resolve(const std::string& path) const override { return platform::realpath(path); }
+
+    std::optional<ItemStatus> examine(const std::string& path) const override
+    {
+        struct statx info{};
+        if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, statxFields, &info) != 0)
+            return std::nullopt;
+        return statusOf(info);
+    }
+
+    // Linux has no cloud placeholders to keep from downloading.
+    std::unique_ptr<DirectoryReader> makeReader() const override { return std::make_unique<LinuxReader>(); }
+};
+
+} // namespace
+
+const DirectorySource& DirectorySource::live()
+{
+    static const LiveSource source;
+    return source;
+}
+
+} // namespace OrletCore::platform

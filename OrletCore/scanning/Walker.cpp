@@ -1,0 +1,515 @@
+#include "OrletCore/scanning/Walker.hpp"
+
+#include "OrletCore/platform/NamedThread.hpp"
+#include "OrletCore/support/Check.hpp"
+#include "OrletCore/support/Text.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <numeric>
+#include <utility>
+
+namespace OrletCore {
+
+using platform::DirectoryEntry;
+using platform::DirectoryReader;
+using platform::DirectorySource;
+using platform::EntryType;
+using platform::ItemStatus;
+
+struct Walker::Chunk {
+    std::int64_t id = 0;
+    std::int64_t externalChunk = 0; // the unit's own folder: chunk 0 is the tree's own root
+    std::int32_t externalLocal = 0;
+    NodeFlags externalFlags{};      // to add to that folder's node
+    std::vector<std::uint8_t> names;
+    std::vector<std::uint32_t> nameStart; // relative to this chunk's names
+    std::vector<std::uint16_t> nameLength;
+    std::vector<std::int32_t> parent;     // local index; -1 for entries of the unit's own folder
+    std::vector<std::uint64_t> allocated;
+    std::vector<std::uint64_t> logical;
+    std::vector<std::int32_t> modified;
+    std::vector<std::uint64_t> inode;
+    std::vector<std::uint16_t> links;
+    std::vector<std::uint8_t> flags;
+    std::vector<std::uint8_t> kinds;
+    std::int64_t unreadable = 0;
+    std::int64_t dataless = 0;
+    std::int64_t otherVolume = 0;
+    std::vector<std::int32_t> aliasLocals;
+    std::vector<std::int32_t> unlistedLocals; // -1 for the unit's own folder
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t workerStack = 1024 * 1024;
+constexpr std::int64_t flushAfter = 4095;
+
+// A folder handed to the shared queue.
+struct WorkUnit {
+    std::int64_t chunkID = 0;
+    std::string path; // raw bytes, as walked
+    std::int64_t parentChunk = 0;
+    std::int32_t parentLocal = 0;
+    std::int64_t depth = 0;
+    std::int64_t slot = -1;
+};
+
+// A folder a worker keeps for itself.
+struct Pending {
+    std::string path;
+    std::int32_t local = -1; // -1: the unit's own folder
+    std::int64_t depth = 0;
+    std::int64_t slot = -1;
+};
+
+struct State {
+    State(std::int64_t workers, std::uint64_t device, const ScanCancellation& cancel, const DirectorySource& from)
+        : workerCount(workers), rootDevice(device), cancellation(cancel), source(from)
+    {
+    }
+
+    std::mutex mutex;
+    std::condition_variable workAvailable; // idle workers wait here
+    std::condition_variable wake;          // the calling thread waits here
+    std::vector<WorkUnit> queue;           // taken newest first
+    std::int64_t active = 0;
+    std::int64_t nextChunkID = 2;
+    std::vector<Walker::Chunk> chunks;
+    bool finished = false;
+    std::int64_t entries = 0;
+    std::uint64_t bytes = 0;
+    std::int64_t unreadable = 0;
+    // The top-level slots, one per direct entry of the root, in listing order.
+    std::vector<std::string> slotNames;
+    std::vector<std::uint8_t> slotIsFolder;
+    std::vector<std::uint64_t> slotBytes;
+
+    const std::int64_t workerCount;
+    const std::uint64_t rootDevice;
+    const ScanCancellation& cancellation;
+    const DirectorySource& source;
+};
+
+// Reads one work unit into a chunk.
+class UnitReader {
+public:
+    UnitReader(State& state, DirectoryReader& reader, const WorkUnit& unit) : s_(state), reader_(reader)
+    {
+        chunk_.id = unit.chunkID;
+        chunk_.externalChunk = unit.parentChunk;
+        chunk_.externalLocal = unit.parentLocal;
+        stack_.push_back({unit.path, -1, unit.depth, unit.slot});
+    }
+
+    Walker::Chunk run()
+    {
+        while (!stack_.empty()) {
+            Pending folder = std::move(stack_.back());
+            stack_.pop_back();
+            if (s_.cancellation.isCancelled()) {
+                chunk_.unlistedLocals.push_back(folder.local);
+                for (const Pending& left : stack_) chunk_.unlistedLocals.push_back(left.local);
+                stack_.clear();
+                break;
+            }
+            readFolder(folder);
+        }
+        flush();
+        return std::move(chunk_);
+    }
+
+private:
+    void mark(std::int32_t local, NodeFlags flag)
+    {
+        if (local < 0) chunk_.externalFlags.insert(flag);
+        else chunk_.flags[static_cast<std::size_t>(local)] |= flag.rawValue();
+    }
+
+    void readFolder(const Pending& folder)
+    {
+        std::optional<std::uint64_t> device;
+        if (!reader_.open(folder.path, device)) {
+            mark(folder.local, NodeFlags::unreadable);
+            ++chunk_.unreadable;
+            return;
+        }
+        if (device && *device != s_.rootDevice) { // a mount that appeared after it was listed
+            reader_.close();
+            mark(folder.local, NodeFlags::otherVolume);
+            ++chunk_.otherVolume;
+            return;
+        }
+        for (;;) {
+            const DirectoryReader::Batch batch = reader_.read();
+            for (const DirectoryEntry& entry : batch.entries) parseEntry(entry, folder);
+            if (batch.failed) {
+                mark(folder.local, NodeFlags::unreadable);
+                ++chunk_.unreadable;
+                break;
+            }
+            if (batch.entries.empty()) break;
+            if (batchEntries_ > flushAfter) flush();
+            if (s_.cancellation.isCancelled()) {
+                chunk_.unlistedLocals.push_back(folder.local);
+                break;
+            }
+        }
+        reader_.close();
+    }
+
+    void parseEntry(const DirectoryEntry& entry, const Pending& folder)
+    {
+        if (entry.error || entry.name.empty()) {
+            ++chunk_.unreadable;
+            return;
+        }
+        const ItemStatus& st = entry.status;
+        const bool isFolder = st.type == EntryType::directory;
+        // The decoded name: the raw bytes themselves when they are valid UTF-8.
+        std::string decodedStorage;
+        std::string_view text = entry.name;
+        if (!Text::isValidUtf8(text)) text = decodedStorage = Text::decodeLossy(entry.name);
+
+        NodeFlags f;
+        if (isFolder) f.insert(NodeFlags::folder);
+        else if (st.type == EntryType::symlink) f.insert(NodeFlags::symlink);
+        if (st.dataless) {
+            f.insert(NodeFlags::dataless);
+            ++chunk_.dataless;
+        }
+        if (st.mayShareBlocks) f.insert(NodeFlags::mayShareBlocks);
+        const bool isPackage = isFolder && FileKinds::isPackage(text);
+        if (isPackage) f.insert(NodeFlags::package);
+        // A mount point (another device, or a bind mount of this one) is decided here, before it
+        // could be queued.
+        const bool otherVolume = isFolder && (st.device != s_.rootDevice || st.mountRoot);
+        if (otherVolume) {
+            f.insert(NodeFlags::otherVolume);
+            ++chunk_.otherVolume;
+        }
+
+        const std::size_t length = std::min<std::size_t>(entry.name.size(), std::numeric_limits<std::uint16_t>::max());
+        ORLET_CHECK(chunk_.names.size() + length <= std::numeric_limits<std::uint32_t>::max(),
+                    "a work unit's name bytes outgrew 32-bit offsets");
+        ORLET_CHECK(chunk_.parent.size() < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()),
+                    "a work unit outgrew 32-bit local indices");
+        chunk_.nameStart.push_back(static_cast<std::uint32_t>(chunk_.names.size()));
+        chunk_.nameLength.push_back(static_cast<std::uint16_t>(length));
+        chunk_.names.insert(chunk_.names.end(), entry.name.begin(), entry.name.begin() + static_cast<std::ptrdiff_t>(length));
+        chunk_.parent.push_back(folder.local);
+        const std::uint64_t allocated = isFolder ? 0 : st.allocated;
+        chunk_.allocated.push_back(allocated);
+        chunk_.logical.push_back(isFolder || st.size < 0 ? 0 : static_cast<std::uint64_t>(st.size));
+        chunk_.modified.push_back(minutesSince1970(st.modifiedSeconds));
+        chunk_.inode.push_back(st.inode);
+        chunk_.links.push_back(isFolder ? 1 : static_cast<std::uint16_t>(std::min<std::uint64_t>(st.linkCount, 65'535)));
+        chunk_.flags.push_back(f.rawValue());
+        chunk_.kinds.push_back(FileKinds::rawValue(FileKinds::classify(text, isFolder, isPackage)));
+        const auto local = static_cast<std::int32_t>(chunk_.parent.size() - 1);
+        if (!isFolder && st.type != EntryType::symlink && st.alias) chunk_.aliasLocals.push_back(local);
+
+        std::int64_t slot = folder.slot;
+        if (chunk_.id == 1 && folder.depth == 0 && folder.local == -1) {
+            const std::lock_guard lock(s_.mutex);
+            s_.slotNames.emplace_back(text);
+            s_.slotIsFolder.push_back(isFolder ? 1 : 0);
+            s_.slotBytes.push_back(0);
+            slot = static_cast<std::int64_t>(s_.slotNames.size()) - 1;
+        }
+
+        ++batchEntries_;
+        if (st.linkCount < 2 && allocated > 0) {
+            batchBytes_ += allocated;
+            if (!slotBatch_.empty() && slotBatch_.back().first == slot) slotBatch_.back().second += allocated;
+            else slotBatch_.emplace_back(slot, allocated);
+        }
+
+        if (!isFolder || st.dataless || otherVolume) return;
+        std::string path;
+        path.reserve(folder.path.size() + 1 + entry.name.size());
+        if (folder.path != "/") path = folder.path;
+        path += '/';
+        path += entry.name; // raw bytes, so a name that is not valid UTF-8 still opens
+        const std::int64_t depth = folder.depth + 1;
+        std::unique_lock lock(s_.mutex);
+        if (depth < 3 || static_cast<std::int64_t>(s_.queue.size()) < 2 * s_.workerCount) {
+            s_.queue.push_back({s_.nextChunkID++, std::move(path), chunk_.id, local, depth, slot});
+            lock.unlock();
+            s_.workAvailable.notify_one();
+        } else {
+            lock.unlock();
+            stack_.push_back({std::move(path), local, depth, slot});
+        }
+    }
+
+    void flush()
+    {
+        {
+            const std::lock_guard lock(s_.mutex);
+            s_.unreadable += chunk_.unreadable - flushedUnreadable_;
+            s_.entries += batchEntries_;
+            s_.bytes += batchBytes_;
+            for (const auto& [slot, bytes] : slotBatch_)
+                if (slot >= 0 && slot < static_cast<std::int64_t>(s_.slotBytes.size()))
+                    s_.slotBytes[static_cast<std::size_t>(slot)] += bytes;
+        }
+        flushedUnreadable_ = chunk_.unreadable;
+        batchEntries_ = 0;
+        batchBytes_ = 0;
+        slotBatch_.clear();
+    }
+
+    State& s_;
+    DirectoryReader& reader_;
+    Walker::Chunk chunk_;
+    std::vector<Pending> stack_; // taken newest first
+    std::int64_t batchEntries_ = 0;
+    std::uint64_t batchBytes_ = 0;
+    std::vector<std::pair<std::int64_t, std::uint64_t>> slotBatch_;
+    std::int64_t flushedUnreadable_ = 0;
+};
+
+void worker(State& s)
+{
+    const std::unique_ptr<DirectoryReader> reader = s.source.makeReader();
+    std::unique_lock lock(s.mutex);
+    for (;;) {
+        while (s.queue.empty()) {
+            if (s.active == 0 || s.finished) {
+                s.finished = true;
+                s.workAvailable.notify_all();
+                s.wake.notify_all();
+                return;
+            }
+            s.workAvailable.wait(lock);
+        }
+        WorkUnit unit = std::move(s.queue.back());
+        s.queue.pop_back();
+        ++s.active;
+        lock.unlock();
+        Walker::Chunk chunk = UnitReader(s, *reader, unit).run();
+        lock.lock();
+        s.chunks.push_back(std::move(chunk));
+        --s.active;
+        if (s.queue.empty() && s.active == 0) {
+            s.finished = true;
+            s.workAvailable.notify_all();
+        }
+        s.wake.notify_all();
+    }
+}
+
+// Builds progress snapshots on the calling thread. Slot names never change once listed, so each
+// is copied out of the shared state once; only the counters and the slots' bytes are copied
+// under the lock.
+class Snapshots {
+public:
+    explicit Snapshots(Clock::time_point start) : start_(start) {}
+
+    // Called with the state's lock held.
+    void capture(const State& s)
+    {
+        entries_ = s.entries;
+        bytes_ = s.bytes;
+        unreadable_ = s.unreadable;
+        for (std::size_t k = names_.size(); k < s.slotNames.size(); ++k) {
+            names_.push_back(s.slotNames[k]);
+            isFolder_.push_back(s.slotIsFolder[k]);
+        }
+        slotBytes_ = s.slotBytes;
+    }
+
+    ScanProgress make() const
+    {
+        ScanProgress p;
+        p.entries = entries_;
+        p.bytes = bytes_;
+        p.unreadable = unreadable_;
+        p.elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
+        std::vector<std::size_t> order(slotBytes_.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return slotBytes_[a] > slotBytes_[b]; });
+        p.topLevel.reserve(order.size());
+        for (const std::size_t k : order) p.topLevel.push_back({names_[k], slotBytes_[k], isFolder_[k] != 0});
+        return p;
+    }
+
+private:
+    Clock::time_point start_;
+    std::int64_t entries_ = 0;
+    std::uint64_t bytes_ = 0;
+    std::int64_t unreadable_ = 0;
+    std::vector<std::string> names_;
+    std::vector<std::uint8_t> isFolder_;
+    std::vector<std::uint64_t> slotBytes_;
+};
+
+template <typename T>
+void appendColumn(std::vector<T>& into, std::vector<Walker::Chunk>& chunks, std::vector<T> Walker::Chunk::*column,
+                  std::size_t total)
+{
+    into.reserve(total);
+    for (Walker::Chunk& c : chunks) {
+        std::vector<T>& from = c.*column;
+        into.insert(into.end(), from.begin(), from.end());
+        std::vector<T>().swap(from); // give the memory back before the next column grows
+    }
+}
+
+} // namespace
+
+std::int64_t Walker::workerCount(std::optional<std::int64_t> workers, std::int64_t processors)
+{
+    if (workers) return std::max<std::int64_t>(*workers, 1);
+    return std::max<std::int64_t>(processors - 2, 2);
+}
+
+Walker::Result Walker::walk(const std::string& root, std::optional<std::int64_t> workers,
+                            const ScanCancellation& cancellation, double progressInterval, const Progress& progress,
+                            const DirectorySource& source)
+{
+    FileTree tree(source.resolve(root).value_or(root), root);
+    const std::optional<ItemStatus> status = source.examine(tree.rootPath_);
+    const bool isFolder = status && status->type == EntryType::directory;
+
+    tree.nameStart_.push_back(0);
+    tree.nameLength_.push_back(0);
+    tree.parentIndex_.push_back(FileTree::noParent);
+    if (!status) {
+        tree.allocatedBytes_.push_back(0);
+        tree.logicalBytes_.push_back(0);
+        tree.modifiedMinutes_.push_back(0);
+        tree.inodes_.push_back(0);
+        tree.linkCounts_.push_back(1);
+        tree.nodeFlags_.push_back((NodeFlags::folder | NodeFlags::unreadable).rawValue());
+        tree.kinds_.push_back(FileKinds::rawValue(FileKind::folder));
+        tree.unreadableCount_ = 1;
+        tree.finalize({});
+        return {std::move(tree), false};
+    }
+    std::string_view rootName = tree.rootPath_;
+    while (rootName.size() > 1 && rootName.back() == '/') rootName.remove_suffix(1);
+    if (const std::size_t slash = rootName.rfind('/'); slash != std::string_view::npos && rootName != "/")
+        rootName.remove_prefix(slash + 1);
+    tree.allocatedBytes_.push_back(isFolder ? 0 : status->allocated);
+    tree.logicalBytes_.push_back(status->size < 0 ? 0 : static_cast<std::uint64_t>(status->size));
+    tree.modifiedMinutes_.push_back(minutesSince1970(status->modifiedSeconds));
+    tree.inodes_.push_back(status->inode);
+    tree.linkCounts_.push_back(static_cast<std::uint16_t>(std::min<std::uint64_t>(status->linkCount, 65'535)));
+    tree.nodeFlags_.push_back(isFolder ? NodeFlags::folder.rawValue() : 0);
+    tree.kinds_.push_back(FileKinds::rawValue(FileKinds::classify(Text::decodeLossy(rootName), isFolder, false)));
+    tree.device_ = status->device;
+    if (!isFolder) {
+        tree.finalize({});
+        return {std::move(tree), false};
+    }
+
+    const std::int64_t count = workerCount(workers, platform::processorCount());
+    State state(count, tree.device_, cancellation, source);
+    state.queue.push_back({1, tree.rootPath_, 0, 0, 0, -1});
+
+    const Clock::time_point start = Clock::now();
+    std::vector<platform::NamedThread> threads;
+    threads.reserve(static_cast<std::size_t>(count));
+    for (std::int64_t k = 0; k < count; ++k)
+        threads.emplace_back("orlet.walker." + std::to_string(k), workerStack, [&state] { worker(state); });
+
+    const auto interval = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(std::max(progressInterval, 0.001)));
+    Snapshots snapshots(start);
+    std::vector<Chunk> chunks;
+    {
+        std::unique_lock lock(state.mutex);
+        while (!state.finished) {
+            state.wake.wait_until(lock, Clock::now() + interval);
+            if (!progress) continue;
+            if (state.finished) break;
+            snapshots.capture(state);
+            lock.unlock();
+            progress(snapshots.make());
+            lock.lock();
+        }
+        chunks = std::move(state.chunks);
+        if (progress) snapshots.capture(state);
+    }
+    for (platform::NamedThread& t : threads) t.join();
+    if (progress) progress(snapshots.make());
+
+    merge(chunks, tree);
+    return {std::move(tree), cancellation.isCancelled()};
+}
+
+void Walker::merge(std::vector<Chunk>& chunks, FileTree& tree)
+{
+    std::sort(chunks.begin(), chunks.end(), [](const Chunk& a, const Chunk& b) { return a.id < b.id; });
+    // Every queued unit returns one chunk, so the ids run from 1 without gaps.
+    std::vector<std::uint64_t> base(chunks.size() + 1, 0);
+    std::uint64_t total = static_cast<std::uint64_t>(tree.count());
+    std::uint64_t nameBytes = tree.names_.size();
+    for (const Chunk& c : chunks) {
+        ORLET_CHECK(c.id >= 1 && static_cast<std::size_t>(c.id) < base.size(), "a walk lost a work unit");
+        base[static_cast<std::size_t>(c.id)] = total;
+        total += c.parent.size();
+        nameBytes += c.names.size();
+    }
+    ORLET_CHECK(total < FileTree::noParent, "the tree outgrew 32-bit node indices");
+    ORLET_CHECK(nameBytes <= std::numeric_limits<std::uint32_t>::max(), "the tree's name bytes outgrew 32-bit offsets");
+    const auto external = [&](const Chunk& c) {
+        return static_cast<std::uint32_t>(base[static_cast<std::size_t>(c.externalChunk)] +
+                                          static_cast<std::uint64_t>(c.externalLocal));
+    };
+
+    tree.parentIndex_.reserve(total);
+    for (Chunk& c : chunks) {
+        const std::uint64_t b = base[static_cast<std::size_t>(c.id)];
+        const std::uint32_t ext = external(c);
+        for (const std::int32_t p : c.parent)
+            tree.parentIndex_.push_back(p < 0 ? ext : static_cast<std::uint32_t>(b + static_cast<std::uint64_t>(p)));
+        std::vector<std::int32_t>().swap(c.parent);
+    }
+    tree.nameStart_.reserve(total);
+    for (Chunk& c : chunks) {
+        const auto offset = static_cast<std::uint32_t>(tree.names_.size());
+        for (const std::uint32_t s : c.nameStart) tree.nameStart_.push_back(s + offset);
+        std::vector<std::uint32_t>().swap(c.nameStart);
+        if (tree.names_.capacity() < nameBytes) tree.names_.reserve(nameBytes);
+        tree.names_.insert(tree.names_.end(), c.names.begin(), c.names.end());
+        std::vector<std::uint8_t>().swap(c.names);
+    }
+    appendColumn(tree.nameLength_, chunks, &Chunk::nameLength, total);
+    appendColumn(tree.allocatedBytes_, chunks, &Chunk::allocated, total);
+    appendColumn(tree.logicalBytes_, chunks, &Chunk::logical, total);
+    appendColumn(tree.modifiedMinutes_, chunks, &Chunk::modified, total);
+    appendColumn(tree.inodes_, chunks, &Chunk::inode, total);
+    appendColumn(tree.linkCounts_, chunks, &Chunk::links, total);
+    appendColumn(tree.nodeFlags_, chunks, &Chunk::flags, total);
+    appendColumn(tree.kinds_, chunks, &Chunk::kinds, total);
+
+    for (const Chunk& c : chunks) {
+        const std::uint64_t b = base[static_cast<std::size_t>(c.id)];
+        const std::uint32_t ext = external(c);
+        for (const std::int32_t a : c.aliasLocals) tree.aliasNodes_.insert(static_cast<std::uint32_t>(b + static_cast<std::uint64_t>(a)));
+        for (const std::int32_t u : c.unlistedLocals)
+            tree.unlistedFolders_.insert(u < 0 ? ext : static_cast<std::uint32_t>(b + static_cast<std::uint64_t>(u)));
+        tree.unreadableCount_ += c.unreadable;
+        tree.datalessCount_ += c.dataless;
+        tree.otherVolumeCount_ += c.otherVolume;
+        tree.nodeFlags_[ext] |= c.externalFlags.rawValue();
+    }
+    chunks.clear();
+
+    std::vector<FileTree::HardLinkCandidate> candidates;
+    for (std::size_t i = 1; i < tree.linkCounts_.size(); ++i)
+        if (tree.linkCounts_[i] >= 2 && !NodeFlags(tree.nodeFlags_[i]).contains(NodeFlags::folder))
+            candidates.push_back({static_cast<std::int64_t>(i), tree.inodes_[i]});
+    tree.finalize(candidates);
+}
+
+} // namespace OrletCore

@@ -1,0 +1,207 @@
+// The walker on the real disk, with the system's own du and find as the oracle.
+#include "OrletCore/scanning/Walker.hpp"
+
+#include "tests/support/TempDir.hpp"
+#include "tests/support/TreeFixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace {
+using namespace OrletCore;
+using OrletTest::TempDir;
+
+const PathCanonicalizer identity{""};
+
+// Runs a program (no shell) and returns what it printed.
+std::string output(std::vector<std::string> argv)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    std::string text;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    if (spawned == 0) ::waitpid(pid, nullptr, 0);
+    return text;
+}
+
+std::uint64_t sumLines(const std::string& text)
+{
+    std::uint64_t sum = 0;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::uint64_t v = 0;
+        std::from_chars(line.data(), line.data() + line.size(), v);
+        sum += v;
+    }
+    return sum;
+}
+
+struct Oracle {
+    std::int64_t entries;       // find ROOT -xdev, the root included
+    std::uint64_t fileBytes;    // du -sxB1 ROOT without the folders' own blocks
+};
+
+Oracle oracle(const std::string& root)
+{
+    const std::string found = output({"find", root, "-xdev", "-printf", "x"});
+    const std::uint64_t du = sumLines(output({"du", "-sxB1", root}));
+    const std::uint64_t folderBlocks = sumLines(output({"find", root, "-xdev", "-type", "d", "-printf", "%b\n"}));
+    return {static_cast<std::int64_t>(found.size()), du - folderBlocks * 512};
+}
+
+Walker::Result walk(const std::string& root, std::int64_t workers = 3)
+{
+    const ScanCancellation never;
+    return Walker::walk(root, workers, never, 0.25, {});
+}
+
+TEST(WalkerDisk, AgreesWithDuAndFind)
+{
+    TempDir dir;
+    dir.writeFile("a/one", std::string(10'000, 'x'));
+    dir.writeFile("a/b/c/deep", std::string(70'000, 'y'));
+    dir.writeFile("a/b/empty");
+    dir.makeFolder("empty-folder");
+    dir.makeSymlink("link-to-a", dir / "a");
+    dir.writeFile("bad\xFF/inside", std::string(5000, 'z'));
+    ASSERT_EQ(::link((dir / "a/one").c_str(), (dir / "hard").c_str()), 0);
+    {
+        const int fd = ::open((dir / "sparse").c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, 1 << 30), 0); // a gigabyte long, nothing allocated
+        ::close(fd);
+    }
+    for (int k = 0; k < 300; ++k) dir.writeFile("many/f" + std::to_string(k), "data");
+
+    const Oracle expected = oracle(dir.path());
+    for (const std::int64_t workers : {1, 4}) {
+        const Walker::Result r = walk(dir.path(), workers);
+        const FileTree& t = r.tree;
+        EXPECT_EQ(t.count(), expected.entries) << workers;
+        EXPECT_EQ(t.allocated(0), expected.fileBytes) << workers;
+        EXPECT_EQ(t.unreadableCount(), 0);
+        EXPECT_EQ(OrletTest::brokenInvariant(t), "");
+
+        const std::int64_t link = t.indexOfPath(dir / "link-to-a", identity).value_or(-1);
+        ASSERT_GE(link, 0);
+        EXPECT_EQ(t.flags(link), NodeFlags::symlink);
+        EXPECT_TRUE(t.children(link).empty());
+        const std::int64_t one = t.indexOfPath(dir / "a/one", identity).value_or(-1);
+        const std::int64_t hard = t.indexOfPath(dir / "hard", identity).value_or(-1);
+        ASSERT_GE(one, 0);
+        ASSERT_GE(hard, 0);
+        EXPECT_TRUE(t.flags(hard).contains(NodeFlags::linkCountedElsewhere)); // "/a/one" sorts first
+        EXPECT_EQ(t.linkCount(one), 2);
+        const std::int64_t sparse = t.indexOfPath(dir / "sparse", identity).value_or(-1);
+        EXPECT_EQ(t.logical(sparse), 1u << 30);
+        EXPECT_EQ(t.allocated(sparse), 0u);
+        EXPECT_EQ(t.children(t.indexOfPath(dir / "bad\xEF\xBF\xBD", identity).value_or(0)).size(), 1u);
+
+        struct stat info{};
+        ASSERT_EQ(::lstat((dir / "a/one").c_str(), &info), 0);
+        EXPECT_EQ(t.device(), static_cast<std::uint64_t>(info.st_dev));
+        EXPECT_EQ(t.inode(one), static_cast<std::uint64_t>(info.st_ino));
+        EXPECT_TRUE(t.matchesScan(one, FileStamp::fromStat(info)));
+    }
+}
+
+TEST(WalkerDisk, RootsThatAreNotFolders)
+{
+    TempDir dir;
+    const std::string file = dir.writeFile("movie.mov", std::string(9000, 'm'));
+    const FileTree t = walk(file).tree;
+    ASSERT_EQ(t.count(), 1);
+    struct stat info{};
+    ASSERT_EQ(::lstat(file.c_str(), &info), 0);
+    EXPECT_EQ(t.allocated(0), static_cast<std::uint64_t>(info.st_blocks) * 512);
+    EXPECT_EQ(t.kind(0), FileKind::video);
+
+    const FileTree missing = walk(dir / "missing").tree;
+    EXPECT_EQ(missing.flags(0), NodeFlags::folder | NodeFlags::unreadable);
+    EXPECT_EQ(missing.unreadableCount(), 1);
+
+    dir.writeFile("target/x", "1");
+    const std::string link = dir.makeSymlink("through-link", dir / "target");
+    const FileTree linked = walk(link).tree;
+    EXPECT_EQ(linked.rootPath(), dir / "target");
+    EXPECT_EQ(linked.requestedRootPath(), link);
+    EXPECT_EQ(linked.count(), 2);
+}
+
+// True when the folder is a mount point of its own device.
+bool isSeparateMount(const std::string& path, const std::string& parent)
+{
+    struct stat a{}, b{};
+    return ::stat(path.c_str(), &a) == 0 && ::stat(parent.c_str(), &b) == 0 && a.st_dev != b.st_dev;
+}
+
+TEST(WalkerDisk, SubmountOfDevIsNotEntered)
+{
+    if (!isSeparateMount("/dev/shm", "/dev")) GTEST_SKIP() << "/dev/shm is not a mount point here";
+    const Walker::Result r = walk("/dev", 2);
+    const std::int64_t shm = r.tree.indexOfPath("/dev/shm", identity).value_or(-1);
+    ASSERT_GE(shm, 0);
+    EXPECT_EQ(r.tree.flags(shm), NodeFlags::folder | NodeFlags::otherVolume);
+    EXPECT_TRUE(r.tree.children(shm).empty());
+    EXPECT_EQ(r.tree.allocated(shm), 0u);
+    EXPECT_GE(r.tree.otherVolumeCount(), 1);
+}
+
+bool canMakePrivateMounts()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) _exit(::unshare(CLONE_NEWNS) == 0 ? 0 : 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(WalkerDiskDeathTest, BindMountOfTheSameDeviceIsNotEntered)
+{
+    if (!canMakePrivateMounts()) GTEST_SKIP() << "no private mount namespace here";
+    TempDir dir;
+    dir.writeFile("source/file", std::string(5000, 's'));
+    dir.makeFolder("scan/bound");
+    dir.writeFile("scan/own", "1");
+    // The mount lives in the child's own namespace and goes with it.
+    EXPECT_EXIT(
+        {
+            if (::unshare(CLONE_NEWNS) != 0) _exit(2);
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(3);
+            if (::mount((dir / "source").c_str(), (dir / "scan/bound").c_str(), nullptr, MS_BIND, nullptr) != 0) _exit(4);
+            const Walker::Result r = walk(dir / "scan", 2);
+            const std::int64_t bound = r.tree.indexOfPath(dir / "scan/bound", identity).value_or(-1);
+            const bool ok = bound > 0 && r.tree.flags(bound) == (NodeFlags::folder | NodeFlags::otherVolume) &&
+                            r.tree.children(bound).empty() && r.tree.otherVolumeCount() == 1 && r.tree.count() == 3;
+            _exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
