@@ -96,7 +96,7 @@ bool fileSharesBlocks(int directory, const char* name)
 
 class LinuxReader final : public DirectoryReader {
 public:
-    LinuxReader() : buffer_(new std::uint64_t[bufferBytes / 8]) { batch_.reserve(4096); }
+    LinuxReader() : buffer_(new std::uint64_t[bufferBytes / 8]) { batch_.reserve(256); }
     ~LinuxReader() override { close(); }
 
     bool open(const std::string& path, std::optional<std::uint64_t>& device) override

@@ -5,6 +5,7 @@
 #include "OrletCore/support/Text.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <limits>
@@ -78,6 +79,7 @@ struct State {
     std::condition_variable workAvailable; // idle workers wait here
     std::condition_variable wake;          // the calling thread waits here
     std::vector<WorkUnit> queue;           // taken newest first
+    std::atomic<std::int64_t> queued{0};   // the queue's length, readable without the lock
     std::int64_t active = 0;
     std::int64_t nextChunkID = 2;
     std::vector<Walker::Chunk> chunks;
@@ -118,6 +120,7 @@ public:
                 stack_.clear();
                 break;
             }
+            if (!stack_.empty() && s_.queued.load(std::memory_order_relaxed) < s_.workerCount) share();
             readFolder(folder);
         }
         flush();
@@ -125,6 +128,23 @@ public:
     }
 
 private:
+    // Hands the oldest folders this worker kept for itself to the shared queue while the queue runs
+    // short, so that no worker idles while another still holds a backlog.
+    void share()
+    {
+        std::size_t given = 0;
+        {
+            const std::lock_guard lock(s_.mutex);
+            while (given < stack_.size() && static_cast<std::int64_t>(s_.queue.size()) < 2 * s_.workerCount) {
+                Pending& p = stack_[given++];
+                s_.queue.push_back({s_.nextChunkID++, std::move(p.path), chunk_.id, p.local, p.depth, p.slot});
+            }
+            s_.queued.store(static_cast<std::int64_t>(s_.queue.size()), std::memory_order_relaxed);
+        }
+        stack_.erase(stack_.begin(), stack_.begin() + static_cast<std::ptrdiff_t>(given));
+        for (std::size_t k = 0; k < given; ++k) s_.workAvailable.notify_one();
+    }
+
     void mark(std::int32_t local, NodeFlags flag)
     {
         if (local < 0) chunk_.externalFlags.insert(flag);
@@ -240,6 +260,7 @@ private:
         std::unique_lock lock(s_.mutex);
         if (depth < 3 || static_cast<std::int64_t>(s_.queue.size()) < 2 * s_.workerCount) {
             s_.queue.push_back({s_.nextChunkID++, std::move(path), chunk_.id, local, depth, slot});
+            s_.queued.store(static_cast<std::int64_t>(s_.queue.size()), std::memory_order_relaxed);
             lock.unlock();
             s_.workAvailable.notify_one();
         } else {
@@ -291,6 +312,7 @@ void worker(State& s)
         }
         WorkUnit unit = std::move(s.queue.back());
         s.queue.pop_back();
+        s.queued.store(static_cast<std::int64_t>(s.queue.size()), std::memory_order_relaxed);
         ++s.active;
         lock.unlock();
         Walker::Chunk chunk = UnitReader(s, *reader, unit).run();

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/loop.h>
+#include <sys/ioctl.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/mount.h>
@@ -202,6 +205,78 @@ TEST(WalkerDiskDeathTest, BindMountOfTheSameDeviceIsNotEntered)
             _exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+bool commandExists(const std::string& path)
+{
+    return ::access(path.c_str(), X_OK) == 0;
+}
+
+// Clones on a file system that shares extents are marked; plain files are not. The file system is
+// a btrfs image on a loop device, mounted in the child's own mount namespace.
+TEST(WalkerDiskDeathTest, ClonesOnBtrfsMayShareBlocks)
+{
+    const std::string mkfs = "/usr/sbin/mkfs.btrfs";
+    if (!commandExists(mkfs) || ::access("/dev/loop-control", R_OK | W_OK) != 0 || !canMakePrivateMounts())
+        GTEST_SKIP() << "needs mkfs.btrfs, loop devices and a private mount namespace";
+    TempDir dir;
+    const std::string image = dir / "btrfs.img";
+    {
+        const int fd = ::open(image.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, 160 << 20), 0);
+        ::close(fd);
+    }
+    output({mkfs, "-q", "-f", image});
+    const std::string mountPoint = dir.makeFolder("mnt");
+    EXPECT_EXIT(
+        {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(2);
+            const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+            const int number = control < 0 ? -1 : ::ioctl(control, LOOP_CTL_GET_FREE);
+            if (number < 0) _exit(3);
+            const std::string device = "/dev/loop" + std::to_string(number);
+            const int loop = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
+            const int backing = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
+            struct loop_config config{};
+            config.fd = static_cast<std::uint32_t>(backing);
+            config.info.lo_flags = LO_FLAGS_AUTOCLEAR; // the device lets go once unmounted
+            if (loop < 0 || backing < 0 || ::ioctl(loop, LOOP_CONFIGURE, &config) != 0) _exit(4);
+            ::close(backing);
+            if (::mount(device.c_str(), mountPoint.c_str(), "btrfs", 0, nullptr) != 0) _exit(5);
+            ::close(loop);
+            const std::string data(1 << 20, 'd');
+            const auto write = [&](const std::string& name) {
+                const int fd = ::open((mountPoint + "/" + name).c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+                if (fd < 0 || ::write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size())) _exit(6);
+                ::fsync(fd);
+                return fd;
+            };
+            const int original = write("original");
+            ::close(write("plain"));
+            const int clone = ::open((mountPoint + "/clone").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            if (clone < 0 || ::ioctl(clone, FICLONE, original) != 0) _exit(7);
+            ::close(clone);
+            ::close(original);
+            const FileTree t = walk(mountPoint, 2).tree;
+            const auto shares = [&](const char* name) {
+                const std::int64_t i = t.indexOfPath(mountPoint + "/" + name, identity).value_or(-1);
+                return i > 0 && t.flags(i).contains(NodeFlags::mayShareBlocks);
+            };
+            const bool ok = shares("original") && shares("clone") && !shares("plain");
+            ::umount2(mountPoint.c_str(), MNT_DETACH);
+            _exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(WalkerDisk, NothingSharesBlocksOnExt4OrTmpfs)
+{
+    TempDir dir;
+    dir.writeFile("a", std::string(100'000, 'a'));
+    dir.writeFile("b/c", std::string(100'000, 'c'));
+    const FileTree t = walk(dir.path()).tree;
+    for (std::int64_t i = 0; i < t.count(); ++i) EXPECT_FALSE(t.flags(i).contains(NodeFlags::mayShareBlocks));
 }
 
 } // namespace
