@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -86,6 +87,18 @@ void appendNumber(std::string& out, long value, int width)
     (void)error;
     for (auto digits = end - buffer; digits < width; ++digits) out += '0';
     out.append(buffer, end);
+}
+
+// An absolute location split into its folder and its last name; nothing for a relative path or
+// a name that cannot be renamed ("", ".", "..").
+std::optional<std::pair<std::string, std::string>> folderAndName(std::string_view path)
+{
+    while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
+    if (!path.starts_with('/')) return std::nullopt;
+    const std::size_t slash = path.rfind('/');
+    std::string name(path.substr(slash + 1));
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    return std::pair{slash == 0 ? std::string("/") : std::string(path.substr(0, slash)), std::move(name)};
 }
 
 } // namespace
@@ -267,6 +280,34 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const std::string& locati
         return failure(error);
     }
     return failure(EEXIST);
+}
+
+FreedesktopTrash::Result FreedesktopTrash::moveOutOfTrash(const std::string& trashedPath,
+                                                          const std::string& destination)
+{
+    const auto from = folderAndName(trashedPath);
+    const auto to = folderAndName(destination);
+    if (!from || !to) return failure(EINVAL);
+
+    const Fd fromFolder(::open(from->first.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fromFolder.ok()) return failure(errno);
+    const Fd toFolder(::open(to->first.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!toFolder.ok()) return failure(errno);
+
+    // A file system that cannot rename without replacing answers EINVAL; a plain rename is never
+    // tried instead.
+    if (::renameat2(fromFolder.get(), from->second.c_str(), toFolder.get(), to->second.c_str(), RENAME_NOREPLACE) != 0)
+        return failure(errno);
+
+    // The info file sits in info/ beside the files/ folder the item was in: reached from that very
+    // folder, so it is the one that described this item. A failure here leaves a stale info file
+    // behind, which describes nothing; the item itself is back.
+    const std::size_t slash = from->first.rfind('/');
+    if (std::string_view(from->first).substr(slash + 1) == "files") {
+        const Fd info(::openat(fromFolder.get(), "../info", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (info.ok()) ::unlinkat(info.get(), (from->second + ".trashinfo").c_str(), 0);
+    }
+    return {destination, 0, {}};
 }
 
 } // namespace OrletCore::platform

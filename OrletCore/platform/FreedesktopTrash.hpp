@@ -47,6 +47,14 @@ public:
     Result moveToTrash(const std::string& path, const std::optional<Identity>& expected,
                        std::chrono::system_clock::time_point deletedAt) const;
 
+    // Moves an item out of a Trash, from files/NAME back to the absolute `destination`, by a
+    // rename that never replaces anything: whatever appeared at the destination stays and the move
+    // fails with EEXIST. Never copies, so an item on another device than the destination stays
+    // where it is (EXDEV). After the move the item's info/NAME.trashinfo beside files/ is removed,
+    // so no other program lists the item as trashed any more. `location` is the destination when
+    // the item moved.
+    static Result moveOutOfTrash(const std::string& trashedPath, const std::string& destination);
+
     // The info file's text: "[Trash Info]", "Path=" and the percent-encoded path, "DeletionDate="
     // and YYYY-MM-DDThh:mm:ss in local time, each line ending in a line feed.
     static std::string infoText(std::string_view path, std::chrono::system_clock::time_point deletedAt);

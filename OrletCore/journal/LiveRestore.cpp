@@ -1,0 +1,14 @@
+#include "OrletCore/journal/LiveRestore.hpp"
+
+#include "OrletCore/platform/FreedesktopTrash.hpp"
+
+namespace OrletCore {
+
+std::error_code LiveRestore::move(const std::string& from, const std::string& to) const
+{
+    const auto result = platform::FreedesktopTrash::moveOutOfTrash(from, to);
+    if (result.location) return {};
+    return {result.error, std::system_category()};
+}
+
+} // namespace OrletCore

@@ -1,0 +1,153 @@
+#include "OrletCore/journal/PutBack.hpp"
+
+#include "OrletCore/paths/FileStamp.hpp"
+#include "OrletCore/paths/PathCanonicalizer.hpp"
+#include "OrletCore/paths/PathComponents.hpp"
+#include "OrletCore/platform/TrashFolder.hpp"
+#include "OrletCore/platform/Uuid.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+namespace OrletCore {
+namespace {
+
+// The real visible path, or the path unchanged when it cannot be resolved.
+std::string realVisibleOr(const std::string& path)
+{
+    return PathCanonicalizer::shared().canonical(path).value_or(path);
+}
+
+// Anything at the path: followed to its target, or a link whose target is gone.
+bool somethingAt(const std::string& path)
+{
+    return ::access(path.c_str(), F_OK) == 0 || FileStamp::of(path).has_value();
+}
+
+} // namespace
+
+PutBack::PutBack(SafetyPolicy policy, std::shared_ptr<JournalStore> journal,
+                 std::shared_ptr<const RestoreOperations> restore,
+                 std::optional<std::vector<std::string>> trashFolders)
+    : policy_(std::move(policy)), journal_(std::move(journal)), restore_(std::move(restore))
+{
+    trashFolders_ = trashFolders ? std::move(*trashFolders)
+                                 : std::vector<std::string>{platform::TrashFolder::ofHome(policy_.homePath()).files};
+}
+
+std::optional<PutBackResult> PutBack::putBackEntry(const std::string& id) const
+{
+    for (const JournalEntry& entry : journal_->restorable())
+        if (entry.id == id) return putBack(entry);
+    return std::nullopt;
+}
+
+std::vector<PutBackResult> PutBack::putBackSession(const std::string& sessionID) const
+{
+    std::vector<JournalEntry> entries = journal_->restorable();
+    std::erase_if(entries, [&](const JournalEntry& entry) { return entry.sessionID != sessionID; });
+    std::vector<PutBackResult> results;
+    results.reserve(entries.size());
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) results.push_back(putBack(*entry));
+    return results;
+}
+
+PutBackResult PutBack::putBack(const JournalEntry& entry) const
+{
+    PutBackResult result{.title = entry.title, .path = entry.originalPath};
+
+    if (auto reason = reasonNotToRestore(entry)) {
+        (void)record(entry, JournalEntry::Result::restoreFailed, reason);
+        result.reason = std::move(reason);
+        return result;
+    }
+
+    if (journal_->preflight()) {
+        result.reason = std::string(journalUnwritable);
+        return result;
+    }
+
+    if (const std::error_code error = restore_->move(*entry.trashPath, entry.originalPath)) {
+        std::string reason = std::string(moveFailedPrefix) + error.message();
+        (void)record(entry, JournalEntry::Result::restoreFailed, reason);
+        result.reason = std::move(reason);
+        return result;
+    }
+
+    result.restored = true;
+    if (!record(entry, JournalEntry::Result::restored, std::nullopt))
+        result.reason = std::string(restoredButNotJournaled);
+    return result;
+}
+
+std::optional<std::string> PutBack::reasonNotToRestore(const JournalEntry& entry) const
+{
+    if (entry.result != JournalEntry::Result::trashed || !entry.trashPath || !entry.trashedIdentity)
+        return std::string(nothingToPutBack);
+    const std::string& trashPath = *entry.trashPath;
+    const JournalEntry::TrashedIdentity& moved = *entry.trashedIdentity;
+
+    const auto stamp = FileStamp::of(trashPath);
+    if (!stamp) return std::string(noLongerInTrash);
+
+    // A folder's length changes with what it holds, and a modification time with a mere touch.
+    const bool same = stamp->identity.device == moved.device && stamp->identity.inode == moved.inode &&
+                      stamp->isDirectory == moved.isDirectory && (moved.isDirectory || stamp->size == moved.size);
+    if (!same) return std::string(differentFile);
+
+    const std::string inTrash = realVisibleOr(trashPath);
+    const bool inTrashFolder = std::any_of(trashFolders_.begin(), trashFolders_.end(), [&](const std::string& folder) {
+        const std::string real = realVisibleOr(folder);
+        return inTrash != real && RealPath::isInside(inTrash, real);
+    });
+    if (!inTrashFolder) return std::string(notInTrashFolder);
+
+    if (somethingAt(entry.originalPath)) return std::string(placeTaken);
+
+    const auto folder = PathCanonicalizer::shared().canonical(PathComponents::parent(entry.originalPath));
+    if (!folder || !entry.originalParentRealPath || *folder != *entry.originalParentRealPath)
+        return std::string(folderMoved);
+
+    return policy_.restoreDestinationReason(entry.originalPath, rootForDestination(entry.originalPath));
+}
+
+AllowedRoot PutBack::rootForDestination(const std::string& path) const
+{
+    const std::string folder = realVisibleOr(PathComponents::parent(path));
+    const std::string above = PathComponents::parent(folder);
+    const auto& applicationFolders = policy_.applicationFolders();
+    const auto isApplicationFolder = [&](const std::string& candidate) {
+        return std::find(applicationFolders.begin(), applicationFolders.end(), candidate) != applicationFolders.end();
+    };
+    if (PathComponents::trimmed(path).ends_with(".app") && (isApplicationFolder(folder) || isApplicationFolder(above)))
+        return AllowedRoot::applicationBundle;
+    for (const std::string_view leftover : SafetyPolicy::leftoverFolders)
+        if (folder == PathComponents::appending(policy_.homePath(), "Library/" + std::string(leftover)))
+            return AllowedRoot::leftover;
+    return AllowedRoot::homeItem;
+}
+
+bool PutBack::record(const JournalEntry& referred, JournalEntry::Result result,
+                     const std::optional<std::string>& reason) const
+{
+    const JournalEntry entry{.id = platform::randomUuid(),
+                             .sessionID = referred.sessionID,
+                             .time = std::chrono::system_clock::now(),
+                             .module = referred.module,
+                             .title = referred.title,
+                             .originalPath = referred.originalPath,
+                             .originalParentRealPath = referred.originalParentRealPath,
+                             .root = referred.root,
+                             .bytes = referred.bytes,
+                             .mode = "trash",
+                             .trashPath = referred.trashPath,
+                             .result = result,
+                             .reason = reason,
+                             .refersTo = referred.id};
+    return !journal_->append(entry);
+}
+
+} // namespace OrletCore

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <system_error>
+
+namespace OrletCore {
+
+// How put back changes the file system. The only way anything leaves the Trash.
+class RestoreOperations {
+public:
+    virtual ~RestoreOperations() = default;
+
+    // Moves the item at `from` to `to`. Fails, with the platform's error, when something already
+    // exists at `to` or the move is impossible; nothing has moved then.
+    [[nodiscard]] virtual std::error_code move(const std::string& from, const std::string& to) const = 0;
+};
+
+} // namespace OrletCore

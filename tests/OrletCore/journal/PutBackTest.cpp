@@ -1,0 +1,446 @@
+#include "OrletCore/journal/PutBack.hpp"
+
+#include "OrletCore/journal/LiveRestore.hpp"
+#include "OrletCore/paths/PathComponents.hpp"
+#include "OrletCore/platform/FreedesktopTrash.hpp"
+#include "OrletCore/platform/SmallFile.hpp"
+#include "OrletCore/platform/Uuid.hpp"
+#include "tests/support/TempDir.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <utility>
+
+namespace OrletCore {
+namespace {
+
+namespace fs = std::filesystem;
+using OrletTest::TempHome;
+using Result = JournalEntry::Result;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Pair;
+
+std::string contents(const std::string& path)
+{
+    return platform::readSmallFile(path, 1 << 20).value_or("<missing>");
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info{};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// Restore operations that record every move and then do it for real, unless told otherwise.
+class RecordingRestore final : public RestoreOperations {
+public:
+    using Perform = std::function<std::error_code(const std::string& from, const std::string& to)>;
+
+    std::error_code move(const std::string& from, const std::string& to) const override
+    {
+        moves.emplace_back(from, to);
+        return perform ? perform(from, to) : LiveRestore().move(from, to);
+    }
+
+    Perform perform;
+    mutable std::vector<std::pair<std::string, std::string>> moves;
+};
+
+// A home folder with its Trash and its journal, items moved into that Trash the way every Linux
+// file manager does it (with their info files) and journaled as a trash session journals them.
+struct PutBackFixture {
+    TempHome home;
+    std::string documents = home.makeFolder("Documents");
+    platform::TrashFolder trash = platform::TrashFolder::ofHome(home.path());
+    std::shared_ptr<JournalStore> journal = std::make_shared<JournalStore>(JournalStore::defaultURL());
+    std::shared_ptr<RecordingRestore> restore = std::make_shared<RecordingRestore>();
+
+    SafetyPolicy policy() const
+    {
+        return SafetyPolicy(
+            home.path(), std::vector<std::string>{home / "Applications"}, {}, PathCanonicalizer(""),
+            [](const std::string&) { return true; }, home.dataHome(), [](const std::string&) { return false; });
+    }
+
+    PutBack putBack(std::optional<std::vector<std::string>> trashFolders = std::nullopt) const
+    {
+        return PutBack(policy(), journal, restore, std::move(trashFolders));
+    }
+
+    // Moves the item at `path` to the Trash and journals it as "trashed" in `session`.
+    JournalEntry trashed(const std::string& path, const std::string& session = "S")
+    {
+        const auto stamp = FileStamp::of(path);
+        EXPECT_TRUE(stamp) << path;
+        const auto moved = platform::FreedesktopTrash(trash).moveToTrash(path, std::nullopt,
+                                                                         std::chrono::system_clock::now());
+        EXPECT_TRUE(moved.location) << moved.description;
+        const auto landed = FileStamp::of(moved.location.value_or(""));
+        EXPECT_TRUE(landed);
+        JournalEntry entry{.id = platform::randomUuid(),
+                           .sessionID = session,
+                           .time = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()),
+                           .module = DeletionModule::largeOld,
+                           .title = std::string(PathComponents::lastComponent(path)),
+                           .originalPath = path,
+                           .originalParentRealPath = PathComponents::parent(path),
+                           .approvedRealPath = path,
+                           .root = AllowedRoot::homeItem,
+                           .bytes = 4096,
+                           .trashPath = moved.location,
+                           .trashedIdentity = JournalEntry::TrashedIdentity{landed->identity.device,
+                                                                            landed->identity.inode, landed->size,
+                                                                            landed->isDirectory},
+                           .result = Result::trashed,
+                           .note = "a note"};
+        EXPECT_FALSE(journal->append(entry));
+        return entry;
+    }
+
+    JournalEntry trashedFile(std::string_view relative, std::string_view text = "original")
+    {
+        return trashed(home.writeFile(relative, text));
+    }
+
+    std::string infoFileOf(const JournalEntry& entry) const
+    {
+        return trash.info + "/" + std::string(PathComponents::lastComponent(*entry.trashPath)) + ".trashinfo";
+    }
+};
+
+// What a put back must have journaled last about `entry`.
+void expectLastOutcome(const JournalStore& journal, const JournalEntry& entry, Result result,
+                       const std::optional<std::string>& reason)
+{
+    const auto entries = journal.entries();
+    ASSERT_FALSE(entries.empty());
+    const JournalEntry& last = entries.back();
+    EXPECT_EQ(last.result, result);
+    EXPECT_EQ(last.refersTo, entry.id);
+    EXPECT_EQ(last.reason, reason);
+}
+
+struct CheckCase {
+    const char* name;
+    // Breaks one check (and, where it can, a later one too, so the order shows) or changes
+    // something the checks must not mind.
+    std::function<void(PutBackFixture&, JournalEntry&)> change;
+    std::optional<std::string> refusal;
+    bool folder = false;
+    std::optional<std::vector<std::string>> trashFolders = std::nullopt;
+};
+
+TEST(PutBack, EveryCheckGivesItsSentenceInOrder)
+{
+    const auto removeOriginalFolder = [](PutBackFixture& f, JournalEntry&) { fs::remove_all(f.documents); };
+    const std::vector<CheckCase> cases = {
+        {"skipped entry", [](PutBackFixture&, JournalEntry& e) { e.result = Result::skipped; }, "Nothing to put back"},
+        {"restored entry", [](PutBackFixture&, JournalEntry& e) { e.result = Result::restored; },
+         "Nothing to put back"},
+        {"no trash path",
+         [](PutBackFixture& f, JournalEntry& e) {
+             e.trashPath.reset();
+             fs::remove_all(f.documents);
+         },
+         "Nothing to put back"},
+        {"no identity", [](PutBackFixture&, JournalEntry& e) { e.trashedIdentity.reset(); }, "Nothing to put back"},
+        {"emptied from the Trash",
+         [](PutBackFixture& f, JournalEntry& e) {
+             fs::remove(*e.trashPath);
+             f.home.writeFile("Documents/report.txt", "new");
+         },
+         "No longer in the Trash (emptied or moved)"},
+        {"size changed in the Trash",
+         [removeOriginalFolder](PutBackFixture& f, JournalEntry& e) {
+             f.home.writeFile(fs::relative(*e.trashPath, f.home.path()).string(), "longer text");
+             removeOriginalFolder(f, e);
+         },
+         "The item in the Trash is a different file"},
+        {"another file of the same size",
+         [](PutBackFixture& f, JournalEntry& e) {
+             // Made while the old one still exists, so it cannot get the old one's inode.
+             fs::rename(f.home.writeFile("replacement.txt", "ORIGINAL"), *e.trashPath);
+         },
+         "The item in the Trash is a different file"},
+        {"a file where a folder was", [](PutBackFixture&, JournalEntry& e) { e.trashedIdentity->isDirectory = true; },
+         "The item in the Trash is a different file"},
+        {"the same file outside the Trash",
+         [](PutBackFixture& f, JournalEntry& e) {
+             const std::string outside = f.home / "outside.txt";
+             ASSERT_EQ(::link(e.trashPath->c_str(), outside.c_str()), 0);
+             e.trashPath = outside;
+             f.home.writeFile("Documents/report.txt", "new");
+         },
+         "Not in a Trash folder"},
+        {"the Trash folder itself",
+         [](PutBackFixture& f, JournalEntry& e) {
+             const auto folder = *FileStamp::of(f.trash.files);
+             e.trashPath = f.trash.files;
+             e.trashedIdentity = {folder.identity.device, folder.identity.inode, folder.size, true};
+         },
+         "Not in a Trash folder"},
+        {"no Trash folders", [](PutBackFixture&, JournalEntry&) {}, "Not in a Trash folder", false,
+         std::vector<std::string>{}},
+        {"a file at the original place",
+         [](PutBackFixture& f, JournalEntry&) { f.home.writeFile("Documents/report.txt", "new"); },
+         "Something already exists at the original location"},
+        {"a dangling link at the original place",
+         [](PutBackFixture& f, JournalEntry&) { f.home.makeSymlink("Documents/report.txt", f.home / "gone"); },
+         "Something already exists at the original location"},
+        {"original folder removed", removeOriginalFolder, "The original folder no longer exists or moved"},
+        {"original folder now a link elsewhere",
+         [](PutBackFixture& f, JournalEntry&) {
+             fs::rename(f.documents, f.home / "Moved");
+             f.home.makeSymlink("Documents", f.home / "Moved");
+         },
+         "The original folder no longer exists or moved"},
+        {"parent not recorded", [](PutBackFixture&, JournalEntry& e) { e.originalParentRealPath.reset(); },
+         "The original folder no longer exists or moved"},
+        {"protected destination",
+         [](PutBackFixture& f, JournalEntry& e) {
+             e.originalParentRealPath = f.home.makeFolder(".ssh");
+             e.originalPath = f.home / ".ssh/report.txt";
+         },
+         "Cannot restore to a protected location (Protected: ~/.ssh)"},
+        {"destination too close to home",
+         [](PutBackFixture& f, JournalEntry& e) {
+             e.originalParentRealPath = f.home.path();
+             e.originalPath = f.home / "report.txt";
+         },
+         "Cannot restore there: Too close to the home folder"},
+        {"file touched in the Trash",
+         [](PutBackFixture&, JournalEntry& e) {
+             const timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, e.trashPath->c_str(), times, 0), 0);
+         },
+         std::nullopt},
+        {"folder grew in the Trash",
+         [](PutBackFixture& f, JournalEntry& e) {
+             for (int i = 0; i < 200; ++i)
+                 f.home.writeFile(fs::relative(*e.trashPath, f.home.path()).string() + "/extra-file-" +
+                                  std::to_string(i));
+             ASSERT_NE(FileStamp::of(*e.trashPath)->size, e.trashedIdentity->size) << "the folder's size changed";
+         },
+         std::nullopt, true},
+        {"recorded rule not used", [](PutBackFixture&, JournalEntry& e) { e.root = AllowedRoot::applicationBundle; },
+         std::nullopt},
+    };
+
+    for (const CheckCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PutBackFixture f;
+        JournalEntry entry = c.folder ? (f.home.writeFile("Documents/report.txt/inside.txt", "x"),
+                                         f.trashed(f.documents + "/report.txt"))
+                                      : f.trashedFile("Documents/report.txt", "original");
+        c.change(f, entry);
+        const PutBack putBack = f.putBack(c.trashFolders);
+
+        EXPECT_EQ(putBack.reasonNotToRestore(entry), c.refusal);
+        const PutBackResult result = putBack.putBack(entry);
+        EXPECT_EQ(result.title, entry.title);
+        EXPECT_EQ(result.path, entry.originalPath);
+        EXPECT_EQ(result.reason, c.refusal);
+        EXPECT_EQ(result.restored, !c.refusal);
+        if (c.refusal) {
+            EXPECT_THAT(f.restore->moves, IsEmpty());
+            expectLastOutcome(*f.journal, entry, Result::restoreFailed, c.refusal);
+        } else {
+            EXPECT_THAT(f.restore->moves, ElementsAre(Pair(*entry.trashPath, entry.originalPath)));
+            EXPECT_TRUE(exists(entry.originalPath));
+            expectLastOutcome(*f.journal, entry, Result::restored, std::nullopt);
+        }
+    }
+}
+
+TEST(PutBack, RoundTripsRestoreTheItemAndRemoveItsInfoFile)
+{
+    PutBackFixture f;
+    const JournalEntry file = f.trashedFile("Documents/notes.txt", "my notes");
+    f.home.writeFile("Documents/Project/src/main.cpp", "int main() {}");
+    const JournalEntry folder = f.trashed(f.documents + "/Project");
+    ASSERT_TRUE(exists(f.infoFileOf(file)));
+    ASSERT_TRUE(exists(f.infoFileOf(folder)));
+    const auto before = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+
+    const PutBack putBack(f.policy(), f.journal, std::make_shared<LiveRestore>());
+    EXPECT_EQ(putBack.putBackEntry(file.id), (PutBackResult{"notes.txt", file.originalPath, true}));
+    EXPECT_EQ(putBack.putBackEntry(folder.id), (PutBackResult{"Project", folder.originalPath, true}));
+
+    EXPECT_EQ(contents(file.originalPath), "my notes");
+    EXPECT_EQ(contents(folder.originalPath + "/src/main.cpp"), "int main() {}");
+    for (const std::string& folderInTrash : {f.trash.files, f.trash.info})
+        EXPECT_TRUE(fs::is_empty(folderInTrash)) << folderInTrash;
+    EXPECT_THAT(f.journal->restorable(), IsEmpty());
+    EXPECT_EQ(putBack.putBackEntry(file.id), std::nullopt) << "once back, an entry is no longer restorable";
+
+    // The outcome entry copies what identifies the item and leaves out what only the move knew.
+    const JournalEntry restored = f.journal->entries()[2];
+    EXPECT_NE(restored.id, file.id);
+    EXPECT_GE(restored.time, before);
+    JournalEntry expected = file;
+    expected.id = restored.id;
+    expected.time = restored.time;
+    expected.approvedRealPath.reset();
+    expected.trashedIdentity.reset();
+    expected.note.reset();
+    expected.result = Result::restored;
+    expected.refersTo = file.id;
+    EXPECT_EQ(restored, expected);
+}
+
+TEST(PutBack, APlaceTakenJustBeforeTheMoveIsNotOverwritten)
+{
+    PutBackFixture f;
+    const JournalEntry entry = f.trashedFile("Documents/report.txt", "original");
+    f.restore->perform = [&](const std::string& from, const std::string& to) {
+        f.home.writeFile("Documents/report.txt", "written meanwhile");
+        return LiveRestore().move(from, to);
+    };
+
+    const auto result = f.putBack().putBackEntry(entry.id);
+
+    const std::string reason = "Could not put it back: " + std::make_error_code(std::errc::file_exists).message();
+    EXPECT_EQ(result, (PutBackResult{"report.txt", entry.originalPath, false, reason}));
+    EXPECT_EQ(contents(entry.originalPath), "written meanwhile");
+    EXPECT_EQ(contents(*entry.trashPath), "original");
+    EXPECT_TRUE(exists(f.infoFileOf(entry)));
+    expectLastOutcome(*f.journal, entry, Result::restoreFailed, reason);
+    EXPECT_EQ(f.journal->restorable(), std::vector{entry}) << "a failed attempt can be repeated";
+}
+
+TEST(PutBack, AFailedMoveIsJournaledAndTheEntryStaysRestorable)
+{
+    PutBackFixture f;
+    const JournalEntry entry = f.trashedFile("Documents/report.txt");
+    f.restore->perform = [](const std::string&, const std::string&) {
+        return std::make_error_code(std::errc::cross_device_link);
+    };
+
+    const auto result = f.putBack().putBackEntry(entry.id);
+
+    const std::string reason =
+        "Could not put it back: " + std::make_error_code(std::errc::cross_device_link).message();
+    EXPECT_EQ(result, (PutBackResult{"report.txt", entry.originalPath, false, reason}));
+    expectLastOutcome(*f.journal, entry, Result::restoreFailed, reason);
+    EXPECT_EQ(f.journal->restorable(), std::vector{entry});
+}
+
+TEST(PutBack, AJournalThatCannotBeWrittenStopsBeforeTheMove)
+{
+    PutBackFixture f;
+    const JournalEntry entry = f.trashedFile("Documents/report.txt");
+    JournalEntry skipped = entry;
+    skipped.result = Result::skipped;
+    const std::string blocker = f.home.writeFile("not-a-folder");
+    const auto unwritable = std::make_shared<JournalStore>(blocker + "/journal.jsonl");
+    const PutBack putBack(f.policy(), unwritable, f.restore);
+
+    EXPECT_EQ(putBack.putBack(entry),
+              (PutBackResult{"report.txt", entry.originalPath, false,
+                             "Could not write the journal, so nothing was put back"}));
+    EXPECT_EQ(putBack.putBack(skipped),
+              (PutBackResult{"report.txt", entry.originalPath, false, "Nothing to put back"}))
+        << "a refusal keeps its own sentence";
+    EXPECT_THAT(f.restore->moves, IsEmpty());
+    EXPECT_EQ(contents(*entry.trashPath), "original");
+    EXPECT_EQ(contents(blocker), "") << "nothing was written anywhere";
+}
+
+TEST(PutBack, AMoveWhoseEntryCannotBeWrittenIsStillReportedAsDone)
+{
+    PutBackFixture f;
+    const JournalEntry entry = f.trashedFile("Documents/report.txt");
+    JournalEntry unencodable = entry;
+    unencodable.title = "report \xFF"; // the journal takes only UTF-8, so its entry cannot be written
+
+    EXPECT_EQ(f.putBack().putBack(unencodable),
+              (PutBackResult{"report \xFF", entry.originalPath, true,
+                             "Put back, but the journal could not be written"}));
+    EXPECT_EQ(contents(entry.originalPath), "original");
+
+    // The journal still calls it trashed; a later attempt finds the Trash empty and says so.
+    EXPECT_EQ(f.putBack().putBackEntry(entry.id),
+              (PutBackResult{"report.txt", entry.originalPath, false, "No longer in the Trash (emptied or moved)"}));
+    expectLastOutcome(*f.journal, entry, Result::restoreFailed, "No longer in the Trash (emptied or moved)");
+}
+
+TEST(PutBack, ASessionGoesBackNewestFirst)
+{
+    PutBackFixture f;
+    const JournalEntry first = f.trashedFile("Documents/first.txt");
+    const JournalEntry other = f.trashed(f.home.writeFile("Documents/other.txt"), "T");
+    const JournalEntry second = f.trashedFile("Documents/second.txt");
+    const JournalEntry earlier = f.trashedFile("Documents/earlier.txt");
+    const JournalEntry third = f.trashedFile("Documents/third.txt");
+    const PutBack putBack = f.putBack();
+    ASSERT_TRUE(putBack.putBackEntry(earlier.id)) << "already back: not part of the session's put back";
+    f.restore->moves.clear();
+
+    const auto results = putBack.putBackSession("S");
+
+    EXPECT_EQ(results, (std::vector<PutBackResult>{{"third.txt", third.originalPath, true},
+                                                   {"second.txt", second.originalPath, true},
+                                                   {"first.txt", first.originalPath, true}}));
+    EXPECT_THAT(f.restore->moves, ElementsAre(Pair(*third.trashPath, third.originalPath),
+                                              Pair(*second.trashPath, second.originalPath),
+                                              Pair(*first.trashPath, first.originalPath)));
+    EXPECT_EQ(f.journal->restorable(), std::vector{other});
+
+    const std::size_t written = f.journal->entries().size();
+    EXPECT_THAT(putBack.putBackSession("S"), IsEmpty());
+    EXPECT_EQ(putBack.putBackEntry(first.id), std::nullopt);
+    EXPECT_EQ(putBack.putBackEntry("no such id"), std::nullopt);
+    EXPECT_EQ(f.journal->entries().size(), written) << "nothing to do writes nothing";
+}
+
+TEST(PutBack, ASessionGoesOnPastARefusal)
+{
+    PutBackFixture f;
+    const JournalEntry first = f.trashedFile("Documents/first.txt");
+    const JournalEntry second = f.trashedFile("Documents/second.txt");
+    f.home.writeFile("Documents/second.txt", "took its place");
+
+    const auto results = f.putBack().putBackSession("S");
+
+    EXPECT_EQ(results, (std::vector<PutBackResult>{
+                           {"second.txt", second.originalPath, false, "Something already exists at the original location"},
+                           {"first.txt", first.originalPath, true}}));
+    EXPECT_EQ(f.journal->restorable(), std::vector{second});
+}
+
+TEST(PutBack, TheRuleForADestinationComesFromWhereItGoes)
+{
+    PutBackFixture f;
+    const std::string apps = f.home.makeFolder("Applications");
+    f.home.makeFolder("Applications/Utilities");
+    f.home.makeFolder("Library/Caches");
+    f.home.makeFolder("Library/Preferences/ByHost");
+    f.home.makeSymlink("Documents/caches-link", f.home / "Library/Caches");
+    const struct {
+        std::string path;
+        AllowedRoot root;
+    } cases[] = {
+        {apps + "/Tool.app", AllowedRoot::applicationBundle},
+        {apps + "/Utilities/Tool.app", AllowedRoot::applicationBundle},
+        {apps + "/Tool", AllowedRoot::homeItem},
+        {f.documents + "/Tool.app", AllowedRoot::homeItem},
+        {f.home / "Library/Caches/com.example.tool", AllowedRoot::leftover},
+        {f.home / "Library/Preferences/ByHost/com.example.tool.plist", AllowedRoot::leftover},
+        {f.documents + "/caches-link/com.example.tool", AllowedRoot::leftover},
+        {f.home / "Library/Caches/com.example.tool/deeper", AllowedRoot::homeItem},
+        {f.home / "Library/Missing/com.example.tool", AllowedRoot::homeItem},
+    };
+    const PutBack putBack = f.putBack();
+    for (const auto& c : cases) EXPECT_EQ(putBack.rootForDestination(c.path), c.root) << c.path;
+}
+
+} // namespace
+} // namespace OrletCore
