@@ -272,6 +272,8 @@ TEST(PutBack, RoundTripsRestoreTheItemAndRemoveItsInfoFile)
 
     const PutBack putBack(f.policy(), f.journal, std::make_shared<LiveRestore>());
     EXPECT_EQ(putBack.putBackEntry(file.id), (PutBackResult{"notes.txt", file.originalPath, true}));
+    EXPECT_FALSE(exists(f.infoFileOf(file)));
+    EXPECT_TRUE(exists(f.infoFileOf(folder))) << "only the item's own info file goes";
     EXPECT_EQ(putBack.putBackEntry(folder.id), (PutBackResult{"Project", folder.originalPath, true}));
 
     EXPECT_EQ(contents(file.originalPath), "my notes");
