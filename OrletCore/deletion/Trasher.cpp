@@ -1,0 +1,197 @@
+#include "OrletCore/deletion/Trasher.hpp"
+
+#include "OrletCore/paths/PathCanonicalizer.hpp"
+#include "OrletCore/paths/PathComponents.hpp"
+#include "OrletCore/platform/Uuid.hpp"
+#include "OrletCore/safety/InUseChecker.hpp"
+#include "OrletCore/support/Check.hpp"
+#include "OrletCore/support/Text.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <utility>
+
+namespace OrletCore {
+namespace {
+
+constexpr int measuringWorkers = 2;
+
+// Journal lines are UTF-8. A skip is still recorded when a text is not: with its invalid bytes
+// replaced. A move is never recorded that way (the trasher refuses such items before moving).
+std::string journalText(std::string text)
+{
+    return Text::isValidUtf8(text) ? std::move(text) : Text::decodeLossy(text);
+}
+
+// One session's state: the growing report, the current snapshot and the unchecked maximum.
+class Session {
+public:
+    Session(const Trasher& trasher, const std::string& sessionID) : trasher_(trasher)
+    {
+        report_.sessionID = sessionID;
+        report_.startedAt = trasher_.now();
+        report_.finishedAt = trasher_.now();
+    }
+
+    enum class Next { goOn, stop };
+
+    Next process(const DeletionItem& item);
+
+    DeletionReport finish()
+    {
+        report_.finishedAt = trasher_.now();
+        return std::move(report_);
+    }
+
+    DeletionReport& report() { return report_; }
+
+private:
+    JournalEntry entryFor(const DeletionItem& item, JournalEntry::Result result) const
+    {
+        return JournalEntry{.id = platform::randomUuid(),
+                            .sessionID = report_.sessionID,
+                            .time = trasher_.now(),
+                            .module = item.module,
+                            .title = item.title,
+                            .originalPath = item.url,
+                            .root = item.root,
+                            .result = result};
+    }
+
+    Next skip(const DeletionItem& item, std::string reason)
+    {
+        JournalEntry entry = entryFor(item, JournalEntry::Result::skipped);
+        entry.title = journalText(std::move(entry.title));
+        entry.originalPath = journalText(std::move(entry.originalPath));
+        entry.reason = journalText(reason);
+        report_.skipped.push_back({item.title, item.url, std::move(reason)});
+        (void)trasher_.journal()->append(entry); // a skip that cannot be journaled is still a skip
+        return Next::goOn;
+    }
+
+    const Trasher& trasher_;
+    DeletionReport report_;
+    std::optional<MappedFilesSnapshot> snapshot_;
+    std::int64_t maxUnchecked_ = 0;
+};
+
+Session::Next Session::process(const DeletionItem& item)
+{
+    if (item.blockedReason) return skip(item, *item.blockedReason);
+
+    if (item.keep) {
+        // The kept copy must be there, unchanged, and must not be the item itself under another
+        // path: moving the item would then take the only copy.
+        const auto kept = FileStamp::of(item.keep->path);
+        if (!kept || !kept->isUnchanged(item.keep->stamp) || kept->identity == item.scanStamp.identity)
+            return skip(item, std::string(Trasher::keptCopyChanged));
+    }
+
+    const TreeScanner::Measurement measured = trasher_.measure(item.url);
+    if (measured.protectedInside)
+        return skip(item, std::string(Trasher::protectedInsidePrefix) + *measured.protectedInside);
+    if (item.module == DeletionModule::emptyFolders && !(measured.isEmptyFolder && measured.unreadable < 1))
+        return skip(item, std::string(Trasher::noLongerEmpty));
+
+    const SafetyDecision decision = trasher_.policy().check(item.url, item.root, item.scanStamp);
+    const SafetyDecision::Allowed* approved = decision.allowedCase();
+    if (approved == nullptr) return skip(item, *decision.refusal());
+
+    const Trasher::Date checkedAt = trasher_.now();
+    if (!snapshot_ || snapshot_->isStale(checkedAt)) snapshot_ = trasher_.takeMappedSnapshot();
+    const InUseReport use = trasher_.inUse(approved->realPath, approved->stamp, *snapshot_);
+    if (use.isInUse()) return skip(item, use.reason());
+    maxUnchecked_ = std::max(maxUnchecked_, use.uncheckedProcesses);
+    report_.uncheckedProcesses = maxUnchecked_;
+
+    // What the trashed entry will carry must be writable exactly, or put back could not find it.
+    const std::string parent = PathComponents::parent(approved->realPath);
+    std::optional<std::string> note = item.note;
+    if (!approved->stamp.isDirectory) {
+        struct stat links{};
+        if (::lstat(approved->realPath.c_str(), &links) == 0 && links.st_nlink >= 2)
+            note = std::string(Trasher::hardLinkNote);
+    }
+    for (const std::string* text : {&item.title, &item.url, &approved->realPath})
+        if (!Text::isValidUtf8(*text)) return skip(item, std::string(Trasher::nameNotJournalable));
+    if (note && !Text::isValidUtf8(*note)) return skip(item, std::string(Trasher::nameNotJournalable));
+
+    if (trasher_.journal()->preflight()) {
+        report_.skipped.push_back({item.title, item.url, std::string(Trasher::journalUnwritable)});
+        report_.journalFailed = true;
+        return Next::stop;
+    }
+
+    TrashMove move = trasher_.trash()->moveToTrash(approved->realPath, approved->stamp.identity);
+    if (!move.location)
+        return skip(item, std::string(Trasher::moveFailedPrefix) + move.errorDescription);
+    const std::string& trashPath = *move.location;
+
+    const auto landed = FileStamp::of(trashPath);
+    std::optional<JournalEntry::TrashedIdentity> landedIdentity;
+    if (landed)
+        landedIdentity = JournalEntry::TrashedIdentity{landed->identity.device, landed->identity.inode, landed->size,
+                                                       landed->isDirectory};
+    const bool isApproved = landed && landed->identity == approved->stamp.identity &&
+                            (landed->isDirectory || landed->size == approved->stamp.size);
+
+    JournalEntry entry = entryFor(item, isApproved ? JournalEntry::Result::trashed : JournalEntry::Result::skipped);
+    entry.originalParentRealPath = parent;
+    entry.approvedRealPath = approved->realPath;
+    entry.trashPath = trashPath;
+    entry.trashedIdentity = landedIdentity;
+
+    if (!isApproved) {
+        report_.skipped.push_back({item.title, item.url, std::string(Trasher::mismatch)});
+        entry.reason = std::string(Trasher::mismatch);
+        entry.trashPath = journalText(std::move(*entry.trashPath));
+        (void)trasher_.journal()->append(entry); // the stop is reported either way
+        report_.stoppedForMismatch = true;
+        return Next::stop;
+    }
+
+    report_.moved.push_back({item.title, item.url, measured.bytes, note});
+    entry.bytes = measured.bytes;
+    entry.note = note;
+    if (trasher_.journal()->append(entry)) {
+        report_.journalFailed = true;
+        report_.skipped.push_back({item.title, trashPath, std::string(Trasher::movedButNotJournaled)});
+        return Next::stop;
+    }
+    return Next::goOn;
+}
+
+} // namespace
+
+Trasher::Trasher(SafetyPolicy policy, std::shared_ptr<JournalStore> journal, std::shared_ptr<const TrashOperations> trash)
+    : measure([](const std::string& path) { return TreeScanner::measure(path, measuringWorkers); }),
+      inUse([](const std::string& realPath, const FileStamp& stamp, const MappedFilesSnapshot& mapped) {
+          return InUseChecker::check(realPath, stamp.identity, stamp.isDirectory, mapped, PathCanonicalizer::shared());
+      }),
+      takeMappedSnapshot([] { return MappedFilesSnapshot::take(std::chrono::system_clock::now(), ::getpid()); }),
+      now([] { return std::chrono::system_clock::now(); }),
+      policy_(std::move(policy)),
+      journal_(std::move(journal)),
+      trash_(std::move(trash))
+{
+    ORLET_CHECK(journal_ != nullptr && trash_ != nullptr, "a trasher needs a journal and trash operations");
+}
+
+DeletionReport Trasher::run(const std::vector<DeletionItem>& items, const std::string& sessionID,
+                            const Progress& progress, const IsCancelled& isCancelled) const
+{
+    Session session(*this, sessionID);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (isCancelled && isCancelled()) {
+            session.report().cancelled = true;
+            break;
+        }
+        if (progress) progress(static_cast<std::int64_t>(i), items[i]);
+        if (session.process(items[i]) == Session::Next::stop) break;
+    }
+    return session.finish();
+}
+
+} // namespace OrletCore
