@@ -1,0 +1,140 @@
+#include "OrletCore/deletion/LiveTrash.hpp"
+
+#include "OrletCore/deletion/DeletionSession.hpp"
+#include "OrletCore/deletion/Trasher.hpp"
+#include "OrletCore/platform/FreedesktopTrash.hpp"
+#include "tests/OrletCore/deletion/TrasherFixture.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace OrletCore {
+namespace {
+
+namespace fs = std::filesystem;
+using OrletTest::pathsOf;
+using testing::HasSubstr;
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The standard output of trash-list run in the test's environment, or nothing when it cannot run.
+std::optional<std::string> trashList()
+{
+    int fds[2];
+    if (::pipe(fds) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    char name[] = "trash-list";
+    char* argv[] = {name, nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, name, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; spawned == 0 && (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    if (spawned != 0) return std::nullopt;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return output;
+}
+
+// A trasher over the test home with every live operation: the home Trash, measuring, the in-use
+// check of the real process table, its snapshot and the clock.
+struct LiveFixture : OrletTest::TrasherFixture {
+    Trasher live{policy(), journal, std::make_shared<LiveTrash>()};
+    platform::TrashFolder trashFolder = platform::TrashFolder::ofHome(home.path());
+};
+
+TEST(LiveTrash, ASessionMovesIntoTheHomeTrashAndJournalsWhereEachItemWent)
+{
+    LiveFixture f;
+    const std::string file = f.file("Reports/q1 ü.pdf", "report");
+    const std::string folder = f.home.makeFolder("Documents/Old project");
+    f.home.writeFile("Documents/Old project/notes.txt", "notes");
+    f.file("q1 ü.pdf", "older one in the Trash already"); // same name, moved first
+
+    DeletionSession session(f.live);
+    const auto first = f.item(f.home / "Documents/q1 ü.pdf");
+    const auto items = std::vector<DeletionItem>{first, f.item(file), f.item(folder)};
+    session.registerItems(items);
+    const auto report = session.run({items[0].id, items[1].id, items[2].id}, {}, [] { return false; });
+
+    ASSERT_EQ(pathsOf(report.moved), (std::vector<std::string>{first.url, file, folder})) << testing::PrintToString(report.skipped);
+    EXPECT_TRUE(report.skipped.empty());
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(readFile(f.trashFolder.files + "/q1 ü 2.pdf"), "report");
+    EXPECT_EQ(readFile(f.trashFolder.files + "/Old project/notes.txt"), "notes");
+
+    const auto entries = f.entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1].trashPath, f.trashFolder.files + "/q1 ü 2.pdf");
+    EXPECT_EQ(entries[1].approvedRealPath, file);
+    EXPECT_EQ(entries[2].trashPath, f.trashFolder.files + "/Old project");
+    EXPECT_TRUE(entries[2].trashedIdentity->isDirectory);
+    EXPECT_THAT(readFile(f.trashFolder.info + "/q1 ü 2.pdf.trashinfo"),
+                HasSubstr("Path=" + platform::FreedesktopTrash::percentEncoded(file) + "\n"));
+
+    const auto listed = trashList();
+    if (!listed) GTEST_SKIP() << "trash-list (Debian package trash-cli) is not available";
+    EXPECT_THAT(*listed, HasSubstr(" " + file + "\n"));
+    EXPECT_THAT(*listed, HasSubstr(" " + folder + "\n"));
+}
+
+TEST(LiveTrash, AFolderSwappedForALinkAfterTheCheckMovesNothing)
+{
+    LiveFixture f;
+    const std::string file = f.file("Inbox/letter.txt", "mine");
+    f.home.writeFile("Elsewhere/Inbox/letter.txt", "not to be moved");
+    const auto item = f.item(file);
+    // Between the safety check and the move, the folder on the way becomes a link.
+    f.live.inUse = [&](const std::string&, const FileStamp&, const MappedFilesSnapshot&) {
+        fs::rename(f.home / "Documents", f.home / "Documents-moved");
+        fs::create_directory_symlink(f.home / "Elsewhere", f.home / "Documents");
+        return InUseReport{};
+    };
+    const auto report = f.live.run({item}, "S", {}, [] { return false; });
+
+    EXPECT_TRUE(report.moved.empty());
+    ASSERT_EQ(report.skipped.size(), 1u);
+    EXPECT_EQ(report.skipped[0].reason, std::string(Trasher::moveFailedPrefix) +
+                                            std::string(platform::FreedesktopTrash::symlinkOnTheWay));
+    EXPECT_EQ(readFile(f.home / "Elsewhere/Inbox/letter.txt"), "not to be moved");
+    EXPECT_EQ(readFile(f.home / "Documents-moved/Inbox/letter.txt"), "mine");
+    EXPECT_TRUE(fs::is_empty(f.trashFolder.files));
+    EXPECT_FALSE(fs::exists(f.trashFolder.info) && !fs::is_empty(f.trashFolder.info));
+    ASSERT_EQ(f.entries().size(), 1u);
+    EXPECT_EQ(f.entries()[0].result, JournalEntry::Result::skipped);
+}
+
+TEST(LiveTrash, ReportsThePlatformsErrorWhenTheMoveFails)
+{
+    LiveFixture f;
+    const LiveTrash trash;
+    const auto move = trash.moveToTrash(f.home / "Documents/none", FileIdentity{1, 2});
+    EXPECT_EQ(move, TrashMove::failed(std::system_category().message(ENOENT)));
+}
+
+} // namespace
+} // namespace OrletCore
