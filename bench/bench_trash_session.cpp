@@ -1,0 +1,162 @@
+// A trash session of 1,000 small files in a temporary home with every live operation: measuring,
+// the safety policy, the in-use check over the real process table and its mapped-files snapshot,
+// the journal's write test and entry (each flushed to disk), the move into the home Trash and the
+// check of what arrived. The live operations are wrapped with timers, so the counters show where
+// an item's time goes; the policy, the journal and the arrival check make up the rest.
+#include "OrletCore/deletion/DeletionSession.hpp"
+#include "OrletCore/deletion/LiveTrash.hpp"
+#include "OrletCore/deletion/Trasher.hpp"
+#include "OrletCore/journal/JournalStore.hpp"
+#include "OrletCore/paths/NeverTouch.hpp"
+#include "OrletCore/safety/SafetyPolicy.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+using namespace OrletCore;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int itemCount = 1000;
+
+// A temporary home that HOME and XDG_DATA_HOME point into while it lives.
+struct BenchHome {
+    std::string root, home, dataHome;
+    BenchHome()
+    {
+        std::string pattern = (fs::temp_directory_path() / "orlet-bench-XXXXXX").string();
+        root = fs::canonical(::mkdtemp(pattern.data())).string();
+        home = root + "/home";
+        dataHome = home + "/.local/share";
+        fs::create_directories(dataHome);
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    }
+    ~BenchHome() { fs::remove_all(root); }
+};
+
+// Adds the time spent inside to a counter.
+struct Timed {
+    std::int64_t& nanos;
+    Clock::time_point start = Clock::now();
+    ~Timed() { nanos += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count(); }
+};
+
+class TimedTrash final : public TrashOperations {
+public:
+    explicit TimedTrash(std::int64_t& nanos) : nanos_(nanos) {}
+    TrashMove moveToTrash(const std::string& path, const FileIdentity& approved) const override
+    {
+        const Timed timed{nanos_};
+        return live_.moveToTrash(path, approved);
+    }
+
+private:
+    LiveTrash live_;
+    std::int64_t& nanos_;
+};
+
+void sessionOf1000SmallFiles(benchmark::State& state)
+{
+    const BenchHome h;
+    std::int64_t measureNs = 0, inUseNs = 0, snapshotNs = 0, moveNs = 0, totalNs = 0;
+    std::int64_t moved = 0, batches = 0;
+
+    const SafetyPolicy policy(h.home, std::nullopt, NeverTouch::defaultSystemRoots(), PathCanonicalizer::shared());
+    auto journal = std::make_shared<JournalStore>(JournalStore::defaultURL());
+    Trasher trasher(policy, journal, std::make_shared<TimedTrash>(moveNs));
+    trasher.measure = [&, live = trasher.measure](const std::string& path) {
+        const Timed timed{measureNs};
+        return live(path);
+    };
+    trasher.inUse = [&, live = trasher.inUse](const std::string& p, const FileStamp& s, const MappedFilesSnapshot& m) {
+        const Timed timed{inUseNs};
+        return live(p, s, m);
+    };
+    trasher.takeMappedSnapshot = [&, live = trasher.takeMappedSnapshot] {
+        const Timed timed{snapshotNs};
+        return live();
+    };
+    DeletionSession session(trasher);
+
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string folder = h.home + "/Documents/batch" + std::to_string(batches++);
+        fs::create_directories(folder);
+        std::vector<DeletionItem> items;
+        std::vector<std::string> ids;
+        for (int i = 0; i < itemCount; ++i) {
+            const std::string path = folder + "/file" + std::to_string(i) + ".txt";
+            std::ofstream(path) << "a small file " << i;
+            DeletionItem item;
+            item.id = DeletionItem::identifier(DeletionModule::largeOld, path);
+            item.module = DeletionModule::largeOld;
+            item.title = "file" + std::to_string(i) + ".txt";
+            item.url = path;
+            item.scanStamp = *FileStamp::of(path);
+            ids.push_back(item.id);
+            items.push_back(std::move(item));
+        }
+        session.registerItems(items);
+        state.ResumeTiming();
+
+        const auto start = Clock::now();
+        const DeletionReport report = session.run(ids, {}, [] { return false; });
+        totalNs += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+        moved += static_cast<std::int64_t>(report.moved.size());
+        if (report.moved.size() != itemCount) state.SkipWithError("not every item moved");
+    }
+
+    const double items = static_cast<double>(moved > 0 ? moved : 1);
+    const auto perItemUs = [&](std::int64_t nanos) { return static_cast<double>(nanos) / items / 1000.0; };
+    state.SetItemsProcessed(moved);
+    state.counters["total_us_per_item"] = perItemUs(totalNs);
+    state.counters["measure_us"] = perItemUs(measureNs);
+    state.counters["in_use_us"] = perItemUs(inUseNs);
+    state.counters["snapshot_us"] = perItemUs(snapshotNs);
+    state.counters["move_us"] = perItemUs(moveNs);
+    state.counters["policy_journal_rest_us"] = perItemUs(totalNs - measureNs - inUseNs - snapshotNs - moveNs);
+}
+BENCHMARK(sessionOf1000SmallFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The journal's share of the rest: one write test and one entry, each flushed to disk, per item.
+void journalWriteTestAndEntry(benchmark::State& state)
+{
+    const BenchHome h;
+    JournalStore journal(JournalStore::defaultURL());
+    JournalEntry entry;
+    entry.id = "6F1C2A9E-3B4D-4E8A-9C1F-2A7B5D3E9F10";
+    entry.sessionID = "0B7D5E21-9A44-4C3B-8F2E-71C6A0D4B9E3";
+    entry.time = std::chrono::system_clock::now();
+    entry.title = "file.txt";
+    entry.originalPath = h.home + "/Documents/file.txt";
+    entry.bytes = 4096;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(journal.preflight());
+        benchmark::DoNotOptimize(journal.append(entry));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(journalWriteTestAndEntry)->Unit(benchmark::kMicrosecond);
+
+// The policy's share of the rest.
+void policyCheck(benchmark::State& state)
+{
+    const BenchHome h;
+    const SafetyPolicy policy(h.home, std::nullopt, NeverTouch::defaultSystemRoots(), PathCanonicalizer::shared());
+    const std::string path = h.home + "/Documents/file.txt";
+    fs::create_directories(h.home + "/Documents");
+    std::ofstream(path) << "x";
+    const auto stamp = FileStamp::of(path);
+    for (auto _ : state) benchmark::DoNotOptimize(policy.check(path, AllowedRoot::homeItem, stamp));
+}
+BENCHMARK(policyCheck)->Unit(benchmark::kMicrosecond);
+
+} // namespace
