@@ -124,7 +124,7 @@ void sessionOf1000SmallFiles(benchmark::State& state)
     state.counters["move_us"] = perItemUs(moveNs);
     state.counters["policy_journal_rest_us"] = perItemUs(totalNs - measureNs - inUseNs - snapshotNs - moveNs);
 }
-BENCHMARK(sessionOf1000SmallFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(sessionOf1000SmallFiles)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The journal's share of the rest: one write test and one entry, each flushed to disk, per item.
 void journalWriteTestAndEntry(benchmark::State& state)
@@ -144,7 +144,7 @@ void journalWriteTestAndEntry(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(journalWriteTestAndEntry)->Unit(benchmark::kMicrosecond);
+BENCHMARK(journalWriteTestAndEntry)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The policy's share of the rest.
 void policyCheck(benchmark::State& state)

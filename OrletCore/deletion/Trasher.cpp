@@ -106,22 +106,24 @@ Session::Next Session::process(const DeletionItem& item)
     maxUnchecked_ = std::max(maxUnchecked_, use.uncheckedProcesses);
     report_.uncheckedProcesses = maxUnchecked_;
 
-    // What the trashed entry will carry must be writable exactly, or put back could not find it.
+    // The trashed entry must hold its texts exactly, or put back could not find the item again; a
+    // name that is not UTF-8 is therefore never moved.
+    for (const std::string* text : {&item.title, &item.url, &approved->realPath})
+        if (!Text::isValidUtf8(*text)) return skip(item, std::string(Trasher::nameNotJournalable));
+    if (item.note && !Text::isValidUtf8(*item.note)) return skip(item, std::string(Trasher::nameNotJournalable));
+
+    if (trasher_.journal()->preflight()) {
+        report_.skipped.push_back({item.title, item.url, std::string(Trasher::journalUnwritable)});
+        report_.journalFailed = true;
+        return Next::stop;
+    }
+
     const std::string parent = PathComponents::parent(approved->realPath);
     std::optional<std::string> note = item.note;
     if (!approved->stamp.isDirectory) {
         struct stat links{};
         if (::lstat(approved->realPath.c_str(), &links) == 0 && links.st_nlink >= 2)
             note = std::string(Trasher::hardLinkNote);
-    }
-    for (const std::string* text : {&item.title, &item.url, &approved->realPath})
-        if (!Text::isValidUtf8(*text)) return skip(item, std::string(Trasher::nameNotJournalable));
-    if (note && !Text::isValidUtf8(*note)) return skip(item, std::string(Trasher::nameNotJournalable));
-
-    if (trasher_.journal()->preflight()) {
-        report_.skipped.push_back({item.title, item.url, std::string(Trasher::journalUnwritable)});
-        report_.journalFailed = true;
-        return Next::stop;
     }
 
     TrashMove move = trasher_.trash()->moveToTrash(approved->realPath, approved->stamp.identity);

@@ -60,10 +60,26 @@ int makeFolders(const std::string& path)
     }
 }
 
+// The Trash's own folder, made when missing.
+int openBase(const std::string& path, Fd& out)
+{
+    out = Fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (out.ok()) return 0;
+    if (errno != ENOENT) return errno;
+    if (const int error = makeFolders(path)) return error;
+    out = Fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return out.ok() ? 0 : errno;
+}
+
+// "files" or "info" inside it, made when missing; never a link.
 int openSubfolder(int base, const char* name, Fd& out)
 {
+    const int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    out = Fd(::openat(base, name, flags));
+    if (out.ok()) return 0;
+    if (errno != ENOENT) return errno;
     if (::mkdirat(base, name, 0700) != 0 && errno != EEXIST) return errno;
-    out = Fd(::openat(base, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    out = Fd(::openat(base, name, flags));
     return out.ok() ? 0 : errno;
 }
 
@@ -237,10 +253,8 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const std::string& locati
     };
     if (!isWanted(item)) return {std::nullopt, ESTALE, std::string(notTheCheckedItem)};
 
-    if (const int error = makeFolders(folder_.base)) return failure(error);
-    const Fd base(::open(folder_.base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!base.ok()) return failure(errno);
-    Fd files, info;
+    Fd base, files, info;
+    if (const int error = openBase(folder_.base, base)) return failure(error);
     if (const int error = openSubfolder(base.get(), "files", files)) return failure(error);
     if (const int error = openSubfolder(base.get(), "info", info)) return failure(error);
 
