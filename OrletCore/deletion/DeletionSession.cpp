@@ -1,9 +1,8 @@
 #include "OrletCore/deletion/DeletionSession.hpp"
 
-#include "OrletCore/platform/NamedThread.hpp"
+#include "OrletCore/paths/BlockingWork.hpp"
 #include "OrletCore/platform/Uuid.hpp"
 
-#include <future>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -49,21 +48,25 @@ std::optional<DeletionItem> DeletionSession::item(const std::string& id) const
     return found->second;
 }
 
+std::vector<DeletionItem> DeletionSession::select(const std::vector<std::string>& ids) const
+{
+    std::vector<DeletionItem> selected;
+    const std::lock_guard guard(state_->lock);
+    selected.reserve(ids.size());
+    for (const std::string& id : ids)
+        if (const auto found = state_->items.find(id); found != state_->items.end()) selected.push_back(found->second);
+    return selected;
+}
+
 void DeletionSession::run(const std::vector<std::string>& ids, Trasher::Progress progress,
                           Trasher::IsCancelled isCancelled, Completion completion)
 {
-    std::vector<DeletionItem> selected;
-    {
-        const std::lock_guard guard(state_->lock);
-        selected.reserve(ids.size());
-        for (const std::string& id : ids)
-            if (const auto found = state_->items.find(id); found != state_->items.end()) selected.push_back(found->second);
-    }
-    platform::NamedThread::spawnDetached(
-        threadName, platform::NamedThread::defaultStack,
-        [state = state_, selected = std::move(selected), progress = std::move(progress),
-         isCancelled = std::move(isCancelled), completion = std::move(completion)] {
-            DeletionReport report = state->trasher.run(selected, platform::randomUuid(), progress, isCancelled);
+    BlockingWork::run(
+        threadName,
+        [state = state_, selected = select(ids), progress = std::move(progress), isCancelled = std::move(isCancelled)] {
+            return state->trasher.run(selected, platform::randomUuid(), progress, isCancelled);
+        },
+        [state = state_, completion = std::move(completion)](DeletionReport&& report) {
             state->forgetMoved(report);
             if (completion) completion(std::move(report));
         });
@@ -72,12 +75,13 @@ void DeletionSession::run(const std::vector<std::string>& ids, Trasher::Progress
 DeletionReport DeletionSession::run(const std::vector<std::string>& ids, Trasher::Progress progress,
                                     Trasher::IsCancelled isCancelled)
 {
-    // The trasher's thread holds the promise too, so nothing of it goes while that thread uses it.
-    auto promise = std::make_shared<std::promise<DeletionReport>>();
-    std::future<DeletionReport> result = promise->get_future();
-    run(ids, std::move(progress), std::move(isCancelled),
-        [promise](DeletionReport report) { promise->set_value(std::move(report)); });
-    return result.get();
+    return BlockingWork::runAndWait(
+        threadName, [state = state_, selected = select(ids), progress = std::move(progress),
+                     isCancelled = std::move(isCancelled)] {
+            DeletionReport report = state->trasher.run(selected, platform::randomUuid(), progress, isCancelled);
+            state->forgetMoved(report);
+            return report;
+        });
 }
 
 } // namespace OrletCore

@@ -52,6 +52,9 @@ public:
 
 private:
     struct State;
+    // The registered items of `ids`, in the order of `ids`.
+    std::vector<DeletionItem> select(const std::vector<std::string>& ids) const;
+
     std::shared_ptr<State> state_; // shared with runs in flight, so a run may outlive its caller
 };
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,7 +73,10 @@ TEST(LiveTrash, ASessionMovesIntoTheHomeTrashAndJournalsWhereEachItemWent)
     LiveFixture f;
     const std::string file = f.file("Reports/q1 ü.pdf", "report");
     const std::string folder = f.home.makeFolder("Documents/Old project");
-    f.home.writeFile("Documents/Old project/notes.txt", "notes");
+    const std::string notes = f.home.writeFile("Documents/Old project/notes.txt", "notes");
+    struct stat notesInfo{};
+    ASSERT_EQ(::stat(notes.c_str(), &notesInfo), 0);
+    const auto notesBlocks = static_cast<std::uint64_t>(notesInfo.st_blocks) * 512;
     f.file("q1 ü.pdf", "older one in the Trash already"); // same name, moved first
 
     DeletionSession session(f.live);
@@ -83,6 +87,8 @@ TEST(LiveTrash, ASessionMovesIntoTheHomeTrashAndJournalsWhereEachItemWent)
 
     ASSERT_EQ(pathsOf(report.moved), (std::vector<std::string>{first.url, file, folder})) << testing::PrintToString(report.skipped);
     EXPECT_TRUE(report.skipped.empty());
+    EXPECT_EQ(report.moved[1].bytes, notesBlocks); // measured on disk: one block each
+    EXPECT_EQ(report.moved[2].bytes, notesBlocks); // a folder by what lies in it
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(readFile(f.trashFolder.files + "/q1 ü 2.pdf"), "report");
     EXPECT_EQ(readFile(f.trashFolder.files + "/Old project/notes.txt"), "notes");
