@@ -111,7 +111,10 @@ void sessionOf1000SmallFiles(benchmark::State& state)
         const DeletionReport report = session.run(ids, {}, [] { return false; });
         totalNs += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
         moved += static_cast<std::int64_t>(report.moved.size());
-        if (report.moved.size() != itemCount) state.SkipWithError("not every item moved");
+        if (report.moved.size() != itemCount) {
+            state.SkipWithError(report.skipped.empty() ? "not every item moved" : report.skipped[0].reason.c_str());
+            break;
+        }
     }
 
     const double items = static_cast<double>(moved > 0 ? moved : 1);

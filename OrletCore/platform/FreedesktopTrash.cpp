@@ -217,8 +217,9 @@ std::string FreedesktopTrash::candidateName(std::string_view name, unsigned atte
     const std::size_t budget = maxNameBytes - suffix.size() - extension.size();
     if (stem.size() > budget) {
         std::size_t cut = budget;
-        // Never end inside a multi-byte sequence.
-        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+        // Never end inside a multi-byte sequence (at most three continuation bytes follow a lead).
+        for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80; ++back)
+            --cut;
         stem = stem.substr(0, cut);
     }
     std::string result(stem);
