@@ -1,6 +1,7 @@
 // The walker on the real disk, with the system's own du and find as the oracle.
 #include "OrletCore/scanning/Walker.hpp"
 
+#include "tests/support/RunProgram.hpp"
 #include "tests/support/TempDir.hpp"
 #include "tests/support/TreeFixture.hpp"
 
@@ -11,17 +12,13 @@
 #include <linux/loop.h>
 #include <sys/ioctl.h>
 #include <sched.h>
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <fstream>
-#include <sstream>
 
-extern char** environ;
 
 namespace {
 using namespace OrletCore;
@@ -29,54 +26,7 @@ using OrletTest::TempDir;
 
 const PathCanonicalizer identity{""};
 
-// Runs a program (no shell) and returns what it printed.
-std::string output(std::vector<std::string> argv)
-{
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    std::string text;
-    char buffer[65536];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeFds[0]);
-    if (spawned == 0) ::waitpid(pid, nullptr, 0);
-    return text;
-}
-
-std::uint64_t sumLines(const std::string& text)
-{
-    std::uint64_t sum = 0;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        std::uint64_t v = 0;
-        std::from_chars(line.data(), line.data() + line.size(), v);
-        sum += v;
-    }
-    return sum;
-}
-
-struct Oracle {
-    std::int64_t entries;       // find ROOT -xdev, the root included
-    std::uint64_t fileBytes;    // du -sxB1 ROOT without the folders' own blocks
-};
-
-Oracle oracle(const std::string& root)
-{
-    const std::string found = output({"find", root, "-xdev", "-printf", "x"});
-    const std::uint64_t du = sumLines(output({"du", "-sxB1", root}));
-    const std::uint64_t folderBlocks = sumLines(output({"find", root, "-xdev", "-type", "d", "-printf", "%b\n"}));
-    return {static_cast<std::int64_t>(found.size()), du - folderBlocks * 512};
-}
+using OrletTest::output;
 
 Walker::Result walk(const std::string& root, std::int64_t workers = 3)
 {
@@ -102,7 +52,7 @@ TEST(WalkerDisk, AgreesWithDuAndFind)
     }
     for (int k = 0; k < 300; ++k) dir.writeFile("many/f" + std::to_string(k), "data");
 
-    const Oracle expected = oracle(dir.path());
+    const auto expected = OrletTest::diskOracle(dir.path());
     for (const std::int64_t workers : {1, 4}) {
         const Walker::Result r = walk(dir.path(), workers);
         const FileTree& t = r.tree;

@@ -1,0 +1,31 @@
+#include "OrletCore/platform/ProcessMemory.hpp"
+
+#include "OrletCore/platform/SmallFile.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+namespace OrletCore::platform {
+
+std::uint64_t peakResidentBytesIn(std::string_view status)
+{
+    constexpr std::string_view key = "VmHWM:";
+    std::size_t at = status.find(key);
+    while (at != std::string_view::npos && at != 0 && status[at - 1] != '\n') at = status.find(key, at + 1);
+    if (at == std::string_view::npos) return 0;
+    std::string_view rest = status.substr(at + key.size());
+    rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
+    std::uint64_t kilobytes = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), kilobytes);
+    if (error != std::errc()) return 0;
+    if (std::string_view(end, rest.data() + rest.size()).substr(0, 3) != " kB") return 0;
+    return kilobytes * 1024;
+}
+
+std::uint64_t peakResidentBytes()
+{
+    const auto status = readSmallFile("/proc/self/status", 1 << 16);
+    return status ? peakResidentBytesIn(*status) : 0;
+}
+
+} // namespace OrletCore::platform

@@ -1,0 +1,180 @@
+#include "VeltraneOrlet/HeadlessCommands.hpp"
+
+#include "OrletCore/paths/PathCanonicalizer.hpp"
+#include "OrletCore/platform/ProcessMemory.hpp"
+#include "OrletCore/scanning/Coverage.hpp"
+#include "OrletCore/scanning/FileTree.hpp"
+#include "OrletCore/scanning/ScanCancellation.hpp"
+#include "OrletCore/scanning/TreeScanner.hpp"
+#include "OrletCore/scanning/VolumeInfo.hpp"
+#include "OrletCore/support/Json.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <unordered_map>
+
+namespace VeltraneOrlet::HeadlessCommands {
+namespace {
+using namespace OrletCore;
+
+constexpr std::int64_t defaultChildrenLimit = 20;
+
+// The value after the first occurrence of a switch, when one follows it.
+std::optional<std::string> valueAfter(const std::vector<std::string>& arguments, std::string_view name)
+{
+    const auto found = std::find(arguments.begin(), arguments.end(), name);
+    if (found == arguments.end() || found + 1 == arguments.end()) return std::nullopt;
+    return *(found + 1);
+}
+
+// A count of children: a decimal integer of 0 or more; anything else gives the default.
+std::int64_t childrenLimit(const std::vector<std::string>& arguments)
+{
+    const auto text = valueAfter(arguments, "--top");
+    if (!text || text->empty()) return defaultChildrenLimit;
+    std::int64_t value = 0;
+    const char* end = text->data() + text->size();
+    const auto [stop, error] = std::from_chars(text->data(), end, value);
+    if (error != std::errc() || stop != end || value < 0) return defaultChildrenLimit;
+    return value;
+}
+
+// Writes all of a text to standard output; false when the output refuses it.
+bool writeOut(std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+[[noreturn]] void notAvailable(const char* mode)
+{
+    std::fprintf(stderr, "VeltraneOrlet: %s is not available yet\n", mode);
+    std::exit(2);
+}
+
+} // namespace
+
+Request parse(const std::vector<std::string>& arguments)
+{
+    // The program path is not a switch.
+    const std::vector<std::string> switches(arguments.empty() ? arguments.begin() : arguments.begin() + 1,
+                                            arguments.end());
+    Request request;
+    if (std::find(switches.begin(), switches.end(), "--leftovers-dry-run") != switches.end()) {
+        request.mode = Request::Mode::leftoversDryRun;
+    } else if (auto root = valueAfter(switches, "--duplicates-json")) {
+        request.mode = Request::Mode::duplicates;
+        request.root = std::move(*root);
+    } else if (auto scanRoot = valueAfter(switches, "--scan-json")) {
+        request.mode = Request::Mode::scan;
+        request.root = std::move(*scanRoot);
+        request.childrenLimit = childrenLimit(switches);
+    }
+    return request;
+}
+
+std::vector<bool> topLevelEntriesSharingHardLinks(const FileTree& tree)
+{
+    std::vector<bool> marked(static_cast<std::size_t>(tree.count()), false);
+    // For each inode with several links, the top-level entries that hold one of them.
+    std::unordered_map<std::uint64_t, std::vector<std::int64_t>> holders;
+    for (std::int64_t i = 1; i < tree.count(); ++i) {
+        if (tree.isFolder(i) || tree.linkCount(i) < 2 || !tree.isAttached(i)) continue;
+        std::int64_t top = i;
+        for (auto up = tree.parent(top); up && *up != 0; up = tree.parent(top)) top = *up;
+        auto& list = holders[tree.inode(i)];
+        if (std::find(list.begin(), list.end(), top) == list.end()) list.push_back(top);
+    }
+    for (const auto& [inode, tops] : holders)
+        if (tops.size() >= 2)
+            for (const std::int64_t top : tops) marked[static_cast<std::size_t>(top)] = true;
+    return marked;
+}
+
+nlohmann::json scanJson(const std::string& root, const ScanResult& result, const std::optional<VolumeInfo>& volume,
+                        std::uint64_t peakFootprintBytes, std::int64_t limit)
+{
+    const FileTree& tree = result.tree;
+    const auto sharing = topLevelEntriesSharingHardLinks(tree);
+    const PathCanonicalizer& canonicalizer = PathCanonicalizer::shared();
+
+    nlohmann::json children = nlohmann::json::array();
+    const auto rootChildren = tree.children(0);
+    const std::size_t shown = std::min(rootChildren.size(), static_cast<std::size_t>(limit));
+    for (std::size_t k = 0; k < shown; ++k) {
+        const std::int64_t child = rootChildren[k];
+        children.push_back({
+            {"path", canonicalizer.visiblePath(tree.walkedPath(child))},
+            {"allocatedBytes", tree.allocated(child)},
+            {"isFolder", tree.isFolder(child)},
+            {"hasHardLinks", static_cast<bool>(sharing[static_cast<std::size_t>(child)])},
+        });
+    }
+
+    nlohmann::json object = {
+        {"root", root},
+        {"entries", tree.count()},
+        {"allocatedBytes", tree.allocated(0)},
+        {"unreadable", tree.unreadableCount()},
+        {"cloudFilesNotDownloaded", tree.datalessCount()},
+        {"otherVolumesSkipped", tree.otherVolumeCount()},
+        {"cancelled", result.cancelled},
+        {"durationSeconds", result.duration},
+        {"firstProgressSeconds", result.firstProgress.value_or(-1.0)},
+        {"peakFootprintBytes", peakFootprintBytes},
+        {"children", std::move(children)},
+    };
+    if (volume) {
+        object["volume"] = {
+            {"total", volume->total},
+            {"free", volume->free},
+            {"used", volume->used},
+            {"availableForImportantUsage", volume->availableForImportantUsage},
+            {"purgeable", volume->purgeable()},
+            {"otherVolumes", volume->otherVolumes()},
+        };
+        object["notMeasuredBytes"] = Coverage(volume->used, tree).notMeasured();
+    }
+    return object;
+}
+
+int runScan(const std::string& root, std::int64_t limit)
+{
+    ScanCancellation cancellation;
+    const ScanResult result = TreeScanner::scan(root, std::nullopt, cancellation, nullptr);
+    const auto volume = VolumeInfo::read(root);
+    const auto text = Json::writePretty(scanJson(root, result, volume, platform::peakResidentBytes(), limit));
+    if (!text) {
+        std::fprintf(stderr, "VeltraneOrlet: could not write the scan as JSON\n");
+        return 1;
+    }
+    if (!writeOut(*text) || !writeOut("\n")) {
+        std::fprintf(stderr, "VeltraneOrlet: could not write to standard output\n");
+        return 1;
+    }
+    return 0;
+}
+
+void runIfRequested(const std::vector<std::string>& arguments)
+{
+    const Request request = parse(arguments);
+    switch (request.mode) {
+    case Request::Mode::none: return;
+    case Request::Mode::leftoversDryRun: notAvailable("--leftovers-dry-run");
+    case Request::Mode::duplicates: notAvailable("--duplicates-json");
+    case Request::Mode::scan: std::exit(runScan(request.root, request.childrenLimit));
+    }
+}
+
+} // namespace VeltraneOrlet::HeadlessCommands

@@ -1,0 +1,92 @@
+#include "tests/support/RunProgram.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <sstream>
+
+extern char** environ;
+
+namespace OrletTest {
+namespace {
+
+std::uint64_t sumLines(const std::string& text)
+{
+    std::uint64_t sum = 0;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::uint64_t v = 0;
+        std::from_chars(line.data(), line.data() + line.size(), v);
+        sum += v;
+    }
+    return sum;
+}
+
+} // namespace
+
+ProgramRun runProgram(std::vector<std::string> argv, const std::optional<std::string>& stdoutPath)
+{
+    ProgramRun run;
+    int outPipe[2], errPipe[2];
+    if (::pipe2(outPipe, O_CLOEXEC) != 0) return run;
+    if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+        ::close(outPipe[0]);
+        ::close(outPipe[1]);
+        return run;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdoutPath) posix_spawn_file_actions_addopen(&actions, 1, stdoutPath->c_str(), O_WRONLY, 0);
+    else posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string* sinks[2] = {&run.out, &run.err};
+    int open = 2;
+    char buffer[65536];
+    while (open > 0 && ::poll(fds, 2, -1) > 0) {
+        for (int k = 0; k < 2; ++k) {
+            if (fds[k].fd < 0 || fds[k].revents == 0) continue;
+            const ssize_t n = ::read(fds[k].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[k]->append(buffer, static_cast<std::size_t>(n));
+            } else {
+                ::close(fds[k].fd);
+                fds[k].fd = -1;
+                --open;
+            }
+        }
+    }
+    if (spawned == 0) {
+        int status = 0;
+        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    }
+    return run;
+}
+
+std::string output(std::vector<std::string> argv)
+{
+    return runProgram(std::move(argv)).out;
+}
+
+DiskOracle diskOracle(const std::string& root)
+{
+    const std::string found = output({"find", root, "-xdev", "-printf", "x"});
+    const std::uint64_t du = sumLines(output({"du", "-sxB1", root}));
+    const std::uint64_t folderBlocks = sumLines(output({"find", root, "-xdev", "-type", "d", "-printf", "%b\n"}));
+    return {static_cast<std::int64_t>(found.size()), du - folderBlocks * 512};
+}
+
+} // namespace OrletTest

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace OrletTest {
+
+struct ProgramRun {
+    int status = -1; // the exit status, or -1 when the program did not start or did not exit
+    std::string out;
+    std::string err;
+};
+
+// Runs a program found on PATH (no shell) and collects what it printed. With `stdoutPath`, its
+// standard output goes to that file instead (e.g. "/dev/full").
+ProgramRun runProgram(std::vector<std::string> argv, const std::optional<std::string>& stdoutPath = std::nullopt);
+
+// What a program printed on its standard output.
+std::string output(std::vector<std::string> argv);
+
+// What `find` and `du` say of a folder: the entries (the root included) and the bytes on disk
+// without the folders' own blocks.
+struct DiskOracle {
+    std::int64_t entries = 0;
+    std::uint64_t fileBytes = 0;
+};
+DiskOracle diskOracle(const std::string& root);
+
+} // namespace OrletTest
