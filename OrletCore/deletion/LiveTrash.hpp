@@ -11,6 +11,9 @@ namespace OrletCore {
 class LiveTrash final : public TrashOperations {
 public:
     static constexpr std::string_view noLocation = "The system did not report where the item went";
+    // The journal holds text: an item whose place in the Trash it cannot write is not moved.
+    static constexpr std::string_view trashPathNotText =
+        "The Trash folder's path is not valid UTF-8, so the journal could not record where the item went";
 
     LiveTrash() = default;
 

@@ -70,11 +70,6 @@ class FileTree {
 public:
     static constexpr std::uint32_t noParent = 0xFFFFFFFFu;
 
-    // Name endings of photo libraries, backups and keychains, compared with the stored bytes.
-    static constexpr std::array<std::string_view, 5> protectedSuffixes = {
-        ".photoslibrary", ".backupbundle", "Backups.backupdb", ".keychain-db", ".keychain",
-    };
-
     // An empty tree: no nodes, device and counters 0. The requested root defaults to `rootPath`.
     explicit FileTree(std::string rootPath, std::optional<std::string> requestedRootPath = std::nullopt);
 

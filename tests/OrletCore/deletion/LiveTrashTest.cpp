@@ -4,20 +4,18 @@
 #include "OrletCore/deletion/Trasher.hpp"
 #include "OrletCore/platform/FreedesktopTrash.hpp"
 #include "tests/OrletCore/deletion/TrasherFixture.hpp"
+#include "tests/support/RunProgram.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-extern char** environ;
 
 namespace OrletCore {
 namespace {
@@ -37,28 +35,9 @@ std::string readFile(const std::string& path)
 // The standard output of trash-list run in the test's environment, or nothing when it cannot run.
 std::optional<std::string> trashList()
 {
-    int fds[2];
-    if (::pipe(fds) != 0) return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    char name[] = "trash-list";
-    char* argv[] = {name, nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, name, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t n; spawned == 0 && (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        output.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    if (spawned != 0) return std::nullopt;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return output;
+    auto result = OrletTest::runProgram({"trash-list"});
+    if (result.status != 0) return std::nullopt;
+    return std::move(result.out);
 }
 
 // A trasher over the test home with every live operation: the home Trash, measuring, the in-use
@@ -140,6 +119,18 @@ TEST(LiveTrash, ReportsThePlatformsErrorWhenTheMoveFails)
     const LiveTrash trash;
     const auto move = trash.moveToTrash(f.home / "Documents/none", FileIdentity{1, 2});
     EXPECT_EQ(move, TrashMove::failed(std::system_category().message(ENOENT)));
+}
+
+TEST(LiveTrash, MovesNothingWhenTheTrashPathCannotBeJournaled)
+{
+    LiveFixture f;
+    const std::string file = f.file("kept.txt");
+    const std::string oddDataHome = f.home / "data\xFF";
+    ::setenv("XDG_DATA_HOME", oddDataHome.c_str(), 1); // the fixture's home restores it
+    const auto move = LiveTrash().moveToTrash(file, *FileIdentity::of(file));
+    EXPECT_EQ(move, TrashMove::failed(std::string(LiveTrash::trashPathNotText)));
+    EXPECT_EQ(readFile(file), "data");
+    EXPECT_FALSE(fs::exists(oddDataHome));
 }
 
 } // namespace

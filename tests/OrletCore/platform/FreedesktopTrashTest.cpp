@@ -1,14 +1,13 @@
 #include "OrletCore/platform/FreedesktopTrash.hpp"
 
+#include "tests/support/RunProgram.hpp"
 #include "tests/support/TempDir.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,7 +18,6 @@
 #include <sstream>
 #include <system_error>
 
-extern char** environ;
 
 namespace OrletCore::platform {
 namespace {
@@ -84,29 +82,9 @@ private:
 // be started or failed.
 std::optional<std::string> run(std::vector<std::string> arguments)
 {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    std::vector<char*> argv;
-    for (auto& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t n; spawned == 0 && (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        output.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeFds[0]);
-    if (spawned != 0) return std::nullopt;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return output;
+    auto result = OrletTest::runProgram(std::move(arguments));
+    if (result.status != 0) return std::nullopt;
+    return std::move(result.out);
 }
 
 TEST(FreedesktopTrash, PercentEncodesEverythingButUnreservedCharactersAndSlashes)
