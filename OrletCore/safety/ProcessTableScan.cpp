@@ -1,10 +1,9 @@
 #include "OrletCore/safety/ProcessTableScan.hpp"
 
 #include "OrletCore/platform/NamedThread.hpp"
+#include "OrletCore/support/Parallel.hpp"
 
 #include <algorithm>
-#include <atomic>
-#include <vector>
 
 namespace OrletCore::ProcessTableScan {
 namespace {
@@ -13,7 +12,6 @@ namespace {
 // this many of them.
 constexpr std::size_t processesPerThread = 24;
 constexpr std::size_t chunk = 4;
-constexpr std::size_t threadStack = 512 * 1024;
 
 } // namespace
 
@@ -25,25 +23,8 @@ ProcessUse useOf(const ProcessReader& reader, std::int32_t pid)
 
 void forEachIndex(std::size_t count, const std::function<void(std::size_t)>& body)
 {
-    const std::size_t wanted = std::min<std::size_t>(platform::processorCount(), count / processesPerThread);
-    if (wanted < 2) {
-        for (std::size_t i = 0; i < count; ++i) body(i);
-        return;
-    }
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (;;) {
-            const std::size_t start = next.fetch_add(chunk, std::memory_order_relaxed);
-            if (start >= count) return;
-            const std::size_t end = std::min(count, start + chunk);
-            for (std::size_t i = start; i < end; ++i) body(i);
-        }
-    };
-    std::vector<platform::NamedThread> helpers;
-    helpers.reserve(wanted - 1);
-    for (std::size_t t = 1; t < wanted; ++t) helpers.emplace_back("orlet.proc-scan", threadStack, work);
-    work();
-    for (auto& helper : helpers) helper.join();
+    const std::size_t threads = std::min<std::size_t>(platform::processorCount(), count / processesPerThread);
+    forEachIndexInParallel("orlet.proc-scan", count, threads, chunk, body);
 }
 
 } // namespace OrletCore::ProcessTableScan

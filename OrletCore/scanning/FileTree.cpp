@@ -1,7 +1,9 @@
 #include "OrletCore/scanning/FileTree.hpp"
 
 #include "OrletCore/paths/NeverTouch.hpp"
+#include "OrletCore/platform/NamedThread.hpp"
 #include "OrletCore/support/Check.hpp"
+#include "OrletCore/support/Parallel.hpp"
 #include "OrletCore/support/Text.hpp"
 
 #include <algorithm>
@@ -303,17 +305,57 @@ void FileTree::finalize(std::span<const HardLinkCandidate> hardLinkCandidates)
     recomputeTotals();
 }
 
+namespace {
+
+// A node's name as text: its bytes when they are UTF-8, else their lossy decoding in `scratch`.
+std::string_view nameText(std::string_view raw, std::string& scratch)
+{
+    if (Text::isValidUtf8(raw)) return raw;
+    scratch = Text::decodeLossy(raw);
+    return scratch;
+}
+
+} // namespace
+
+void FileTree::ancestry(std::uint32_t i, std::vector<std::uint32_t>& chain) const
+{
+    chain.clear();
+    for (std::uint32_t n = i; n != 0 && n != noParent; n = parentIndex_[n]) chain.push_back(n);
+    std::reverse(chain.begin(), chain.end());
+}
+
+bool FileTree::walkedPathLess(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) const
+{
+    // Both paths are the root's path followed by "/" and a name for each node down the chain, so
+    // they are compared component by component as the byte streams they would join into.
+    std::string scratchA, scratchB;
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t k = 0; k < common; ++k) {
+        const std::string_view na = nameText(nameBytes(a[k]), scratchA), nb = nameText(nameBytes(b[k]), scratchB);
+        const std::size_t shorter = std::min(na.size(), nb.size());
+        for (std::size_t j = 0; j < shorter; ++j)
+            if (na[j] != nb[j]) return static_cast<unsigned char>(na[j]) < static_cast<unsigned char>(nb[j]);
+        if (na.size() == nb.size()) continue;
+        // One name is a prefix of the other: the shorter path goes on with "/" or ends there.
+        if (na.size() < nb.size())
+            return k + 1 == a.size() || static_cast<unsigned char>('/') < static_cast<unsigned char>(nb[shorter]);
+        return !(k + 1 == b.size() || static_cast<unsigned char>('/') < static_cast<unsigned char>(na[shorter]));
+    }
+    return a.size() < b.size();
+}
+
 void FileTree::assignHardLinkOwner(std::span<const std::uint32_t> members)
 {
     if (members.empty()) return;
     std::uint32_t owner = members.front();
-    std::string ownerPath = walkedPath(owner);
+    std::vector<std::uint32_t> ownerChain, candidateChain;
+    ancestry(owner, ownerChain);
     for (const std::uint32_t m : members.subspan(1)) {
-        std::string candidate = walkedPath(m);
-        // std::string compares as unsigned bytes, a prefix first.
-        if (candidate < ownerPath) {
+        ancestry(m, candidateChain);
+        // Paths compare as unsigned bytes, a prefix first; among equal paths the earlier wins.
+        if (walkedPathLess(candidateChain, ownerChain)) {
             owner = m;
-            ownerPath = std::move(candidate);
+            std::swap(ownerChain, candidateChain);
         }
     }
     const auto size = hardLinkSizes_.find(inodes_[owner]);
@@ -415,16 +457,36 @@ void FileTree::sortChildLists()
 {
     // Largest first; equal sizes keep ascending index order (the order the folder was listed in).
     // Indices are unique, so ordering by (size descending, index ascending) is the stable order,
-    // and a group already in that order is left as it is.
+    // and a group already in that order is left as it is. Groups are sorted as (size, index) keys
+    // side by side, and large trees sort blocks of groups on several threads.
     const auto larger = [this](std::uint32_t a, std::uint32_t b) {
         const std::uint64_t sa = allocatedBytes_[a], sb = allocatedBytes_[b];
         return sa != sb ? sa > sb : a < b;
     };
+    const auto sortGroups = [&](std::size_t from, std::size_t to) {
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed; // (bytes complemented, index)
+        for (std::size_t p = from; p < to; ++p) {
+            const auto first = childList_.begin() + childStart_[p], last = childList_.begin() + childStart_[p + 1];
+            if (last - first < 2 || std::is_sorted(first, last, larger)) continue;
+            keyed.clear();
+            for (auto it = first; it != last; ++it) keyed.emplace_back(~allocatedBytes_[*it], *it);
+            std::sort(keyed.begin(), keyed.end());
+            for (std::size_t k = 0; k < keyed.size(); ++k) first[static_cast<std::ptrdiff_t>(k)] = keyed[k].second;
+        }
+    };
+
     const std::size_t n = parentIndex_.size();
-    for (std::size_t p = 0; p < n; ++p) {
-        const auto first = childList_.begin() + childStart_[p], last = childList_.begin() + childStart_[p + 1];
-        if (last - first >= 2 && !std::is_sorted(first, last, larger)) std::sort(first, last, larger);
+    constexpr std::size_t childrenPerBlock = 1 << 16;
+    if (childList_.size() < 4 * childrenPerBlock) {
+        sortGroups(0, n);
+        return;
     }
+    std::vector<std::size_t> blockStart{0};
+    for (std::size_t p = 0; p < n; ++p)
+        if (childStart_[p + 1] - childStart_[blockStart.back()] >= childrenPerBlock) blockStart.push_back(p + 1);
+    if (blockStart.back() != n) blockStart.push_back(n);
+    forEachIndexInParallel("orlet.tree-sort", blockStart.size() - 1, platform::processorCount(), 1,
+                           [&](std::size_t k) { sortGroups(blockStart[k], blockStart[k + 1]); });
 }
 
 void FileTree::remove(std::span<const std::int64_t> nodes)

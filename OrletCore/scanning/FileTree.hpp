@@ -169,6 +169,10 @@ private:
     // Run once by the producer when every column is filled.
     void finalize(std::span<const HardLinkCandidate> hardLinkCandidates);
     void assignHardLinkOwner(std::span<const std::uint32_t> members);
+    // The nodes from below the root down to `i`.
+    void ancestry(std::uint32_t i, std::vector<std::uint32_t>& chain) const;
+    // Whether the walked path of one chain sorts before the other's, without building either.
+    bool walkedPathLess(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) const;
     std::unordered_set<std::uint32_t> markProtectedContainers() const;
     void recomputeTotals();
     void recomputeSums();

@@ -1,6 +1,7 @@
 #include "OrletCore/scanning/Walker.hpp"
 
 #include "OrletCore/platform/NamedThread.hpp"
+#include "OrletCore/support/Parallel.hpp"
 #include "OrletCore/support/Check.hpp"
 #include "OrletCore/support/Text.hpp"
 
@@ -50,6 +51,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t workerStack = 1024 * 1024;
 constexpr std::int64_t flushAfter = 4095;
+// Below this many entries, gathering the columns on one thread is quicker than starting threads.
+constexpr std::uint64_t parallelMergeEntries = 100000;
 
 // A folder handed to the shared queue.
 struct WorkUnit {
@@ -488,31 +491,41 @@ void Walker::merge(std::vector<Chunk>& chunks, FileTree& tree)
                                           static_cast<std::uint64_t>(c.externalLocal));
     };
 
-    tree.parentIndex_.reserve(total);
-    for (Chunk& c : chunks) {
-        const std::uint64_t b = base[static_cast<std::size_t>(c.id)];
-        const std::uint32_t ext = external(c);
-        for (const std::int32_t p : c.parent)
-            tree.parentIndex_.push_back(p < 0 ? ext : static_cast<std::uint32_t>(b + static_cast<std::uint64_t>(p)));
-        std::vector<std::int32_t>().swap(c.parent);
-    }
-    tree.nameStart_.reserve(total);
-    for (Chunk& c : chunks) {
-        const auto offset = static_cast<std::uint32_t>(tree.names_.size());
-        for (const std::uint32_t s : c.nameStart) tree.nameStart_.push_back(s + offset);
-        std::vector<std::uint32_t>().swap(c.nameStart);
-        if (tree.names_.capacity() < nameBytes) tree.names_.reserve(nameBytes);
-        tree.names_.insert(tree.names_.end(), c.names.begin(), c.names.end());
-        std::vector<std::uint8_t>().swap(c.names);
-    }
-    appendColumn(tree.nameLength_, chunks, &Chunk::nameLength, total);
-    appendColumn(tree.allocatedBytes_, chunks, &Chunk::allocated, total);
-    appendColumn(tree.logicalBytes_, chunks, &Chunk::logical, total);
-    appendColumn(tree.modifiedMinutes_, chunks, &Chunk::modified, total);
-    appendColumn(tree.inodes_, chunks, &Chunk::inode, total);
-    appendColumn(tree.linkCounts_, chunks, &Chunk::links, total);
-    appendColumn(tree.nodeFlags_, chunks, &Chunk::flags, total);
-    appendColumn(tree.kinds_, chunks, &Chunk::kinds, total);
+    // Each column is gathered on its own thread; each frees its part of every chunk as it goes.
+    const std::function<void()> columns[] = {
+        [&] {
+            tree.parentIndex_.reserve(total);
+            for (Chunk& c : chunks) {
+                const std::uint64_t b = base[static_cast<std::size_t>(c.id)];
+                const std::uint32_t ext = external(c);
+                for (const std::int32_t p : c.parent)
+                    tree.parentIndex_.push_back(p < 0 ? ext : static_cast<std::uint32_t>(b + static_cast<std::uint64_t>(p)));
+                std::vector<std::int32_t>().swap(c.parent);
+            }
+        },
+        [&] {
+            tree.nameStart_.reserve(total);
+            tree.names_.reserve(nameBytes);
+            for (Chunk& c : chunks) {
+                const auto offset = static_cast<std::uint32_t>(tree.names_.size());
+                for (const std::uint32_t s : c.nameStart) tree.nameStart_.push_back(s + offset);
+                std::vector<std::uint32_t>().swap(c.nameStart);
+                tree.names_.insert(tree.names_.end(), c.names.begin(), c.names.end());
+                std::vector<std::uint8_t>().swap(c.names);
+            }
+        },
+        [&] { appendColumn(tree.nameLength_, chunks, &Chunk::nameLength, total); },
+        [&] { appendColumn(tree.allocatedBytes_, chunks, &Chunk::allocated, total); },
+        [&] { appendColumn(tree.logicalBytes_, chunks, &Chunk::logical, total); },
+        [&] { appendColumn(tree.modifiedMinutes_, chunks, &Chunk::modified, total); },
+        [&] { appendColumn(tree.inodes_, chunks, &Chunk::inode, total); },
+        [&] { appendColumn(tree.linkCounts_, chunks, &Chunk::links, total); },
+        [&] { appendColumn(tree.nodeFlags_, chunks, &Chunk::flags, total); },
+        [&] { appendColumn(tree.kinds_, chunks, &Chunk::kinds, total); },
+    };
+    const std::size_t columnCount = std::size(columns);
+    const std::size_t threads = total < parallelMergeEntries ? 1 : platform::processorCount();
+    forEachIndexInParallel("orlet.walk-merge", columnCount, threads, 1, [&](std::size_t k) { columns[k](); });
 
     for (const Chunk& c : chunks) {
         const std::uint64_t b = base[static_cast<std::size_t>(c.id)];
