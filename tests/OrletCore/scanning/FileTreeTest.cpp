@@ -274,6 +274,32 @@ TEST(FileTreeFinalize, HardLinkGroupIsCountedOnceOnTheSmallestPath)
     EXPECT_EQ(brokenInvariant(tree), "");
 }
 
+TEST(FileTreeFinalize, OwnerIsTheSmallestWholePathByteOrder)
+{
+    // The owner is chosen by the bytes of the whole walked path, where the "/" between names
+    // takes part: "a-b/x" sorts before "a/b" ('-' < '/'), "a/x" before "ab" ('/' < 'b').
+    struct Case {
+        const char* first;  // listed first
+        const char* second;
+        const char* owner;
+    };
+    const Case cases[] = {
+        {"a/b", "a-b/x", "a-b/x"},
+        {"ab", "a/x", "a/x"},
+        {"dx/y", "d/x", "d/x"},
+        {"d/x", "d!/y", "d!/y"},
+        {"same/x", "same/x2", "same/x"},
+        {"z/\xEF\xBF\xBE", "z/\xFF", "z/\xFF"}, // an undecodable byte compares as U+FFFD (EF BF BD)
+    };
+    for (const auto& c : cases) {
+        const FileTree tree = makeTree("/r", {{.path = c.first, .allocated = 4096, .inode = 5, .links = 2},
+                                              {.path = c.second, .allocated = 4096, .inode = 5, .links = 2}});
+        const std::int64_t owner = find(tree, std::string("/r/") + c.owner);
+        EXPECT_EQ(tree.allocated(owner), 4096u) << c.first << " | " << c.second;
+        EXPECT_FALSE(tree.flags(owner).contains(NodeFlags::linkCountedElsewhere)) << c.owner;
+    }
+}
+
 TEST(FileTreeFinalize, LinkWhoseOtherNamesLieOutsideKeepsItsSize)
 {
     const FileTree tree = makeTree("/r", {{.path = "only", .allocated = 5 * MB, .inode = 9, .links = 3},
