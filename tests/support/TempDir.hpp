@@ -40,6 +40,9 @@ private:
     bool hadHome_ = false, hadDataHome_ = false;
 };
 
+// The whole contents of a file ("" when it cannot be read).
+std::string readFile(const std::string& path);
+
 // Removes a path and everything below it, never following symbolic links.
 void removeTree(const std::string& path);
 

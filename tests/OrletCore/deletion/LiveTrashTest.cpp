@@ -24,13 +24,7 @@ namespace fs = std::filesystem;
 using OrletTest::pathsOf;
 using testing::HasSubstr;
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using OrletTest::readFile;
 
 // The standard output of trash-list run in the test's environment, or nothing when it cannot run.
 std::optional<std::string> trashList()

@@ -27,13 +27,7 @@ using Identity = FreedesktopTrash::Identity;
 using OrletTest::TempDir;
 using OrletTest::TempHome;
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using OrletTest::readFile;
 
 Identity identityOf(const std::string& path)
 {
