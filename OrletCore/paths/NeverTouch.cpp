@@ -50,7 +50,19 @@ std::vector<std::string> roots(const std::string& home)
 std::vector<std::string> roots(const std::string& home, const std::string& dataHome)
 {
     const std::string base = platform::realpath(home).value_or(standardized(home));
-    const auto place = [&](const std::string& formed) { return platform::realpath(formed).value_or(formed); };
+    // A place that does not exist yet keeps its plain name below the nearest folder that does,
+    // resolved: the policy compares real paths, and the place, once made, has one.
+    const auto place = [&](const std::string& formed) {
+        std::string above = formed, rest;
+        for (;;) {
+            if (auto resolved = platform::realpath(above))
+                return *resolved == "/" && !rest.empty() ? rest : *resolved + rest;
+            const std::size_t slash = above.rfind('/');
+            if (slash == std::string::npos || slash == 0) return formed;
+            rest.insert(0, above, slash);
+            above.resize(slash);
+        }
+    };
     const auto inHome = [&](std::string_view relative) {
         return place((base == "/" ? std::string() : base) + "/" + std::string(relative));
     };

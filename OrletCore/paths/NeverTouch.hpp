@@ -65,7 +65,7 @@ inline constexpr std::array<std::string_view, 7> linuxProtectedHomePaths = {
 
 // The protected places as absolute paths: the 23 home paths, this platform's Trash and journal
 // folder, then this platform's home paths. Each is resolved when it exists; a place that does not
-// exist yet stays protected under its plain name.
+// exist yet stays protected under its plain name below the nearest folder that exists, resolved.
 std::vector<std::string> roots(const std::string& home);
 
 // The same, with the user's data folder given (where the Trash and the journal's folder live).

@@ -229,6 +229,25 @@ TEST(SafetyPolicy, ShowsTildeOnlyInsideTheHomeFolder)
     EXPECT_EQ(refusalOf(policy.check(f.home + "/.ssh", AllowedRoot::homeItem)), "Protected: ~/.ssh");
 }
 
+TEST(SafetyPolicy, ProtectsPlacesMadeLaterUnderAHomeReachedThroughALink)
+{
+    // The Trash and the journal's folder do not exist yet when the policy is built; they are made
+    // by the first move. The home folder is reached through a link.
+    TempDir dir;
+    const std::string realHome = dir.makeFolder("real-home");
+    const std::string home = dir.makeSymlink("home", realHome);
+    const SafetyPolicy policy(
+        home, std::vector<std::string>{}, {}, identityMapping, [](const std::string&) { return true; },
+        home + "/.local/share", [](const std::string&) { return false; });
+    dir.writeFile("real-home/.local/share/Trash/files/old.txt");
+    dir.writeFile("real-home/.local/share/Veltrane Orlet/journal.jsonl");
+
+    EXPECT_EQ(refusalOf(policy.check(home + "/.local/share/Trash/files/old.txt", AllowedRoot::homeItem)),
+              "Protected: ~/.local/share/Trash");
+    EXPECT_EQ(refusalOf(policy.check(home + "/.local/share/Veltrane Orlet", AllowedRoot::homeItem)),
+              "Protected: ~/.local/share/Veltrane Orlet");
+}
+
 TEST(SafetyPolicy, ProtectsABindMountedAlias)
 {
     PolicyFixture f;
