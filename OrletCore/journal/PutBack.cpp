@@ -70,7 +70,11 @@ PutBackResult PutBack::putBack(const JournalEntry& entry) const
         return result;
     }
 
-    if (const std::error_code error = restore_->move(*entry.trashPath, entry.originalPath)) {
+    // Into the folder as it was checked, named by its real path, which holds no symbolic link: a
+    // folder on the way swapped for a link since then makes the move fail instead of redirecting it.
+    const std::string destination = PathComponents::appending(*entry.originalParentRealPath,
+                                                              PathComponents::lastComponent(entry.originalPath));
+    if (const std::error_code error = restore_->move(*entry.trashPath, destination)) {
         std::string reason = std::string(moveFailedPrefix) + error.message();
         (void)record(entry, JournalEntry::Result::restoreFailed, reason);
         result.reason = std::move(reason);

@@ -306,8 +306,9 @@ FreedesktopTrash::Result FreedesktopTrash::moveOutOfTrash(const std::string& tra
 
     const Fd fromFolder(::open(from->first.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!fromFolder.ok()) return failure(errno);
-    const Fd toFolder(::open(to->first.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!toFolder.ok()) return failure(errno);
+    const int toFd = openFolderWithoutLinks(to->first);
+    if (toFd < 0) return failure(-toFd);
+    const Fd toFolder(toFd);
 
     // A file system that cannot rename without replacing answers EINVAL; a plain rename is never
     // tried instead.

@@ -47,7 +47,8 @@ public:
     Result moveToTrash(const std::string& path, const std::optional<Identity>& expected,
                        std::chrono::system_clock::time_point deletedAt) const;
 
-    // Moves an item out of a Trash, from files/NAME back to the absolute `destination`, by a
+    // Moves an item out of a Trash, from files/NAME back to the absolute `destination`, whose folder
+    // is opened without following any symbolic link on the way (a link there fails with ELOOP), by a
     // rename that never replaces anything: whatever appeared at the destination stays and the move
     // fails with EEXIST. Never copies, so an item on another device than the destination stays
     // where it is (EXDEV). After the move the item's info/NAME.trashinfo beside files/ is removed,

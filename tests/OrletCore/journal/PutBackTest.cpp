@@ -318,6 +318,26 @@ TEST(PutBack, APlaceTakenJustBeforeTheMoveIsNotOverwritten)
     EXPECT_EQ(f.journal->restorable(), std::vector{entry}) << "a failed attempt can be repeated";
 }
 
+TEST(PutBack, AFolderSwappedForALinkJustBeforeTheMoveRedirectsNothing)
+{
+    PutBackFixture f;
+    const JournalEntry entry = f.trashedFile("Documents/report.txt", "original");
+    const std::string elsewhere = f.home.makeFolder(".ssh");
+    f.restore->perform = [&](const std::string& from, const std::string& to) {
+        fs::rename(f.documents, f.home / "Documents-moved");
+        fs::create_directory_symlink(elsewhere, f.documents);
+        return LiveRestore().move(from, to);
+    };
+
+    const auto result = f.putBack().putBackEntry(entry.id);
+
+    const std::string reason = "Could not put it back: " + std::make_error_code(std::errc::too_many_symbolic_link_levels).message();
+    EXPECT_EQ(result, (PutBackResult{"report.txt", entry.originalPath, false, reason}));
+    EXPECT_FALSE(exists(elsewhere + "/report.txt"));
+    EXPECT_EQ(contents(*entry.trashPath), "original");
+    EXPECT_TRUE(exists(f.infoFileOf(entry)));
+}
+
 TEST(PutBack, AFailedMoveIsJournaledAndTheEntryStaysRestorable)
 {
     PutBackFixture f;
