@@ -13,7 +13,9 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -94,6 +96,29 @@ bool fileSharesBlocks(int directory, const char* name)
     return shared;
 }
 
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Opens a folder by its raw path. A path longer than the kernel takes in one piece is opened in
+// steps: its longest leading part that fits, then one folder at a time, none through a link.
+int openFolder(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), folderFlags);
+    if (fd >= 0 || errno != ENAMETOOLONG) return fd;
+    const std::size_t cut = path.rfind('/', PATH_MAX - 1);
+    if (cut == std::string::npos || cut == 0) return -1;
+    int at = ::open(path.substr(0, cut).c_str(), folderFlags);
+    for (std::size_t start = cut + 1; at >= 0 && start < path.size();) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string name = path.substr(start, end - start);
+        start = end + 1;
+        if (name.empty()) continue;
+        const int next = ::openat(at, name.c_str(), folderFlags);
+        ::close(at);
+        at = next;
+    }
+    return at;
+}
+
 class LinuxReader final : public DirectoryReader {
 public:
     LinuxReader() : buffer_(new std::uint64_t[bufferBytes / 8]) { batch_.reserve(256); }
@@ -102,7 +127,7 @@ public:
     bool open(const std::string& path, std::optional<std::uint64_t>& device) override
     {
         close();
-        fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        fd_ = openFolder(path);
         if (fd_ < 0) return false;
         device.reset();
         struct stat info{};

@@ -84,6 +84,37 @@ TEST(WalkerDisk, AgreesWithDuAndFind)
     }
 }
 
+TEST(WalkerDisk, FoldersDeeperThanThePathLimitAreRead)
+{
+    // 25 nested folders of 200-byte names: the deepest ones lie more than PATH_MAX bytes below the
+    // root, which find and du still read.
+    TempDir dir;
+    const std::string name(200, 'd');
+    int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < 25 && fd >= 0; ++level) {
+        ASSERT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
+        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    ASSERT_GE(fd, 0);
+    const int leaf = ::openat(fd, "leaf", O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ::close(fd);
+    ASSERT_GE(leaf, 0);
+    const std::string data(5000, 'x');
+    ASSERT_EQ(::write(leaf, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+    ::close(leaf);
+
+    const auto expected = OrletTest::diskOracle(dir.path());
+    ASSERT_EQ(expected.entries, 27);
+    for (const std::int64_t workers : {1, 3}) {
+        const FileTree t = walk(dir.path(), workers).tree;
+        EXPECT_EQ(t.unreadableCount(), 0) << workers;
+        EXPECT_EQ(t.count(), expected.entries) << workers;
+        EXPECT_EQ(t.allocated(0), expected.fileBytes) << workers;
+    }
+}
+
 TEST(WalkerDisk, RootsThatAreNotFolders)
 {
     TempDir dir;
