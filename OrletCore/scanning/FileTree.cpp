@@ -380,8 +380,7 @@ std::unordered_set<std::uint32_t> FileTree::markProtectedContainers() const
     if (n < 2) return marked;
     for (std::uint32_t i = 1; i < n; ++i) {
         const std::string_view name = nameBytes(i);
-        const auto& suffixes = NeverTouch::protectedComponentSuffixes; // compared with the stored bytes
-        const bool protectedName = std::any_of(suffixes.begin(), suffixes.end(),
+        const bool protectedName = std::any_of(protectedSuffixes.begin(), protectedSuffixes.end(),
                                                [&](std::string_view suffix) { return name.ends_with(suffix); });
         if (!protectedName) continue;
         for (std::uint32_t up = i; up != noParent;) {

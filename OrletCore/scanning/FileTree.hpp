@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrletCore/paths/FileStamp.hpp"
+#include "OrletCore/paths/NeverTouch.hpp"
 #include "OrletCore/paths/PathCanonicalizer.hpp"
 #include "OrletCore/scanning/FileKind.hpp"
 
@@ -69,6 +70,10 @@ std::int32_t minutesSince1970(std::int64_t seconds);
 class FileTree {
 public:
     static constexpr std::uint32_t noParent = 0xFFFFFFFFu;
+
+    // Name endings of photo libraries, backups and keychains, compared with the stored bytes: the
+    // never-touch list's protected endings.
+    static constexpr const auto& protectedSuffixes = NeverTouch::protectedComponentSuffixes;
 
     // An empty tree: no nodes, device and counters 0. The requested root defaults to `rootPath`.
     explicit FileTree(std::string rootPath, std::optional<std::string> requestedRootPath = std::nullopt);
