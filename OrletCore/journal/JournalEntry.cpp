@@ -41,7 +41,8 @@ public:
     bool null()
     {
         if (depth_ == 1) setNull(field_);
-        else if (inIdentity()) identityStates_[identityIndex()] = State::null;
+        else if (inIdentity() && identityField_ != IdentityField::unknown)
+            identityStates_[identityIndex()] = State::null;
         return true;
     }
 

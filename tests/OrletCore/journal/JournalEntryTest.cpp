@@ -196,6 +196,13 @@ TEST(JournalLine, StrictDecoding)
     expected.mode = "shred";
     EXPECT_EQ(*decoded, expected);
 
+    // Unknown keys inside the identity are ignored too, null or not.
+    EXPECT_EQ(JournalStore::decodeLine(edited([](auto& v) {
+                  v["trashedIdentity"]["checksum"] = nullptr;
+                  v["trashedIdentity"]["volume"] = "x";
+              })),
+              trashedEntry());
+
     for (const char* text : {"", "[]", "\"text\"", "not json", "{\"id\":\"A\""})
         EXPECT_EQ(JournalStore::decodeLine(text), std::nullopt) << text;
 

@@ -123,6 +123,24 @@ TEST(ProcessReader, MappedFilesListsEachFileOnceInAddressOrderWithTheIdentityLst
                                     Ref{newline, identityOf(newline)}));
 }
 
+TEST(ProcessReader, MappedFilesKeepsTwoFilesThatTheListingGivesOneIdentity)
+{
+    // btrfs lists every subvolume under the file system's one device, and each subvolume numbers
+    // its own inodes, so two different files can share the listing's device and inode.
+    TempDir dir;
+    FakeProcTree proc(dir);
+    const std::string first = dir.writeFile("root/lib/libone.so");
+    const std::string second = dir.writeFile("home/app/libtwo.so");
+    const std::uint64_t inode = identityOf(first).inode;
+    proc.addProcess(8);
+    proc.setMaps(8, mapsLine(0x1000, 0xfd, 0x1, inode, first) + mapsLine(0x2000, 0xfd, 0x1, inode, second) +
+                        mapsLine(0x3000, 0xfd, 0x1, inode, first));
+
+    const auto files = proc.reader().mappedFiles(8);
+    ASSERT_TRUE(files.has_value());
+    EXPECT_THAT(*files, ElementsAre(Ref{first, identityOf(first)}, Ref{second, {makedev(0xfd, 0x1), inode}}));
+}
+
 TEST(ProcessReader, MappedFilesAnswersForMissingEmptyAndEndlessListings)
 {
     TempDir dir;
