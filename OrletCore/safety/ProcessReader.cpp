@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace OrletCore {
@@ -237,8 +238,10 @@ std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::mappedFiles(s
     if (fd < 0) return std::nullopt;
 
     std::vector<VnodeRef> files;
-    std::unordered_set<FileIdentity> listed;  // identities in the result
-    std::unordered_set<FileIdentity> settled; // identities as the listing gives them, already seen
+    std::unordered_set<FileIdentity> listed; // identities in the result
+    // The files already seen, by the identity the listing gives them: one identity can stand for
+    // several files (btrfs lists every subvolume under one device), so the path tells them apart.
+    std::unordered_map<FileIdentity, std::vector<std::string>> settled;
     std::string buffer(64 * 1024, '\0');
     std::size_t filled = 0, regions = 0;
     bool anyRead = false, done = false;
@@ -268,7 +271,10 @@ std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::mappedFiles(s
             start = std::min(end + 1, filled);
             if (++regions >= maxRegions) done = true;
             auto ref = parseMapsLine(line);
-            if (!ref || !settled.insert(ref->identity).second) continue;
+            if (!ref) continue;
+            std::vector<std::string>& seenPaths = settled[ref->identity];
+            if (std::find(seenPaths.begin(), seenPaths.end(), ref->path) != seenPaths.end()) continue;
+            seenPaths.push_back(ref->path);
             settleMapped(*ref);
             if (listed.insert(ref->identity).second) files.push_back(std::move(*ref));
         }
