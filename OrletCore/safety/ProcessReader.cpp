@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -191,10 +192,18 @@ std::vector<std::int32_t> ProcessReader::allPIDs() const
     return std::move(*pids);
 }
 
-std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::openFiles(std::int32_t pid) const
+namespace {
+
+// The open files listed in a process's or thread's descriptor folder. `openError` gets the error
+// number when the folder cannot be opened.
+std::optional<std::vector<ProcessReader::VnodeRef>> descriptorsIn(const std::string& fdPath, int& openError)
 {
-    const int fdFolder = ::open(processPath(pid, "fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fdFolder < 0) return std::nullopt;
+    using VnodeRef = ProcessReader::VnodeRef;
+    const int fdFolder = ::open(fdPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fdFolder < 0) {
+        openError = errno;
+        return std::nullopt;
+    }
     // Keep a second handle for the per-descriptor reads; the first goes with the listing.
     const int readFd = ::fcntl(fdFolder, F_DUPFD_CLOEXEC, 0);
     if (readFd < 0) {
@@ -232,9 +241,11 @@ std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::openFiles(std
     return files;
 }
 
-std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::mappedFiles(std::int32_t pid) const
+// The mapped files in a process's or thread's memory-map listing.
+std::optional<std::vector<ProcessReader::VnodeRef>> mappedFilesIn(const std::string& mapsPath)
 {
-    const int fd = ::open(processPath(pid, "maps").c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    using VnodeRef = ProcessReader::VnodeRef;
+    const int fd = ::open(mapsPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
 
     std::vector<VnodeRef> files;
@@ -269,7 +280,7 @@ std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::mappedFiles(s
             }
             const std::string_view line(buffer.data() + start, end - start);
             start = std::min(end + 1, filled);
-            if (++regions >= maxRegions) done = true;
+            if (++regions >= ProcessReader::maxRegions) done = true;
             auto ref = parseMapsLine(line);
             if (!ref) continue;
             std::vector<std::string>& seenPaths = settled[ref->identity];
@@ -284,6 +295,47 @@ std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::mappedFiles(s
         buffer.resize(std::max<std::size_t>(buffer.size(), 64 * 1024));
     }
     ::close(fd);
+    return files;
+}
+
+} // namespace
+
+// A process whose first thread has ended while its other threads run on shows, in its own folder,
+// no descriptors (or refuses them), no memory, no working folder, executable or arguments. The
+// threads share all of these, so any other thread's folder shows them.
+std::optional<std::string> ProcessReader::otherThreadFolder(std::int32_t pid) const
+{
+    // The kernel counts a process's threads in the link count of its thread folder (two links
+    // plus one per thread), which spares listing the folder of every single-threaded process.
+    const std::string tasks = processPath(pid, "task");
+    struct statx info{};
+    if (::statx(AT_FDCWD, tasks.c_str(), AT_STATX_DONT_SYNC, STATX_NLINK, &info) != 0 || info.stx_nlink < 4)
+        return std::nullopt;
+    const int fd = ::open(tasks.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    const auto threads = numericEntries<std::int32_t>(fd);
+    if (!threads) return std::nullopt;
+    for (const std::int32_t thread : *threads)
+        if (thread != pid) return processPath(pid, "task/" + std::to_string(thread));
+    return std::nullopt;
+}
+
+std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::openFiles(std::int32_t pid) const
+{
+    int openError = 0;
+    auto files = descriptorsIn(processPath(pid, "fd"), openError);
+    if ((files && files->empty()) || (!files && openError == EACCES)) {
+        if (const auto thread = otherThreadFolder(pid)) return descriptorsIn(*thread + "/fd", openError);
+    }
+    return files;
+}
+
+std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::mappedFiles(std::int32_t pid) const
+{
+    auto files = mappedFilesIn(processPath(pid, "maps"));
+    if (!files || files->empty()) {
+        if (const auto thread = otherThreadFolder(pid)) return mappedFilesIn(*thread + "/maps");
+    }
     return files;
 }
 
@@ -328,23 +380,36 @@ std::optional<ProcessReader::BSDInfo> ProcessReader::bsdInfo(std::int32_t pid) c
     return BSDInfo{*ppid, *uid, Text::decodeLossy(*comm)};
 }
 
-std::optional<std::string> ProcessReader::executablePath(std::int32_t pid) const
+std::optional<std::string> ProcessReader::linkOf(std::int32_t pid, std::string_view entry) const
 {
-    auto path = platform::readLink(AT_FDCWD, processPath(pid, "exe"));
+    auto path = platform::readLink(AT_FDCWD, processPath(pid, entry));
+    if (!path || path->empty()) {
+        if (const auto thread = otherThreadFolder(pid))
+            path = platform::readLink(AT_FDCWD, *thread + "/" + std::string(entry));
+    }
     if (!path || path->empty()) return std::nullopt;
     return path;
+}
+
+std::optional<std::string> ProcessReader::executablePath(std::int32_t pid) const
+{
+    return linkOf(pid, "exe");
 }
 
 std::optional<std::string> ProcessReader::currentDirectory(std::int32_t pid) const
 {
-    auto path = platform::readLink(AT_FDCWD, processPath(pid, "cwd"));
-    if (!path || path->empty()) return std::nullopt;
-    return path;
+    return linkOf(pid, "cwd");
 }
 
 std::optional<std::vector<std::string>> ProcessReader::arguments(std::int32_t pid) const
 {
-    const auto area = readCapped(processPath(pid, "cmdline"), maxArgumentBytes);
+    auto area = readCapped(processPath(pid, "cmdline"), maxArgumentBytes);
+    if (!area || area->empty()) {
+        if (const auto thread = otherThreadFolder(pid)) {
+            auto threadArea = readCapped(*thread + "/cmdline", maxArgumentBytes);
+            if (threadArea && !threadArea->empty()) area = std::move(threadArea);
+        }
+    }
     if (!area) return std::nullopt;
     return parseProcArgs(*area);
 }

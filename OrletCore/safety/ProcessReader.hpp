@@ -15,6 +15,7 @@ namespace OrletCore {
 // signals anything. Every operation either answers, or answers nothing when the fact cannot be read
 // (the process ended, the kernel refused), or answers an empty list when there is nothing to
 // report. Each operation makes its own reads, so one can fail for a process while another answers.
+// A process whose first thread has ended while others run on is read through one of those others.
 // Safe to use from any number of threads at once.
 //
 // Paths and arguments stay the raw bytes the kernel reports, because they are compared with real
@@ -78,6 +79,8 @@ public:
 
 private:
     std::string processPath(std::int32_t pid, std::string_view entry) const;
+    std::optional<std::string> otherThreadFolder(std::int32_t pid) const;
+    std::optional<std::string> linkOf(std::int32_t pid, std::string_view entry) const;
 
     std::string procRoot_;
 };

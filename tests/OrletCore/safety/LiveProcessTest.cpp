@@ -9,12 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 
@@ -163,6 +167,85 @@ TEST_F(LiveProcesses, AProcessNamingTheFileInItsArgumentsIsFound)
     const Child child(std::vector<std::string>{"/bin/sh", "-c", "read line", "sh", target});
 
     EXPECT_THAT(checkTarget().users, ElementsAre(Field(&ProcessUse::pid, child.pid())));
+}
+
+// A forked child whose first thread ends while a second thread holds the file open and keeps
+// the process running; the kernel then shows the process's own folder as holding nothing.
+class ChildWithoutItsFirstThread {
+public:
+    explicit ChildWithoutItsFirstThread(const std::string& path)
+    {
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(release_, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("fork");
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release_[1]);
+            ::prctl(PR_SET_NAME, holderName);
+            ::open(path.c_str(), O_RDONLY);
+            pthread_t waiter;
+            if (::pthread_create(&waiter, nullptr, &waitForRelease, &release_[0]) != 0) ::_exit(1);
+            char byte = 'r';
+            if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+            ::syscall(SYS_exit, 0); // ends this thread alone, without unwinding the test's frames
+        }
+        ::close(ready[1]);
+        ::close(release_[0]);
+        char byte = 0;
+        const bool started = ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        if (!started) throw std::runtime_error("the child did not start");
+        // The first thread ends right after saying so; wait until the kernel shows it ended.
+        for (int i = 0; i < 10000 && !firstThreadEnded(); ++i) ::usleep(1000);
+        if (!firstThreadEnded()) throw std::runtime_error("the child's first thread did not end");
+    }
+
+    ~ChildWithoutItsFirstThread()
+    {
+        ::close(release_[1]);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+    ChildWithoutItsFirstThread(const ChildWithoutItsFirstThread&) = delete;
+    ChildWithoutItsFirstThread& operator=(const ChildWithoutItsFirstThread&) = delete;
+
+    ProcessUse use() const { return {pid_, holderName}; }
+
+private:
+    static void* waitForRelease(void* fd)
+    {
+        char byte = 0;
+        while (::read(*static_cast<int*>(fd), &byte, 1) < 0) {}
+        ::_exit(0);
+    }
+
+    bool firstThreadEnded() const
+    {
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%d/status", pid_);
+        std::FILE* file = std::fopen(path, "r");
+        if (file == nullptr) return false;
+        char line[256];
+        bool zombie = false;
+        while (std::fgets(line, sizeof line, file) != nullptr)
+            if (std::strncmp(line, "State:\tZ", 8) == 0) zombie = true;
+        std::fclose(file);
+        return zombie;
+    }
+
+    pid_t pid_ = -1;
+    int release_[2] = {-1, -1};
+};
+
+TEST_F(LiveProcesses, AProcessWhoseFirstThreadEndedIsFoundThroughItsOtherThreads)
+{
+    const ChildWithoutItsFirstThread child(target);
+
+    EXPECT_THAT(checkTarget().users, ElementsAre(child.use()));
+    const InUseReport folderReport =
+        InUseChecker::check(folder, folderIdentity, true, MappedFilesSnapshot::empty(), PathCanonicalizer::shared());
+    EXPECT_THAT(folderReport.users, ElementsAre(child.use()));
 }
 
 TEST_F(LiveProcesses, TheCallingProcessIsNeverReported)
