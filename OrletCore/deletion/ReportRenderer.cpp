@@ -2,6 +2,7 @@
 
 #include "OrletCore/paths/ByteFormat.hpp"
 #include "OrletCore/support/Json.hpp"
+#include "OrletCore/support/Text.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -38,7 +39,8 @@ public:
         text_ += "`\n";
     }
 
-    std::string take() { return std::move(text_); }
+    // The document as UTF-8: bytes of a name that are not UTF-8 read as U+FFFD.
+    std::string take() { return Text::decodeLossy(text_); }
 
 private:
     std::string text_;

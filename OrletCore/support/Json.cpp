@@ -8,10 +8,11 @@ namespace {
 
 using namespace std::chrono;
 
-std::optional<std::string> dump(const nlohmann::json& value, int indent)
+std::optional<std::string> dump(const nlohmann::json& value, int indent,
+                                nlohmann::json::error_handler_t invalidText = nlohmann::json::error_handler_t::strict)
 {
     try {
-        return value.dump(indent, ' ', false, nlohmann::json::error_handler_t::strict);
+        return value.dump(indent, ' ', false, invalidText);
     } catch (const nlohmann::json::exception&) {
         return std::nullopt; // a string that is not valid UTF-8
     }
@@ -55,7 +56,7 @@ std::optional<std::string> writeCompact(const nlohmann::json& value)
 
 std::optional<std::string> writePretty(const nlohmann::json& value)
 {
-    std::optional<std::string> text = dump(value, 2);
+    std::optional<std::string> text = dump(value, 2, nlohmann::json::error_handler_t::replace);
     if (text) *text = escapeSolidi(*text);
     return text;
 }

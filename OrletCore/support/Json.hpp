@@ -25,8 +25,8 @@ std::optional<nlohmann::json> parse(std::string_view text);
 // string holds invalid UTF-8.
 std::optional<std::string> writeCompact(const nlohmann::json& value);
 
-// The export form: indented by two spaces, every "/" inside a string written as "\/". Nothing
-// when a string holds invalid UTF-8.
+// The export form: indented by two spaces, every "/" inside a string written as "\/". Bytes of a
+// string that are not UTF-8 are written as U+FFFD, as everywhere names become text for a person.
 std::optional<std::string> writePretty(const nlohmann::json& value);
 
 // Writes every "/" inside the string tokens of a serialised JSON text as "\/".

@@ -203,16 +203,16 @@ TEST(ReportRenderer, JournalAsJsonEscapesSolidiUnlikeTheJournalLine)
     EXPECT_EQ(ReportRenderer::json(std::vector<JournalEntry>{}), "[]");
 }
 
-TEST(ReportRenderer, TextThatIsNotUtf8FailsOnlyTheJsonForms)
+TEST(ReportRenderer, TextThatIsNotUtf8IsWrittenWithReplacementCharacters)
 {
     DeletionReport report = emptyReport();
     report.skipped = {{"bad \xFF name", "/home/user/bad \xFF name", "Already gone"}};
-    EXPECT_EQ(ReportRenderer::json(report), std::nullopt);
-    EXPECT_THAT(ReportRenderer::markdown(report), HasSubstr("- bad \xFF name \u2014 Already gone  \n"));
+    EXPECT_THAT(ReportRenderer::json(report).value_or(""), HasSubstr("\"title\": \"bad \xEF\xBF\xBD name\""));
+    EXPECT_THAT(ReportRenderer::markdown(report), HasSubstr("- bad \xEF\xBF\xBD name \u2014 Already gone  \n"));
 
     JournalEntry entry =
         journalEntry("A", finished, Result::skipped, "bad \xFF name", "/home/user/x", std::nullopt, "Already gone");
-    EXPECT_EQ(ReportRenderer::json(std::vector{entry}), std::nullopt);
+    EXPECT_THAT(ReportRenderer::json(std::vector{entry}).value_or(""), HasSubstr("bad \xEF\xBF\xBD name"));
 }
 
 } // namespace

@@ -189,7 +189,7 @@ TEST(JsonWriting, PrettyFormEscapesSolidiOnlyInsideStrings)
         ASSERT_TRUE(pretty);
         EXPECT_EQ(Json::parse(*pretty), original) << *pretty;
     }
-    EXPECT_EQ(Json::writePretty(nlohmann::json{{"name", "\xC3"}}), std::nullopt);
+    EXPECT_EQ(Json::writePretty(nlohmann::json{{"name", "a\xC3"}}), "{\n  \"name\": \"a\xEF\xBF\xBD\"\n}");
 }
 
 TEST(JsonParsing, RejectsWhatIsNotOneValidJsonText)
