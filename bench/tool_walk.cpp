@@ -8,9 +8,8 @@
 // blocks) and exits with status 1 when they disagree.
 #include "OrletCore/platform/NamedThread.hpp"
 #include "OrletCore/scanning/Walker.hpp"
+#include "tests/support/RunProgram.hpp"
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -18,11 +17,8 @@
 #include <cstdio>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 using namespace OrletCore;
@@ -45,41 +41,6 @@ std::uint64_t statusBytes(const std::string& key)
 void resetPeak()
 {
     std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-std::string output(std::vector<std::string> argv)
-{
-    int fds[2];
-    if (::pipe(fds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    std::string text;
-    char buffer[65536];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    if (spawned == 0) ::waitpid(pid, nullptr, 0);
-    return text;
-}
-
-std::uint64_t sumLines(const std::string& text)
-{
-    std::uint64_t sum = 0;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        std::uint64_t v = 0;
-        std::from_chars(line.data(), line.data() + line.size(), v);
-        sum += v;
-    }
-    return sum;
 }
 
 template <typename T>
@@ -147,10 +108,9 @@ int main(int argc, char** argv)
     }
     if (!check) return 0;
 
-    const auto found = static_cast<std::int64_t>(output({"find", root, "-xdev", "-printf", "x"}).size());
-    const std::uint64_t du = sumLines(output({"du", "-sxB1", root}));
-    const std::uint64_t folderBlocks = sumLines(output({"find", root, "-xdev", "-type", "d", "-printf", "%b\n"}));
-    const std::uint64_t expected = du - folderBlocks * 512;
+    const auto oracle = OrletTest::diskOracle(root);
+    const auto found = oracle.entries;
+    const std::uint64_t expected = oracle.fileBytes;
     const bool same = found == entries && expected == bytes;
     std::printf("find %lld entries, du less folders %llu bytes: %s\n", static_cast<long long>(found),
                 static_cast<unsigned long long>(expected), same ? "agree" : "DISAGREE");

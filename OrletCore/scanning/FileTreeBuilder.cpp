@@ -26,37 +26,32 @@ FileTreeBuilder::FileTreeBuilder(std::string rootPath, std::optional<std::string
 std::int64_t FileTreeBuilder::addRoot(const Node& root)
 {
     ORLET_CHECK(tree_.count() == 0, "a tree has one root");
-    const bool folder = root.flags.contains(NodeFlags::folder);
-    tree_.nameStart_.push_back(0);
-    tree_.nameLength_.push_back(0);
-    tree_.parentIndex_.push_back(FileTree::noParent);
-    tree_.allocatedBytes_.push_back(folder ? 0 : root.allocated);
-    tree_.logicalBytes_.push_back(root.logical);
-    tree_.modifiedMinutes_.push_back(root.modifiedMinutes);
-    tree_.inodes_.push_back(root.inode);
-    tree_.linkCounts_.push_back(root.linkCount);
-    tree_.nodeFlags_.push_back(root.flags.rawValue());
-    const FileKind kind =
-        root.kind.value_or(FileKinds::classify(Text::decodeLossy(rootName(tree_.rootPath_)), folder, false));
-    tree_.kinds_.push_back(FileKinds::rawValue(kind));
-    return 0;
+    // The root stores no name of its own; its kind comes from the root path's last component, and
+    // a scanned package root is a plain folder.
+    return append(FileTree::noParent, "", rootName(tree_.rootPath_), false, root);
 }
 
 std::int64_t FileTreeBuilder::add(std::int64_t parent, const Node& node)
 {
     ORLET_CHECK(parent >= 0 && parent < tree_.count(), "a node's parent must come before it");
     ORLET_CHECK(tree_.count() < static_cast<std::int64_t>(FileTree::noParent), "the tree outgrew 32-bit indices");
+    return append(static_cast<std::uint32_t>(parent), node.name, node.name, node.flags.contains(NodeFlags::package),
+                  node);
+}
+
+std::int64_t FileTreeBuilder::append(std::uint32_t parent, std::string_view storedName, std::string_view kindName,
+                                     bool package, const Node& node)
+{
     const bool folder = node.flags.contains(NodeFlags::folder);
-    tree_.appendName(node.name);
-    tree_.parentIndex_.push_back(static_cast<std::uint32_t>(parent));
+    tree_.appendName(storedName);
+    tree_.parentIndex_.push_back(parent);
     tree_.allocatedBytes_.push_back(folder ? 0 : node.allocated);
     tree_.logicalBytes_.push_back(node.logical);
     tree_.modifiedMinutes_.push_back(node.modifiedMinutes);
     tree_.inodes_.push_back(node.inode);
     tree_.linkCounts_.push_back(node.linkCount);
     tree_.nodeFlags_.push_back(node.flags.rawValue());
-    const FileKind kind = node.kind.value_or(
-        FileKinds::classify(Text::decodeLossy(node.name), folder, node.flags.contains(NodeFlags::package)));
+    const FileKind kind = node.kind.value_or(FileKinds::classify(Text::decodeLossy(kindName), folder, package));
     tree_.kinds_.push_back(FileKinds::rawValue(kind));
     return tree_.count() - 1;
 }

@@ -47,6 +47,10 @@ public:
     FileTree finish() &&;
 
 private:
+    // Appends one node's columns: the name stored for it and the name its kind is decided from.
+    std::int64_t append(std::uint32_t parent, std::string_view storedName, std::string_view kindName, bool package,
+                        const Node& node);
+
     FileTree tree_;
 };
 
