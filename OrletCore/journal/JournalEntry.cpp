@@ -1,5 +1,6 @@
 #include "OrletCore/journal/JournalEntry.hpp"
 
+#include "OrletCore/journal/QuickLineParser.hpp"
 #include "OrletCore/support/Json.hpp"
 
 #include <array>
@@ -350,8 +351,17 @@ nlohmann::json JournalEntry::toJson() const
     return value;
 }
 
-std::optional<JournalEntry> JournalEntry::fromJsonText(std::string_view text)
+std::optional<JournalEntry> JournalEntry::fromJsonText(std::string_view text, Parser parser)
 {
+    if (parser == Parser::quick) {
+        JournalEntry entry;
+        LineReader reader(entry);
+        if (QuickLineParser(text, reader).parse()) {
+            if (!reader.complete()) return std::nullopt;
+            return entry;
+        }
+        // Not a line as this program writes it: start again from scratch.
+    }
     JournalEntry entry;
     LineReader reader(entry);
     if (!nlohmann::json::sax_parse(text.begin(), text.end(), &reader) || !reader.complete()) return std::nullopt;

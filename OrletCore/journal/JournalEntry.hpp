@@ -65,12 +65,17 @@ struct JournalEntry {
     // One object with a member per present field; absent optional fields are left out.
     nlohmann::json toJson() const;
 
+    // How a text is read. Both answer the same for every text: `quick` reads lines as this
+    // program writes them with a parser of its own and hands anything unusual to the general
+    // JSON parser, which `general` uses for everything.
+    enum class Parser { quick, general };
+
     // Reads one JSON text holding one entry object. Nothing unless all ten required keys are
     // there with the right types, `module`, `root` and `result` hold known raw names, `time` is a
     // date-time without a fraction of a second and a `trashedIdentity` holds all four of its keys.
     // Optional keys that are missing or null read as absent; unknown keys are ignored; of a key
     // written twice the last one counts. Unsigned fields take only whole, non-negative numbers.
-    static std::optional<JournalEntry> fromJsonText(std::string_view text);
+    static std::optional<JournalEntry> fromJsonText(std::string_view text, Parser parser = Parser::quick);
 };
 
 } // namespace OrletCore

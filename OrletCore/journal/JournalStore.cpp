@@ -186,6 +186,14 @@ void decodeLines(std::string_view bytes, std::vector<JournalEntry>& decoded)
     }
 }
 
+// How many lines the text holds at most: its line feeds, plus one for a last line without one.
+std::size_t lineCount(std::string_view text)
+{
+    std::size_t count = 1;
+    for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) ++count;
+    return count;
+}
+
 // Reads [from, to) of the file into buffer + from; answers how many bytes arrived before the end
 // of the file or an error.
 std::size_t readRange(int fd, char* buffer, std::size_t from, std::size_t to)
@@ -257,7 +265,7 @@ std::vector<JournalEntry> readJournal(const std::string& path, std::mutex& lock)
         const std::size_t begin = lineStart(from), stop = i + 1 == readers ? end : lineStart(to);
         if (begin >= stop) return;
         const std::string_view text(buffer.get() + begin, stop - begin);
-        decoded[i].reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+        decoded[i].reserve(lineCount(text));
         decodeLines(text, decoded[i]);
     };
 

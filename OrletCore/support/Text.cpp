@@ -86,6 +86,12 @@ bool isValidUtf8(std::string_view bytes)
     return true;
 }
 
+std::size_t validSequenceLength(std::string_view bytes)
+{
+    std::size_t consumed = 0;
+    return bytes.empty() ? 0 : validSequenceAt(bytes, 0, consumed);
+}
+
 std::string decodeLossy(std::string_view bytes)
 {
     if (isValidUtf8(bytes)) return std::string(bytes);

@@ -15,6 +15,9 @@ inline constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD"; // U+FF
 bool isAscii(std::string_view bytes);
 bool isValidUtf8(std::string_view bytes);
 
+// The length of the valid UTF-8 sequence that starts at the front of `bytes`, or 0 when none does.
+std::size_t validSequenceLength(std::string_view bytes);
+
 // Valid UTF-8 for any bytes: each maximal invalid subpart becomes one U+FFFD.
 std::string decodeLossy(std::string_view bytes);
 
