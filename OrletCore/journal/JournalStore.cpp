@@ -3,6 +3,7 @@
 #include "OrletCore/platform/AppDataFolder.hpp"
 #include "OrletCore/platform/HomeFolder.hpp"
 #include "OrletCore/platform/NamedThread.hpp"
+#include "OrletCore/platform/ReadBuffer.hpp"
 #include "OrletCore/support/Json.hpp"
 
 #include <fcntl.h>
@@ -14,8 +15,6 @@
 #include <cerrno>
 #include <cstring>
 #include <latch>
-#include <memory>
-#include <new>
 #include <unordered_set>
 
 namespace OrletCore {
@@ -227,7 +226,7 @@ std::vector<JournalEntry> readJournal(const std::string& path, std::mutex& lock)
     const auto size = static_cast<std::size_t>(info.st_size);
     const auto readers = static_cast<unsigned>(std::clamp<std::size_t>(
         std::min<std::size_t>({platform::processorCount(), maxReaders, size / bytesPerReader}), 1, maxReaders));
-    const std::unique_ptr<char[]> buffer(new (std::nothrow) char[size]);
+    const platform::ReadBuffer buffer(size);
     if (!buffer) {
         ::close(fd);
         return {}; // more than this process can hold: read as unreadable
@@ -240,7 +239,7 @@ std::vector<JournalEntry> readJournal(const std::string& path, std::mutex& lock)
 
     const auto work = [&](unsigned i) {
         const std::size_t from = shareStart(i), to = shareStart(i + 1);
-        arrived[i] = readRange(fd, buffer.get(), from, to);
+        arrived[i] = readRange(fd, buffer.data(), from, to);
         allRead.arrive_and_wait();
         if (i == 0) {
             ::close(fd);
@@ -259,12 +258,12 @@ std::vector<JournalEntry> readJournal(const std::string& path, std::mutex& lock)
         const auto lineStart = [&](std::size_t at) -> std::size_t {
             if (at == 0) return 0;
             if (at >= end) return end;
-            const void* feed = std::memchr(buffer.get() + at - 1, '\n', end - (at - 1));
-            return feed == nullptr ? end : static_cast<std::size_t>(static_cast<const char*>(feed) - buffer.get()) + 1;
+            const void* feed = std::memchr(buffer.data() + at - 1, '\n', end - (at - 1));
+            return feed == nullptr ? end : static_cast<std::size_t>(static_cast<const char*>(feed) - buffer.data()) + 1;
         };
         const std::size_t begin = lineStart(from), stop = i + 1 == readers ? end : lineStart(to);
         if (begin >= stop) return;
-        const std::string_view text(buffer.get() + begin, stop - begin);
+        const std::string_view text(buffer.data() + begin, stop - begin);
         decoded[i].reserve(lineCount(text));
         decodeLines(text, decoded[i]);
     };
