@@ -15,10 +15,11 @@ namespace OrletCore {
 // nlohmann::json's SAX interface, exactly as nlohmann::json::sax_parse would, only several times
 // faster. It knows only what journal lines hold: one object with string, non-negative integer,
 // true, false and null members and objects directly inside it, with or without whitespace
-// between tokens. At anything else (arrays, deeper objects, negative or fractional numbers or
-// numbers beyond 64 bits, a byte order mark, an unknown escape, a control character, invalid UTF-8, anything
-// after the object, any syntax error) `parse` stops and answers false; the handler may then have
-// seen some of the events, and the caller reads the line again with the general parser.
+// between tokens. At anything else (arrays, deeper objects, negative or fractional numbers,
+// numbers beyond 64 bits, a byte order mark, an unknown escape, a control character, invalid
+// UTF-8, anything after the object, any syntax error) `parse` stops and answers false; the
+// handler may have seen some events by then, and the caller reads the line again with the
+// general parser. Its call stack never goes deeper than the two objects.
 template <class Handler>
 class QuickLineParser {
 public:
