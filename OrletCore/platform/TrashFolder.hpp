@@ -4,7 +4,7 @@
 
 namespace OrletCore::platform {
 
-// The home Trash of the freedesktop.org Trash specification.
+// The home Trash as freedesktop.org defines it for Linux desktops.
 struct TrashFolder {
     std::string base;  // dataHome + "/Trash"
     std::string files; // base + "/files": the trashed items
