@@ -132,27 +132,16 @@ bool usesByArguments(std::int32_t pid, const std::string& realPath, const Proces
 
 OpenFiles openFileSnapshot(std::int32_t excluding, const ProcessReader& reader)
 {
-    struct Read {
-        ProcessUse use;
-        std::vector<ProcessReader::VnodeRef> files;
-    };
-    const std::vector<std::int32_t> pids = reader.allPIDs();
-    std::vector<std::optional<Read>> reads(pids.size());
-    ProcessTableScan::forEachIndex(pids.size(), [&](std::size_t i) {
-        if (pids[i] == excluding) return;
-        auto files = reader.openFiles(pids[i]);
-        if (!files || files->empty()) return;
-        reads[i] = Read{ProcessTableScan::useOf(reader, pids[i]), std::move(*files)};
-    });
+    const auto processes = ProcessTableScan::filesOfEveryProcess(reader, excluding, &ProcessReader::openFiles);
 
     const PathCanonicalizer& canonicalizer = PathCanonicalizer::shared();
     OpenFiles table;
-    for (const auto& read : reads) {
-        if (!read) continue;
-        for (const ProcessReader::VnodeRef& file : read->files) {
+    for (const auto& process : processes) {
+        for (const ProcessReader::VnodeRef& file : process.files) {
             auto& holders = table.byIdentity[file.identity];
-            if (std::find(holders.begin(), holders.end(), read->use) == holders.end()) holders.push_back(read->use);
-            if (file.path.starts_with('/')) table.byPath.push_back({canonicalizer.visiblePath(file.path), read->use});
+            if (std::find(holders.begin(), holders.end(), process.use) == holders.end())
+                holders.push_back(process.use);
+            if (file.path.starts_with('/')) table.byPath.push_back({canonicalizer.visiblePath(file.path), process.use});
         }
     }
     return table;

@@ -24,18 +24,9 @@ MappedFilesSnapshot MappedFilesSnapshot::empty()
 MappedFilesSnapshot MappedFilesSnapshot::take(std::chrono::system_clock::time_point now, std::int32_t excluding,
                                               const ProcessReader& reader)
 {
-    const std::vector<std::int32_t> pids = reader.allPIDs();
-    std::vector<std::optional<Entry>> found(pids.size());
-    ProcessTableScan::forEachIndex(pids.size(), [&](std::size_t i) {
-        if (pids[i] == excluding) return;
-        auto files = reader.mappedFiles(pids[i]);
-        if (!files || files->empty()) return;
-        found[i] = Entry{ProcessTableScan::useOf(reader, pids[i]), std::move(*files)};
-    });
-
     MappedFilesSnapshot snapshot{now, {}};
-    for (auto& entry : found)
-        if (entry) snapshot.byProcess.push_back(std::move(*entry));
+    for (auto& process : ProcessTableScan::filesOfEveryProcess(reader, excluding, &ProcessReader::mappedFiles))
+        snapshot.byProcess.push_back({std::move(process.use), std::move(process.files)});
     return snapshot;
 }
 

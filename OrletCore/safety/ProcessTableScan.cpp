@@ -27,4 +27,22 @@ void forEachIndex(std::size_t count, const std::function<void(std::size_t)>& bod
     forEachIndexInParallel("orlet.proc-scan", count, threads, chunk, body);
 }
 
+std::vector<ProcessFiles> filesOfEveryProcess(const ProcessReader& reader, std::int32_t excluding,
+                                              std::optional<std::vector<ProcessReader::VnodeRef>> (
+                                                  ProcessReader::*read)(std::int32_t) const)
+{
+    const std::vector<std::int32_t> pids = reader.allPIDs();
+    std::vector<std::optional<ProcessFiles>> found(pids.size());
+    forEachIndex(pids.size(), [&](std::size_t i) {
+        if (pids[i] == excluding) return;
+        auto files = (reader.*read)(pids[i]);
+        if (!files || files->empty()) return;
+        found[i] = ProcessFiles{useOf(reader, pids[i]), std::move(*files)};
+    });
+    std::vector<ProcessFiles> result;
+    for (auto& entry : found)
+        if (entry) result.push_back(std::move(*entry));
+    return result;
+}
+
 } // namespace OrletCore::ProcessTableScan

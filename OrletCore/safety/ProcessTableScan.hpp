@@ -6,12 +6,27 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
 // Shared by the in-use check and the snapshots that walk the whole process table.
 namespace OrletCore::ProcessTableScan {
 
 // The process with its name, or "pid " and the identifier when its facts cannot be read.
 ProcessUse useOf(const ProcessReader& reader, std::int32_t pid);
+
+// The files one process holds, with the process.
+struct ProcessFiles {
+    ProcessUse use;
+    std::vector<ProcessReader::VnodeRef> files;
+};
+
+// Reads, spread over threads, one kind of file list (`&ProcessReader::openFiles` or
+// `&ProcessReader::mappedFiles`) of every process but `excluding`; the processes whose list could
+// be read and holds something, in process order.
+std::vector<ProcessFiles> filesOfEveryProcess(const ProcessReader& reader, std::int32_t excluding,
+                                              std::optional<std::vector<ProcessReader::VnodeRef>> (
+                                                  ProcessReader::*read)(std::int32_t) const);
 
 // Calls `body(i)` once for every i below `count`, spread over a few threads when the count is
 // large enough to gain from it; returns when every call has returned. Each call must touch only
