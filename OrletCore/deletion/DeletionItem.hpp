@@ -1,9 +1,9 @@
 #pragma once
 
-#include "OrletCore/deletion/DeletionModule.hpp"
 #include "OrletCore/deletion/KeptCopy.hpp"
 #include "OrletCore/paths/FileStamp.hpp"
 #include "OrletCore/safety/AllowedRoot.hpp"
+#include "OrletCore/safety/DeletionModule.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 

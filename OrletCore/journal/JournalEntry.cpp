@@ -2,6 +2,7 @@
 
 #include "OrletCore/journal/QuickLineParser.hpp"
 #include "OrletCore/support/Json.hpp"
+#include "OrletCore/support/RawTable.hpp"
 
 #include <array>
 
@@ -308,22 +309,26 @@ std::string JournalEntry::appVersionFrom(std::string_view buildVersion)
     return buildVersion.empty() ? std::string("dev") : std::string(buildVersion);
 }
 
+namespace {
+
+constexpr RawTable<JournalEntry::Result, std::string_view, 4> results{{{
+    {JournalEntry::Result::trashed, "trashed"},
+    {JournalEntry::Result::skipped, "skipped"},
+    {JournalEntry::Result::restored, "restored"},
+    {JournalEntry::Result::restoreFailed, "restoreFailed"},
+}}};
+static_assert(results.isWellFormed());
+
+} // namespace
+
 std::string_view JournalEntry::rawName(Result result)
 {
-    switch (result) {
-    case Result::trashed: return "trashed";
-    case Result::skipped: return "skipped";
-    case Result::restored: return "restored";
-    case Result::restoreFailed: break;
-    }
-    return "restoreFailed";
+    return results.raw(result);
 }
 
 std::optional<JournalEntry::Result> JournalEntry::resultFromRawName(std::string_view name)
 {
-    for (const Result result : {Result::trashed, Result::skipped, Result::restored, Result::restoreFailed})
-        if (rawName(result) == name) return result;
-    return std::nullopt;
+    return results.fromRaw(name);
 }
 
 nlohmann::json JournalEntry::toJson() const

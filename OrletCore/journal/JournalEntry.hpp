@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OrletCore/deletion/DeletionModule.hpp"
+#include "OrletCore/safety/DeletionModule.hpp"
 #include "OrletCore/safety/AllowedRoot.hpp"
 
 #include <nlohmann/json_fwd.hpp>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <array>
+#include "OrletCore/support/RawTable.hpp"
+
 #include <optional>
 #include <string_view>
 
@@ -15,26 +16,19 @@ enum class AllowedRoot {
 
 namespace AllowedRoots {
 
-inline constexpr std::array<AllowedRoot, 3> allCases = {
-    AllowedRoot::homeItem, AllowedRoot::applicationBundle, AllowedRoot::leftover};
+inline constexpr RawTable<AllowedRoot, std::string_view, 3> table{{{
+    {AllowedRoot::homeItem, "homeItem"},
+    {AllowedRoot::applicationBundle, "applicationBundle"},
+    {AllowedRoot::leftover, "leftover"},
+}}};
+static_assert(table.isWellFormed());
 
-constexpr std::string_view rawName(AllowedRoot root)
-{
-    switch (root) {
-    case AllowedRoot::homeItem: return "homeItem";
-    case AllowedRoot::applicationBundle: return "applicationBundle";
-    case AllowedRoot::leftover: break;
-    }
-    return "leftover";
-}
+inline constexpr auto allCases = table.allCases();
+
+constexpr std::string_view rawName(AllowedRoot root) { return table.raw(root); }
 
 // An unknown raw name decodes to nothing.
-constexpr std::optional<AllowedRoot> fromRawName(std::string_view name)
-{
-    for (const AllowedRoot root : allCases)
-        if (rawName(root) == name) return root;
-    return std::nullopt;
-}
+constexpr std::optional<AllowedRoot> fromRawName(std::string_view name) { return table.fromRaw(name); }
 
 } // namespace AllowedRoots
 } // namespace OrletCore

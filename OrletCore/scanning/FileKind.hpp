@@ -1,6 +1,7 @@
 #pragma once
 
-#include <array>
+#include "OrletCore/support/RawTable.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,19 +23,26 @@ enum class FileKind : std::uint8_t {
 
 namespace FileKinds {
 
-inline constexpr std::array<FileKind, 8> allCases = {
-    FileKind::folder,   FileKind::video,       FileKind::diskImage,      FileKind::archive,
-    FileKind::document, FileKind::application, FileKind::virtualMachine, FileKind::other,
-};
+// A kind is stored as its raw number, the case's own value.
+inline constexpr RawTable<FileKind, std::uint8_t, 8> table{{{
+    {FileKind::folder, 0},
+    {FileKind::video, 1},
+    {FileKind::diskImage, 2},
+    {FileKind::archive, 3},
+    {FileKind::document, 4},
+    {FileKind::application, 5},
+    {FileKind::virtualMachine, 6},
+    {FileKind::other, 7},
+}}};
+static_assert(table.isWellFormed());
 
+inline constexpr auto allCases = table.allCases();
+
+// The case's own value, also for a stray byte cast to a kind.
 constexpr std::uint8_t rawValue(FileKind kind) { return static_cast<std::uint8_t>(kind); }
 
 // A kind for 0 to 7, nothing for 8 to 255.
-constexpr std::optional<FileKind> fromRaw(std::uint8_t raw)
-{
-    if (raw > rawValue(FileKind::other)) return std::nullopt;
-    return static_cast<FileKind>(raw);
-}
+constexpr std::optional<FileKind> fromRaw(std::uint8_t raw) { return table.fromRaw(raw); }
 
 // How every reader of a stored kind byte reads it: a stray byte reads back as `other`.
 constexpr FileKind fromStored(std::uint8_t raw) { return fromRaw(raw).value_or(FileKind::other); }
