@@ -28,7 +28,7 @@ std::string_view lastComponent(std::string_view path)
 std::string appending(std::string_view folder, std::string_view name)
 {
     std::string result(folder);
-    if (!result.ends_with('/')) result += '/';
+    if (!result.empty() && !result.ends_with('/')) result += '/';
     result += name;
     return result;
 }

@@ -3,20 +3,33 @@
 #include <string>
 #include <string_view>
 
-// Byte-level path component helpers. Trailing slashes are ignored, as a file location's path has
-// none.
+// The one place where paths are split and joined, byte for byte. Trailing slashes are ignored, as
+// a file location's path has none; a doubled slash inside a path is one separator. It depends on
+// nothing but the standard library, so every layer, the platform's included, uses it.
+//
+//   path      parent   lastComponent
+//   "/a/b"    "/a"     "b"
+//   "/a/b/"   "/a"     "b"
+//   "/a"      "/"      "a"
+//   "/"       "/"      ""      the root has no last component: nothing to rename or append
+//   "//a"     "/"      "a"
+//   "a"       ""       "a"     a bare name has no folder
+//   ""        ""       ""
+//
+// appending(parent(p), lastComponent(p)) gives p back without its trailing and doubled slashes.
 namespace OrletCore::PathComponents {
 
-// The path without trailing slashes; "/" stays "/".
+// The path without trailing slashes; "/" (and "//") stays "/".
 std::string_view trimmed(std::string_view path);
 
-// The path without its last component: "/a/b" → "/a", "/a" → "/", "/" → "/", "a" → "".
+// The path without its last component.
 std::string parent(std::string_view path);
 
-// The last component: "/a/b" → "b", "/" → "", "a" → "a".
+// The last component.
 std::string_view lastComponent(std::string_view path);
 
-// `folder` + "/" + `name`, without doubling the slash when `folder` is "/".
+// `folder` + "/" + `name`, without doubling a slash that `folder` ends with; a bare `name` when
+// `folder` is "".
 std::string appending(std::string_view folder, std::string_view name);
 
 } // namespace OrletCore::PathComponents

@@ -1,5 +1,7 @@
 #include "OrletCore/platform/HomeFolder.hpp"
 
+#include "OrletCore/paths/PathComponents.hpp"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -25,7 +27,7 @@ std::string homeFolder()
 std::string dataHome(const std::string& home)
 {
     if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/') return data;
-    return (home.size() > 1 && home.back() == '/' ? home.substr(0, home.size() - 1) : home) + "/.local/share";
+    return PathComponents::appending(PathComponents::trimmed(home), ".local/share");
 }
 
 } // namespace OrletCore::platform

@@ -1,5 +1,6 @@
 #include "OrletCore/platform/VolumeStatus.hpp"
 
+#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/Realpath.hpp"
 
 #include <fcntl.h>
@@ -48,12 +49,6 @@ std::optional<Where> examine(const std::string& path)
     return Where{device, mountRoot};
 }
 
-std::string parentOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
 } // namespace
 
 std::optional<std::string> mountPointOf(const std::string& path)
@@ -64,7 +59,7 @@ std::optional<std::string> mountPointOf(const std::string& path)
     std::optional<Where> here = examine(current);
     if (!here) return std::nullopt;
     while (current != "/" && !here->mountRoot) {
-        const std::string parent = parentOf(current);
+        const std::string parent = PathComponents::parent(current);
         const std::optional<Where> above = examine(parent);
         if (!above || above->device != here->device) break;
         current = parent;

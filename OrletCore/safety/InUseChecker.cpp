@@ -1,6 +1,7 @@
 #include "OrletCore/safety/InUseChecker.hpp"
 
 #include "OrletCore/paths/NeverTouch.hpp"
+#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/CachedStat.hpp"
 #include "OrletCore/safety/ProcessTableScan.hpp"
 
@@ -12,15 +13,6 @@
 
 namespace OrletCore::InUseChecker {
 namespace {
-
-// Appends one path component with exactly one "/" between.
-std::string appendingComponent(const std::string& base, std::string_view component)
-{
-    std::string joined = base;
-    if (!joined.ends_with('/')) joined += '/';
-    joined += component;
-    return joined;
-}
 
 // Whether a path that a process names leads into the target: by its text, its visible form, or
 // where it really leads. The last step examines the path without waiting on its file system, and
@@ -124,7 +116,7 @@ bool usesByArguments(std::int32_t pid, const std::string& realPath, const Proces
         if (touches(argument, realPath)) return true;
         if (workingFolder && !argument.starts_with('/') && !argument.starts_with('-') &&
             (argument.find('/') != std::string::npos || argument == "node_modules") &&
-            touches(appendingComponent(*workingFolder, argument), realPath))
+            touches(PathComponents::appending(*workingFolder, argument), realPath))
             return true;
     }
     return false;

@@ -1,7 +1,7 @@
 #include "OrletCore/safety/ProcessTableScan.hpp"
 
 #include "OrletCore/platform/NamedThread.hpp"
-#include "OrletCore/support/Parallel.hpp"
+#include "OrletCore/platform/Parallel.hpp"
 
 #include <algorithm>
 
@@ -24,7 +24,7 @@ ProcessUse useOf(const ProcessReader& reader, std::int32_t pid)
 void forEachIndex(std::size_t count, const std::function<void(std::size_t)>& body)
 {
     const std::size_t threads = std::min<std::size_t>(platform::processorCount(), count / processesPerThread);
-    forEachIndexInParallel("orlet.proc-scan", count, threads, chunk, body);
+    platform::forEachIndexInParallel("orlet.proc-scan", count, threads, chunk, body);
 }
 
 std::vector<ProcessFiles> filesOfEveryProcess(const ProcessReader& reader, std::int32_t excluding,

@@ -1,9 +1,10 @@
 #include "OrletCore/scanning/FileTree.hpp"
 
 #include "OrletCore/paths/NeverTouch.hpp"
+#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/NamedThread.hpp"
+#include "OrletCore/platform/Parallel.hpp"
 #include "OrletCore/support/Check.hpp"
-#include "OrletCore/support/Parallel.hpp"
 #include "OrletCore/support/Text.hpp"
 
 #include <algorithm>
@@ -20,14 +21,6 @@ std::int64_t floorDivide(std::int64_t value, std::int64_t divisor)
     std::int64_t quotient = value / divisor;
     if (value % divisor != 0 && value < 0) --quotient;
     return quotient;
-}
-
-std::string_view lastComponent(std::string_view path)
-{
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    if (path == "/") return path;
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 // The remainder of `path` below `root`: "" when it names the root itself, nothing when it lies
@@ -72,7 +65,10 @@ void FileTree::appendName(std::string_view bytes)
 
 std::string FileTree::name(std::int64_t i) const
 {
-    if (i == 0) return Text::decodeLossy(lastComponent(rootPath_));
+    if (i == 0) {
+        if (PathComponents::trimmed(rootPath_) == "/") return "/";
+        return Text::decodeLossy(PathComponents::lastComponent(rootPath_));
+    }
     checkIndex(i, "node index out of range in name");
     return Text::decodeLossy(nameBytes(i));
 }
@@ -484,7 +480,7 @@ void FileTree::sortChildLists()
     for (std::size_t p = 0; p < n; ++p)
         if (childStart_[p + 1] - childStart_[blockStart.back()] >= childrenPerBlock) blockStart.push_back(p + 1);
     if (blockStart.back() != n) blockStart.push_back(n);
-    forEachIndexInParallel("orlet.tree-sort", blockStart.size() - 1, platform::processorCount(), 1,
+    platform::forEachIndexInParallel("orlet.tree-sort", blockStart.size() - 1, platform::processorCount(), 1,
                            [&](std::size_t k) { sortGroups(blockStart[k], blockStart[k + 1]); });
 }
 

@@ -1,5 +1,6 @@
 #include "OrletCore/scanning/FileTreeBuilder.hpp"
 
+#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/support/Check.hpp"
 #include "OrletCore/support/Text.hpp"
 
@@ -7,17 +8,6 @@
 #include <utility>
 
 namespace OrletCore {
-namespace {
-
-std::string_view rootName(std::string_view path)
-{
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-} // namespace
-
 FileTreeBuilder::FileTreeBuilder(std::string rootPath, std::optional<std::string> requestedRootPath)
     : tree_(std::move(rootPath), std::move(requestedRootPath))
 {
@@ -28,7 +18,7 @@ std::int64_t FileTreeBuilder::addRoot(const Node& root)
     ORLET_CHECK(tree_.count() == 0, "a tree has one root");
     // The root stores no name of its own; its kind comes from the root path's last component, and
     // a scanned package root is a plain folder.
-    return append(FileTree::noParent, "", rootName(tree_.rootPath_), false, root);
+    return append(FileTree::noParent, "", PathComponents::lastComponent(tree_.rootPath_), false, root);
 }
 
 std::int64_t FileTreeBuilder::add(std::int64_t parent, const Node& node)

@@ -1,8 +1,9 @@
 #include "OrletCore/scanning/TreeScanner.hpp"
 
-#include "OrletCore/finders/EmptyFolderFinder.hpp"
 #include "OrletCore/paths/NeverTouch.hpp"
+#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/NamedThread.hpp"
+#include "OrletCore/scanning/EmptyFolderRule.hpp"
 #include "OrletCore/scanning/Walker.hpp"
 #include "OrletCore/support/Text.hpp"
 
@@ -32,13 +33,6 @@ private:
     mutable std::mutex mutex_;
     std::optional<double> stored_;
 };
-
-std::string_view lastComponent(std::string_view path)
-{
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 } // namespace
 
@@ -81,7 +75,7 @@ TreeScanner::Measurement TreeScanner::measure(const std::string& path, std::int6
     if (status->type != platform::EntryType::directory) {
         Measurement m;
         m.bytes = status->allocated;
-        if (NeverTouch::hasProtectedComponent(lastComponent(path))) m.protectedInside = path;
+        if (NeverTouch::hasProtectedComponent(PathComponents::lastComponent(path))) m.protectedInside = path;
         return m;
     }
 
@@ -96,7 +90,7 @@ TreeScanner::Measurement TreeScanner::measure(const std::string& path, std::int6
             break;
         }
     }
-    m.isEmptyFolder = EmptyFolderFinder::treeIsEmptyFolder(tree);
+    m.isEmptyFolder = EmptyFolderRule::treeIsEmptyFolder(tree);
     return m;
 }
 

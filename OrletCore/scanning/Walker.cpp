@@ -1,7 +1,8 @@
 #include "OrletCore/scanning/Walker.hpp"
 
+#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/NamedThread.hpp"
-#include "OrletCore/support/Parallel.hpp"
+#include "OrletCore/platform/Parallel.hpp"
 #include "OrletCore/support/Check.hpp"
 #include "OrletCore/support/Text.hpp"
 
@@ -419,10 +420,7 @@ Walker::Result Walker::walk(const std::string& root, std::optional<std::int64_t>
         tree.finalize({});
         return {std::move(tree), false};
     }
-    std::string_view rootName = tree.rootPath_;
-    while (rootName.size() > 1 && rootName.back() == '/') rootName.remove_suffix(1);
-    if (const std::size_t slash = rootName.rfind('/'); slash != std::string_view::npos && rootName != "/")
-        rootName.remove_prefix(slash + 1);
+    const std::string_view rootName = PathComponents::lastComponent(tree.rootPath_);
     tree.allocatedBytes_.push_back(isFolder ? 0 : status->allocated);
     tree.logicalBytes_.push_back(status->size < 0 ? 0 : static_cast<std::uint64_t>(status->size));
     tree.modifiedMinutes_.push_back(minutesSince1970(status->modifiedSeconds));
@@ -525,7 +523,7 @@ void Walker::merge(std::vector<Chunk>& chunks, FileTree& tree)
     };
     const std::size_t columnCount = std::size(columns);
     const std::size_t threads = total < parallelMergeEntries ? 1 : platform::processorCount();
-    forEachIndexInParallel("orlet.walk-merge", columnCount, threads, 1, [&](std::size_t k) { columns[k](); });
+    platform::forEachIndexInParallel("orlet.walk-merge", columnCount, threads, 1, [&](std::size_t k) { columns[k](); });
 
     for (const Chunk& c : chunks) {
         const std::uint64_t b = base[static_cast<std::size_t>(c.id)];

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-namespace OrletCore {
+namespace OrletCore::platform {
 
 // Calls `body(i)` once for every i below `count`, on the calling thread and up to `threads` − 1
 // helper threads named `threadName`; each thread takes `chunk` indices at a time. Returns when
@@ -13,4 +13,4 @@ namespace OrletCore {
 void forEachIndexInParallel(const std::string& threadName, std::size_t count, std::size_t threads, std::size_t chunk,
                             const std::function<void(std::size_t)>& body);
 
-} // namespace OrletCore
+} // namespace OrletCore::platform

@@ -1,4 +1,4 @@
-#include "OrletCore/finders/EmptyFolderFinder.hpp"
+#include "OrletCore/scanning/EmptyFolderRule.hpp"
 #include "OrletCore/scanning/FileTreeBuilder.hpp"
 
 #include "tests/support/TreeFixture.hpp"
@@ -12,11 +12,15 @@ using OrletTest::makeTree;
 const PathCanonicalizer identity{""};
 constexpr NodeFlags folder = NodeFlags::folder;
 
+// The masks as the rule states them in numbers.
+static_assert(EmptyFolderRule::folderMask == 153);
+static_assert(EmptyFolderRule::childMask == 156);
+
 bool emptyAt(const FileTree& tree, const std::string& path)
 {
     const auto i = tree.indexOfPath(path, identity);
     EXPECT_TRUE(i.has_value()) << path;
-    return i && EmptyFolderFinder::emptyMask(tree)[static_cast<std::size_t>(*i)];
+    return i && EmptyFolderRule::emptyMask(tree)[static_cast<std::size_t>(*i)];
 }
 
 TEST(EmptyFolderRule, WhatCountsAsEmpty)
@@ -55,7 +59,7 @@ TEST(EmptyFolderRule, DetachedChildrenDoNotCount)
     EXPECT_FALSE(emptyAt(tree, "/r/d"));
     tree.remove({2});
     EXPECT_TRUE(emptyAt(tree, "/r/d"));
-    EXPECT_TRUE(EmptyFolderFinder::treeIsEmptyFolder(tree));
+    EXPECT_TRUE(EmptyFolderRule::treeIsEmptyFolder(tree));
 }
 
 TEST(EmptyFolderRule, FoldersACancelLeftUnlistedAreNotKnownToBeEmpty)
@@ -67,7 +71,7 @@ TEST(EmptyFolderRule, FoldersACancelLeftUnlistedAreNotKnownToBeEmpty)
     const std::int64_t unlisted = b.addFolder(parent, "unlisted");
     b.markUnlisted(unlisted);
     const FileTree tree = std::move(b).finish();
-    const std::vector<bool> mask = EmptyFolderFinder::emptyMask(tree);
+    const std::vector<bool> mask = EmptyFolderRule::emptyMask(tree);
     EXPECT_TRUE(mask[static_cast<std::size_t>(listed)]);
     EXPECT_FALSE(mask[static_cast<std::size_t>(unlisted)]);
     EXPECT_FALSE(mask[static_cast<std::size_t>(parent)]);
@@ -82,12 +86,12 @@ TEST(EmptyFolderRule, TreeIsEmptyOnlyWithNothingUnreadable)
         b.addCounts(unreadable, 0, 0);
         return std::move(b).finish();
     };
-    EXPECT_TRUE(EmptyFolderFinder::treeIsEmptyFolder(tree(0, folder)));
+    EXPECT_TRUE(EmptyFolderRule::treeIsEmptyFolder(tree(0, folder)));
     const FileTree withUnreadable = tree(1, folder);
-    EXPECT_TRUE(EmptyFolderFinder::emptyMask(withUnreadable)[0]);
-    EXPECT_FALSE(EmptyFolderFinder::treeIsEmptyFolder(withUnreadable));
-    EXPECT_FALSE(EmptyFolderFinder::treeIsEmptyFolder(tree(0, folder | NodeFlags::dataless)));
-    EXPECT_FALSE(EmptyFolderFinder::treeIsEmptyFolder(FileTree("/r")));
+    EXPECT_TRUE(EmptyFolderRule::emptyMask(withUnreadable)[0]);
+    EXPECT_FALSE(EmptyFolderRule::treeIsEmptyFolder(withUnreadable));
+    EXPECT_FALSE(EmptyFolderRule::treeIsEmptyFolder(tree(0, folder | NodeFlags::dataless)));
+    EXPECT_FALSE(EmptyFolderRule::treeIsEmptyFolder(FileTree("/r")));
 }
 
 } // namespace

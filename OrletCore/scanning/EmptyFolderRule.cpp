@@ -1,8 +1,8 @@
-#include "OrletCore/finders/EmptyFolderFinder.hpp"
+#include "OrletCore/scanning/EmptyFolderRule.hpp"
 
 namespace OrletCore {
 
-std::vector<bool> EmptyFolderFinder::emptyMask(const FileTree& tree)
+std::vector<bool> EmptyFolderRule::emptyMask(const FileTree& tree)
 {
     const std::int64_t n = tree.count();
     std::vector<bool> mask(static_cast<std::size_t>(n), false);
@@ -28,7 +28,7 @@ std::vector<bool> EmptyFolderFinder::emptyMask(const FileTree& tree)
     return mask;
 }
 
-bool EmptyFolderFinder::treeIsEmptyFolder(const FileTree& tree)
+bool EmptyFolderRule::treeIsEmptyFolder(const FileTree& tree)
 {
     if (tree.count() == 0 || tree.unreadableCount() != 0) return false;
     if ((tree.nodeFlags()[0] & folderMask) != NodeFlags::folder.rawValue()) return false;

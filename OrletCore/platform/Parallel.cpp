@@ -1,4 +1,4 @@
-#include "OrletCore/support/Parallel.hpp"
+#include "OrletCore/platform/Parallel.hpp"
 
 #include "OrletCore/platform/NamedThread.hpp"
 
@@ -6,7 +6,7 @@
 #include <atomic>
 #include <vector>
 
-namespace OrletCore {
+namespace OrletCore::platform {
 
 void forEachIndexInParallel(const std::string& threadName, std::size_t count, std::size_t threads, std::size_t chunk,
                             const std::function<void(std::size_t)>& body)
@@ -27,11 +27,11 @@ void forEachIndexInParallel(const std::string& threadName, std::size_t count, st
             for (std::size_t i = start; i < end; ++i) body(i);
         }
     };
-    std::vector<platform::NamedThread> helpers;
+    std::vector<NamedThread> helpers;
     helpers.reserve(wanted - 1);
-    for (std::size_t t = 1; t < wanted; ++t) helpers.emplace_back(threadName, platform::NamedThread::defaultStack, work);
+    for (std::size_t t = 1; t < wanted; ++t) helpers.emplace_back(threadName, NamedThread::defaultStack, work);
     work();
     for (auto& helper : helpers) helper.join();
 }
 
-} // namespace OrletCore
+} // namespace OrletCore::platform
