@@ -7,8 +7,7 @@ namespace OrletCore {
 std::error_code LiveRestore::move(const std::string& from, const std::string& to) const
 {
     const auto result = platform::FreedesktopTrash::moveOutOfTrash(from, to);
-    if (result.location) return {};
-    return {result.error, std::system_category()};
+    return result.location ? std::error_code{} : result.error;
 }
 
 } // namespace OrletCore

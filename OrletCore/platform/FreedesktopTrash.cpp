@@ -1,5 +1,8 @@
 #include "OrletCore/platform/FreedesktopTrash.hpp"
 
+#include "OrletCore/paths/PathComponents.hpp"
+#include "OrletCore/platform/FileDescriptor.hpp"
+
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -20,80 +23,56 @@ namespace {
 // Tries before a move gives up on finding a free name.
 constexpr unsigned maxAttempts = 100'000;
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept
-    {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
-FreedesktopTrash::Result failure(int error)
+FreedesktopTrash::Result failure(std::error_code error)
 {
-    std::string description = error == ELOOP ? std::string(FreedesktopTrash::symlinkOnTheWay)
-                                             : std::system_category().message(error);
+    std::string description = error == std::errc::too_many_symbolic_link_levels
+                                  ? std::string(FreedesktopTrash::symlinkOnTheWay)
+                                  : error.message();
     return {std::nullopt, error, std::move(description)};
 }
 
+FreedesktopTrash::Result failure(std::errc error)
+{
+    return failure(std::make_error_code(error));
+}
+
+FreedesktopTrash::Result notTheChecked()
+{
+    return {std::nullopt, errorFrom(ESTALE),
+            std::string(FreedesktopTrash::notTheCheckedItem)};
+}
+
 // mkdir -p with 0700 for every folder it makes.
-int makeFolders(const std::string& path)
+std::error_code makeFolders(const std::string& path)
 {
     for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string prefix = slash == std::string::npos ? path : path.substr(0, slash);
-        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-        if (slash == std::string::npos) return 0;
+        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return lastError();
+        if (slash == std::string::npos) return {};
     }
 }
 
 // The Trash's own folder, made when missing.
-int openBase(const std::string& path, Fd& out)
+std::error_code openBase(const std::string& path, FileDescriptor& out)
 {
-    out = Fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (out.ok()) return 0;
-    if (errno != ENOENT) return errno;
-    if (const int error = makeFolders(path)) return error;
-    out = Fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    return out.ok() ? 0 : errno;
+    out.reset(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (out) return {};
+    if (errno != ENOENT) return lastError();
+    if (const std::error_code failed = makeFolders(path)) return failed;
+    out.reset(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return out ? std::error_code{} : lastError();
 }
 
 // "files" or "info" inside it, made when missing; never a link.
-int openSubfolder(int base, const char* name, Fd& out)
+std::error_code openSubfolder(int base, const char* name, FileDescriptor& out)
 {
     const int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    out = Fd(::openat(base, name, flags));
-    if (out.ok()) return 0;
-    if (errno != ENOENT) return errno;
-    if (::mkdirat(base, name, 0700) != 0 && errno != EEXIST) return errno;
-    out = Fd(::openat(base, name, flags));
-    return out.ok() ? 0 : errno;
-}
-
-int writeAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
+    out.reset(::openat(base, name, flags));
+    if (out) return {};
+    if (errno != ENOENT) return lastError();
+    if (::mkdirat(base, name, 0700) != 0 && errno != EEXIST) return lastError();
+    out.reset(::openat(base, name, flags));
+    return out ? std::error_code{} : lastError();
 }
 
 void appendNumber(std::string& out, long value, int width)
@@ -109,21 +88,19 @@ void appendNumber(std::string& out, long value, int width)
 // a name that cannot be renamed ("", ".", "..").
 std::optional<std::pair<std::string, std::string>> folderAndName(std::string_view path)
 {
-    while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
     if (!path.starts_with('/')) return std::nullopt;
-    const std::size_t slash = path.rfind('/');
-    std::string name(path.substr(slash + 1));
+    std::string name(PathComponents::lastComponent(path));
     if (name.empty() || name == "." || name == "..") return std::nullopt;
-    return std::pair{slash == 0 ? std::string("/") : std::string(path.substr(0, slash)), std::move(name)};
+    return std::pair{PathComponents::parent(path), std::move(name)};
 }
 
 } // namespace
 
-int openFolderComponentByComponent(const std::string& path)
+Result<FileDescriptor> openFolderComponentByComponent(const std::string& path)
 {
-    if (!path.starts_with('/')) return -EINVAL;
-    Fd current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!current.ok()) return -errno;
+    if (!path.starts_with('/')) return std::make_error_code(std::errc::invalid_argument);
+    FileDescriptor current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!current) return lastError();
     std::size_t i = 1;
     while (i < path.size()) {
         std::size_t slash = path.find('/', i);
@@ -131,28 +108,28 @@ int openFolderComponentByComponent(const std::string& path)
         const std::string part = path.substr(i, slash - i);
         i = slash + 1;
         if (part.empty() || part == ".") continue;
-        if (part == "..") return -EINVAL; // a real path never holds one
-        Fd next(::openat(current.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        if (!next.ok()) return -errno;
+        if (part == "..") return std::make_error_code(std::errc::invalid_argument); // a real path never holds one
+        FileDescriptor next(::openat(current.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!next) return lastError();
         struct stat info{};
-        if (::fstat(next.get(), &info) != 0) return -errno;
+        if (::fstat(next.get(), &info) != 0) return lastError();
         // With O_PATH and O_NOFOLLOW a link opens as itself, so it can be told apart.
-        if (S_ISLNK(info.st_mode)) return -ELOOP;
-        if (!S_ISDIR(info.st_mode)) return -ENOTDIR;
+        if (S_ISLNK(info.st_mode)) return std::make_error_code(std::errc::too_many_symbolic_link_levels);
+        if (!S_ISDIR(info.st_mode)) return std::make_error_code(std::errc::not_a_directory);
         current = std::move(next);
     }
-    return current.release();
+    return current;
 }
 
-int openFolderWithoutLinks(const std::string& path)
+Result<FileDescriptor> openFolderWithoutLinks(const std::string& path)
 {
     open_how how{};
     how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
     how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
-    if (fd >= 0) return static_cast<int>(fd);
+    if (fd >= 0) return FileDescriptor(static_cast<int>(fd));
     // Kernels before 5.6 lack the call; some sandboxes forbid calls they do not know.
-    if (errno != ENOSYS && errno != EPERM) return -errno;
+    if (errno != ENOSYS && errno != EPERM) return lastError();
     return openFolderComponentByComponent(path);
 }
 
@@ -232,69 +209,66 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const std::string& locati
                                                        const std::optional<Identity>& expected,
                                                        std::chrono::system_clock::time_point deletedAt) const
 {
-    std::string_view path = location;
-    while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
-    if (!path.starts_with('/')) return failure(EINVAL);
-    const std::size_t slash = path.rfind('/');
-    const std::string name(path.substr(slash + 1));
-    const std::string parent = slash == 0 ? std::string("/") : std::string(path.substr(0, slash));
-    if (name.empty() || name == "." || name == "..") return failure(EINVAL);
+    const auto split = folderAndName(location);
+    if (!split) return failure(std::errc::invalid_argument);
+    const auto& [parent, name] = *split;
 
-    const int folderFd = openFolderWithoutLinks(parent);
-    if (folderFd < 0) return failure(-folderFd);
-    const Fd folder(folderFd);
+    const platform::Result<FileDescriptor> folder = openFolderWithoutLinks(parent);
+    if (!folder) return failure(folder.error());
 
     struct stat item{};
-    if (::fstatat(folder.get(), name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0) return failure(errno);
+    if (::fstatat(folder->get(), name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0) return failure(lastError());
     const Identity found{static_cast<std::uint64_t>(item.st_dev), static_cast<std::uint64_t>(item.st_ino)};
     const Identity wanted = expected.value_or(found);
     const auto isWanted = [&](const struct stat& info) {
         return static_cast<std::uint64_t>(info.st_dev) == wanted.device &&
                static_cast<std::uint64_t>(info.st_ino) == wanted.inode;
     };
-    if (!isWanted(item)) return {std::nullopt, ESTALE, std::string(notTheCheckedItem)};
+    if (!isWanted(item)) return notTheChecked();
 
-    Fd base, files, info;
-    if (const int error = openBase(folder_.base, base)) return failure(error);
-    if (const int error = openSubfolder(base.get(), "files", files)) return failure(error);
-    if (const int error = openSubfolder(base.get(), "info", info)) return failure(error);
+    FileDescriptor base, files, info;
+    if (const std::error_code failed = openBase(folder_.base, base)) return failure(failed);
+    if (const std::error_code failed = openSubfolder(base.get(), "files", files)) return failure(failed);
+    if (const std::error_code failed = openSubfolder(base.get(), "info", info)) return failure(failed);
 
     struct stat filesInfo{};
-    if (::fstat(files.get(), &filesInfo) != 0) return failure(errno);
-    if (filesInfo.st_dev != item.st_dev) return failure(EXDEV); // never copied
+    if (::fstat(files.get(), &filesInfo) != 0) return failure(lastError());
+    if (filesInfo.st_dev != item.st_dev) return failure(std::errc::cross_device_link); // never copied
 
-    const std::string text = infoText(path, deletedAt);
+    const std::string text = infoText(PathComponents::trimmed(location), deletedAt);
     const bool isDirectory = S_ISDIR(item.st_mode);
     for (unsigned attempt = 1; attempt <= maxAttempts; ++attempt) {
         const std::string candidate = candidateName(name, attempt, isDirectory);
         const std::string infoName = candidate + ".trashinfo";
-        Fd reserved(::openat(info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!reserved.ok()) {
+        FileDescriptor reserved(
+            ::openat(info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!reserved) {
             if (errno == EEXIST) continue;
-            return failure(errno);
+            return failure(lastError());
         }
-        const int writeError = writeAll(reserved.get(), text);
-        reserved = Fd();
-        if (writeError != 0) {
+        const std::error_code written = writeAll(reserved.get(), text);
+        reserved.reset();
+        if (written) {
             ::unlinkat(info.get(), infoName.c_str(), 0);
-            return failure(writeError);
+            return failure(written);
         }
 
         // Right before the rename: the entry must still be the item that was checked.
         struct stat now{};
-        int error = 0;
-        if (::fstatat(folder.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) error = errno;
-        else if (!isWanted(now)) error = ESTALE;
-        else if (::renameat2(folder.get(), name.c_str(), files.get(), candidate.c_str(), RENAME_NOREPLACE) == 0)
-            return {folder_.files + "/" + candidate, 0, {}};
-        else error = errno;
+        std::error_code failed;
+        bool changed = false;
+        if (::fstatat(folder->get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) failed = lastError();
+        else if (!isWanted(now)) changed = true;
+        else if (::renameat2(folder->get(), name.c_str(), files.get(), candidate.c_str(), RENAME_NOREPLACE) == 0)
+            return {PathComponents::appending(folder_.files, candidate), {}, {}};
+        else failed = lastError();
 
         ::unlinkat(info.get(), infoName.c_str(), 0);
-        if (error == EEXIST) continue; // an item without an info file holds the name
-        if (error == ESTALE) return {std::nullopt, ESTALE, std::string(notTheCheckedItem)};
-        return failure(error);
+        if (changed || failed == errorFrom(ESTALE)) return notTheChecked();
+        if (failed == std::errc::file_exists) continue; // an item without an info file holds the name
+        return failure(failed);
     }
-    return failure(EEXIST);
+    return failure(std::errc::file_exists);
 }
 
 FreedesktopTrash::Result FreedesktopTrash::moveOutOfTrash(const std::string& trashedPath,
@@ -302,28 +276,26 @@ FreedesktopTrash::Result FreedesktopTrash::moveOutOfTrash(const std::string& tra
 {
     const auto from = folderAndName(trashedPath);
     const auto to = folderAndName(destination);
-    if (!from || !to) return failure(EINVAL);
+    if (!from || !to) return failure(std::errc::invalid_argument);
 
-    const Fd fromFolder(::open(from->first.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!fromFolder.ok()) return failure(errno);
-    const int toFd = openFolderWithoutLinks(to->first);
-    if (toFd < 0) return failure(-toFd);
-    const Fd toFolder(toFd);
+    const FileDescriptor fromFolder(::open(from->first.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fromFolder) return failure(lastError());
+    const platform::Result<FileDescriptor> toFolder = openFolderWithoutLinks(to->first);
+    if (!toFolder) return failure(toFolder.error());
 
     // A file system that cannot rename without replacing answers EINVAL; a plain rename is never
     // tried instead.
-    if (::renameat2(fromFolder.get(), from->second.c_str(), toFolder.get(), to->second.c_str(), RENAME_NOREPLACE) != 0)
-        return failure(errno);
+    if (::renameat2(fromFolder.get(), from->second.c_str(), toFolder->get(), to->second.c_str(), RENAME_NOREPLACE) != 0)
+        return failure(lastError());
 
     // The info file sits in info/ beside the files/ folder the item was in: reached from that very
     // folder, so it is the one that described this item. A failure here leaves a stale info file
     // behind, which describes nothing; the item itself is back.
-    const std::size_t slash = from->first.rfind('/');
-    if (std::string_view(from->first).substr(slash + 1) == "files") {
-        const Fd info(::openat(fromFolder.get(), "../info", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (info.ok()) ::unlinkat(info.get(), (from->second + ".trashinfo").c_str(), 0);
+    if (PathComponents::lastComponent(from->first) == "files") {
+        const FileDescriptor info(::openat(fromFolder.get(), "../info", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (info) ::unlinkat(info.get(), (from->second + ".trashinfo").c_str(), 0);
     }
-    return {destination, 0, {}};
+    return {destination, {}, {}};
 }
 
 } // namespace OrletCore::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrletCore/platform/FileDescriptor.hpp"
 #include "OrletCore/platform/TrashFolder.hpp"
 
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace OrletCore::platform {
 
@@ -28,7 +30,7 @@ public:
 
     struct Result {
         std::optional<std::string> location; // files/NAME, when the item moved
-        int error = 0;                       // the errno of the failing step otherwise
+        std::error_code error;               // the failing step's error otherwise
         std::string description;             // the failure as a sentence for the user
     };
 
@@ -76,9 +78,9 @@ private:
 };
 
 // The folder at an absolute path, opened (O_PATH) without following a symbolic link anywhere on
-// the way: a descriptor, or -errno (-ELOOP for a link). Uses openat2 where the kernel has it and
-// otherwise opens one component at a time.
-int openFolderWithoutLinks(const std::string& path);
-int openFolderComponentByComponent(const std::string& path);
+// the way (a link fails with ELOOP). Uses openat2 where the kernel has it and otherwise opens one
+// component at a time.
+Result<FileDescriptor> openFolderWithoutLinks(const std::string& path);
+Result<FileDescriptor> openFolderComponentByComponent(const std::string& path);
 
 } // namespace OrletCore::platform

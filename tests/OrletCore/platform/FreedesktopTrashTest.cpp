@@ -229,7 +229,7 @@ TEST(FreedesktopTrash, AnItemOnAnotherDeviceStaysWhereItIs)
 
     const auto result = f.move(file);
     EXPECT_FALSE(result.location.has_value());
-    EXPECT_EQ(result.error, EXDEV);
+    EXPECT_EQ(result.error, std::errc::cross_device_link);
     EXPECT_EQ(result.description, std::system_category().message(EXDEV));
     EXPECT_TRUE(exists(file));
     EXPECT_TRUE(namesIn(f.folder.info).empty());
@@ -277,7 +277,7 @@ TEST(FreedesktopTrash, AFailedMoveLeavesNoInfoFile)
     const std::string missing = f.home / "Documents/gone.txt";
     f.home.makeFolder("Documents");
     auto result = f.trash.moveToTrash(missing, Identity{1, 2}, f.now);
-    EXPECT_EQ(result.error, ENOENT);
+    EXPECT_EQ(result.error, std::errc::no_such_file_or_directory);
     EXPECT_FALSE(result.location.has_value());
 
     // A folder cannot go into the Trash inside itself: the rename fails after the reservation.
@@ -285,12 +285,12 @@ TEST(FreedesktopTrash, AFailedMoveLeavesNoInfoFile)
     const FreedesktopTrash nested(inner);
     result = nested.moveToTrash(f.home / "Documents", identityOf(f.home / "Documents"), f.now);
     EXPECT_FALSE(result.location.has_value());
-    EXPECT_EQ(result.error, EINVAL);
+    EXPECT_EQ(result.error, std::errc::invalid_argument);
     EXPECT_TRUE(namesIn(inner.info).empty());
     EXPECT_TRUE(exists(f.home / "Documents"));
 
-    EXPECT_EQ(f.trash.moveToTrash("relative/path", std::nullopt, f.now).error, EINVAL);
-    EXPECT_EQ(f.trash.moveToTrash("/", std::nullopt, f.now).error, EINVAL);
+    EXPECT_EQ(f.trash.moveToTrash("relative/path", std::nullopt, f.now).error, std::errc::invalid_argument);
+    EXPECT_EQ(f.trash.moveToTrash("/", std::nullopt, f.now).error, std::errc::invalid_argument);
 }
 
 TEST(FreedesktopTrash, FoldersOpenOnlyWithoutLinksOnTheWay)
@@ -305,18 +305,17 @@ TEST(FreedesktopTrash, FoldersOpenOnlyWithoutLinksOnTheWay)
         int error; // 0: opens
     };
     const Case cases[] = {
-        {dir / "a/b/c", 0},       {dir / "a//b/./c/", 0},      {dir / "link/b", -ELOOP},
-        {dir / "a/b/up", -ELOOP}, {dir / "a/b/up/b", -ELOOP}, {dir / "a/file", -ENOTDIR},
-        {dir / "a/none", -ENOENT},
+        {dir / "a/b/c", 0},      {dir / "a//b/./c/", 0},     {dir / "link/b", ELOOP},
+        {dir / "a/b/up", ELOOP}, {dir / "a/b/up/b", ELOOP}, {dir / "a/file", ENOTDIR},
+        {dir / "a/none", ENOENT},
     };
     for (const Case& c : cases) {
         for (const auto open : {openFolderWithoutLinks, openFolderComponentByComponent}) {
-            const int fd = open(c.path);
-            if (fd >= 0) ::close(fd);
-            EXPECT_EQ(fd >= 0 ? 0 : fd, c.error) << c.path;
+            const Result<FileDescriptor> opened = open(c.path);
+            EXPECT_EQ(opened ? 0 : opened.error().value(), c.error) << c.path;
         }
     }
-    EXPECT_EQ(openFolderComponentByComponent(dir / "a/b/../b"), -EINVAL);
+    EXPECT_EQ(openFolderComponentByComponent(dir / "a/b/../b").error(), std::errc::invalid_argument);
 }
 
 } // namespace

@@ -1,0 +1,81 @@
+#include "OrletCore/platform/FileDescriptor.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+namespace OrletCore::platform {
+
+std::error_code lastError()
+{
+    return errorFrom(errno);
+}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
+{
+    if (this != &other) reset(other.release());
+    return *this;
+}
+
+int FileDescriptor::release()
+{
+    return std::exchange(fd_, -1);
+}
+
+void FileDescriptor::reset(int fd)
+{
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+}
+
+Result<std::string> readAll(int fd, std::size_t limit, PartialRead partial)
+{
+    std::string data;
+    std::size_t done = 0;
+    while (done < limit) {
+        if (data.size() - done < 4096) data.resize(std::min(limit, std::max<std::size_t>(data.size() * 2, 8192)));
+        const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (done == 0 || partial == PartialRead::fails) return lastError();
+            break;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    data.resize(done);
+    return data;
+}
+
+Result<std::size_t> readRange(int fd, std::uint64_t offset, std::span<char> into)
+{
+    std::size_t done = 0;
+    while (done < into.size()) {
+        const ssize_t n = ::pread(fd, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return lastError();
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+std::error_code writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return lastError();
+        }
+        if (n == 0) return std::make_error_code(std::errc::io_error);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+} // namespace OrletCore::platform

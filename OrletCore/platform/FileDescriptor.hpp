@@ -1,0 +1,57 @@
+#pragma once
+
+#include "OrletCore/platform/Result.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace OrletCore::platform {
+
+// Owns one open file descriptor and closes it once, when it goes. Closing is never retried: on
+// Linux the descriptor is gone even when close reports an interruption.
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { reset(); }
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    explicit operator bool() const { return valid(); }
+    // Gives the descriptor up without closing it.
+    int release();
+    // Closes the descriptor held, if any, and holds `fd` instead.
+    void reset(int fd = -1);
+
+private:
+    int fd_ = -1;
+};
+
+// What a read does with an error after some bytes arrived.
+enum class PartialRead {
+    fails, // the whole read fails
+    keeps, // the bytes read so far are the answer (the process table's files fail that way)
+};
+
+// Reads from the descriptor's position to its end, at most `limit` bytes (a longer file gives
+// exactly `limit`). Interrupted reads are repeated; a file that reports a size of 0 but has
+// contents (the process table's files) is read whole. An error on the first read always fails.
+Result<std::string> readAll(int fd, std::size_t limit = std::numeric_limits<std::size_t>::max(),
+                            PartialRead partial = PartialRead::fails);
+
+// Reads into `into` from `offset` on until it is full or the file ends: the number of bytes read.
+Result<std::size_t> readRange(int fd, std::uint64_t offset, std::span<char> into);
+
+// Writes every byte at the descriptor's position, repeating interrupted and short writes.
+std::error_code writeAll(int fd, std::string_view bytes);
+
+} // namespace OrletCore::platform
