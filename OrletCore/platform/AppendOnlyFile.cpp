@@ -1,0 +1,134 @@
+#include "OrletCore/platform/AppendOnlyFile.hpp"
+
+#include "OrletCore/paths/PathComponents.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace OrletCore::platform {
+namespace {
+
+// Makes a new directory entry durable. File systems that cannot sync a folder say EINVAL.
+std::error_code syncFolder(const std::string& folder)
+{
+    const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) return lastError();
+    if (::fsync(fd.get()) != 0 && errno != EINVAL) return lastError();
+    return {};
+}
+
+std::error_code isFolder(const struct stat& info)
+{
+    return S_ISDIR(info.st_mode) ? std::error_code{} : std::make_error_code(std::errc::not_a_directory);
+}
+
+// True when the file is empty or ends in a line feed.
+Result<bool> endsWithLineFeed(int fd, std::uint64_t size)
+{
+    if (size == 0) return true;
+    char last = 0;
+    const Result<std::size_t> read = readRange(fd, size - 1, {&last, 1});
+    if (!read) return read.error();
+    if (*read != 1) return std::make_error_code(std::errc::io_error);
+    return last == '\n';
+}
+
+} // namespace
+
+std::string folderOf(const std::string& path)
+{
+    std::string folder = PathComponents::parent(path);
+    return folder.empty() ? std::string(".") : folder;
+}
+
+std::error_code makeFolders(const std::string& folder, std::uint32_t mode)
+{
+    struct stat info{};
+    if (::stat(folder.c_str(), &info) == 0) return isFolder(info);
+    if (errno != ENOENT) return lastError();
+
+    const std::string parent = folderOf(folder);
+    if (parent != folder) {
+        if (const std::error_code failed = makeFolders(parent, 0777)) return failed;
+    }
+    if (::mkdir(folder.c_str(), static_cast<mode_t>(mode)) != 0) {
+        if (errno != EEXIST) return lastError();
+        // Made by someone else meanwhile; it must be a folder all the same.
+        if (::stat(folder.c_str(), &info) != 0) return lastError();
+        return isFolder(info);
+    }
+    return syncFolder(parent);
+}
+
+Result<AppendOnlyFile> AppendOnlyFile::open(const std::string& path, std::uint32_t newFileMode)
+{
+    constexpr int flags = O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    bool created = false;
+    FileDescriptor fd(::open(path.c_str(), flags));
+    if (!fd && errno == ENOENT) {
+        fd.reset(::open(path.c_str(), flags | O_CREAT | O_EXCL, static_cast<mode_t>(newFileMode)));
+        if (fd) created = true;
+        else if (errno == EEXIST) fd.reset(::open(path.c_str(), flags)); // another writer made it
+    }
+    if (!fd) return lastError();
+
+    struct stat info{};
+    if (::fstat(fd.get(), &info) != 0) return lastError();
+    if (!S_ISREG(info.st_mode)) return std::make_error_code(std::errc::invalid_argument);
+    if (created) {
+        // The creation mask may have taken bits away; a new file gets exactly the mode asked for.
+        if (::fchmod(fd.get(), static_cast<mode_t>(newFileMode)) != 0) return lastError();
+        if (const std::error_code failed = syncFolder(folderOf(path))) return failed;
+    }
+    return AppendOnlyFile(std::move(fd));
+}
+
+std::error_code AppendOnlyFile::lock()
+{
+    while (::flock(fd_.get(), LOCK_EX) != 0) {
+        if (errno != EINTR) return lastError();
+    }
+    return {};
+}
+
+std::error_code AppendOnlyFile::appendLines(std::string_view bytes)
+{
+    struct stat info{};
+    if (::fstat(fd_.get(), &info) != 0) return lastError();
+    const off_t start = info.st_size;
+
+    const Result<bool> terminated = endsWithLineFeed(fd_.get(), static_cast<std::uint64_t>(start));
+    if (!terminated) return terminated.error();
+
+    std::string buffer;
+    if (!*terminated && !bytes.starts_with('\n')) {
+        buffer.reserve(bytes.size() + 1);
+        buffer += '\n';
+        buffer += bytes;
+        bytes = buffer;
+    }
+
+    std::error_code failed = writeAll(fd_.get(), bytes);
+    if (!failed && ::fsync(fd_.get()) != 0) failed = lastError();
+    if (failed) {
+        while (::ftruncate(fd_.get(), start) != 0 && errno == EINTR) {
+        }
+    }
+    return failed;
+}
+
+Result<OpenedFile> openRegularFile(const std::string& path)
+{
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd) return lastError();
+    struct stat info{};
+    if (::fstat(fd.get(), &info) != 0) return lastError();
+    if (!S_ISREG(info.st_mode)) return std::make_error_code(std::errc::invalid_argument);
+    return OpenedFile{std::move(fd), info.st_size < 0 ? 0 : static_cast<std::uint64_t>(info.st_size)};
+}
+
+} // namespace OrletCore::platform

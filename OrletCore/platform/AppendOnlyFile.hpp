@@ -1,0 +1,56 @@
+#pragma once
+
+#include "OrletCore/platform/FileDescriptor.hpp"
+#include "OrletCore/platform/Result.hpp"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace OrletCore::platform {
+
+// The folder an item lies in, to open or make: "." for a bare name.
+std::string folderOf(const std::string& path);
+
+// Makes `folder` and any missing parents: the folder itself gets `mode`, parents the default.
+// Every folder made is synced into its parent, so it survives a crash. A folder that someone else
+// makes meanwhile is taken as it is; anything else at the path is ENOTDIR.
+std::error_code makeFolders(const std::string& folder, std::uint32_t mode);
+
+// A file of lines that only ever grows: opened for each write, locked against other processes,
+// appended to, flushed to stable storage and closed again.
+class AppendOnlyFile {
+public:
+    // Opens the file at `path` for appending, never following a symbolic link at the path and
+    // never blocking on a FIFO. When nothing is there the file is created with exactly
+    // `newFileMode` (the creation mask aside) and its folder synced. Anything but a regular file
+    // is EINVAL.
+    static Result<AppendOnlyFile> open(const std::string& path, std::uint32_t newFileMode);
+
+    // Takes the exclusive advisory lock that every writer of the file takes; it is held until the
+    // file is closed.
+    std::error_code lock();
+
+    // Appends `bytes` and flushes the file to stable storage. A file whose last line was cut off
+    // gets a line feed first, unless `bytes` begins with one. On failure the file is cut back to
+    // the length it had, so no part of `bytes` stays behind.
+    std::error_code appendLines(std::string_view bytes);
+
+private:
+    explicit AppendOnlyFile(FileDescriptor fd) : fd_(std::move(fd)) {}
+
+    FileDescriptor fd_;
+};
+
+// A regular file opened for reading whole, with its length when it was opened.
+struct OpenedFile {
+    FileDescriptor fd;
+    std::uint64_t size = 0;
+};
+
+// Opens a regular file for reading without following a symbolic link at the path and without
+// blocking. Anything but a regular file is EINVAL.
+Result<OpenedFile> openRegularFile(const std::string& path);
+
+} // namespace OrletCore::platform
