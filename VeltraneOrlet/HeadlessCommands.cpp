@@ -1,6 +1,7 @@
 #include "VeltraneOrlet/HeadlessCommands.hpp"
 
 #include "OrletCore/paths/PathCanonicalizer.hpp"
+#include "OrletCore/platform/FileDescriptor.hpp"
 #include "OrletCore/platform/ProcessMemory.hpp"
 #include "OrletCore/scanning/Coverage.hpp"
 #include "OrletCore/scanning/FileTree.hpp"
@@ -9,10 +10,7 @@
 #include "OrletCore/scanning/VolumeInfo.hpp"
 #include "OrletCore/support/Json.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -48,13 +46,7 @@ std::int64_t childrenLimit(const std::vector<std::string>& arguments)
 // Writes all of a text to standard output; false when the output refuses it.
 bool writeOut(std::string_view text)
 {
-    while (!text.empty()) {
-        const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
+    return !platform::writeAll(platform::standardOutput, text);
 }
 
 [[noreturn]] void notAvailable(const char* mode)

@@ -2,13 +2,12 @@
 
 #include "OrletCore/paths/PathCanonicalizer.hpp"
 #include "OrletCore/paths/PathComponents.hpp"
+#include "OrletCore/platform/FileStatus.hpp"
+#include "OrletCore/platform/ProcessId.hpp"
 #include "OrletCore/platform/Uuid.hpp"
 #include "OrletCore/safety/InUseChecker.hpp"
 #include "OrletCore/support/Check.hpp"
 #include "OrletCore/support/Text.hpp"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <optional>
 #include <utility>
@@ -121,8 +120,8 @@ Session::Next Session::process(const DeletionItem& item)
     const std::string parent = PathComponents::parent(approved->realPath);
     std::optional<std::string> note = item.note;
     if (!approved->stamp.isDirectory) {
-        struct stat links{};
-        if (::lstat(approved->realPath.c_str(), &links) == 0 && links.st_nlink >= 2)
+        const auto links = platform::linkStatus(approved->realPath);
+        if (links && links->linkCount >= 2)
             note = std::string(Trasher::hardLinkNote);
     }
 
@@ -172,7 +171,7 @@ Trasher::Trasher(SafetyPolicy policy, std::shared_ptr<JournalStore> journal, std
       inUse([](const std::string& realPath, const FileStamp& stamp, const MappedFilesSnapshot& mapped) {
           return InUseChecker::check(realPath, stamp.identity, stamp.isDirectory, mapped, PathCanonicalizer::shared());
       }),
-      takeMappedSnapshot([] { return MappedFilesSnapshot::take(std::chrono::system_clock::now(), ::getpid()); }),
+      takeMappedSnapshot([] { return MappedFilesSnapshot::take(std::chrono::system_clock::now(), platform::currentProcessId()); }),
       now([] { return std::chrono::system_clock::now(); }),
       policy_(std::move(policy)),
       journal_(std::move(journal)),

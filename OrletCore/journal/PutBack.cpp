@@ -3,10 +3,9 @@
 #include "OrletCore/paths/FileStamp.hpp"
 #include "OrletCore/paths/PathCanonicalizer.hpp"
 #include "OrletCore/paths/PathComponents.hpp"
+#include "OrletCore/platform/FileStatus.hpp"
 #include "OrletCore/platform/TrashFolder.hpp"
 #include "OrletCore/platform/Uuid.hpp"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,7 +23,7 @@ std::string realVisibleOr(const std::string& path)
 // Anything at the path: followed to its target, or a link whose target is gone.
 bool somethingAt(const std::string& path)
 {
-    return ::access(path.c_str(), F_OK) == 0 || FileStamp::of(path).has_value();
+    return platform::exists(path) || FileStamp::of(path).has_value();
 }
 
 } // namespace

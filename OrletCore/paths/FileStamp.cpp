@@ -11,22 +11,21 @@ std::int64_t nanosSince1970(std::int64_t seconds, std::int64_t nanoseconds)
     return static_cast<std::int64_t>(wrapped);
 }
 
-FileStamp FileStamp::fromStat(const struct stat& info)
+FileStamp FileStamp::fromStatus(const platform::FileStatus& status)
 {
     FileStamp stamp;
-    // dev_t is unsigned here; the conversion never sign-extends.
-    stamp.identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-    stamp.size = info.st_size < 0 ? 0 : static_cast<std::uint64_t>(info.st_size);
-    stamp.modifiedNanos = nanosSince1970(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
-    stamp.isDirectory = S_ISDIR(info.st_mode);
+    stamp.identity = {status.device, status.inode};
+    stamp.size = status.size < 0 ? 0 : static_cast<std::uint64_t>(status.size);
+    stamp.modifiedNanos = nanosSince1970(status.modifiedSeconds, status.modifiedNanoseconds);
+    stamp.isDirectory = status.isDirectory();
     return stamp;
 }
 
 std::optional<FileStamp> FileStamp::of(const std::string& path)
 {
-    struct stat info{};
-    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
-    return fromStat(info);
+    const auto status = platform::linkStatus(path);
+    if (!status) return std::nullopt;
+    return fromStatus(*status);
 }
 
 bool FileStamp::isUnchanged(const FileStamp& other) const

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "OrletCore/paths/FileIdentity.hpp"
+#include "OrletCore/platform/FileStatus.hpp"
 
 #include <nlohmann/json_fwd.hpp>
-
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <optional>
@@ -25,8 +24,8 @@ struct FileStamp {
     // lstat of the path; nothing when it fails.
     static std::optional<FileStamp> of(const std::string& path);
 
-    // The stamp of an lstat or fstat record.
-    static FileStamp fromStat(const struct stat& info);
+    // The stamp of an item's status.
+    static FileStamp fromStatus(const platform::FileStatus& status);
 
     // Same identity, same directory flag, same modification time and, for a non-directory, the
     // same size.

@@ -36,6 +36,10 @@ private:
     int fd_ = -1;
 };
 
+// The process's standard streams.
+inline constexpr int standardOutput = 1;
+inline constexpr int standardError = 2;
+
 // What a read does with an error after some bytes arrived.
 enum class PartialRead {
     fails, // the whole read fails

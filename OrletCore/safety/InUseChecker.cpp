@@ -3,9 +3,8 @@
 #include "OrletCore/paths/NeverTouch.hpp"
 #include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/CachedStat.hpp"
+#include "OrletCore/platform/ProcessId.hpp"
 #include "OrletCore/safety/ProcessTableScan.hpp"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
@@ -60,7 +59,7 @@ InUseReport check(const std::string& realPath, const FileIdentity& identity, boo
                   const MappedFilesSnapshot& mapped, const PathCanonicalizer& canonicalizer,
                   const ProcessReader& reader)
 {
-    const std::int32_t self = ::getpid();
+    const std::int32_t self = platform::currentProcessId();
     const std::vector<std::int32_t> pids = reader.allPIDs();
     std::vector<Outcome> outcomes(pids.size(), Outcome::notExamined);
     std::vector<ProcessUse> uses(pids.size());

@@ -3,12 +3,10 @@
 #include "OrletCore/paths/NeverTouch.hpp"
 #include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/FileAttributes.hpp"
+#include "OrletCore/platform/FileStatus.hpp"
 #include "OrletCore/platform/HomeFolder.hpp"
 #include "OrletCore/platform/Realpath.hpp"
 #include "OrletCore/platform/WriteAccess.hpp"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -20,11 +18,6 @@ using PathComponents::parent;
 std::optional<FileIdentity> identityOf(const std::string& path)
 {
     return FileIdentity::of(path);
-}
-
-bool exists(const std::string& path)
-{
-    return ::access(path.c_str(), F_OK) == 0;
 }
 
 // The rest of `real` after `home`, split at "/" with empty parts dropped.
@@ -90,16 +83,16 @@ SafetyDecision SafetyPolicy::check(const std::string& location, AllowedRoot root
     // A location's path never ends with "/": with one, lstat would follow a final link.
     const std::string path(PathComponents::trimmed(location));
 
-    struct stat info{};
-    if (::lstat(path.c_str(), &info) != 0) return SafetyDecision::refused("Already gone");
-    if (S_ISLNK(info.st_mode))
+    const auto status = platform::linkStatus(path);
+    if (!status) return SafetyDecision::refused("Already gone");
+    if (status->isSymlink())
         return SafetyDecision::refused("Is a symbolic link; links are never followed for deletion");
 
     const auto resolved = platform::realpath(path);
     if (!resolved) return SafetyDecision::refused("Could not resolve the real path");
     const std::string real = canonicalizer_.visiblePath(*resolved);
 
-    const FileStamp fresh = FileStamp::fromStat(info);
+    const FileStamp fresh = FileStamp::fromStatus(*status);
     if (expected && !fresh.isUnchanged(*expected))
         return SafetyDecision::refused("Changed since the scan \u2014 scan again");
     if (volumeDevice_ && *volumeDevice_ != fresh.identity.device) return SafetyDecision::refused("On another volume");
@@ -171,7 +164,7 @@ std::optional<std::string> SafetyPolicy::rootReason(const std::string& real, All
         if (!isDirectory || !real.ends_with(".app")) return "Not an application bundle";
         const std::string folder = parent(real);
         if (!holdsApplications(folder)) return "Not in an Applications folder";
-        if (!exists(real + "/Contents/Info.plist")) return "Not a Mac app (remove it in Finder)";
+        if (!platform::exists(real + "/Contents/Info.plist")) return "Not a Mac app (remove it in Finder)";
         if (isWritable_(real) && isWritable_(folder)) return std::nullopt;
         return "Needs admin: remove it in Finder";
     }

@@ -1,10 +1,9 @@
 #include "OrletCore/scanning/VolumeInfo.hpp"
 
+#include "OrletCore/platform/FileStatus.hpp"
 #include "OrletCore/platform/HomeFolder.hpp"
 #include "OrletCore/platform/VolumeStatus.hpp"
 #include "OrletCore/support/Json.hpp"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <mutex>
@@ -71,8 +70,7 @@ std::optional<std::uint64_t> VolumeInfo::spaceUsed(const std::string& path)
 
 std::string VolumeInfo::locateDataVolume(const std::string& dedicatedPath, const std::string& home)
 {
-    struct stat info {};
-    if (::stat(dedicatedPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return dedicatedPath;
+    if (const auto status = platform::followedStatus(dedicatedPath); status && status->isDirectory()) return dedicatedPath;
     return platform::mountPointOf(home).value_or("/");
 }
 

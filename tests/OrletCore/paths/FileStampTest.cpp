@@ -84,11 +84,7 @@ TEST(FileStamp, TimesAndIdentityText)
     EXPECT_EQ((FileIdentity{1, 2}.description()), "1:2");
     EXPECT_EQ((FileIdentity{0x80000000u, 7}.description()), "2147483648:7") << "a high device bit stays positive";
 
-    struct stat info{};
-    info.st_dev = static_cast<dev_t>(0x80000001u);
-    info.st_size = -5;
-    info.st_mode = S_IFREG;
-    const FileStamp stamp = FileStamp::fromStat(info);
+    const FileStamp stamp = FileStamp::fromStatus({.type = platform::FileType::regular, .device = 0x80000001u, .size = -5});
     EXPECT_EQ(stamp.identity.device, 0x80000001u);
     EXPECT_EQ(stamp.size, 0u) << "a negative length counts as 0";
 }

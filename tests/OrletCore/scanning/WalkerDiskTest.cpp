@@ -80,7 +80,7 @@ TEST(WalkerDisk, AgreesWithDuAndFind)
         ASSERT_EQ(::lstat((dir / "a/one").c_str(), &info), 0);
         EXPECT_EQ(t.device(), static_cast<std::uint64_t>(info.st_dev));
         EXPECT_EQ(t.inode(one), static_cast<std::uint64_t>(info.st_ino));
-        EXPECT_TRUE(t.matchesScan(one, FileStamp::fromStat(info)));
+        EXPECT_TRUE(t.matchesScan(one, FileStamp::of(dir / "a/one").value()));
     }
 }
 
