@@ -70,7 +70,7 @@ std::vector<std::string> roots(const std::string& home, const std::string& dataH
     std::vector<std::string> result;
     result.reserve(macOSProtectedHomePaths.size() + 2 + linuxProtectedHomePaths.size());
     for (const auto relative : macOSProtectedHomePaths) result.push_back(inHome(relative));
-    result.push_back(place(platform::trashFolderIn(dataHome)));
+    result.push_back(place(platform::TrashFolder::in(dataHome).base));
     result.push_back(place(platform::appDataFolderIn(dataHome)));
     for (const auto relative : linuxProtectedHomePaths) result.push_back(inHome(relative));
     return result;

@@ -1,18 +1,16 @@
 #include "OrletCore/platform/TrashFolder.hpp"
 
+#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/HomeFolder.hpp"
 
 namespace OrletCore::platform {
 
-std::string trashFolderIn(const std::string& dataHome)
-{
-    return dataHome + "/Trash";
-}
-
 TrashFolder TrashFolder::in(const std::string& dataHome)
 {
-    const std::string base = trashFolderIn(dataHome);
-    return {base, base + "/files", base + "/info"};
+    std::string base = PathComponents::appending(dataHome, "Trash");
+    std::string files = PathComponents::appending(base, "files");
+    std::string info = PathComponents::appending(base, "info");
+    return {std::move(base), std::move(files), std::move(info)};
 }
 
 TrashFolder TrashFolder::ofHome(const std::string& home)
