@@ -32,8 +32,7 @@ struct BenchHome {
     ~BenchHome() { fs::remove_all(root); }
     SafetyPolicy policy() const
     {
-        return SafetyPolicy(home, std::nullopt, NeverTouch::defaultSystemRoots(), PathCanonicalizer(""), {},
-                            home + "/.local/share");
+        return SafetyPolicy({.home = home, .canonicalizer = PathCanonicalizer(""), .dataHome = home + "/.local/share"});
     }
 };
 

@@ -69,21 +69,26 @@ void sessionOf1000SmallFiles(benchmark::State& state)
     std::int64_t measureNs = 0, inUseNs = 0, snapshotNs = 0, moveNs = 0, totalNs = 0;
     std::int64_t moved = 0, batches = 0;
 
-    const SafetyPolicy policy(h.home, std::nullopt, NeverTouch::defaultSystemRoots(), PathCanonicalizer::shared());
+    const SafetyPolicy policy({.home = h.home});
     auto journal = std::make_shared<JournalStore>(JournalStore::defaultURL());
-    Trasher trasher(policy, journal, std::make_shared<TimedTrash>(moveNs));
-    trasher.measure = [&, live = trasher.measure](const std::string& path) {
-        const Timed timed{measureNs};
-        return live(path);
-    };
-    trasher.inUse = [&, live = trasher.inUse](const std::string& p, const FileStamp& s, const MappedFilesSnapshot& m) {
-        const Timed timed{inUseNs};
-        return live(p, s, m);
-    };
-    trasher.takeMappedSnapshot = [&, live = trasher.takeMappedSnapshot] {
-        const Timed timed{snapshotNs};
-        return live();
-    };
+    const Trasher::Operations live = Trasher::Operations::live();
+    const Trasher trasher(policy, journal, std::make_shared<TimedTrash>(moveNs),
+                          {.measure =
+                               [&](const std::string& path) {
+                                   const Timed timed{measureNs};
+                                   return live.measure(path);
+                               },
+                           .inUse =
+                               [&](const std::string& p, const FileStamp& s, const MappedFilesSnapshot& m) {
+                                   const Timed timed{inUseNs};
+                                   return live.inUse(p, s, m);
+                               },
+                           .takeMappedSnapshot =
+                               [&] {
+                                   const Timed timed{snapshotNs};
+                                   return live.takeMappedSnapshot();
+                               },
+                           .now = live.now});
     DeletionSession session(trasher);
 
     for (auto _ : state) {
@@ -153,7 +158,7 @@ BENCHMARK(journalWriteTestAndEntry)->Unit(benchmark::kMicrosecond)->UseRealTime(
 void policyCheck(benchmark::State& state)
 {
     const BenchHome h;
-    const SafetyPolicy policy(h.home, std::nullopt, NeverTouch::defaultSystemRoots(), PathCanonicalizer::shared());
+    const SafetyPolicy policy({.home = h.home});
     const std::string path = h.home + "/Documents/file.txt";
     fs::create_directories(h.home + "/Documents");
     std::ofstream(path) << "x";

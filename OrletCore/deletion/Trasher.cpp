@@ -30,8 +30,8 @@ public:
     Session(const Trasher& trasher, const std::string& sessionID) : trasher_(trasher)
     {
         report_.sessionID = sessionID;
-        report_.startedAt = trasher_.now();
-        report_.finishedAt = trasher_.now();
+        report_.startedAt = trasher_.operations().now();
+        report_.finishedAt = trasher_.operations().now();
     }
 
     enum class Next { goOn, stop };
@@ -40,7 +40,7 @@ public:
 
     DeletionReport finish()
     {
-        report_.finishedAt = trasher_.now();
+        report_.finishedAt = trasher_.operations().now();
         return std::move(report_);
     }
 
@@ -51,7 +51,7 @@ private:
     {
         return JournalEntry{.id = platform::randomUuid(),
                             .sessionID = report_.sessionID,
-                            .time = trasher_.now(),
+                            .time = trasher_.operations().now(),
                             .module = item.module,
                             .title = item.title,
                             .originalPath = item.url,
@@ -88,7 +88,7 @@ Session::Next Session::process(const DeletionItem& item)
             return skip(item, std::string(Trasher::keptCopyChanged));
     }
 
-    const TreeScanner::Measurement measured = trasher_.measure(item.url);
+    const TreeScanner::Measurement measured = trasher_.operations().measure(item.url);
     if (measured.protectedInside)
         return skip(item, std::string(Trasher::protectedInsidePrefix) + *measured.protectedInside);
     if (item.module == DeletionModule::emptyFolders && !(measured.isEmptyFolder && measured.unreadable < 1))
@@ -98,9 +98,9 @@ Session::Next Session::process(const DeletionItem& item)
     const SafetyDecision::Allowed* approved = decision.allowedCase();
     if (approved == nullptr) return skip(item, *decision.refusal());
 
-    const Trasher::Date checkedAt = trasher_.now();
-    if (!snapshot_ || snapshot_->isStale(checkedAt)) snapshot_ = trasher_.takeMappedSnapshot();
-    const InUseReport use = trasher_.inUse(approved->realPath, approved->stamp, *snapshot_);
+    const Trasher::Date checkedAt = trasher_.operations().now();
+    if (!snapshot_ || snapshot_->isStale(checkedAt)) snapshot_ = trasher_.operations().takeMappedSnapshot();
+    const InUseReport use = trasher_.operations().inUse(approved->realPath, approved->stamp, *snapshot_);
     if (use.isInUse()) return skip(item, use.reason());
     maxUnchecked_ = std::max(maxUnchecked_, use.uncheckedProcesses);
     report_.uncheckedProcesses = maxUnchecked_;
@@ -166,18 +166,31 @@ Session::Next Session::process(const DeletionItem& item)
 
 } // namespace
 
-Trasher::Trasher(SafetyPolicy policy, std::shared_ptr<JournalStore> journal, std::shared_ptr<const TrashOperations> trash)
-    : measure([](const std::string& path) { return TreeScanner::measure(path, measuringWorkers); }),
-      inUse([](const std::string& realPath, const FileStamp& stamp, const MappedFilesSnapshot& mapped) {
-          return InUseChecker::check(realPath, stamp.identity, stamp.isDirectory, mapped, PathCanonicalizer::shared());
-      }),
-      takeMappedSnapshot([] { return MappedFilesSnapshot::take(std::chrono::system_clock::now(), platform::currentProcessId()); }),
-      now([] { return std::chrono::system_clock::now(); }),
-      policy_(std::move(policy)),
+Trasher::Operations Trasher::Operations::live()
+{
+    return {
+        .measure = [](const std::string& path) { return TreeScanner::measure(path, measuringWorkers); },
+        .inUse =
+            [](const std::string& realPath, const FileStamp& stamp, const MappedFilesSnapshot& mapped) {
+                return InUseChecker::check(realPath, stamp.identity, stamp.isDirectory, mapped,
+                                           PathCanonicalizer::shared());
+            },
+        .takeMappedSnapshot =
+            [] { return MappedFilesSnapshot::take(std::chrono::system_clock::now(), platform::currentProcessId()); },
+        .now = [] { return std::chrono::system_clock::now(); },
+    };
+}
+
+Trasher::Trasher(SafetyPolicy policy, std::shared_ptr<JournalStore> journal, std::shared_ptr<const TrashOperations> trash,
+                 Operations operations)
+    : policy_(std::move(policy)),
       journal_(std::move(journal)),
-      trash_(std::move(trash))
+      trash_(std::move(trash)),
+      operations_(std::move(operations))
 {
     ORLET_CHECK(journal_ != nullptr && trash_ != nullptr, "a trasher needs a journal and trash operations");
+    ORLET_CHECK(operations_.measure && operations_.inUse && operations_.takeMappedSnapshot && operations_.now,
+                "a trasher needs every operation");
 }
 
 DeletionReport Trasher::run(const std::vector<DeletionItem>& items, const std::string& sessionID,

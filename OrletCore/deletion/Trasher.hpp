@@ -27,7 +27,7 @@ namespace OrletCore {
 // journaled as skipped; the user's cancel, a journal that cannot be written and a mismatch in the
 // Trash stop the whole session. Everything lands in the returned report.
 //
-// A plain value: copies share the journal store and the trash operations. The four replaceable
+// A plain value: copies share the journal store and the trash operations. The replaceable
 // operations are called on the thread that runs the session and must be safe on any thread.
 class Trasher {
 public:
@@ -54,18 +54,25 @@ public:
         "Moved to the Trash, but the journal could not be written. Put it back from the Trash in Finder.";
     static constexpr std::string_view hardLinkNote = "Frees nothing while other links exist";
 
-    // The production operations: measuring with 2 walker workers, the live in-use check, a
-    // mapped-files snapshot of every process but this one, and the system clock.
-    Trasher(SafetyPolicy policy, std::shared_ptr<JournalStore> journal, std::shared_ptr<const TrashOperations> trash);
+    // What the trasher asks of the disk, the process table and the clock.
+    struct Operations {
+        Measure measure = {};
+        InUse inUse = {};
+        TakeMappedSnapshot takeMappedSnapshot = {};
+        Clock now = {};
+
+        // Measuring with 2 walker workers, the live in-use check, a mapped-files snapshot of every
+        // process but this one, and the system clock.
+        static Operations live();
+    };
+
+    Trasher(SafetyPolicy policy, std::shared_ptr<JournalStore> journal, std::shared_ptr<const TrashOperations> trash,
+            Operations operations = Operations::live());
 
     const SafetyPolicy& policy() const { return policy_; }
     const std::shared_ptr<JournalStore>& journal() const { return journal_; }
     const std::shared_ptr<const TrashOperations>& trash() const { return trash_; }
-
-    Measure measure;
-    InUse inUse;
-    TakeMappedSnapshot takeMappedSnapshot;
-    Clock now;
+    const Operations& operations() const { return operations_; }
 
     // Runs one session over the items on the calling thread and returns its report; never fails.
     // `isCancelled` is asked before each item, then `progress` is told; the item being worked on
@@ -77,6 +84,7 @@ private:
     SafetyPolicy policy_;
     std::shared_ptr<JournalStore> journal_;
     std::shared_ptr<const TrashOperations> trash_;
+    Operations operations_;
 };
 
 } // namespace OrletCore

@@ -37,18 +37,21 @@ std::vector<std::string_view> partsBelow(std::string_view real, std::string_view
 
 } // namespace
 
-SafetyPolicy::SafetyPolicy(const std::string& home,
-                           const std::optional<std::vector<std::string>>& applicationFolders,
-                           std::vector<std::string> systemRoots,
-                           PathCanonicalizer canonicalizer,
-                           WritabilityTest isWritable,
-                           const std::optional<std::string>& dataHome,
-                           RestrictedTest isRestricted)
-    : systemRoots_(std::move(systemRoots)),
-      isWritable_(isWritable ? std::move(isWritable) : WritabilityTest(platform::isWritable)),
-      canonicalizer_(std::move(canonicalizer)),
-      isRestricted_(isRestricted ? std::move(isRestricted) : RestrictedTest(platform::isImmutable))
+SafetyPolicy::Operations SafetyPolicy::Operations::live()
 {
+    return {.isWritable = platform::isWritable, .isRestricted = platform::isImmutable};
+}
+
+SafetyPolicy::SafetyPolicy(Settings settings, Operations operations)
+    : systemRoots_(std::move(settings.systemRoots)),
+      isWritable_(operations.isWritable ? std::move(operations.isWritable) : WritabilityTest(platform::isWritable)),
+      canonicalizer_(std::move(settings.canonicalizer)),
+      isRestricted_(operations.isRestricted ? std::move(operations.isRestricted)
+                                            : RestrictedTest(platform::isImmutable))
+{
+    const std::string& home = settings.home;
+    const std::optional<std::vector<std::string>>& applicationFolders = settings.applicationFolders;
+    const std::optional<std::string>& dataHome = settings.dataHome;
     const auto realVisible = [&](const std::string& path) {
         if (auto resolved = platform::realpath(path)) return canonicalizer_.visiblePath(*resolved);
         return NeverTouch::standardized(path);

@@ -2,6 +2,7 @@
 
 #include "OrletCore/paths/FileIdentity.hpp"
 #include "OrletCore/paths/FileStamp.hpp"
+#include "OrletCore/paths/NeverTouch.hpp"
 #include "OrletCore/paths/PathCanonicalizer.hpp"
 #include "OrletCore/safety/AllowedRoot.hpp"
 #include "OrletCore/safety/SafetyDecision.hpp"
@@ -39,17 +40,26 @@ public:
         "Cookies", "LaunchAgents", "Application Scripts",
     };
 
-    // `applicationFolders` absent means "/Applications" and home + "/Applications". An empty
-    // `isWritable` is the system's write-permission test; `dataHome` absent is the user's data
-    // folder for `home` (where the Trash and the journal's folder live); an empty `isRestricted`
-    // is the file system's immutable attribute.
-    SafetyPolicy(const std::string& home,
-                 const std::optional<std::vector<std::string>>& applicationFolders,
-                 std::vector<std::string> systemRoots,
-                 PathCanonicalizer canonicalizer,
-                 WritabilityTest isWritable = {},
-                 const std::optional<std::string>& dataHome = std::nullopt,
-                 RestrictedTest isRestricted = {});
+    // What a policy is built from.
+    struct Settings {
+        std::string home = {};
+        // Absent: "/Applications" and home + "/Applications".
+        std::optional<std::vector<std::string>> applicationFolders = std::nullopt;
+        std::vector<std::string> systemRoots = NeverTouch::defaultSystemRoots();
+        PathCanonicalizer canonicalizer = PathCanonicalizer::shared();
+        // Absent: the user's data folder for `home`, where the Trash and the journal's folder live.
+        std::optional<std::string> dataHome = std::nullopt;
+    };
+
+    // What a policy asks the system. An empty member is the live operation.
+    struct Operations {
+        WritabilityTest isWritable = {};  // the system's write-permission test
+        RestrictedTest isRestricted = {}; // the file system's immutable attribute
+
+        static Operations live();
+    };
+
+    explicit SafetyPolicy(Settings settings, Operations operations = Operations::live());
 
     // Whether the item at `path` may be moved to the Trash under `root`. `expected` is the stamp
     // the caller showed the user; an item that changed since then is refused.

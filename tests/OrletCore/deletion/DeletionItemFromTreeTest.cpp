@@ -99,8 +99,12 @@ struct ScannedFixture {
 
     SafetyPolicy policy() const
     {
-        return SafetyPolicy(home, std::vector<std::string>{apps}, {dir / "sys"}, PathCanonicalizer(""),
-                            [](const std::string&) { return true; }, home + "/.local/share");
+        return SafetyPolicy({.home = home,
+                             .applicationFolders = std::vector<std::string>{apps},
+                             .systemRoots = {dir / "sys"},
+                             .canonicalizer = PathCanonicalizer(""),
+                             .dataHome = home + "/.local/share"},
+                            {.isWritable = [](const std::string&) { return true; }});
     }
 };
 

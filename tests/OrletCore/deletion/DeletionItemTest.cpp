@@ -47,7 +47,8 @@ TEST(DeletionItem, RecognisesApplicationBundlesByTheirFolder)
 {
     OrletTest::TempDir dir;
     const std::string home = dir.makeFolder("home");
-    const SafetyPolicy policy(home, std::nullopt, {}, PathCanonicalizer(""), {}, home + "/.local/share");
+    const SafetyPolicy policy(
+        {.home = home, .systemRoots = {}, .canonicalizer = PathCanonicalizer(""), .dataHome = home + "/.local/share"});
     struct Case {
         std::string path;
         bool bundle;

@@ -88,12 +88,14 @@ TEST(LiveTrash, AFolderSwappedForALinkAfterTheCheckMovesNothing)
     f.home.writeFile("Elsewhere/Inbox/letter.txt", "not to be moved");
     const auto item = f.item(file);
     // Between the safety check and the move, the folder on the way becomes a link.
-    f.live.inUse = [&](const std::string&, const FileStamp&, const MappedFilesSnapshot&) {
+    Trasher::Operations swapping = Trasher::Operations::live();
+    swapping.inUse = [&](const std::string&, const FileStamp&, const MappedFilesSnapshot&) {
         fs::rename(f.home / "Documents", f.home / "Documents-moved");
         fs::create_directory_symlink(f.home / "Elsewhere", f.home / "Documents");
         return InUseReport{};
     };
-    const auto report = f.live.run({item}, "S", {}, [] { return false; });
+    const Trasher trasher(f.live.policy(), f.live.journal(), f.live.trash(), swapping);
+    const auto report = trasher.run({item}, "S", {}, [] { return false; });
 
     EXPECT_TRUE(report.moved.empty());
     ASSERT_EQ(report.skipped.size(), 1u);

@@ -62,7 +62,7 @@ struct TrasherFixture {
     std::string journalPath = home.dataHome() + "/Veltrane Orlet/journal.jsonl";
     std::shared_ptr<JournalStore> journal = std::make_shared<JournalStore>(journalPath);
     std::shared_ptr<FakeTrash> fakeTrash = std::make_shared<FakeTrash>(home.dataHome() + "/Trash/files");
-    Trasher trasher{policy(), journal, fakeTrash};
+    Trasher trasher{policy(), journal, fakeTrash, operations()};
 
     std::map<std::string, Measurement> measurements; // by path; 4096 bytes otherwise
     std::map<std::string, InUseReport> uses;         // by real path; free otherwise
@@ -73,33 +73,43 @@ struct TrasherFixture {
     std::map<std::string, Trasher::Date> clockAtMeasure; // the clock jumps when a path is measured
     std::function<void(const std::string& realPath)> beforeInUse;
 
-    TrasherFixture()
+    // Operations that read the fixture's tables and clock when they are called.
+    Trasher::Operations operations()
     {
-        trasher.measure = [this](const std::string& path) {
-            measured.push_back(path);
-            if (const auto at = clockAtMeasure.find(path); at != clockAtMeasure.end()) clock = at->second;
-            if (const auto found = measurements.find(path); found != measurements.end()) return found->second;
-            return Measurement{4096, 0, std::nullopt, false};
+        return {
+            .measure =
+                [this](const std::string& path) {
+                    measured.push_back(path);
+                    if (const auto at = clockAtMeasure.find(path); at != clockAtMeasure.end()) clock = at->second;
+                    if (const auto found = measurements.find(path); found != measurements.end()) return found->second;
+                    return Measurement{4096, 0, std::nullopt, false};
+                },
+            .inUse =
+                [this](const std::string& realPath, const FileStamp&, const MappedFilesSnapshot& mapped) {
+                    snapshotsUsed.push_back(mapped.takenAt);
+                    if (beforeInUse) beforeInUse(realPath);
+                    if (const auto found = uses.find(realPath); found != uses.end()) return found->second;
+                    return InUseReport{};
+                },
+            .takeMappedSnapshot =
+                [this] {
+                    ++snapshotsTaken;
+                    return MappedFilesSnapshot{clock, {}};
+                },
+            .now = [this] { return clock; },
         };
-        trasher.inUse = [this](const std::string& realPath, const FileStamp&, const MappedFilesSnapshot& mapped) {
-            snapshotsUsed.push_back(mapped.takenAt);
-            if (beforeInUse) beforeInUse(realPath);
-            if (const auto found = uses.find(realPath); found != uses.end()) return found->second;
-            return InUseReport{};
-        };
-        trasher.takeMappedSnapshot = [this] {
-            ++snapshotsTaken;
-            return MappedFilesSnapshot{clock, {}};
-        };
-        trasher.now = [this] { return clock; };
     }
 
     // The policy over the test home; everything is writable and nothing restricted.
     OrletCore::SafetyPolicy policy() const
     {
-        return OrletCore::SafetyPolicy(
-            home.path(), std::vector<std::string>{}, {}, OrletCore::PathCanonicalizer(""),
-            [](const std::string&) { return true; }, home.dataHome(), [](const std::string&) { return false; });
+        return OrletCore::SafetyPolicy({.home = home.path(),
+                                        .applicationFolders = std::vector<std::string>{},
+                                        .systemRoots = {},
+                                        .canonicalizer = OrletCore::PathCanonicalizer(""),
+                                        .dataHome = home.dataHome()},
+                                       {.isWritable = [](const std::string&) { return true; },
+                                        .isRestricted = [](const std::string&) { return false; }});
     }
 
     std::string file(const std::string& name, std::string_view contents = "data") const

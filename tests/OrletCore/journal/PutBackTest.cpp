@@ -65,9 +65,13 @@ struct PutBackFixture {
 
     SafetyPolicy policy() const
     {
-        return SafetyPolicy(
-            home.path(), std::vector<std::string>{home / "Applications"}, {}, PathCanonicalizer(""),
-            [](const std::string&) { return true; }, home.dataHome(), [](const std::string&) { return false; });
+        return SafetyPolicy({.home = home.path(),
+                             .applicationFolders = std::vector<std::string>{home / "Applications"},
+                             .systemRoots = {},
+                             .canonicalizer = PathCanonicalizer(""),
+                             .dataHome = home.dataHome()},
+                            {.isWritable = [](const std::string&) { return true; },
+                             .isRestricted = [](const std::string&) { return false; }});
     }
 
     PutBack putBack(std::optional<std::vector<std::string>> trashFolders = std::nullopt) const

@@ -61,11 +61,13 @@ struct PolicyFixture {
 
     SafetyPolicy policy(std::optional<std::string> dataHome = std::nullopt) const
     {
-        return SafetyPolicy(
-            home, std::vector<std::string>{apps, home + "/Applications"}, {sys, "/usr"}, identityMapping,
-            [this](const std::string& p) { return !notWritable.contains(p); },
-            dataHome.value_or(home + "/.local/share"),
-            [this](const std::string& p) { return restricted.contains(p); });
+        return SafetyPolicy({.home = home,
+                             .applicationFolders = std::vector<std::string>{apps, home + "/Applications"},
+                             .systemRoots = {sys, "/usr"},
+                             .canonicalizer = identityMapping,
+                             .dataHome = dataHome.value_or(home + "/.local/share")},
+                            {.isWritable = [this](const std::string& p) { return !notWritable.contains(p); },
+                             .isRestricted = [this](const std::string& p) { return restricted.contains(p); }});
     }
 };
 
@@ -115,8 +117,7 @@ TEST(SafetyPolicy, DefaultApplicationFoldersFollowTheHomeFolder)
 {
     TempDir dir;
     const std::string home = dir.makeFolder("home");
-    const SafetyPolicy policy(home, std::nullopt, NeverTouch::defaultSystemRoots(), identityMapping, {},
-                              home + "/.local/share");
+    const SafetyPolicy policy({.home = home, .canonicalizer = identityMapping, .dataHome = home + "/.local/share"});
     EXPECT_EQ(policy.applicationFolders(), (std::vector<std::string>{"/Applications", home + "/Applications"}));
     EXPECT_EQ(policy.systemRoots(), NeverTouch::defaultSystemRoots());
 }
@@ -236,9 +237,13 @@ TEST(SafetyPolicy, ProtectsPlacesMadeLaterUnderAHomeReachedThroughALink)
     TempDir dir;
     const std::string realHome = dir.makeFolder("real-home");
     const std::string home = dir.makeSymlink("home", realHome);
-    const SafetyPolicy policy(
-        home, std::vector<std::string>{}, {}, identityMapping, [](const std::string&) { return true; },
-        home + "/.local/share", [](const std::string&) { return false; });
+    const SafetyPolicy policy({.home = home,
+                               .applicationFolders = std::vector<std::string>{},
+                               .systemRoots = {},
+                               .canonicalizer = identityMapping,
+                               .dataHome = home + "/.local/share"},
+                              {.isWritable = [](const std::string&) { return true; },
+                               .isRestricted = [](const std::string&) { return false; }});
     dir.writeFile("real-home/.local/share/Trash/files/old.txt");
     dir.writeFile("real-home/.local/share/Veltrane Orlet/journal.jsonl");
 
