@@ -15,11 +15,6 @@ namespace {
 constexpr int maxLinksFollowed = 40; // the kernel's own limit
 const std::string processTableRoot = "/proc";
 
-void setError(int* error, int value)
-{
-    if (error != nullptr) *error = value;
-}
-
 // Splits a path at "/" into its non-empty components, last component first, so that a stack of
 // components still to visit can take the components of a link's target on top.
 void pushComponentsReversed(std::string_view path, std::vector<std::string>& stack)
@@ -46,41 +41,49 @@ bool CachedStatus::isSymlink() const
     return S_ISLNK(mode);
 }
 
-std::optional<CachedStatus> cachedStatus(int dirFd, const std::string& path, bool followLink, int* error)
+std::uint64_t deviceNumber(unsigned major, unsigned minor)
+{
+    return static_cast<std::uint64_t>(makedev(major, minor));
+}
+
+Result<CachedStatus> cachedStatus(int dirFd, const std::string& path, bool followLink)
 {
     int flags = AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC;
     if (!followLink) flags |= AT_SYMLINK_NOFOLLOW;
     struct statx info{};
-    if (::statx(dirFd, path.c_str(), flags, STATX_TYPE | STATX_MODE | STATX_INO, &info) != 0) {
-        setError(error, errno);
-        return std::nullopt;
-    }
+    if (::statx(dirFd, path.c_str(), flags, STATX_TYPE | STATX_MODE | STATX_INO | STATX_NLINK, &info) != 0)
+        return lastError();
     CachedStatus status;
-    status.device = static_cast<std::uint64_t>(makedev(info.stx_dev_major, info.stx_dev_minor));
+    status.device = deviceNumber(info.stx_dev_major, info.stx_dev_minor);
     status.inode = info.stx_ino;
     status.mode = info.stx_mode;
+    status.linkCount = (info.stx_mask & STATX_NLINK) ? info.stx_nlink : 0;
     return status;
 }
 
-std::optional<std::string> readLink(int dirFd, const std::string& path, int* error)
+Result<CachedStatus> cachedStatus(const std::string& path, bool followLink)
+{
+    return cachedStatus(AT_FDCWD, path, followLink);
+}
+
+Result<std::string> readLink(int dirFd, const std::string& path)
 {
     std::string target(256, '\0');
     for (;;) {
         const ssize_t n = ::readlinkat(dirFd, path.c_str(), target.data(), target.size());
-        if (n < 0) {
-            setError(error, errno);
-            return std::nullopt;
-        }
+        if (n < 0) return lastError();
         if (static_cast<std::size_t>(n) < target.size()) {
             target.resize(static_cast<std::size_t>(n));
             return target;
         }
-        if (target.size() >= (1u << 20)) { // no link target is this long
-            setError(error, ENAMETOOLONG);
-            return std::nullopt;
-        }
+        if (target.size() >= (1u << 20)) return errorFrom(ENAMETOOLONG); // no link target is this long
         target.resize(target.size() * 4);
     }
+}
+
+Result<std::string> readLink(const std::string& path)
+{
+    return readLink(AT_FDCWD, path);
 }
 
 std::optional<std::string> cachedRealpath(const std::string& path, bool outsideProcessTable)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OrletCore/platform/Result.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,20 +15,24 @@ struct CachedStatus {
     std::uint64_t device = 0; // the same encoding as st_dev from lstat
     std::uint64_t inode = 0;
     std::uint32_t mode = 0;   // file type and permission bits
+    std::uint64_t linkCount = 0;
 
     bool isDirectory() const;
     bool isSymlink() const;
 };
 
-// The status of `path`, relative to the open folder `dirFd` (or AT_FDCWD). `followLink` decides
-// whether a symbolic link in the last component is followed. On failure, nothing, with the error
-// number in `error` when given.
-std::optional<CachedStatus> cachedStatus(int dirFd, const std::string& path, bool followLink,
-                                         int* error = nullptr);
+// The status of `path`, relative to the open folder `dirFd`, or to the working folder when no
+// folder is given. `followLink` decides whether a symbolic link in the last component is followed.
+Result<CachedStatus> cachedStatus(int dirFd, const std::string& path, bool followLink);
+Result<CachedStatus> cachedStatus(const std::string& path, bool followLink);
 
-// The target of the symbolic link `path` relative to `dirFd`, whole, however long. On failure,
-// nothing, with the error number in `error` when given.
-std::optional<std::string> readLink(int dirFd, const std::string& path, int* error = nullptr);
+// The target of the symbolic link `path` relative to `dirFd` (or the working folder), whole,
+// however long.
+Result<std::string> readLink(int dirFd, const std::string& path);
+Result<std::string> readLink(const std::string& path);
+
+// A device number from its major and minor numbers, in the encoding st_dev has.
+std::uint64_t deviceNumber(unsigned major, unsigned minor);
 
 // Resolves an absolute path like the platform's realpath (every link, "." and ".." resolved,
 // every component must exist), but examines each component with `cachedStatus`. Nothing when a

@@ -1,5 +1,7 @@
 #include "OrletCore/platform/FileDescriptor.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,6 +66,15 @@ Result<std::size_t> readRange(int fd, std::uint64_t offset, std::span<char> into
     return done;
 }
 
+Result<std::size_t> readSome(int fd, std::span<char> into)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd, into.data(), into.size());
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) return lastError();
+    }
+}
+
 std::error_code writeAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -76,6 +87,40 @@ std::error_code writeAll(int fd, std::string_view bytes)
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return {};
+}
+
+Result<FileDescriptor> openForReading(const std::string& path)
+{
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd) return lastError();
+    return fd;
+}
+
+Result<FileDescriptor> openFolder(const std::string& path)
+{
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) return lastError();
+    return fd;
+}
+
+Result<std::vector<std::string>> folderEntries(int folderFd)
+{
+    FileDescriptor own(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+    if (!own) return lastError();
+    DIR* listing = ::fdopendir(own.get());
+    if (listing == nullptr) return lastError();
+    own.release(); // the listing owns it now
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        names.emplace_back(name);
+    }
+    const int failed = errno;
+    ::closedir(listing);
+    if (failed != 0) return errorFrom(failed);
+    return names;
 }
 
 } // namespace OrletCore::platform

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace OrletCore::platform {
 
@@ -55,7 +56,21 @@ Result<std::string> readAll(int fd, std::size_t limit = std::numeric_limits<std:
 // Reads into `into` from `offset` on until it is full or the file ends: the number of bytes read.
 Result<std::size_t> readRange(int fd, std::uint64_t offset, std::span<char> into);
 
+// One read into `into`, repeated while it is interrupted: the number of bytes read, 0 at the end.
+Result<std::size_t> readSome(int fd, std::span<char> into);
+
 // Writes every byte at the descriptor's position, repeating interrupted and short writes.
 std::error_code writeAll(int fd, std::string_view bytes);
+
+// Opens a file for reading, links followed, without blocking and without becoming the process's
+// terminal.
+Result<FileDescriptor> openForReading(const std::string& path);
+
+// Opens a folder to list it or to reach items relative to it, links followed.
+Result<FileDescriptor> openFolder(const std::string& path);
+
+// The names in an open folder, "." and ".." left out, in the order the folder gives them. The
+// listing goes through a handle of its own, so `folderFd` stays open for calls relative to it.
+Result<std::vector<std::string>> folderEntries(int folderFd);
 
 } // namespace OrletCore::platform

@@ -1,17 +1,11 @@
 #include "OrletCore/safety/ProcessReader.hpp"
 
 #include "OrletCore/platform/CachedStat.hpp"
+#include "OrletCore/platform/FileDescriptor.hpp"
 #include "OrletCore/platform/SmallFile.hpp"
 #include "OrletCore/support/Text.hpp"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <unordered_map>
 #include <unordered_set>
@@ -32,20 +26,15 @@ std::optional<Number> entryNumber(std::string_view name)
     return value;
 }
 
-// The numeric entries of an open folder, ascending. Takes ownership of the descriptor.
+// The numeric entries of an open folder, ascending.
 template <class Number>
-std::optional<std::vector<Number>> numericEntries(int dirFd)
+std::optional<std::vector<Number>> numericEntries(int folderFd)
 {
-    DIR* dir = ::fdopendir(dirFd);
-    if (dir == nullptr) {
-        ::close(dirFd);
-        return std::nullopt;
-    }
+    const auto names = platform::folderEntries(folderFd);
+    if (!names) return std::nullopt;
     std::vector<Number> numbers;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (const auto n = entryNumber<Number>(entry->d_name)) numbers.push_back(*n);
-    }
-    ::closedir(dir);
+    for (const std::string& name : *names)
+        if (const auto n = entryNumber<Number>(name)) numbers.push_back(*n);
     std::sort(numbers.begin(), numbers.end());
     return numbers;
 }
@@ -59,29 +48,9 @@ FileIdentity identityOf(const platform::CachedStatus& status)
 // when it cannot be opened or its first read fails; a later failure keeps what was read.
 std::optional<std::string> readCapped(const std::string& path, std::size_t limit)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    std::string data;
-    std::size_t done = 0;
-    bool anyRead = false;
-    while (done < limit) {
-        if (data.size() - done < 4096) data.resize(std::min(limit, std::max<std::size_t>(data.size() * 2, 8192)));
-        const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            if (!anyRead) {
-                ::close(fd);
-                return std::nullopt;
-            }
-            break;
-        }
-        anyRead = true;
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    data.resize(done);
-    return data;
+    const auto fd = platform::openForReading(path);
+    if (!fd) return std::nullopt;
+    return platform::readAll(fd->get(), limit, platform::PartialRead::keeps).ok();
 }
 
 std::string_view nextField(std::string_view& rest)
@@ -118,8 +87,7 @@ std::optional<ProcessReader::VnodeRef> parseMapsLine(std::string_view line)
     if (colon == std::string_view::npos || !parseNumber(device.substr(0, colon), major, 16) ||
         !parseNumber(device.substr(colon + 1), minor, 16) || !parseNumber(inode, ino))
         return std::nullopt;
-    return ProcessReader::VnodeRef{std::string(rest.substr(pathStart)),
-                                   {static_cast<std::uint64_t>(makedev(major, minor)), ino}};
+    return ProcessReader::VnodeRef{std::string(rest.substr(pathStart)), {platform::deviceNumber(major, minor), ino}};
 }
 
 // The listing shows a newline in a name as "\012" and leaves a backslash as it is, so the text
@@ -145,7 +113,7 @@ std::string unescapeNewlines(std::string_view path)
 void settleMapped(ProcessReader::VnodeRef& ref)
 {
     const auto settle = [&](const std::string& path) {
-        const auto status = platform::cachedStatus(AT_FDCWD, path, false);
+        const auto status = platform::cachedStatus(path, false);
         if (!status || status->inode != ref.identity.inode) return false;
         ref.identity.device = status->device;
         return true;
@@ -184,9 +152,9 @@ std::string ProcessReader::processPath(std::int32_t pid, std::string_view entry)
 
 std::vector<std::int32_t> ProcessReader::allPIDs() const
 {
-    const int fd = ::open(procRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return {};
-    auto pids = numericEntries<std::int32_t>(fd);
+    const auto folder = platform::openFolder(procRoot_);
+    if (!folder) return {};
+    auto pids = numericEntries<std::int32_t>(folder->get());
     if (!pids) return {};
     std::erase_if(*pids, [](std::int32_t pid) { return pid < 1; });
     return std::move(*pids);
@@ -194,59 +162,48 @@ std::vector<std::int32_t> ProcessReader::allPIDs() const
 
 namespace {
 
-// The open files listed in a process's or thread's descriptor folder. `openError` gets the error
-// number when the folder cannot be opened.
-std::optional<std::vector<ProcessReader::VnodeRef>> descriptorsIn(const std::string& fdPath, int& openError)
-{
-    using VnodeRef = ProcessReader::VnodeRef;
-    const int fdFolder = ::open(fdPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fdFolder < 0) {
-        openError = errno;
-        return std::nullopt;
-    }
-    // Keep a second handle for the per-descriptor reads; the first goes with the listing.
-    const int readFd = ::fcntl(fdFolder, F_DUPFD_CLOEXEC, 0);
-    if (readFd < 0) {
-        ::close(fdFolder);
-        return std::nullopt;
-    }
-    const auto descriptors = numericEntries<std::uint32_t>(fdFolder);
-    if (!descriptors) {
-        ::close(readFd);
-        return std::nullopt;
-    }
+// The open files listed in a process's or thread's descriptor folder, or the error that kept the
+// folder from being opened.
+struct Descriptors {
+    std::optional<std::vector<ProcessReader::VnodeRef>> files;
+    std::error_code openError;
+};
 
-    std::vector<VnodeRef> files;
+Descriptors descriptorsIn(const std::string& fdPath)
+{
+    const auto folder = platform::openFolder(fdPath);
+    if (!folder) return {std::nullopt, folder.error()};
+    const auto descriptors = numericEntries<std::uint32_t>(folder->get());
+    if (!descriptors) return {};
+
+    const auto closedSinceTheListing = [](std::error_code error) { return error == std::errc::no_such_file_or_directory; };
+    std::vector<ProcessReader::VnodeRef> files;
     files.reserve(descriptors->size());
     for (const std::uint32_t descriptor : *descriptors) {
         const std::string name = std::to_string(descriptor);
-        int error = 0;
-        auto target = platform::readLink(readFd, name, &error);
+        auto target = platform::readLink(folder->get(), name);
         if (!target) {
-            if (error == ENOENT) continue; // closed since the listing: it holds nothing
-            ::close(readFd);
-            return std::nullopt;
+            if (closedSinceTheListing(target.error())) continue; // it holds nothing
+            return {};
         }
         // Sockets, pipes and anonymous kernel objects read as "type:[number]".
         if (!target->starts_with('/')) continue;
-        const auto status = platform::cachedStatus(readFd, name, true, &error);
+        const auto status = platform::cachedStatus(folder->get(), name, true);
         if (!status) {
-            if (error == ENOENT) continue;
-            ::close(readFd);
-            return std::nullopt;
+            if (closedSinceTheListing(status.error())) continue;
+            return {};
         }
         files.push_back({std::move(*target), identityOf(*status)});
     }
-    ::close(readFd);
-    return files;
+    return {std::move(files), {}};
 }
 
 // The mapped files in a process's or thread's memory-map listing.
 std::optional<std::vector<ProcessReader::VnodeRef>> mappedFilesIn(const std::string& mapsPath)
 {
     using VnodeRef = ProcessReader::VnodeRef;
-    const int fd = ::open(mapsPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
+    const auto fd = platform::openForReading(mapsPath);
+    if (!fd) return std::nullopt;
 
     std::vector<VnodeRef> files;
     std::unordered_set<FileIdentity> listed; // identities in the result
@@ -258,18 +215,14 @@ std::optional<std::vector<ProcessReader::VnodeRef>> mappedFilesIn(const std::str
     bool anyRead = false, done = false;
     while (!done) {
         if (filled == buffer.size()) buffer.resize(buffer.size() * 2); // a line longer than the buffer
-        const ssize_t n = ::read(fd, buffer.data() + filled, buffer.size() - filled);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            if (!anyRead) {
-                ::close(fd);
-                return std::nullopt;
-            }
+        const auto n = platform::readSome(fd->get(), {buffer.data() + filled, buffer.size() - filled});
+        if (!n) {
+            if (!anyRead) return std::nullopt;
             break;
         }
         anyRead = true;
-        const bool atEnd = n == 0;
-        filled += static_cast<std::size_t>(n);
+        const bool atEnd = *n == 0;
+        filled += *n;
 
         std::size_t start = 0;
         while (!done) {
@@ -294,7 +247,6 @@ std::optional<std::vector<ProcessReader::VnodeRef>> mappedFilesIn(const std::str
         filled -= start;
         buffer.resize(std::max<std::size_t>(buffer.size(), 64 * 1024));
     }
-    ::close(fd);
     return files;
 }
 
@@ -308,12 +260,11 @@ std::optional<std::string> ProcessReader::otherThreadFolder(std::int32_t pid) co
     // The kernel counts a process's threads in the link count of its thread folder (two links
     // plus one per thread), which spares listing the folder of every single-threaded process.
     const std::string tasks = processPath(pid, "task");
-    struct statx info{};
-    if (::statx(AT_FDCWD, tasks.c_str(), AT_STATX_DONT_SYNC, STATX_NLINK, &info) != 0 || info.stx_nlink < 4)
-        return std::nullopt;
-    const int fd = ::open(tasks.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    const auto threads = numericEntries<std::int32_t>(fd);
+    const auto status = platform::cachedStatus(tasks, true);
+    if (!status || status->linkCount < 4) return std::nullopt;
+    const auto folder = platform::openFolder(tasks);
+    if (!folder) return std::nullopt;
+    const auto threads = numericEntries<std::int32_t>(folder->get());
     if (!threads) return std::nullopt;
     for (const std::int32_t thread : *threads)
         if (thread != pid) return processPath(pid, "task/" + std::to_string(thread));
@@ -322,10 +273,9 @@ std::optional<std::string> ProcessReader::otherThreadFolder(std::int32_t pid) co
 
 std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::openFiles(std::int32_t pid) const
 {
-    int openError = 0;
-    auto files = descriptorsIn(processPath(pid, "fd"), openError);
-    if ((files && files->empty()) || (!files && openError == EACCES)) {
-        if (const auto thread = otherThreadFolder(pid)) return descriptorsIn(*thread + "/fd", openError);
+    auto [files, openError] = descriptorsIn(processPath(pid, "fd"));
+    if ((files && files->empty()) || (!files && openError == std::errc::permission_denied)) {
+        if (const auto thread = otherThreadFolder(pid)) return descriptorsIn(*thread + "/fd").files;
     }
     return files;
 }
@@ -382,13 +332,12 @@ std::optional<ProcessReader::BSDInfo> ProcessReader::bsdInfo(std::int32_t pid) c
 
 std::optional<std::string> ProcessReader::linkOf(std::int32_t pid, std::string_view entry) const
 {
-    auto path = platform::readLink(AT_FDCWD, processPath(pid, entry));
+    auto path = platform::readLink(processPath(pid, entry));
     if (!path || path->empty()) {
-        if (const auto thread = otherThreadFolder(pid))
-            path = platform::readLink(AT_FDCWD, *thread + "/" + std::string(entry));
+        if (const auto thread = otherThreadFolder(pid)) path = platform::readLink(*thread + "/" + std::string(entry));
     }
     if (!path || path->empty()) return std::nullopt;
-    return path;
+    return *std::move(path);
 }
 
 std::optional<std::string> ProcessReader::executablePath(std::int32_t pid) const

@@ -73,18 +73,16 @@ TEST(CachedStat, StatusGivesTheDeviceAndInodeLstatGives)
     struct stat info{};
     ASSERT_EQ(::lstat(file.c_str(), &info), 0);
 
-    const auto followed = platform::cachedStatus(AT_FDCWD, link, true);
-    ASSERT_TRUE(followed.has_value());
+    const auto followed = platform::cachedStatus(link, true);
+    ASSERT_TRUE(followed.hasValue());
     EXPECT_EQ(followed->device, static_cast<std::uint64_t>(info.st_dev));
     EXPECT_EQ(followed->inode, static_cast<std::uint64_t>(info.st_ino));
-    EXPECT_TRUE(platform::cachedStatus(AT_FDCWD, link, false)->isSymlink());
+    EXPECT_EQ(followed->linkCount, static_cast<std::uint64_t>(info.st_nlink));
+    EXPECT_TRUE(platform::cachedStatus(link, false)->isSymlink());
 
-    int error = 0;
-    EXPECT_FALSE(platform::cachedStatus(AT_FDCWD, dir / "missing", false, &error).has_value());
-    EXPECT_EQ(error, ENOENT);
-    EXPECT_EQ(platform::readLink(AT_FDCWD, link), file);
-    EXPECT_FALSE(platform::readLink(AT_FDCWD, file, &error).has_value());
-    EXPECT_EQ(error, EINVAL);
+    EXPECT_EQ(platform::cachedStatus(dir / "missing", false).error(), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(platform::readLink(link).value(), file);
+    EXPECT_EQ(platform::readLink(file).error(), std::errc::invalid_argument);
 }
 
 } // namespace
