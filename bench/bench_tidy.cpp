@@ -1,0 +1,84 @@
+// The Tidy finders over a whole-disk-sized tree: one linear pass over the node columns, with the
+// file system asked only about the candidates that pass the structural tests.
+#include "OrletCore/finders/EmptyFolderFinder.hpp"
+#include "OrletCore/safety/SafetyPolicy.hpp"
+#include "OrletCore/scanning/EmptyFolderRule.hpp"
+#include "OrletCore/scanning/FileTree.hpp"
+#include "OrletCore/scanning/FileTreeBuilder.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <string>
+
+namespace {
+using namespace OrletCore;
+
+constexpr std::int64_t wholeDisk = 5'000'000;
+
+// A home folder shaped like a scanned disk: folders of 1 to 60 entries, about one in four a folder,
+// down to depth 12. One folder in 2,000 is left empty (a few hundred nests), so, as on a real
+// disk, the finder has few candidates among millions of nodes.
+const FileTree& diskTree()
+{
+    static const FileTree tree = [] {
+        std::uint64_t state = 7;
+        const auto next = [&state] { // splitmix64
+            std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+            return z ^ (z >> 31);
+        };
+        FileTreeBuilder builder("/home/bench");
+        builder.addRoot({.flags = NodeFlags::folder});
+        std::deque<std::pair<std::int64_t, int>> folders{{0, 0}};
+        std::uint64_t serial = 0;
+        while (!folders.empty() && builder.count() < wholeDisk) {
+            const auto [folder, depth] = folders.front();
+            folders.pop_front();
+            if (folder != 0 && next() % 2000 == 0) continue; // stays empty
+            // Near the end of the budget, no new folders, and one file for every waiting one.
+            const bool filling = builder.count() + static_cast<std::int64_t>(folders.size()) + 61 >= wholeDisk;
+            const std::uint64_t fanOut = filling ? 1 : 1 + next() % 60;
+            for (std::uint64_t k = 0; k < fanOut && builder.count() < wholeDisk; ++k) {
+                const std::uint64_t r = next();
+                const std::string name = std::to_string(++serial);
+                if (!filling && depth < 12 && r % 4 == 0) {
+                    folders.emplace_back(builder.addFolder(folder, "Folder" + name), depth + 1);
+                } else {
+                    const std::uint64_t size = (1 + (r >> 8) % 4096) << ((r >> 20) % 20);
+                    builder.addFile(folder, "file" + name + ".txt", size, size);
+                }
+            }
+        }
+        while (builder.count() < wholeDisk) builder.addFile(0, "file" + std::to_string(++serial) + ".txt", 4096, 4096);
+        return std::move(builder).finish();
+    }();
+    return tree;
+}
+
+void BM_EmptyFolderFinder(benchmark::State& state)
+{
+    const FileTree& tree = diskTree();
+    const SafetyPolicy policy({.home = "/home/bench", .systemRoots = {}, .canonicalizer = PathCanonicalizer("")},
+                              {.isWritable = [](const std::string&) { return true; }});
+    std::atomic<std::int64_t> inspected = 0;
+    EmptyFolderFinder::Operations ops = EmptyFolderFinder::Operations::live();
+    ops.inspect = [&](const std::string&) {
+        inspected.fetch_add(1, std::memory_order_relaxed);
+        return EmptyFolderFinder::FolderInspection{};
+    };
+    EmptyFolderFinder finder(ops);
+    std::size_t rows = 0;
+    for (auto _ : state) rows = finder.run(tree, "/home/bench", policy).size();
+    const std::vector<bool> empty = EmptyFolderRule::emptyMask(tree);
+    state.counters["nodes"] = static_cast<double>(tree.count());
+    state.counters["emptyFolders"] = static_cast<double>(std::count(empty.begin(), empty.end(), true));
+    state.counters["inspectedPerRun"] = static_cast<double>(inspected.load()) / static_cast<double>(state.iterations());
+    state.counters["rows"] = static_cast<double>(rows); // none: the made-up paths are not on disk
+}
+BENCHMARK(BM_EmptyFolderFinder)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+} // namespace
