@@ -1,5 +1,7 @@
 #include "VeltraneOrlet/HeadlessCommands.hpp"
 
+#include "VeltraneOrlet/LeftoversDryRun.hpp"
+
 #include "OrletCore/paths/PathCanonicalizer.hpp"
 #include "OrletCore/platform/FileDescriptor.hpp"
 #include "OrletCore/platform/ProcessMemory.hpp"
@@ -158,12 +160,21 @@ int runScan(const std::string& root, std::int64_t limit)
     return 0;
 }
 
+int leftoversDryRun()
+{
+    if (!writeOut(LeftoversDryRun::live())) {
+        std::fprintf(stderr, "VeltraneOrlet: could not write to standard output\n");
+        return 1;
+    }
+    return 0;
+}
+
 void runIfRequested(const std::vector<std::string>& arguments)
 {
     const Request request = parse(arguments);
     switch (request.mode) {
     case Request::Mode::none: return;
-    case Request::Mode::leftoversDryRun: notAvailable("--leftovers-dry-run");
+    case Request::Mode::leftoversDryRun: std::exit(leftoversDryRun());
     case Request::Mode::duplicates: notAvailable("--duplicates-json");
     case Request::Mode::scan: std::exit(runScan(request.root, request.childrenLimit));
     }

@@ -39,6 +39,9 @@ nlohmann::json scanJson(const std::string& root, const OrletCore::ScanResult& re
 // holds.
 std::vector<bool> topLevelEntriesSharingHardLinks(const OrletCore::FileTree& tree);
 
+// The leftovers dry run: prints its report and answers the process's exit status.
+int leftoversDryRun();
+
 // The scan mode: scans, prints the object, and answers the process's exit status.
 int runScan(const std::string& root, std::int64_t childrenLimit);
 

@@ -112,6 +112,24 @@ std::string decodeLossy(std::string_view bytes)
     return out;
 }
 
+std::string singleLine(std::string_view bytes)
+{
+    const std::string text = decodeLossy(bytes);
+    std::string line;
+    line.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool c1 = byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (byte < 0x20 || byte == 0x7F || c1) {
+            line += replacementCharacter;
+            if (c1) ++i;
+        } else {
+            line += text[i];
+        }
+    }
+    return line;
+}
+
 std::string nfc(std::string_view text)
 {
     if (isAscii(text)) return std::string(text);

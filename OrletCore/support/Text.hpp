@@ -21,6 +21,11 @@ std::size_t validSequenceLength(std::string_view bytes);
 // Valid UTF-8 for any bytes: each maximal invalid subpart becomes one U+FFFD.
 std::string decodeLossy(std::string_view bytes);
 
+// Valid UTF-8 that stays on one line, for a line of plain text built from outside input: decoded
+// like `decodeLossy`, and every control character (U+0000 to U+001F, U+007F to U+009F, line
+// feeds and tabs among them) written as U+FFFD.
+std::string singleLine(std::string_view bytes);
+
 // Canonical composition (NFC) of a text; invalid input is decoded lossily first.
 std::string nfc(std::string_view text);
 

@@ -90,11 +90,6 @@ TEST(HeadlessCommands, ProcessStatusAndStreams)
 
     EXPECT_EQ(runApp({"--scan-json"}).status, 2) << "no headless mode: the window would start";
 
-    const auto dryRun = runApp({"--leftovers-dry-run", "--scan-json", dir.path()});
-    EXPECT_EQ(dryRun.status, 2);
-    EXPECT_EQ(dryRun.out, "");
-    EXPECT_NE(dryRun.err.find("--leftovers-dry-run is not available yet"), std::string::npos);
-
     EXPECT_NE(runApp({"--duplicates-json", dir.path()}).err.find("--duplicates-json is not available yet"),
               std::string::npos);
 

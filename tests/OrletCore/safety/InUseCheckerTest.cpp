@@ -1,7 +1,7 @@
 #include "OrletCore/safety/InUseChecker.hpp"
 
 #include "OrletCore/paths/FileIdentity.hpp"
-#include "tests/OrletCore/safety/FakeProcTree.hpp"
+#include "tests/support/FakeProcTree.hpp"
 #include "tests/support/TempDir.hpp"
 
 #include <gmock/gmock.h>

@@ -36,6 +36,23 @@ TEST(Text, DecodeLossyReplacesEachMaximalInvalidSubpart)
     }
 }
 
+TEST(Text, SingleLineReplacesControlCharacters)
+{
+    const std::string r = fffd;
+    struct Case {
+        std::string bytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Editor \xC3\xA9t\xC3\xA9", "Editor \xC3\xA9t\xC3\xA9"},
+        {"a\nb\r\tc", "a" + r + "b" + r + r + "c"},
+        {std::string("a\0b", 3), "a" + r + "b"},
+        {"\x7F\xC2\x85\xC2\x9F\xC2\xA0", r + r + r + "\xC2\xA0"}, // DEL and C1 controls; no-break space stays
+        {"\xFF\n", r + r},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Text::singleLine(c.bytes), c.expected);
+}
+
 TEST(Text, CanonicalEquivalence)
 {
     const std::string precomposed = "Caf\xC3\xA9";  // é as one code point

@@ -1,4 +1,4 @@
-#include "tests/OrletCore/safety/FakeProcTree.hpp"
+#include "tests/support/FakeProcTree.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,0 +1,158 @@
+#include "VeltraneOrlet/LeftoversDryRun.hpp"
+
+#include "OrletCore/paths/NeverTouch.hpp"
+#include "OrletCore/safety/SafetyPolicy.hpp"
+#include "OrletCore/support/PropertyList.hpp"
+#include "OrletCore/uninstall/LeftoverMatcher.hpp"
+#include "tests/support/RunProgram.hpp"
+#include "tests/support/TempDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+
+extern char** environ;
+
+namespace {
+using namespace OrletCore;
+using Status = InstalledApp::Status;
+
+const std::string header =
+    "# Leftovers dry run (read-only) \u2014 %N apps. [ok] = selectable; otherwise the gate's or the plan's reason.\n";
+
+std::string headerFor(std::size_t count)
+{
+    std::string text = header;
+    return text.replace(text.find("%N"), 2, std::to_string(count));
+}
+
+void writeBundle(const OrletTest::TempDir& dir, const std::string& relative, const PropertyList& info)
+{
+    dir.writeFile(relative + "/Contents/Info.plist", info.serialized(PropertyList::Format::xml));
+}
+
+InstalledApp app(std::string path, std::string name, std::optional<std::string> id, Status status,
+                 std::vector<std::string> groups = {})
+{
+    InstalledApp result;
+    result.path = std::move(path);
+    result.name = std::move(name);
+    result.bundleID = std::move(id);
+    result.status = status;
+    result.appGroups = std::move(groups);
+    return result;
+}
+
+TEST(LeftoversDryRun, OneBlockPerApplication)
+{
+    OrletTest::TempDir dir;
+    const std::string home = dir.makeFolder("home"), apps = dir.makeFolder("Apps"), system = dir.makeFolder("system");
+    const std::string h = home + "/Library/";
+    writeBundle(dir, "Apps/Editor.app", PropertyList::dictionary({}));
+    writeBundle(dir, "Apps/Viewer.app", PropertyList::dictionary({}));
+    dir.makeFolder("Apps/Locked.app");
+    dir.writeFile("home/Library/Caches/com.example.editor/x");
+    dir.writeFile("home/Library/LaunchAgents/com.example.editor.plist");
+    dir.writeFile("home/Library/Group Containers/group.example/x");
+    dir.writeFile("system/LaunchDaemons/com.example.viewer.plist");
+    dir.writeFile("home/Library/Caches/com.example.locked/x");
+
+    const std::vector<InstalledApp> installed = {
+        app(apps + "/Editor.app", "Editor", "com.example.editor", Status::removable, {"group.example", "group.other"}),
+        app(apps + "/Viewer.app", "Viewer\nfake line", "com.example.viewer", Status::removable),
+        app(apps + "/Plain.app", "Plain", std::nullopt, Status::unsupported),
+        app(apps + "/Locked.app", "Locked", "com.example.locked", Status::needsAdmin),
+    };
+    const SafetyPolicy policy(home, std::vector<std::string>{apps}, {system}, PathCanonicalizer(""),
+                              [](const std::string&) { return true; }, home + "/.local/share");
+    const LeftoverMatcher matcher(home, system);
+    const auto running = [&](const std::string& bundle) {
+        return bundle == apps + "/Viewer.app" ? std::vector<ProcessUse>{{7, "Viewer"}} : std::vector<ProcessUse>{};
+    };
+
+    const std::string expected = headerFor(4) +
+        "\n"
+        "## Editor  [removable]  com.example.editor\n"
+        "   app groups: group.example, group.other\n"
+        "   [ok, pre-selected] " + apps + "/Editor.app\n"
+        "   [ok] " + h + "Caches/com.example.editor\n"
+        "   [ok] " + h + "Group Containers/group.example  \u2014 App group: other apps from this developer may use it\n"
+        "   [ok] " + h + "LaunchAgents/com.example.editor.plist  \u2014 Stops at next login\n"
+        "\n"
+        "## Viewer\uFFFD" "fake line  [removable]  com.example.viewer\n"
+        "   [Quit Viewer\uFFFD" "fake line first] " + apps + "/Viewer.app\n"
+        "   [needs admin, shown only] " + system + "/LaunchDaemons/com.example.viewer.plist\n"
+        "\n"
+        "## Plain  [unsupported]  no bundle id\n"
+        "   (no leftovers found)\n"
+        "\n"
+        "## Locked  [needsAdmin]  com.example.locked\n"
+        "   [Needs admin: remove it in Finder] " + apps + "/Locked.app\n"
+        "   [Remove the app in Finder first] " + h + "Caches/com.example.locked\n";
+    EXPECT_EQ(VeltraneOrlet::LeftoversDryRun::text(installed, matcher, policy, running), expected);
+    EXPECT_EQ(VeltraneOrlet::LeftoversDryRun::text({}, matcher, policy, running), headerFor(0));
+}
+
+OrletTest::ProgramRun runDryRun(const std::optional<std::string>& stdoutPath = std::nullopt)
+{
+    return OrletTest::runProgram({ORLET_APP_BINARY, "--leftovers-dry-run", "--scan-json", "/"}, stdoutPath);
+}
+
+TEST(LeftoversDryRun, TheProgramReportsTheHomeFoldersApplications)
+{
+    if (std::filesystem::exists("/Applications") || std::filesystem::exists("/Library"))
+        GTEST_SKIP() << "this system has its own applications folder or system Library";
+    OrletTest::TempHome home;
+    const std::string h = home.path();
+    writeBundle(home, "Applications/Editor.app",
+                PropertyList::dictionary({{"CFBundleIdentifier", "com.example.editor"}, {"CFBundleName", "Editor"}}));
+    writeBundle(home, "Applications/Tools/NoId.app", PropertyList::dictionary({{"CFBundleName", "No Id"}}));
+    home.writeFile("Library/Caches/com.example.editor/x");
+    home.writeFile("Library/LaunchAgents/com.example.editor.plist");
+    const std::string executable = home.makeFolder("Applications/Editor.app/Contents/MacOS") + "/Editor";
+    std::filesystem::copy_file("/bin/sleep", executable);
+    std::filesystem::permissions(executable, std::filesystem::perms::owner_all);
+
+    const std::string tail =
+        "\n"
+        "## No Id  [removable]  no bundle id\n"
+        "   [ok, pre-selected] " + h + "/Applications/Tools/NoId.app\n"
+        "   (no leftovers found)\n";
+    const auto expected = [&](const std::string& bundleTag, const std::string& leftoverTag) {
+        return headerFor(2) +
+               "\n"
+               "## Editor  [removable]  com.example.editor\n"
+               "   " + bundleTag + " " + h + "/Applications/Editor.app\n"
+               "   " + leftoverTag + " " + h + "/Library/Caches/com.example.editor\n"
+               "   " + leftoverTag + " " + h + "/Library/LaunchAgents/com.example.editor.plist  \u2014 Stops at next login\n" +
+               tail;
+    };
+
+    const auto idle = runDryRun();
+    EXPECT_EQ(idle.status, 0) << idle.err;
+    EXPECT_EQ(idle.err, "");
+    EXPECT_EQ(idle.out, expected("[ok, pre-selected]", "[ok]"));
+
+    // While the editor runs, its bundle and its leftovers wait for it to quit.
+    std::vector<std::string> arguments = {executable, "30"};
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    const auto busy = runDryRun();
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_EQ(busy.status, 0);
+    EXPECT_EQ(busy.out, expected("[Quit Editor first]", "[Quit Editor first]"));
+
+    const auto full = runDryRun("/dev/full");
+    EXPECT_NE(full.status, 0) << "output that cannot be written is a failure";
+    EXPECT_NE(full.err.find("could not write"), std::string::npos);
+}
+
+} // namespace
