@@ -1,8 +1,8 @@
 #include "OrletCore/platform/FileStatus.hpp"
 
 #include "OrletCore/platform/FileDescriptor.hpp"
+#include "OrletCore/platform/FolderListing.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,14 +56,7 @@ bool canOpenForReading(const std::string& path)
 
 bool canListFolder(const std::string& path)
 {
-    DIR* listing = ::opendir(path.c_str());
-    if (listing == nullptr) return false;
-    errno = 0;
-    while (::readdir(listing) != nullptr) {
-    }
-    const bool listed = errno == 0;
-    ::closedir(listing);
-    return listed;
+    return folderEntryNames(path).hasValue();
 }
 
 } // namespace OrletCore::platform

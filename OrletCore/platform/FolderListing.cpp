@@ -1,37 +1,40 @@
 #include "OrletCore/platform/FolderListing.hpp"
 
+#include "OrletCore/platform/FileDescriptor.hpp"
+
 #include <dirent.h>
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace OrletCore::platform {
+namespace {
 
-std::optional<std::vector<std::string>> folderEntryNames(const std::string& path)
+struct ListingCloser {
+    void operator()(DIR* listing) const { ::closedir(listing); }
+};
+
+} // namespace
+
+Result<std::vector<std::string>> folderEntryNames(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        ::close(fd);
-        return std::nullopt;
-    }
+    FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+    if (!folder) return lastError();
+    const std::unique_ptr<DIR, ListingCloser> listing(::fdopendir(folder.get()));
+    if (!listing) return lastError();
+    folder.release(); // the listing owns the descriptor now
+
     std::vector<std::string> names;
-    bool failed = false;
     for (;;) {
         errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (entry == nullptr) {
-            failed = errno != 0;
-            break;
-        }
+        const dirent* entry = ::readdir(listing.get());
+        if (entry == nullptr) break;
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
         names.emplace_back(entry->d_name);
     }
-    ::closedir(dir);
-    if (failed) return std::nullopt;
+    if (errno != 0) return lastError();
     return names;
 }
 

@@ -1,8 +1,8 @@
 #include "OrletCore/uninstall/AppInventory.hpp"
 
 #include "OrletCore/paths/PathComponents.hpp"
-#include "OrletCore/platform/DirectorySource.hpp"
 #include "OrletCore/platform/FileAttributes.hpp"
+#include "OrletCore/platform/FileStatus.hpp"
 #include "OrletCore/platform/FolderListing.hpp"
 #include "OrletCore/platform/WriteAccess.hpp"
 #include "OrletCore/support/PropertyList.hpp"
@@ -18,7 +18,7 @@ constexpr std::string_view bundleSuffix = ".app";
 // A folder's names in ascending text order; nothing when it cannot be listed.
 std::optional<std::vector<std::string>> sortedNames(const std::string& folder)
 {
-    auto names = platform::folderEntryNames(folder);
+    auto names = platform::folderEntryNames(folder).ok();
     if (names) {
         std::sort(names->begin(), names->end(),
                   [](const std::string& a, const std::string& b) { return Text::compareCanonical(a, b) < 0; });
@@ -63,8 +63,8 @@ InstalledApp describe(const std::string& path, const Operations& operations)
     app.name = fallbackName(path);
 
     // A link, or an item the system protects, belongs to the system. The link is not followed.
-    const auto status = platform::DirectorySource::live().examine(path);
-    const bool special = status && (status->type == platform::EntryType::symlink || operations.isRestricted(path));
+    const auto status = platform::linkStatus(path);
+    const bool special = status && (status->isSymlink() || operations.isRestricted(path));
 
     // The property list is read without following a link in its own name and counts only as a
     // dictionary.
@@ -100,8 +100,8 @@ std::vector<InstalledApp> scan(const std::vector<std::string>& folders, const Op
                 continue;
             }
             // One plain folder down, never through a link.
-            const auto status = platform::DirectorySource::live().examine(path);
-            if (!status || status->type != platform::EntryType::directory) continue;
+            const auto status = platform::linkStatus(path);
+            if (!status || !status->isDirectory()) continue;
             const auto inner = sortedNames(path);
             if (!inner) continue;
             for (const auto& innerName : *inner)

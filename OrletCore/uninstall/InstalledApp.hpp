@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OrletCore/support/RawTable.hpp"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -17,11 +19,10 @@ struct InstalledApp {
         system,      // a symbolic link, a bundle carrying the restricted flag, or one under "/System/"
         unsupported, // no readable property list of key/value pairs at "Contents/Info.plist"
     };
-    static constexpr std::array<Status, 4> allStatuses = {Status::removable, Status::needsAdmin, Status::system,
-                                                          Status::unsupported};
-    static std::string_view rawName(Status status);
+    static const RawTable<Status, std::string_view, 4> statusTable;
+    static std::string_view rawName(Status status) { return statusTable.raw(status); }
     // Nothing for any other text.
-    static std::optional<Status> statusFromRawName(std::string_view name);
+    static std::optional<Status> statusFromRawName(std::string_view name) { return statusTable.fromRaw(name); }
 
     std::string path; // the bundle's path as listed; identifies the application
     std::string name; // the display name
@@ -32,5 +33,13 @@ struct InstalledApp {
 
     friend bool operator==(const InstalledApp&, const InstalledApp&) = default;
 };
+
+inline constexpr RawTable<InstalledApp::Status, std::string_view, 4> InstalledApp::statusTable{{{
+    {Status::removable, "removable"},
+    {Status::needsAdmin, "needsAdmin"},
+    {Status::system, "system"},
+    {Status::unsupported, "unsupported"},
+}}};
+static_assert(InstalledApp::statusTable.isWellFormed());
 
 } // namespace OrletCore

@@ -95,7 +95,7 @@ std::vector<Leftover> LeftoverMatcher::leftovers(const InstalledApp& app, const 
     std::vector<Leftover> found;
     const auto search = [&](const std::string& folderPath, std::string_view folder, std::string_view label,
                             bool needsAdmin, bool isLaunchAgent) {
-        const auto names = platform::folderEntryNames(folderPath);
+        const auto names = platform::folderEntryNames(folderPath).ok();
         if (!names) return;
         const bool nameFolder = isNameFolder(folder);
         const bool groups = folder == groupContainers;

@@ -124,7 +124,7 @@ TEST(AppInventory, SystemPlacesAndTheLiveOperations)
 
 TEST(AppInventory, StatusRawNames)
 {
-    for (const Status status : InstalledApp::allStatuses)
+    for (const Status status : InstalledApp::statusTable.allCases())
         EXPECT_EQ(InstalledApp::statusFromRawName(InstalledApp::rawName(status)), status);
     EXPECT_EQ(InstalledApp::rawName(Status::needsAdmin), "needsAdmin");
     EXPECT_EQ(InstalledApp::statusFromRawName("Removable"), std::nullopt);
