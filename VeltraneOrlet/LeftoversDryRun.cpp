@@ -1,6 +1,5 @@
 #include "VeltraneOrlet/LeftoversDryRun.hpp"
 
-#include "OrletCore/paths/NeverTouch.hpp"
 #include "OrletCore/paths/PathCanonicalizer.hpp"
 #include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/HomeFolder.hpp"
@@ -64,10 +63,9 @@ std::string text(const std::vector<InstalledApp>& apps, const LeftoverMatcher& m
 std::string live()
 {
     const std::string home = platform::homeFolder();
-    const PathCanonicalizer& canonicalizer = PathCanonicalizer::shared();
     const auto apps = AppInventory::scan({"/Applications", PathComponents::appending(home, "Applications")});
-    const SafetyPolicy policy(home, std::nullopt, NeverTouch::defaultSystemRoots(), canonicalizer);
-    const LeftoverMatcher matcher(canonicalizer.canonical(home).value_or(home), "/Library");
+    const SafetyPolicy policy({.home = home}); // as the window's model builds it
+    const LeftoverMatcher matcher(PathCanonicalizer::shared().canonical(home).value_or(home), "/Library");
     return text(apps, matcher, policy, [](const std::string& bundle) { return UninstallPlan::processesRunning(bundle); });
 }
 

@@ -5,6 +5,7 @@
 #include "OrletCore/platform/FileStatus.hpp"
 #include "OrletCore/platform/FolderListing.hpp"
 #include "OrletCore/platform/WriteAccess.hpp"
+#include "OrletCore/support/Check.hpp"
 #include "OrletCore/support/PropertyList.hpp"
 #include "OrletCore/support/Text.hpp"
 
@@ -58,6 +59,8 @@ std::vector<std::string> appGroups(const std::string&)
 
 InstalledApp describe(const std::string& path, const Operations& operations)
 {
+    ORLET_CHECK(operations.isWritable && operations.isRestricted && operations.appGroups,
+                "the inventory needs every operation");
     InstalledApp app;
     app.path = path;
     app.name = fallbackName(path);

@@ -5,6 +5,7 @@
 #include "OrletCore/platform/Realpath.hpp"
 #include "OrletCore/safety/SafetyPolicy.hpp"
 #include "OrletCore/scanning/TreeScanner.hpp"
+#include "OrletCore/support/Check.hpp"
 #include "OrletCore/uninstall/LeftoverMatcher.hpp"
 
 namespace OrletCore {
@@ -75,6 +76,7 @@ UninstallPlan UninstallPlan::make(const InstalledApp& app, const std::vector<Ins
                                   const LeftoverMatcher& matcher, const SafetyPolicy& policy,
                                   const Operations& operations)
 {
+    ORLET_CHECK(operations.measure && operations.running, "planning needs every operation");
     const Status status = app.status;
     UninstallPlan plan;
     plan.app = app;

@@ -1,6 +1,5 @@
 #include "VeltraneOrlet/LeftoversDryRun.hpp"
 
-#include "OrletCore/paths/NeverTouch.hpp"
 #include "OrletCore/safety/SafetyPolicy.hpp"
 #include "OrletCore/support/PropertyList.hpp"
 #include "OrletCore/uninstall/LeftoverMatcher.hpp"
@@ -67,8 +66,12 @@ TEST(LeftoversDryRun, OneBlockPerApplication)
         app(apps + "/Plain.app", "Plain", std::nullopt, Status::unsupported),
         app(apps + "/Locked.app", "Locked", "com.example.locked", Status::needsAdmin),
     };
-    const SafetyPolicy policy(home, std::vector<std::string>{apps}, {system}, PathCanonicalizer(""),
-                              [](const std::string&) { return true; }, home + "/.local/share");
+    const SafetyPolicy policy({.home = home,
+                               .applicationFolders = std::vector<std::string>{apps},
+                               .systemRoots = {system},
+                               .canonicalizer = PathCanonicalizer(""),
+                               .dataHome = home + "/.local/share"},
+                              {.isWritable = [](const std::string&) { return true; }, .isRestricted = {}});
     const LeftoverMatcher matcher(home, system);
     const auto running = [&](const std::string& bundle) {
         return bundle == apps + "/Viewer.app" ? std::vector<ProcessUse>{{7, "Viewer"}} : std::vector<ProcessUse>{};

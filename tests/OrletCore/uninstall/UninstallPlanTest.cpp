@@ -48,10 +48,13 @@ struct PlanFixture {
 
     UninstallPlan plan(const InstalledApp& app) const
     {
-        const SafetyPolicy policy(
-            home, std::vector<std::string>{apps}, {system, "/usr"}, identityMapping,
-            [this](const std::string& p) { return !notWritable.contains(p); }, home + "/.local/share",
-            [](const std::string&) { return false; });
+        const SafetyPolicy policy({.home = home,
+                                   .applicationFolders = std::vector<std::string>{apps},
+                                   .systemRoots = {system, "/usr"},
+                                   .canonicalizer = identityMapping,
+                                   .dataHome = home + "/.local/share"},
+                                  {.isWritable = [this](const std::string& p) { return !notWritable.contains(p); },
+                                   .isRestricted = [](const std::string&) { return false; }});
         return UninstallPlan::make(app, {}, matcher, policy,
                                    {.measure = [](const std::string& p) { return std::uint64_t(p.size()); },
                                     .running = [this, &app](const std::string& p) {
