@@ -1,10 +1,13 @@
 // The Tidy finders over a whole-disk-sized tree: one linear pass over the node columns, with the
 // file system asked only about the candidates that pass the structural tests.
+#include "OrletCore/finders/BrokenShortcutFinder.hpp"
 #include "OrletCore/finders/EmptyFolderFinder.hpp"
 #include "OrletCore/safety/SafetyPolicy.hpp"
 #include "OrletCore/scanning/EmptyFolderRule.hpp"
 #include "OrletCore/scanning/FileTree.hpp"
 #include "OrletCore/scanning/FileTreeBuilder.hpp"
+#include "OrletCore/scanning/TreeScanner.hpp"
+#include "tests/support/TempDir.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -80,5 +83,76 @@ void BM_EmptyFolderFinder(benchmark::State& state)
     state.counters["rows"] = static_cast<double>(rows); // none: the made-up paths are not on disk
 }
 BENCHMARK(BM_EmptyFolderFinder)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+const SafetyPolicy& benchPolicy(const std::string& home)
+{
+    static const SafetyPolicy policy({.home = home, .systemRoots = {}, .canonicalizer = PathCanonicalizer("")},
+                                     {.isWritable = [](const std::string&) { return true; }});
+    return policy;
+}
+
+// A finder with no Dock, no launch agents and no aliases: only the tree's links cost anything.
+BrokenShortcutFinder linksOnlyFinder()
+{
+    BrokenShortcutFinder::Operations ops = BrokenShortcutFinder::Operations::live();
+    ops.dockAppPaths = [] { return std::vector<std::string>{}; };
+    ops.loginItemPaths = [](const std::string&) { return std::vector<BrokenShortcutFinder::LoginHint>{}; };
+    return BrokenShortcutFinder(ops);
+}
+
+// 1,000,000 symbolic links among 2,020,001 nodes of a made-up home: one pass over the flags and
+// one check (lstat) per link; none of the made-up paths is on the disk.
+void BM_BrokenShortcutsMadeUpLinks(benchmark::State& state)
+{
+    static const FileTree tree = [] {
+        FileTreeBuilder builder("/home/bench");
+        builder.addRoot({.flags = NodeFlags::folder});
+        std::int64_t folder = 0;
+        for (std::int64_t k = 0; k < 1'000'000; ++k) {
+            if (k % 50 == 0) folder = builder.addFolder(0, "Folder" + std::to_string(k));
+            const std::string name = std::to_string(k);
+            builder.add(folder, {.name = "link" + name, .flags = NodeFlags::symlink});
+            builder.addFile(folder, "file" + name + ".txt", 4096, 100);
+        }
+        return std::move(builder).finish();
+    }();
+    const BrokenShortcutFinder finder = linksOnlyFinder();
+    std::size_t rows = 0;
+    for (auto _ : state) rows = finder.run(tree, "/home/bench", benchPolicy("/home/bench")).size();
+    std::int64_t links = 0;
+    for (const std::uint8_t f : tree.nodeFlags()) links += (f & NodeFlags::symlink.rawValue()) != 0;
+    state.counters["nodes"] = static_cast<double>(tree.count());
+    state.counters["links"] = static_cast<double>(links);
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["perLink"] = benchmark::Counter(static_cast<double>(links), benchmark::Counter::kIsIterationInvariantRate |
+                                                                          benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BrokenShortcutsMadeUpLinks)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// 100,000 real links on disk, half of them dangling, scanned as the program scans them: each link
+// is examined (lstat and stat), each dangling one stamped again and listed.
+void BM_BrokenShortcutsRealLinks(benchmark::State& state)
+{
+    static OrletTest::TempDir dir;
+    static const FileTree tree = [] {
+        dir.writeFile("target.txt", "x");
+        for (int f = 0; f < 100; ++f) {
+            const std::string folder = dir.makeFolder("links/" + std::to_string(f));
+            for (int k = 0; k < 1000; ++k) {
+                const std::string name = std::to_string(k);
+                dir.makeSymlink("links/" + std::to_string(f) + "/" + name, k % 2 ? dir / "target.txt" : dir / "missing");
+            }
+        }
+        return TreeScanner::scan(dir.path(), std::nullopt, ScanCancellation(), {}).tree;
+    }();
+    const BrokenShortcutFinder finder = linksOnlyFinder();
+    std::size_t rows = 0;
+    for (auto _ : state) rows = finder.run(tree, dir.path(), benchPolicy(dir.path())).size();
+    state.counters["nodes"] = static_cast<double>(tree.count());
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["perLink"] =
+        benchmark::Counter(100'000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BrokenShortcutsRealLinks)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 } // namespace
