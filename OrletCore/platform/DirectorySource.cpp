@@ -1,5 +1,6 @@
 #include "OrletCore/platform/DirectorySource.hpp"
 
+#include "OrletCore/platform/OpenForReading.hpp"
 #include "OrletCore/platform/Realpath.hpp"
 
 #include <fcntl.h>
@@ -88,8 +89,7 @@ bool hasSharedExtent(int file)
 
 bool fileSharesBlocks(int directory, const char* name)
 {
-    int fd = ::openat(directory, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOATIME);
-    if (fd < 0 && errno == EPERM) fd = ::openat(directory, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const int fd = openForReading(directory, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     const bool shared = hasSharedExtent(fd);
     ::close(fd);

@@ -1,5 +1,7 @@
 #include "OrletCore/platform/SmallFile.hpp"
 
+#include "OrletCore/platform/OpenForReading.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +14,7 @@ std::optional<std::string> readSmallFile(const std::string& path, std::size_t ma
 {
     int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     if (!followLink) flags |= O_NOFOLLOW;
-    const int fd = ::open(path.c_str(), flags);
+    const int fd = openForReading(AT_FDCWD, path.c_str(), flags);
     if (fd < 0) return std::nullopt;
 
     std::optional<std::string> result;

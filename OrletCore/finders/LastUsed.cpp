@@ -1,0 +1,73 @@
+#include "OrletCore/finders/LastUsed.hpp"
+
+#include <utility>
+
+namespace OrletCore {
+namespace {
+
+constexpr std::array<std::pair<LastUsed::Source, std::string_view>, 2> sourceNames = {{
+    {LastUsed::Source::lastOpened, "lastOpened"},
+    {LastUsed::Source::lastModified, "lastModified"},
+}};
+
+std::chrono::system_clock::time_point dateOfNanos(std::int64_t nanos)
+{
+    const auto since1970 = std::chrono::nanoseconds(nanos);
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(since1970));
+}
+
+} // namespace
+
+std::string_view LastUsed::label() const
+{
+    return source == Source::lastOpened ? "last opened" : "last modified";
+}
+
+std::string_view LastUsed::rawName(Source source)
+{
+    for (const auto& [value, name] : sourceNames)
+        if (value == source) return name;
+    return "lastModified";
+}
+
+std::optional<LastUsed::Source> LastUsed::sourceFromRawName(std::string_view name)
+{
+    for (const auto& [value, raw] : sourceNames)
+        if (raw == name) return value;
+    return std::nullopt;
+}
+
+LastUsedReader::Operations LastUsedReader::Operations::live()
+{
+    return {.times = platform::fileTimes, .recordsAccessTimes = platform::recordsAccessTimes};
+}
+
+LastUsedReader::LastUsedReader(Operations operations) : operations_(std::move(operations)) {}
+
+LastUsed LastUsedReader::read(const std::string& path, std::chrono::system_clock::time_point modified)
+{
+    return LastUsedReader().lastUsed(path, modified);
+}
+
+LastUsed LastUsedReader::lastUsed(const std::string& path, std::chrono::system_clock::time_point modified)
+{
+    const LastUsed fallback{modified, LastUsed::Source::lastModified};
+    const auto times = operations_.times(path);
+    if (!times || !times->isRegularFile || !times->accessedNanos) return fallback;
+    if (*times->accessedNanos < times->modifiedNanos) return fallback;
+    if (!deviceRecordsAccessTimes(times->device, path)) return fallback;
+    return {dateOfNanos(*times->accessedNanos), LastUsed::Source::lastOpened};
+}
+
+bool LastUsedReader::deviceRecordsAccessTimes(std::uint64_t device, const std::string& path)
+{
+    if (const auto known = recordsByDevice_.find(device); known != recordsByDevice_.end()) return known->second;
+    // A file system that cannot be asked this time is not trusted for this path only.
+    const auto records = operations_.recordsAccessTimes(path);
+    if (!records) return false;
+    recordsByDevice_.emplace(device, *records);
+    return *records;
+}
+
+} // namespace OrletCore
