@@ -40,7 +40,8 @@ FileTree makeTree(std::string rootPath, const std::vector<TreeEntry>& entries)
                                                         .logical = e.logical,
                                                         .modifiedMinutes = e.modifiedMinutes,
                                                         .inode = e.inode,
-                                                        .linkCount = e.links});
+                                                        .linkCount = e.links,
+                                                        .kind = e.kind});
         if (e.flags.contains(NodeFlags::folder)) folders[e.path] = index;
     }
     return std::move(builder).finish();

@@ -3,6 +3,7 @@
 #include "OrletCore/scanning/FileTree.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct TreeEntry {
     std::uint64_t inode = 0;
     std::uint16_t links = 1;
     std::int32_t modifiedMinutes = 0;
+    std::optional<OrletCore::FileKind> kind{}; // nothing: decided from the name, as a scan does
 };
 
 // A finalised tree of a folder root, built without a disk the way a scan builds it. Entries are

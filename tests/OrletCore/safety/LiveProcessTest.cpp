@@ -3,6 +3,7 @@
 #include "OrletCore/paths/FileIdentity.hpp"
 #include "OrletCore/paths/PathCanonicalizer.hpp"
 #include "OrletCore/safety/InUseChecker.hpp"
+#include "tests/support/ChildProcess.hpp"
 #include "tests/support/TempDir.hpp"
 
 #include <gmock/gmock.h>
@@ -10,7 +11,6 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -21,8 +21,6 @@
 #include <cstring>
 #include <functional>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace {
 
@@ -35,72 +33,8 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 using Ref = ProcessReader::VnodeRef;
 
-constexpr const char* holderName = "orlet-holder";
-
-// A child process that stays alive until the object goes. A forked child runs `setup` (only
-// calls that are safe after fork), says it is ready and waits; a spawned child runs a program
-// whose standard input is held open by the test.
-class Child {
-public:
-    explicit Child(const std::function<void()>& setup)
-    {
-        int ready[2], release[2];
-        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(release, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        pid_ = ::fork();
-        if (pid_ < 0) throw std::runtime_error("fork");
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            ::close(release[1]);
-            ::prctl(PR_SET_NAME, holderName);
-            setup();
-            char byte = 'r';
-            if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
-            while (::read(release[0], &byte, 1) < 0) {}
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(release[0]);
-        releaseFd_ = release[1];
-        char byte = 0;
-        const bool started = ::read(ready[0], &byte, 1) == 1;
-        ::close(ready[0]);
-        if (!started) throw std::runtime_error("the child did not start");
-    }
-
-    explicit Child(const std::vector<std::string>& arguments)
-    {
-        int input[2];
-        if (::pipe2(input, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        // Returns once the program runs, so its arguments are in place.
-        const int error = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(input[0]);
-        releaseFd_ = input[1];
-        if (error != 0) throw std::runtime_error("posix_spawn");
-    }
-
-    ~Child()
-    {
-        ::close(releaseFd_);
-        ::waitpid(pid_, nullptr, 0);
-    }
-
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    std::int32_t pid() const { return pid_; }
-    ProcessUse use() const { return {pid_, holderName}; }
-
-private:
-    pid_t pid_ = -1;
-    int releaseFd_ = -1;
-};
+constexpr const char* holderName = OrletTest::Child::holderName;
+using OrletTest::Child;
 
 class LiveProcesses : public ::testing::Test {
 protected:

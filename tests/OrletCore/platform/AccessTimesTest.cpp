@@ -1,0 +1,65 @@
+#include "OrletCore/platform/AccessTimes.hpp"
+#include "OrletCore/platform/SmallFile.hpp"
+#include "tests/support/RunProgram.hpp"
+#include "tests/support/TempDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace OrletCore::platform {
+namespace {
+
+constexpr std::int64_t nanosPerSecond = 1'000'000'000;
+
+void setTimes(const std::string& path, std::int64_t accessed, std::int64_t modified)
+{
+    const struct timespec times[2] = {{accessed, 0}, {modified, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+TEST(AccessTimes, ReadsTheTimesOfTheItemItself)
+{
+    OrletTest::TempDir dir;
+    const std::string file = dir.writeFile("a.bin", "data");
+    setTimes(file, 1'000'000'000, 900'000'000);
+    const std::string link = dir.makeSymlink("link", file);
+
+    const auto times = fileTimes(file);
+    ASSERT_TRUE(times.has_value());
+    EXPECT_TRUE(times->isRegularFile);
+    EXPECT_EQ(times->accessedNanos, 1'000'000'000 * nanosPerSecond);
+    EXPECT_EQ(times->modifiedNanos, 900'000'000 * nanosPerSecond);
+    struct stat info{};
+    ASSERT_EQ(::lstat(file.c_str(), &info), 0);
+    EXPECT_EQ(times->device, static_cast<std::uint64_t>(info.st_dev));
+
+    ASSERT_TRUE(fileTimes(link).has_value());
+    EXPECT_FALSE(fileTimes(link)->isRegularFile) << "a link is not followed";
+    EXPECT_FALSE(fileTimes(dir.path())->isRegularFile);
+    EXPECT_EQ(fileTimes(dir / "missing"), std::nullopt);
+}
+
+TEST(AccessTimes, ReadingASmallFileLeavesItsAccessTimeAsItWas)
+{
+    OrletTest::TempDir dir;
+    const std::string file = dir.writeFile("Info.plist", "<plist/>");
+    // An access time before the modification time is renewed by a plain read on every kind of
+    // mount that records access times at all.
+    setTimes(file, 800'000'000, 900'000'000);
+    EXPECT_EQ(readSmallFile(file, 1024), "<plist/>");
+    EXPECT_EQ(fileTimes(file)->accessedNanos, 800'000'000 * nanosPerSecond);
+}
+
+TEST(AccessTimes, NoatimeMountsAreToldApart)
+{
+    OrletTest::TempDir dir;
+    const std::string options = OrletTest::output({"findmnt", "-no", "OPTIONS", "-T", dir.path()});
+    if (options.empty()) GTEST_SKIP() << "findmnt is not available";
+    EXPECT_EQ(recordsAccessTimes(dir.path()), options.find("noatime") == std::string::npos) << options;
+    EXPECT_EQ(recordsAccessTimes(dir / "missing"), std::nullopt);
+}
+
+} // namespace
+} // namespace OrletCore::platform
