@@ -1,7 +1,7 @@
 #include "OrletCore/finders/LargeOldQuery.hpp"
 
 #include "OrletCore/paths/BlockingWork.hpp"
-#include "OrletCore/platform/ProcessID.hpp"
+#include "OrletCore/platform/ProcessId.hpp"
 #include "OrletCore/safety/SafetyPolicy.hpp"
 #include "OrletCore/scanning/FileTree.hpp"
 
@@ -118,7 +118,7 @@ void LargeOldQuery::runInBackground(std::shared_ptr<const FileTree> tree, Safety
     BlockingWork::run(
         std::string(threadName),
         [query = *this, tree = std::move(tree), policy = std::move(policy)] {
-            const InUseChecker::OpenFiles openFiles = InUseChecker::openFileSnapshot(platform::currentProcessID());
+            const InUseChecker::OpenFiles openFiles = InUseChecker::openFileSnapshot(platform::currentProcessId());
             return query.run(*tree, policy, std::chrono::system_clock::now(), openFiles);
         },
         std::move(completion));

@@ -1,14 +1,17 @@
 #include "OrletCore/finders/LastUsed.hpp"
 
+#include "OrletCore/support/RawTable.hpp"
+
 #include <utility>
 
 namespace OrletCore {
 namespace {
 
-constexpr std::array<std::pair<LastUsed::Source, std::string_view>, 2> sourceNames = {{
+constexpr RawTable<LastUsed::Source, std::string_view, 2> sourceNames{{{
     {LastUsed::Source::lastOpened, "lastOpened"},
     {LastUsed::Source::lastModified, "lastModified"},
-}};
+}}};
+static_assert(sourceNames.isWellFormed());
 
 std::chrono::system_clock::time_point dateOfNanos(std::int64_t nanos)
 {
@@ -26,16 +29,12 @@ std::string_view LastUsed::label() const
 
 std::string_view LastUsed::rawName(Source source)
 {
-    for (const auto& [value, name] : sourceNames)
-        if (value == source) return name;
-    return "lastModified";
+    return sourceNames.raw(source);
 }
 
 std::optional<LastUsed::Source> LastUsed::sourceFromRawName(std::string_view name)
 {
-    for (const auto& [value, raw] : sourceNames)
-        if (raw == name) return value;
-    return std::nullopt;
+    return sourceNames.fromRaw(name);
 }
 
 LastUsedReader::Operations LastUsedReader::Operations::live()

@@ -2,7 +2,6 @@
 
 #include "OrletCore/platform/AccessTimes.hpp"
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>

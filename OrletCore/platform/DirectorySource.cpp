@@ -89,11 +89,8 @@ bool hasSharedExtent(int file)
 
 bool fileSharesBlocks(int directory, const char* name)
 {
-    const int fd = openForReading(directory, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    const bool shared = hasSharedExtent(fd);
-    ::close(fd);
-    return shared;
+    const Result<FileDescriptor> file = openForReading(directory, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    return file && hasSharedExtent(file->get());
 }
 
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;

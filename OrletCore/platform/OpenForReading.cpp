@@ -6,11 +6,12 @@
 
 namespace OrletCore::platform {
 
-int openForReading(int dirFd, const char* path, int flags)
+Result<FileDescriptor> openForReading(int dirFd, const char* path, int flags)
 {
-    const int fd = ::openat(dirFd, path, flags | O_NOATIME);
-    if (fd >= 0 || errno != EPERM) return fd;
-    return ::openat(dirFd, path, flags);
+    int fd = ::openat(dirFd, path, flags | O_NOATIME);
+    if (fd < 0 && errno == EPERM) fd = ::openat(dirFd, path, flags);
+    if (fd < 0) return lastError();
+    return FileDescriptor(fd);
 }
 
 } // namespace OrletCore::platform

@@ -14,8 +14,9 @@ std::optional<std::string> readSmallFile(const std::string& path, std::size_t ma
 {
     int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     if (!followLink) flags |= O_NOFOLLOW;
-    const int fd = openForReading(AT_FDCWD, path.c_str(), flags);
-    if (fd < 0) return std::nullopt;
+    const Result<FileDescriptor> opened = openForReading(AT_FDCWD, path.c_str(), flags);
+    if (!opened) return std::nullopt;
+    const int fd = opened->get();
 
     std::optional<std::string> result;
     struct stat info{};
@@ -44,7 +45,6 @@ std::optional<std::string> readSmallFile(const std::string& path, std::size_t ma
             result = std::move(data);
         }
     }
-    ::close(fd);
     return result;
 }
 
