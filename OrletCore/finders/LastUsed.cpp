@@ -13,13 +13,6 @@ constexpr RawTable<LastUsed::Source, std::string_view, 2> sourceNames{{{
 }}};
 static_assert(sourceNames.isWellFormed());
 
-std::chrono::system_clock::time_point dateOfNanos(std::int64_t nanos)
-{
-    const auto since1970 = std::chrono::nanoseconds(nanos);
-    return std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(since1970));
-}
-
 } // namespace
 
 std::string_view LastUsed::label() const
@@ -39,7 +32,10 @@ std::optional<LastUsed::Source> LastUsed::sourceFromRawName(std::string_view nam
 
 LastUsedReader::Operations LastUsedReader::Operations::live()
 {
-    return {.times = platform::fileTimes, .recordsAccessTimes = platform::recordsAccessTimes};
+    return {
+        .times = [](const std::string& path) { return platform::fileTimes(path).ok(); },
+        .recordsAccessTimes = [](const std::string& path) { return platform::recordsAccessTimes(path).ok(); },
+    };
 }
 
 LastUsedReader::LastUsedReader(Operations operations) : operations_(std::move(operations)) {}
@@ -53,10 +49,10 @@ LastUsed LastUsedReader::lastUsed(const std::string& path, std::chrono::system_c
 {
     const LastUsed fallback{modified, LastUsed::Source::lastModified};
     const auto times = operations_.times(path);
-    if (!times || !times->isRegularFile || !times->accessedNanos) return fallback;
-    if (*times->accessedNanos < times->modifiedNanos) return fallback;
+    if (!times || !times->isRegularFile || !times->accessed) return fallback;
+    if (*times->accessed < times->modified) return fallback;
     if (!deviceRecordsAccessTimes(times->device, path)) return fallback;
-    return {dateOfNanos(*times->accessedNanos), LastUsed::Source::lastOpened};
+    return {*times->accessed, LastUsed::Source::lastOpened};
 }
 
 bool LastUsedReader::deviceRecordsAccessTimes(std::uint64_t device, const std::string& path)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OrletCore/platform/AccessTimes.hpp"
+#include "OrletCore/platform/FileTimes.hpp"
 
 #include <chrono>
 #include <cstdint>

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 
 namespace OrletCore::platform {
 namespace {
@@ -17,11 +19,23 @@ std::chrono::system_clock::time_point timeOf(const struct statx_timestamp& t)
 Result<FileTimes> fileTimes(const std::string& path)
 {
     struct statx info{};
-    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_MTIME | STATX_BTIME, &info) != 0)
-        return lastError();
-    FileTimes times{.birth = std::nullopt, .modified = timeOf(info.stx_mtime)};
+    const unsigned mask = STATX_TYPE | STATX_MTIME | STATX_BTIME | STATX_ATIME;
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &info) != 0) return lastError();
+    FileTimes times{.birth = std::nullopt,
+                    .modified = timeOf(info.stx_mtime),
+                    .accessed = std::nullopt,
+                    .isRegularFile = (info.stx_mask & STATX_TYPE) != 0 && S_ISREG(info.stx_mode),
+                    .device = static_cast<std::uint64_t>(makedev(info.stx_dev_major, info.stx_dev_minor))};
     if (info.stx_mask & STATX_BTIME) times.birth = timeOf(info.stx_btime);
+    if (info.stx_mask & STATX_ATIME) times.accessed = timeOf(info.stx_atime);
     return times;
+}
+
+Result<bool> recordsAccessTimes(const std::string& path)
+{
+    struct statvfs status{};
+    if (::statvfs(path.c_str(), &status) != 0) return lastError();
+    return (status.f_flag & ST_NOATIME) == 0;
 }
 
 } // namespace OrletCore::platform

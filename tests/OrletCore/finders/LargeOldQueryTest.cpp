@@ -104,12 +104,12 @@ struct BuiltTree {
     {
         const std::string opened = dir / "opened.txt";
         const std::string package = dir / "Apps/Tool.app";
-        const std::int64_t readNanos = (now - minutes(1)).time_since_epoch().count();
+        const Clock::time_point read = now - minutes(1);
         return {.lastUsed = {
                     .times = [=](const std::string& path) -> std::optional<platform::FileTimes> {
                         if (path != opened && path != package) return std::nullopt;
-                        return platform::FileTimes{.device = 1, .isRegularFile = true,
-                                                   .accessedNanos = readNanos, .modifiedNanos = 0};
+                        return platform::FileTimes{.birth = std::nullopt, .modified = Clock::time_point{},
+                                                   .accessed = read, .isRegularFile = true, .device = 1};
                     },
                     .recordsAccessTimes = [](const std::string&) { return std::optional<bool>(true); },
                 }};

@@ -15,7 +15,6 @@ using platform::FileTimes;
 using std::chrono::seconds;
 using Source = LastUsed::Source;
 
-constexpr std::int64_t nanosPerSecond = 1'000'000'000;
 const Clock::time_point scanned = Clock::time_point(seconds(1'600'000'020));
 
 // A reader over made-up files: each path's times, and whether each device records access times.
@@ -41,10 +40,16 @@ struct FakeSystem {
     }
 };
 
+Clock::time_point at(std::int64_t secondsSince1970)
+{
+    return Clock::time_point(seconds(secondsSince1970));
+}
+
 FileTimes regular(std::optional<std::int64_t> accessedSeconds, std::int64_t modifiedSeconds, std::uint64_t device = 1)
 {
-    FileTimes times{.device = device, .isRegularFile = true, .accessedNanos = {}, .modifiedNanos = modifiedSeconds * nanosPerSecond};
-    if (accessedSeconds) times.accessedNanos = *accessedSeconds * nanosPerSecond;
+    FileTimes times{.birth = std::nullopt, .modified = at(modifiedSeconds), .accessed = std::nullopt,
+                    .isRegularFile = true, .device = device};
+    if (accessedSeconds) times.accessed = at(*accessedSeconds);
     return times;
 }
 
@@ -64,8 +69,8 @@ TEST(LastUsed, AccessTimeCountsOnlyWhenItCanBeTrusted)
         {"a mount that cannot be asked", regular(mtime + 500, mtime), std::nullopt, std::nullopt},
         {"no access time returned", regular(std::nullopt, mtime), true, std::nullopt},
         {"an access time in the future", regular(4'000'000'000, mtime), true, 4'000'000'000},
-        {"not a regular file", FileTimes{.device = 1, .isRegularFile = false, .accessedNanos = (mtime + 9) * nanosPerSecond,
-                                         .modifiedNanos = mtime * nanosPerSecond},
+        {"not a regular file", FileTimes{.birth = std::nullopt, .modified = at(mtime), .accessed = at(mtime + 9),
+                                         .isRegularFile = false, .device = 1},
          true, std::nullopt},
         {"the file cannot be examined", std::nullopt, true, std::nullopt},
     };

@@ -1,4 +1,4 @@
-#include "OrletCore/platform/AccessTimes.hpp"
+#include "OrletCore/platform/FileTimes.hpp"
 #include "OrletCore/platform/SmallFile.hpp"
 #include "tests/support/RunProgram.hpp"
 #include "tests/support/TempDir.hpp"
@@ -11,7 +11,12 @@
 namespace OrletCore::platform {
 namespace {
 
-constexpr std::int64_t nanosPerSecond = 1'000'000'000;
+using Clock = std::chrono::system_clock;
+
+Clock::time_point at(std::int64_t secondsSince1970)
+{
+    return Clock::time_point(std::chrono::seconds(secondsSince1970));
+}
 
 void setTimes(const std::string& path, std::int64_t accessed, std::int64_t modified)
 {
@@ -19,7 +24,7 @@ void setTimes(const std::string& path, std::int64_t accessed, std::int64_t modif
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
-TEST(AccessTimes, ReadsTheTimesOfTheItemItself)
+TEST(FileTimes, ReadsTheTimesOfTheItemItself)
 {
     OrletTest::TempDir dir;
     const std::string file = dir.writeFile("a.bin", "data");
@@ -27,21 +32,21 @@ TEST(AccessTimes, ReadsTheTimesOfTheItemItself)
     const std::string link = dir.makeSymlink("link", file);
 
     const auto times = fileTimes(file);
-    ASSERT_TRUE(times.has_value());
+    ASSERT_TRUE(times.hasValue());
     EXPECT_TRUE(times->isRegularFile);
-    EXPECT_EQ(times->accessedNanos, 1'000'000'000 * nanosPerSecond);
-    EXPECT_EQ(times->modifiedNanos, 900'000'000 * nanosPerSecond);
+    EXPECT_EQ(times->accessed, at(1'000'000'000));
+    EXPECT_EQ(times->modified, at(900'000'000));
     struct stat info{};
     ASSERT_EQ(::lstat(file.c_str(), &info), 0);
     EXPECT_EQ(times->device, static_cast<std::uint64_t>(info.st_dev));
 
-    ASSERT_TRUE(fileTimes(link).has_value());
+    ASSERT_TRUE(fileTimes(link).hasValue());
     EXPECT_FALSE(fileTimes(link)->isRegularFile) << "a link is not followed";
     EXPECT_FALSE(fileTimes(dir.path())->isRegularFile);
-    EXPECT_EQ(fileTimes(dir / "missing"), std::nullopt);
+    EXPECT_EQ(fileTimes(dir / "missing").error(), std::errc::no_such_file_or_directory);
 }
 
-TEST(AccessTimes, ReadingASmallFileLeavesItsAccessTimeAsItWas)
+TEST(FileTimes, ReadingASmallFileLeavesItsAccessTimeAsItWas)
 {
     OrletTest::TempDir dir;
     const std::string file = dir.writeFile("Info.plist", "<plist/>");
@@ -49,16 +54,16 @@ TEST(AccessTimes, ReadingASmallFileLeavesItsAccessTimeAsItWas)
     // mount that records access times at all.
     setTimes(file, 800'000'000, 900'000'000);
     EXPECT_EQ(readSmallFile(file, 1024), "<plist/>");
-    EXPECT_EQ(fileTimes(file)->accessedNanos, 800'000'000 * nanosPerSecond);
+    EXPECT_EQ(fileTimes(file)->accessed, at(800'000'000));
 }
 
-TEST(AccessTimes, NoatimeMountsAreToldApart)
+TEST(FileTimes, NoatimeMountsAreToldApart)
 {
     OrletTest::TempDir dir;
     const std::string options = OrletTest::output({"findmnt", "-no", "OPTIONS", "-T", dir.path()});
     if (options.empty()) GTEST_SKIP() << "findmnt is not available";
-    EXPECT_EQ(recordsAccessTimes(dir.path()), options.find("noatime") == std::string::npos) << options;
-    EXPECT_EQ(recordsAccessTimes(dir / "missing"), std::nullopt);
+    EXPECT_EQ(recordsAccessTimes(dir.path()).value(), options.find("noatime") == std::string::npos) << options;
+    EXPECT_FALSE(recordsAccessTimes(dir / "missing").hasValue());
 }
 
 } // namespace
