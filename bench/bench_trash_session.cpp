@@ -7,11 +7,14 @@
 #include "OrletCore/deletion/LiveTrash.hpp"
 #include "OrletCore/deletion/Trasher.hpp"
 #include "OrletCore/journal/JournalStore.hpp"
+#include "OrletCore/journal/LiveRestore.hpp"
+#include "OrletCore/journal/PutBack.hpp"
 #include "OrletCore/paths/NeverTouch.hpp"
 #include "OrletCore/safety/SafetyPolicy.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -133,6 +136,53 @@ void sessionOf1000SmallFiles(benchmark::State& state)
     state.counters["policy_journal_rest_us"] = perItemUs(totalNs - measureNs - inUseNs - snapshotNs - moveNs);
 }
 BENCHMARK(sessionOf1000SmallFiles)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Putting a whole session of 1,000 small files back: every check of each entry (the item's identity
+// in the Trash, its place, its folder, the policy), the journal's write test, the move out of the
+// Trash and the "restored" entry. The session that trashed them runs untimed.
+void putBackSessionOf1000SmallFiles(benchmark::State& state)
+{
+    const BenchHome h;
+    const SafetyPolicy policy({.home = h.home});
+    auto journal = std::make_shared<JournalStore>(JournalStore::defaultURL());
+    const Trasher trasher(policy, journal, std::make_shared<LiveTrash>());
+    const PutBack putBack(policy, journal, std::make_shared<LiveRestore>());
+    std::int64_t restored = 0, batches = 0;
+
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string folder = h.home + "/Documents/batch" + std::to_string(batches);
+        const std::string sessionID = "SESSION-" + std::to_string(batches++);
+        fs::create_directories(folder);
+        std::vector<DeletionItem> items;
+        for (int i = 0; i < itemCount; ++i) {
+            const std::string path = folder + "/file" + std::to_string(i) + ".txt";
+            std::ofstream(path) << "a small file " << i;
+            DeletionItem item;
+            item.module = DeletionModule::largeOld;
+            item.title = "file" + std::to_string(i) + ".txt";
+            item.url = path;
+            item.scanStamp = *FileStamp::of(path);
+            items.push_back(std::move(item));
+        }
+        const DeletionReport report = trasher.run(items, sessionID, {}, [] { return false; });
+        if (report.moved.size() != itemCount) {
+            state.SkipWithError("the session did not move every item");
+            break;
+        }
+        state.ResumeTiming();
+
+        const std::vector<PutBackResult> results = putBack.putBackSession(sessionID);
+        const auto back = std::count_if(results.begin(), results.end(), [](const PutBackResult& r) { return r.restored; });
+        restored += back;
+        if (back != itemCount) {
+            state.SkipWithError(results.empty() || !results[0].reason ? "not every item went back" : results[0].reason->c_str());
+            break;
+        }
+    }
+    state.SetItemsProcessed(restored);
+}
+BENCHMARK(putBackSessionOf1000SmallFiles)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The journal's share of the rest: one write test and one entry, each flushed to disk, per item.
 void journalWriteTestAndEntry(benchmark::State& state)
