@@ -1,5 +1,6 @@
 #include "OrletCore/platform/DirectorySource.hpp"
 
+#include "OrletCore/platform/FolderWithoutLinks.hpp"
 #include "OrletCore/platform/OpenForReading.hpp"
 #include "OrletCore/platform/Realpath.hpp"
 
@@ -8,6 +9,7 @@
 #include <linux/fs.h>
 #include <linux/magic.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
@@ -15,8 +17,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -93,38 +95,54 @@ bool fileSharesBlocks(int directory, const char* name)
     return file && hasSharedExtent(file->get());
 }
 
-constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// Folders kept open by all readers together stay well below the process's descriptor limit.
+std::atomic<long> heldFolders{0};
 
-// Opens a folder by its raw path. A path longer than the kernel takes in one piece is opened in
-// steps: its longest leading part that fits, then one folder at a time, none through a link.
-int openFolder(const std::string& path)
+long maxHeldFolders()
 {
-    const int fd = ::open(path.c_str(), folderFlags);
-    if (fd >= 0 || errno != ENAMETOOLONG) return fd;
-    const std::size_t cut = path.rfind('/', PATH_MAX - 1);
-    if (cut == std::string::npos || cut == 0) return -1;
-    int at = ::open(path.substr(0, cut).c_str(), folderFlags);
-    for (std::size_t start = cut + 1; at >= 0 && start < path.size();) {
-        const std::size_t end = std::min(path.find('/', start), path.size());
-        const std::string name = path.substr(start, end - start);
-        start = end + 1;
-        if (name.empty()) continue;
-        const int next = ::openat(at, name.c_str(), folderFlags);
-        ::close(at);
-        at = next;
-    }
-    return at;
+    static const long limit = [] {
+        struct rlimit files{};
+        if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return 1024L;
+        return std::min(static_cast<long>(files.rlim_cur / 4), 1024L);
+    }();
+    return limit;
 }
+
+} // namespace
+
+class HeldFolder {
+public:
+    explicit HeldFolder(int fd) : fd_(fd) {}
+    ~HeldFolder()
+    {
+        ::close(fd_);
+        heldFolders.fetch_sub(1, std::memory_order_relaxed);
+    }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+namespace {
 
 class LinuxReader final : public DirectoryReader {
 public:
     LinuxReader() : buffer_(new std::uint64_t[bufferBytes / 8]) { batch_.reserve(256); }
     ~LinuxReader() override { close(); }
 
-    bool open(const std::string& path, std::optional<std::uint64_t>& device) override
+    bool open(const std::string& path, const FolderHandle& parent, std::optional<std::uint64_t>& device) override
     {
         close();
-        fd_ = openFolder(path);
+        if (parent) {
+            const std::string name = path.substr(path.rfind('/') + 1);
+            fd_ = ::openat(parent->fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        } else {
+            Result<FileDescriptor> opened = openFolderWithoutLinks(path, FolderAccess::listing);
+            fd_ = opened ? opened->release() : -1;
+        }
         if (fd_ < 0) return false;
         device.reset();
         struct stat info{};
@@ -168,9 +186,22 @@ public:
         return {batch_, false};
     }
 
+    FolderHandle hold() override
+    {
+        if (!held_ && fd_ >= 0) {
+            if (heldFolders.fetch_add(1, std::memory_order_relaxed) >= maxHeldFolders()) {
+                heldFolders.fetch_sub(1, std::memory_order_relaxed);
+                return nullptr;
+            }
+            held_ = std::make_shared<const HeldFolder>(fd_);
+        }
+        return held_;
+    }
+
     void close() override
     {
-        if (fd_ >= 0) ::close(fd_);
+        if (held_) held_.reset(); // the descriptor now closes with the last folder opened from it
+        else if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
     }
 
@@ -178,6 +209,7 @@ private:
     std::unique_ptr<std::uint64_t[]> buffer_; // 8-byte aligned, as the records are
     std::vector<DirectoryEntry> batch_;
     int fd_ = -1;
+    FolderHandle held_; // owns fd_ once held
     std::optional<std::uint64_t> knownDevice_;
     bool sharesExtents_ = false;
 };

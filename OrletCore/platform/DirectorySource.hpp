@@ -33,6 +33,11 @@ struct DirectoryEntry {
     ItemStatus status;
 };
 
+// A folder that a reader keeps open after listing it, so that the folders listed in it can be
+// opened from it. Shared by those folders' pending opens; closed when the last one goes.
+class HeldFolder;
+using FolderHandle = std::shared_ptr<const HeldFolder>;
+
 // Lists directories for one worker thread; owns the worker's buffer. Made and used on that thread.
 class DirectoryReader {
 public:
@@ -43,9 +48,14 @@ public:
 
     virtual ~DirectoryReader() = default;
 
-    // Opens a directory by its raw path bytes, never following a symbolic link. On success,
-    // `device` is the opened directory's device when it could be examined.
-    virtual bool open(const std::string& path, std::optional<std::uint64_t>& device) = 0;
+    // Opens a directory by its raw path bytes; no component on the way may be a symbolic link.
+    // With `parent` (the folder that listed it, kept by hold()), only the last component of
+    // `path` is looked up, inside that very folder, so the cost does not grow with the depth. On
+    // success, `device` is the opened directory's device when it could be examined.
+    virtual bool open(const std::string& path, const FolderHandle& parent, std::optional<std::uint64_t>& device) = 0;
+    // Keeps the open directory open for opening the folders listed in it; nothing when the
+    // reader cannot keep more folders open (those folders are then opened by their path).
+    virtual FolderHandle hold() { return nullptr; }
     // The next batch of entries of the open directory ("." and ".." left out).
     virtual Batch read() = 0;
     virtual void close() = 0;

@@ -1,12 +1,12 @@
 #include "OrletCore/platform/FreedesktopTrash.hpp"
 
+#include "OrletCore/platform/FolderWithoutLinks.hpp"
+
 #include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/FileDescriptor.hpp"
 
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -95,43 +95,6 @@ std::optional<std::pair<std::string, std::string>> folderAndName(std::string_vie
 }
 
 } // namespace
-
-Result<FileDescriptor> openFolderComponentByComponent(const std::string& path)
-{
-    if (!path.starts_with('/')) return std::make_error_code(std::errc::invalid_argument);
-    FileDescriptor current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!current) return lastError();
-    std::size_t i = 1;
-    while (i < path.size()) {
-        std::size_t slash = path.find('/', i);
-        if (slash == std::string::npos) slash = path.size();
-        const std::string part = path.substr(i, slash - i);
-        i = slash + 1;
-        if (part.empty() || part == ".") continue;
-        if (part == "..") return std::make_error_code(std::errc::invalid_argument); // a real path never holds one
-        FileDescriptor next(::openat(current.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        if (!next) return lastError();
-        struct stat info{};
-        if (::fstat(next.get(), &info) != 0) return lastError();
-        // With O_PATH and O_NOFOLLOW a link opens as itself, so it can be told apart.
-        if (S_ISLNK(info.st_mode)) return std::make_error_code(std::errc::too_many_symbolic_link_levels);
-        if (!S_ISDIR(info.st_mode)) return std::make_error_code(std::errc::not_a_directory);
-        current = std::move(next);
-    }
-    return current;
-}
-
-Result<FileDescriptor> openFolderWithoutLinks(const std::string& path)
-{
-    open_how how{};
-    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
-    if (fd >= 0) return FileDescriptor(static_cast<int>(fd));
-    // Kernels before 5.6 lack the call; some sandboxes forbid calls they do not know.
-    if (errno != ENOSYS && errno != EPERM) return lastError();
-    return openFolderComponentByComponent(path);
-}
 
 std::string FreedesktopTrash::percentEncoded(std::string_view path)
 {

@@ -77,10 +77,4 @@ private:
     TrashFolder folder_;
 };
 
-// The folder at an absolute path, opened (O_PATH) without following a symbolic link anywhere on
-// the way (a link fails with ELOOP). Uses openat2 where the kernel has it and otherwise opens one
-// component at a time.
-Result<FileDescriptor> openFolderWithoutLinks(const std::string& path);
-Result<FileDescriptor> openFolderComponentByComponent(const std::string& path);
-
 } // namespace OrletCore::platform

@@ -59,6 +59,7 @@ constexpr std::uint64_t parallelMergeEntries = 100000;
 struct WorkUnit {
     std::int64_t chunkID = 0;
     std::string path; // raw bytes, as walked
+    platform::FolderHandle from; // the folder that listed it, when still open
     std::int64_t parentChunk = 0;
     std::int32_t parentLocal = 0;
     std::int64_t depth = 0;
@@ -68,6 +69,7 @@ struct WorkUnit {
 // A folder a worker keeps for itself.
 struct Pending {
     std::string path;
+    platform::FolderHandle from; // the folder that listed it, when still open
     std::int32_t local = -1; // -1: the unit's own folder
     std::int64_t depth = 0;
     std::int64_t slot = -1;
@@ -105,12 +107,12 @@ struct State {
 // Reads one work unit into a chunk.
 class UnitReader {
 public:
-    UnitReader(State& state, DirectoryReader& reader, const WorkUnit& unit) : s_(state), reader_(reader)
+    UnitReader(State& state, DirectoryReader& reader, WorkUnit&& unit) : s_(state), reader_(reader)
     {
         chunk_.id = unit.chunkID;
         chunk_.externalChunk = unit.parentChunk;
         chunk_.externalLocal = unit.parentLocal;
-        stack_.push_back({unit.path, -1, unit.depth, unit.slot});
+        stack_.push_back({std::move(unit.path), std::move(unit.from), -1, unit.depth, unit.slot});
     }
 
     Walker::Chunk run()
@@ -141,7 +143,8 @@ private:
             const std::lock_guard lock(s_.mutex);
             while (given < stack_.size() && static_cast<std::int64_t>(s_.queue.size()) < 2 * s_.workerCount) {
                 Pending& p = stack_[given++];
-                s_.queue.push_back({s_.nextChunkID++, std::move(p.path), chunk_.id, p.local, p.depth, p.slot});
+                s_.queue.push_back(
+                    {s_.nextChunkID++, std::move(p.path), std::move(p.from), chunk_.id, p.local, p.depth, p.slot});
             }
             s_.queued.store(static_cast<std::int64_t>(s_.queue.size()), std::memory_order_relaxed);
         }
@@ -155,10 +158,14 @@ private:
         else chunk_.flags[static_cast<std::size_t>(local)] |= flag.rawValue();
     }
 
-    void readFolder(const Pending& folder)
+    void readFolder(Pending& folder)
     {
         std::optional<std::uint64_t> device;
-        if (!reader_.open(folder.path, device)) {
+        const bool opened = reader_.open(folder.path, folder.from, device);
+        folder.from.reset();
+        current_.reset();
+        currentHeld_ = false;
+        if (!opened) {
             mark(folder.local, NodeFlags::unreadable);
             ++chunk_.unreadable;
             return;
@@ -185,6 +192,7 @@ private:
             }
         }
         reader_.close();
+        current_.reset();
     }
 
     void parseEntry(const DirectoryEntry& entry, const Pending& folder)
@@ -261,15 +269,19 @@ private:
         path += '/';
         path += entry.name; // raw bytes, so a name that is not valid UTF-8 still opens
         const std::int64_t depth = folder.depth + 1;
+        if (!currentHeld_) {
+            current_ = reader_.hold();
+            currentHeld_ = true;
+        }
         std::unique_lock lock(s_.mutex);
         if (depth < 3 || static_cast<std::int64_t>(s_.queue.size()) < 2 * s_.workerCount) {
-            s_.queue.push_back({s_.nextChunkID++, std::move(path), chunk_.id, local, depth, slot});
+            s_.queue.push_back({s_.nextChunkID++, std::move(path), current_, chunk_.id, local, depth, slot});
             s_.queued.store(static_cast<std::int64_t>(s_.queue.size()), std::memory_order_relaxed);
             lock.unlock();
             s_.workAvailable.notify_one();
         } else {
             lock.unlock();
-            stack_.push_back({std::move(path), local, depth, slot});
+            stack_.push_back({std::move(path), current_, local, depth, slot});
         }
     }
 
@@ -294,6 +306,9 @@ private:
     DirectoryReader& reader_;
     Walker::Chunk chunk_;
     std::vector<Pending> stack_; // taken newest first
+    // The folder being read, kept open for its subfolders once the first one is found.
+    platform::FolderHandle current_;
+    bool currentHeld_ = false;
     std::int64_t batchEntries_ = 0;
     std::uint64_t batchBytes_ = 0;
     std::vector<std::pair<std::int64_t, std::uint64_t>> slotBatch_;
@@ -319,7 +334,7 @@ void worker(State& s)
         s.queued.store(static_cast<std::int64_t>(s.queue.size()), std::memory_order_relaxed);
         ++s.active;
         lock.unlock();
-        Walker::Chunk chunk = UnitReader(s, *reader, unit).run();
+        Walker::Chunk chunk = UnitReader(s, *reader, std::move(unit)).run();
         lock.lock();
         s.chunks.push_back(std::move(chunk));
         --s.active;
@@ -436,7 +451,7 @@ Walker::Result Walker::walk(const std::string& root, std::optional<std::int64_t>
 
     const std::int64_t count = workerCount(workers, platform::processorCount());
     State state(count, tree.device_, cancellation, source);
-    state.queue.push_back({1, tree.rootPath_, 0, 0, 0, -1});
+    state.queue.push_back({1, tree.rootPath_, nullptr, 0, 0, 0, -1});
 
     const Clock::time_point start = Clock::now();
     std::vector<platform::NamedThread> threads;

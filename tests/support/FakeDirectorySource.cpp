@@ -33,7 +33,7 @@ public:
         source_.threadNames_.push_back(OrletCore::platform::currentThreadName());
     }
 
-    bool open(const std::string& path, std::optional<std::uint64_t>& device) override
+    bool open(const std::string& path, const OrletCore::platform::FolderHandle&, std::optional<std::uint64_t>& device) override
     {
         if (source_.onOpen) source_.onOpen(path);
         {

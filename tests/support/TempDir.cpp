@@ -1,5 +1,6 @@
 #include "tests/support/TempDir.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +65,19 @@ std::string TempDir::makeSymlink(std::string_view relative, const std::string& t
     makeParents(full);
     if (::symlink(target.c_str(), full.c_str()) != 0) throw std::runtime_error("symlink failed: " + full);
     return full;
+}
+
+int TempDir::makeNestedFolders(const std::string& name, int levels) const
+{
+    int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < levels && fd >= 0; ++level) {
+        if (::mkdirat(fd, name.c_str(), 0755) != 0) throw std::runtime_error("mkdirat failed at level " + std::to_string(level));
+        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    if (fd < 0) throw std::runtime_error("could not open a nested folder");
+    return fd;
 }
 
 TempHome::TempHome()

@@ -21,6 +21,10 @@ public:
     std::string makeFolder(std::string_view relative) const;
     std::string writeFile(std::string_view relative, std::string_view contents = {}) const;
     std::string makeSymlink(std::string_view relative, const std::string& target) const;
+    // Makes `levels` folders, each named `name` inside the one before, starting in the temporary
+    // folder, and opens the deepest: a descriptor for the caller to close. Works however deep the
+    // path grows (beyond what the kernel takes in one piece).
+    int makeNestedFolders(const std::string& name, int levels) const;
 
 private:
     std::string path_;

@@ -293,30 +293,5 @@ TEST(FreedesktopTrash, AFailedMoveLeavesNoInfoFile)
     EXPECT_EQ(f.trash.moveToTrash("/", std::nullopt, f.now).error, std::errc::invalid_argument);
 }
 
-TEST(FreedesktopTrash, FoldersOpenOnlyWithoutLinksOnTheWay)
-{
-    TempDir dir;
-    dir.makeFolder("a/b/c");
-    dir.makeSymlink("link", dir / "a");
-    dir.makeSymlink("a/b/up", dir / "a");
-    dir.writeFile("a/file");
-    struct Case {
-        std::string path;
-        int error; // 0: opens
-    };
-    const Case cases[] = {
-        {dir / "a/b/c", 0},      {dir / "a//b/./c/", 0},     {dir / "link/b", ELOOP},
-        {dir / "a/b/up", ELOOP}, {dir / "a/b/up/b", ELOOP}, {dir / "a/file", ENOTDIR},
-        {dir / "a/none", ENOENT},
-    };
-    for (const Case& c : cases) {
-        for (const auto open : {openFolderWithoutLinks, openFolderComponentByComponent}) {
-            const Result<FileDescriptor> opened = open(c.path);
-            EXPECT_EQ(opened ? 0 : opened.error().value(), c.error) << c.path;
-        }
-    }
-    EXPECT_EQ(openFolderComponentByComponent(dir / "a/b/../b").error(), std::errc::invalid_argument);
-}
-
 } // namespace
 } // namespace OrletCore::platform

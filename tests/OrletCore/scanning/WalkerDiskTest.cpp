@@ -5,6 +5,7 @@
 #include "tests/support/TempDir.hpp"
 #include "tests/support/TreeFixture.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,7 +18,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
+#include <functional>
 
 
 namespace {
@@ -89,15 +92,7 @@ TEST(WalkerDisk, FoldersDeeperThanThePathLimitAreRead)
     // 25 nested folders of 200-byte names: the deepest ones lie more than PATH_MAX bytes below the
     // root, which find and du still read.
     TempDir dir;
-    const std::string name(200, 'd');
-    int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (int level = 0; level < 25 && fd >= 0; ++level) {
-        ASSERT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
-        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ::close(fd);
-        fd = next;
-    }
-    ASSERT_GE(fd, 0);
+    const int fd = dir.makeNestedFolders(std::string(200, 'd'), 25);
     const int leaf = ::openat(fd, "leaf", O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
     ::close(fd);
     ASSERT_GE(leaf, 0);
@@ -112,6 +107,101 @@ TEST(WalkerDisk, FoldersDeeperThanThePathLimitAreRead)
         EXPECT_EQ(t.unreadableCount(), 0) << workers;
         EXPECT_EQ(t.count(), expected.entries) << workers;
         EXPECT_EQ(t.allocated(0), expected.fileBytes) << workers;
+    }
+}
+
+// The live disk with a hook right before each folder opens, counting the opens that came with the
+// folder that listed them. Without `holding`, the reader keeps no folder open for its subfolders.
+class WatchedDisk final : public platform::DirectorySource {
+public:
+    std::function<void(const std::string& path)> beforeOpen;
+    bool holding = true;
+    mutable std::atomic<std::int64_t> opens{0}, fromParent{0};
+
+    std::optional<std::string> resolve(const std::string& path) const override { return live().resolve(path); }
+    std::optional<platform::ItemStatus> examine(const std::string& path) const override { return live().examine(path); }
+    std::unique_ptr<platform::DirectoryReader> makeReader() const override
+    {
+        return std::make_unique<Reader>(*this, live().makeReader());
+    }
+
+private:
+    class Reader final : public platform::DirectoryReader {
+    public:
+        Reader(const WatchedDisk& disk, std::unique_ptr<DirectoryReader> live) : disk_(disk), live_(std::move(live)) {}
+        bool open(const std::string& path, const platform::FolderHandle& parent,
+                  std::optional<std::uint64_t>& device) override
+        {
+            if (disk_.beforeOpen) disk_.beforeOpen(path);
+            ++disk_.opens;
+            if (parent) ++disk_.fromParent;
+            return live_->open(path, parent, device);
+        }
+        platform::FolderHandle hold() override { return disk_.holding ? live_->hold() : nullptr; }
+        Batch read() override { return live_->read(); }
+        void close() override { live_->close(); }
+
+    private:
+        const WatchedDisk& disk_;
+        std::unique_ptr<DirectoryReader> live_;
+    };
+};
+
+TEST(WalkerDisk, AFolderSwappedForALinkAboveTheOneBeingReadLeadsNowhereElse)
+{
+    // Right before R/a/b/c is opened, R/a moves out and a link to a folder outside takes its
+    // place, whose b/c holds other files. Opened from the folder that listed it, c is still the
+    // one that was listed; opened by its path, it must not be reached through the link.
+    for (const bool holding : {true, false}) {
+        TempDir dir;
+        dir.writeFile("R/a/b/c/own", std::string(1000, 'o'));
+        dir.writeFile("outside/b/c/foreign", std::string(500'000, 'f'));
+        WatchedDisk disk;
+        disk.holding = holding;
+        bool swapped = false;
+        disk.beforeOpen = [&](const std::string& path) {
+            if (swapped || path != dir / "R/a/b/c") return;
+            swapped = ::rename((dir / "R/a").c_str(), (dir / "moved-away").c_str()) == 0 &&
+                      ::symlink((dir / "outside").c_str(), (dir / "R/a").c_str()) == 0;
+        };
+        const ScanCancellation never;
+        const FileTree t = Walker::walk(dir / "R", 1, never, 0.25, {}, disk).tree;
+        ASSERT_TRUE(swapped);
+        std::vector<std::string> names;
+        for (std::int64_t i = 0; i < t.count(); ++i) names.push_back(t.path(i, identity));
+        EXPECT_THAT(names, ::testing::Not(::testing::Contains(::testing::EndsWith("/foreign")))) << holding;
+        EXPECT_LT(t.allocated(0), 100'000u) << holding;
+        const std::int64_t c = t.indexOfPath(dir / "R/a/b/c", identity).value_or(-1);
+        ASSERT_GE(c, 0);
+        if (holding) {
+            ASSERT_EQ(t.children(c).size(), 1u);
+            EXPECT_EQ(t.name(t.children(c)[0]), "own");
+        } else {
+            EXPECT_TRUE(t.flags(c).contains(NodeFlags::unreadable));
+        }
+    }
+}
+
+TEST(WalkerDisk, EachFolderOfADeepChainOpensFromTheOneAboveIt)
+{
+    // 3,000 levels, far beyond what the kernel takes in one path: every folder but the root is
+    // looked up by its own name inside the folder that listed it, so the walk's cost grows with
+    // the number of folders, not with the square of the depth.
+    TempDir dir;
+    constexpr int levels = 3000;
+    const int fd = dir.makeNestedFolders("level", levels);
+    const int leaf = ::openat(fd, "leaf", O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ::close(fd);
+    ASSERT_GE(leaf, 0);
+    ::close(leaf);
+    for (const std::int64_t workers : {1, 3}) {
+        WatchedDisk disk;
+        const ScanCancellation never;
+        const FileTree t = Walker::walk(dir.path(), workers, never, 0.25, {}, disk).tree;
+        EXPECT_EQ(t.count(), levels + 2) << workers;
+        EXPECT_EQ(t.unreadableCount(), 0) << workers;
+        EXPECT_EQ(disk.opens.load(), levels + 1) << workers;
+        EXPECT_EQ(disk.fromParent.load(), levels) << workers;
     }
 }
 

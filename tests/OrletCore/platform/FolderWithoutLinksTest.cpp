@@ -1,0 +1,74 @@
+#include "OrletCore/platform/FolderWithoutLinks.hpp"
+
+#include "tests/support/TempDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace OrletCore::platform {
+namespace {
+
+using OrletTest::TempDir;
+
+// True when the descriptor can list a folder: not opened with O_PATH.
+bool canList(int fd)
+{
+    return (::fcntl(fd, F_GETFL) & O_PATH) == 0;
+}
+
+TEST(FolderWithoutLinks, OpensOnlyWithoutLinksOnTheWay)
+{
+    TempDir dir;
+    dir.makeFolder("a/b/c");
+    dir.makeSymlink("link", dir / "a");
+    dir.makeSymlink("a/b/up", dir / "a");
+    dir.writeFile("a/file");
+    struct Case {
+        std::string path;
+        int error; // 0: opens
+    };
+    const Case cases[] = {
+        {dir / "a/b/c", 0},      {dir / "a//b/./c/", 0},   {"/", 0},
+        {dir / "link/b", ELOOP}, {dir / "a/b/up", ELOOP},   {dir / "a/b/up/b", ELOOP},
+        {dir / "a/file", ENOTDIR}, {dir / "a/none", ENOENT},
+    };
+    for (const Case& c : cases) {
+        for (const auto open : {openFolderWithoutLinks, openFolderComponentByComponent}) {
+            for (const FolderAccess access : {FolderAccess::locating, FolderAccess::listing}) {
+                const Result<FileDescriptor> opened = open(c.path, access);
+                if (opened) {
+                    EXPECT_EQ(canList(opened->get()), access == FolderAccess::listing) << c.path;
+                }
+                EXPECT_EQ(opened ? 0 : opened.error().value(), c.error) << c.path;
+            }
+        }
+    }
+    EXPECT_EQ(openFolderComponentByComponent(dir / "a/b/../b").error(), std::errc::invalid_argument);
+}
+
+TEST(FolderWithoutLinks, PathsLongerThanTheKernelTakesOpenInSteps)
+{
+    // 25 nested folders of 200-byte names, and beside the deepest a link to the top.
+    TempDir dir;
+    const std::string name(200, 'd');
+    const int fd = dir.makeNestedFolders(name, 24);
+    ASSERT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
+    ASSERT_EQ(::symlinkat(dir.path().c_str(), fd, "link"), 0);
+    ::close(fd);
+    std::string above = dir.path();
+    for (int level = 0; level < 24; ++level) above += "/" + name;
+    for (const FolderAccess access : {FolderAccess::locating, FolderAccess::listing}) {
+        EXPECT_TRUE(openFolderWithoutLinks(above + "/" + name, access).hasValue());
+        EXPECT_EQ(openFolderWithoutLinks(above + "/link", access).error(), std::errc::too_many_symbolic_link_levels);
+        EXPECT_EQ(openFolderWithoutLinks(above + "/link/" + name, access).error(),
+                  std::errc::too_many_symbolic_link_levels);
+    }
+}
+
+} // namespace
+} // namespace OrletCore::platform
