@@ -101,6 +101,12 @@ TEST(HeadlessCommands, ProcessStatusAndStreams)
     const auto full = runApp({"--scan-json", dir.path()}, "/dev/full");
     EXPECT_NE(full.status, 0) << "output that cannot be written is a failure";
     EXPECT_NE(full.err.find("could not write"), std::string::npos);
+
+    // Past the file-size limit a write fails with EFBIG; the program is not killed by SIGXFSZ.
+    const auto limited = OrletTest::runProgram({"prlimit", "--fsize=16", ORLET_APP_BINARY, "--scan-json", dir.path()},
+                                               dir.writeFile("out.json"));
+    EXPECT_GT(limited.status, 0) << "ended by a signal";
+    EXPECT_NE(limited.err.find("could not write"), std::string::npos);
 }
 
 nlohmann::json scanOf(const std::string& root, std::vector<std::string> extra = {})
