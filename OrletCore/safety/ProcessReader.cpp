@@ -162,6 +162,40 @@ std::vector<std::int32_t> ProcessReader::allPIDs() const
 
 namespace {
 
+// How often a descriptor list whose numbers keep changing is read before the process counts as
+// unchecked.
+constexpr int descriptorListReads = 4;
+
+// The open files behind the listed descriptors, read through the descriptor folder. `vanished` is
+// set when a descriptor was closed between the listing and its read. Nothing when one cannot be
+// read for another reason.
+std::optional<std::vector<ProcessReader::VnodeRef>> readDescriptors(int folder, const std::vector<std::uint32_t>& descriptors,
+                                                                    bool& vanished)
+{
+    const auto closedSinceTheListing = [](std::error_code error) { return error == std::errc::no_such_file_or_directory; };
+    std::vector<ProcessReader::VnodeRef> files;
+    files.reserve(descriptors.size());
+    for (const std::uint32_t descriptor : descriptors) {
+        const std::string name = std::to_string(descriptor);
+        auto target = platform::readLink(folder, name);
+        if (!target) {
+            if (!closedSinceTheListing(target.error())) return std::nullopt;
+            vanished = true;
+            continue;
+        }
+        // Sockets, pipes and anonymous kernel objects read as "type:[number]".
+        if (!target->starts_with('/')) continue;
+        const auto status = platform::cachedStatus(folder, name, true);
+        if (!status) {
+            if (!closedSinceTheListing(status.error())) return std::nullopt;
+            vanished = true;
+            continue;
+        }
+        files.push_back({std::move(*target), identityOf(*status)});
+    }
+    return files;
+}
+
 // The open files listed in a process's or thread's descriptor folder, or the error that kept the
 // folder from being opened.
 struct Descriptors {
@@ -169,33 +203,31 @@ struct Descriptors {
     std::error_code openError;
 };
 
+// A descriptor that vanished between the listing and its read was closed, and held nothing any
+// more, unless the file lives on under another number (a dup and a close): so when descriptors
+// vanished, the folder is listed again, and when new numbers appeared in it, the whole list is
+// read again. A list that keeps changing that way leaves the process unchecked.
 Descriptors descriptorsIn(const std::string& fdPath)
 {
     const auto folder = platform::openFolder(fdPath);
     if (!folder) return {std::nullopt, folder.error()};
-    const auto descriptors = numericEntries<std::uint32_t>(folder->get());
-    if (!descriptors) return {};
-
-    const auto closedSinceTheListing = [](std::error_code error) { return error == std::errc::no_such_file_or_directory; };
-    std::vector<ProcessReader::VnodeRef> files;
-    files.reserve(descriptors->size());
-    for (const std::uint32_t descriptor : *descriptors) {
-        const std::string name = std::to_string(descriptor);
-        auto target = platform::readLink(folder->get(), name);
-        if (!target) {
-            if (closedSinceTheListing(target.error())) continue; // it holds nothing
-            return {};
-        }
-        // Sockets, pipes and anonymous kernel objects read as "type:[number]".
-        if (!target->starts_with('/')) continue;
-        const auto status = platform::cachedStatus(folder->get(), name, true);
-        if (!status) {
-            if (closedSinceTheListing(status.error())) continue;
-            return {};
-        }
-        files.push_back({std::move(*target), identityOf(*status)});
+    auto descriptors = numericEntries<std::uint32_t>(folder->get());
+    for (int read = 1; descriptors && read <= descriptorListReads; ++read) {
+        bool vanished = false;
+        auto files = readDescriptors(folder->get(), *descriptors, vanished);
+        if (!files) return {};
+        if (!vanished) return {std::move(files), {}};
+        // A listing leaves its folder handle at the end, so the folder is opened anew for it.
+        const auto again = platform::openFolder(fdPath);
+        if (!again) return {};
+        auto listed = numericEntries<std::uint32_t>(again->get());
+        if (!listed) return {};
+        // Both lists are sorted.
+        if (std::includes(descriptors->begin(), descriptors->end(), listed->begin(), listed->end()))
+            return {std::move(files), {}};
+        descriptors = std::move(listed);
     }
-    return {std::move(files), {}};
+    return {};
 }
 
 // The mapped files in a process's or thread's memory-map listing.

@@ -13,13 +13,19 @@
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <stdexcept>
 
 namespace {
@@ -101,6 +107,61 @@ TEST_F(LiveProcesses, AProcessNamingTheFileInItsArgumentsIsFound)
     const Child child(std::vector<std::string>{"/bin/sh", "-c", "read line", "sh", target});
 
     EXPECT_THAT(checkTarget().users, ElementsAre(Field(&ProcessUse::pid, child.pid())));
+}
+
+// Moves a descriptor to higher and higher numbers (a dup, then a close of the old number), so a
+// process's descriptor list keeps changing while the file stays open; `hopping` is cleared once
+// it reached the top of the descriptor table, where it stays.
+struct Hopper {
+    int fd = -1;
+    int top = 0;
+    std::atomic<bool>* hopping = nullptr;
+};
+
+void* hopUpward(void* argument)
+{
+    const Hopper& h = *static_cast<const Hopper*>(argument);
+    int fd = h.fd;
+    while (fd < h.top) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(3);
+        while (std::chrono::steady_clock::now() < until) {}
+        const int next = ::fcntl(fd, F_DUPFD, fd + 1);
+        if (next < 0) break;
+        ::close(fd);
+        fd = next;
+    }
+    h.hopping->store(false);
+    return nullptr;
+}
+
+TEST_F(LiveProcesses, AFileWhoseDescriptorNumberKeepsChangingIsFoundOrLeavesTheProcessUnchecked)
+{
+    rlimit files{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    void* shared = ::mmap(nullptr, sizeof(std::atomic<bool>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    auto* hopping = new (shared) std::atomic<bool>(true);
+    static Hopper hopper; // read by the child's thread after the fork
+    hopper = {-1, static_cast<int>(std::min<rlim_t>(files.rlim_cur, 4096)) - 1, hopping};
+    const std::string path = target;
+    const Child child([&] {
+        hopper.fd = ::open(path.c_str(), O_RDONLY);
+        // Grow the descriptor table to its size now: growing it later, with two threads, is slow.
+        ::close(::dup2(hopper.fd, hopper.top));
+        pthread_t thread;
+        if (::pthread_create(&thread, nullptr, &hopUpward, &hopper) != 0) ::_exit(1);
+    });
+
+    int checks = 0, passedForFree = 0;
+    while (hopping->load()) {
+        const auto files = ProcessReader::live().openFiles(child.pid());
+        if (files && std::none_of(files->begin(), files->end(), [&](const Ref& r) { return r.identity == identity; }))
+            ++passedForFree;
+        ++checks;
+    }
+    EXPECT_EQ(passedForFree, 0) << "of " << checks << " checks";
+    EXPECT_THAT(checkTarget().users, ElementsAre(child.use())) << "it rests at the top now";
+    ::munmap(shared, sizeof(std::atomic<bool>));
 }
 
 // A forked child whose first thread ends while a second thread holds the file open and keeps
