@@ -13,7 +13,7 @@ TrashMove LiveTrash::moveToTrash(const std::string& path, const FileIdentity& ap
     const auto trash = platform::FreedesktopTrash::ofHome(platform::homeFolder());
     if (!Text::isValidUtf8(trash.folder().files)) return TrashMove::failed(std::string(trashPathNotText));
     auto result = trash.moveToTrash(path, platform::FreedesktopTrash::Identity{approved.device, approved.inode},
-                                    std::chrono::system_clock::now());
+                                    std::chrono::system_clock::now(), beforeRename_);
     if (!result.location) return TrashMove::failed(std::move(result.description));
     if (result.location->empty()) return TrashMove::failed(std::string(noLocation));
     return TrashMove::movedTo(std::move(*result.location));

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "OrletCore/deletion/TrashOperations.hpp"
+#include "OrletCore/platform/FreedesktopTrash.hpp"
 
 #include <string_view>
+#include <utility>
 
 namespace OrletCore {
 
@@ -15,9 +17,14 @@ public:
     static constexpr std::string_view trashPathNotText =
         "The Trash folder's path is not valid UTF-8, so the journal could not record where the item went";
 
-    LiveTrash() = default;
+    // `beforeRename` is called in the window between the last check of an item and its rename
+    // (tests swap items there).
+    explicit LiveTrash(platform::FreedesktopTrash::BeforeRename beforeRename = {}) : beforeRename_(std::move(beforeRename)) {}
 
     TrashMove moveToTrash(const std::string& path, const FileIdentity& approved) const override;
+
+private:
+    platform::FreedesktopTrash::BeforeRename beforeRename_;
 };
 
 } // namespace OrletCore

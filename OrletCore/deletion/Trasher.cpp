@@ -111,6 +111,12 @@ Session::Next Session::process(const DeletionItem& item)
         if (!Text::isValidUtf8(*text)) return skip(item, std::string(Trasher::nameNotJournalable));
     if (item.note && !Text::isValidUtf8(*item.note)) return skip(item, std::string(Trasher::nameNotJournalable));
 
+    // A journal that others can change could later send put back anywhere: nothing moves then.
+    if (auto problem = trasher_.journal()->trustProblem()) {
+        report_.skipped.push_back({item.title, item.url, *problem + std::string(Trasher::untrustedJournalSuffix)});
+        report_.journalFailed = true;
+        return Next::stop;
+    }
     if (trasher_.journal()->preflight()) {
         report_.skipped.push_back({item.title, item.url, std::string(Trasher::journalUnwritable)});
         report_.journalFailed = true;

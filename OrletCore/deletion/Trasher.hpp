@@ -48,6 +48,8 @@ public:
     static constexpr std::string_view nameNotJournalable =
         "The name is not valid UTF-8, so the journal could not record it; nothing was moved";
     static constexpr std::string_view journalUnwritable = "Could not write the journal, so nothing was moved";
+    // Ends the journal's trust problem ("The journal folder … belongs to another user").
+    static constexpr std::string_view untrustedJournalSuffix = ", so nothing was moved";
     static constexpr std::string_view moveFailedPrefix = "Could not move to the Trash: ";
     static constexpr std::string_view mismatch = "The moved item did not match the approved item \u2014 check the Trash";
     static constexpr std::string_view movedButNotJournaled =

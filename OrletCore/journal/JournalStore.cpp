@@ -4,6 +4,7 @@
 #include "OrletCore/platform/AppDataFolder.hpp"
 #include "OrletCore/platform/AppendOnlyFile.hpp"
 #include "OrletCore/platform/HomeFolder.hpp"
+#include "OrletCore/platform/PrivateToUser.hpp"
 #include "OrletCore/support/Json.hpp"
 
 #include <unordered_set>
@@ -13,6 +14,9 @@ namespace {
 
 constexpr std::uint32_t folderMode = 0700;
 constexpr std::uint32_t fileMode = 0600;
+// Room the write test reserves past the journal's end, so that the entry written after the move
+// that follows it cannot fail for want of space: more than any entry takes.
+constexpr std::uint64_t reservedBytes = 64 * 1024;
 
 } // namespace
 
@@ -43,23 +47,33 @@ std::error_code JournalStore::append(const JournalEntry& entry)
     *line += '\n';
 
     const std::lock_guard guard(lock_);
-    return writeLocked(*line);
+    return writeLocked(*line, 0);
 }
 
 std::error_code JournalStore::preflight()
 {
     const std::lock_guard guard(lock_);
-    return writeLocked("\n");
+    return writeLocked("\n", reservedBytes);
 }
 
-std::error_code JournalStore::writeLocked(std::string_view data)
+std::error_code JournalStore::writeLocked(std::string_view data, std::uint64_t reserve)
 {
     if (const std::error_code failed = platform::makeFolders(platform::folderOf(url_), folderMode)) return failed;
 
     platform::Result<platform::AppendOnlyFile> file = platform::AppendOnlyFile::open(url_, fileMode);
     if (!file) return file.error();
     if (const std::error_code failed = file->lock()) return failed;
+    if (reserve > 0) {
+        if (const std::error_code failed = file->reserve(reserve)) return failed;
+    }
     return file->appendLines(data); // closing the file releases the lock
+}
+
+std::optional<std::string> JournalStore::trustProblem() const
+{
+    if (auto problem = platform::trustProblem("The journal folder", platform::folderOf(url_)))
+        return problem;
+    return platform::trustProblem("The journal", url_);
 }
 
 std::vector<JournalEntry> JournalStore::entries() const

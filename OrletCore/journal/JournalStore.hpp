@@ -3,6 +3,7 @@
 #include "OrletCore/journal/JournalEntry.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -42,8 +43,16 @@ public:
     [[nodiscard]] std::error_code append(const JournalEntry& entry);
 
     // The write test run right before every move: appends one empty line exactly as `append`
-    // writes, proving that the journal can be written and flushed now.
+    // writes, proving that the journal can be written and flushed now. Where the file system
+    // allows, it first reserves room past the end for more than any entry takes, so the entry
+    // journaled after the move cannot fail for want of space; without that room it fails.
     [[nodiscard]] std::error_code preflight();
+
+    // Why the journal must not be trusted, as a sentence naming its folder or file and the
+    // problem, or nothing: its folder or the file is a symbolic link, belongs to another user or
+    // can be changed by others. Asked before anything moves to the Trash or out of it, since a
+    // journal that others can write could send put back anywhere. Missing ones are fine.
+    std::optional<std::string> trustProblem() const;
 
     // Every entry that decodes, in file order. A missing or unreadable file, or anything but a
     // regular file at the path (a symbolic link is not followed), reads as empty; lines that do
@@ -61,7 +70,8 @@ public:
     static std::optional<JournalEntry> decodeLine(std::string_view line);
 
 private:
-    std::error_code writeLocked(std::string_view data);
+    // Appends under the lock; with `reserve`, that much room past the end is reserved first.
+    std::error_code writeLocked(std::string_view data, std::uint64_t reserve);
 
     std::string url_;
     mutable std::mutex lock_;

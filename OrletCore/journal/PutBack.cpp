@@ -4,15 +4,21 @@
 #include "OrletCore/paths/PathCanonicalizer.hpp"
 #include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/FileStatus.hpp"
+#include "OrletCore/platform/FreedesktopTrash.hpp"
 #include "OrletCore/platform/TrashFolder.hpp"
 #include "OrletCore/platform/Uuid.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <utility>
 
 namespace OrletCore {
 namespace {
+
+// How far an info file's date may lie from its entry's time: the info file is written right
+// before the move, the entry right after it, each to the second.
+constexpr std::chrono::seconds infoDateSlack{10};
 
 // The real visible path, or the path unchanged when it cannot be resolved.
 std::string realVisibleOr(const std::string& path)
@@ -58,6 +64,13 @@ PutBackResult PutBack::putBack(const JournalEntry& entry) const
 {
     PutBackResult result{.title = entry.title, .path = entry.originalPath};
 
+    // A journal that others can change may hold entries they wrote: nothing is read from it, moved
+    // or written to it then.
+    if (auto problem = journal_->trustProblem()) {
+        result.reason = *problem + std::string(untrustedSuffix);
+        return result;
+    }
+
     if (auto reason = reasonNotToRestore(entry)) {
         (void)record(entry, JournalEntry::Result::restoreFailed, reason);
         result.reason = std::move(reason);
@@ -73,8 +86,12 @@ PutBackResult PutBack::putBack(const JournalEntry& entry) const
     // folder on the way swapped for a link since then makes the move fail instead of redirecting it.
     const std::string destination = PathComponents::appending(*entry.originalParentRealPath,
                                                               PathComponents::lastComponent(entry.originalPath));
-    if (const std::error_code error = restore_->move(*entry.trashPath, destination)) {
-        std::string reason = std::string(moveFailedPrefix) + error.message();
+    const FileIdentity expected{entry.trashedIdentity->device, entry.trashedIdentity->inode};
+    if (const std::error_code error = restore_->move(*entry.trashPath, destination, expected)) {
+        // ESTALE: what lay there, or what arrived, was another file (which went straight back).
+        const bool swapped = error == std::error_code(ESTALE, std::system_category());
+        std::string reason = std::string(moveFailedPrefix) +
+                             (swapped ? std::string(platform::FreedesktopTrash::notTheCheckedItem) : error.message());
         (void)record(entry, JournalEntry::Result::restoreFailed, reason);
         result.reason = std::move(reason);
         return result;
@@ -92,6 +109,8 @@ std::optional<std::string> PutBack::reasonNotToRestore(const JournalEntry& entry
         return std::string(nothingToPutBack);
     const std::string& trashPath = *entry.trashPath;
     const JournalEntry::TrashedIdentity& moved = *entry.trashedIdentity;
+    if (auto problem = platform::FreedesktopTrash::trustProblemOf(trashPath))
+        return *problem + std::string(untrustedSuffix);
 
     const auto stamp = FileStamp::of(trashPath);
     if (!stamp) return std::string(noLongerInTrash);
@@ -107,6 +126,15 @@ std::optional<std::string> PutBack::reasonNotToRestore(const JournalEntry& entry
         return inTrash != real && RealPath::isInside(inTrash, real);
     });
     if (!inTrashFolder) return std::string(notInTrashFolder);
+
+    // Still the same file: inode numbers are handed out again at once, and the Trash is shared
+    // with other programs, so the item's info file must still say what was written when it was
+    // moved: its path, and its date (allowing for the moments between the move and the entry).
+    const auto info = platform::FreedesktopTrash::infoOf(trashPath);
+    if (!info || (info->path != entry.originalPath && info->path != entry.approvedRealPath))
+        return std::string(differentFile);
+    const auto writtenBefore = std::chrono::floor<std::chrono::seconds>(entry.time) - info->deletedAt;
+    if (writtenBefore < -infoDateSlack || writtenBefore > infoDateSlack) return std::string(differentFile);
 
     if (somethingAt(entry.originalPath)) return std::string(placeTaken);
 

@@ -16,8 +16,9 @@
 namespace OrletCore {
 
 // Moves items that a trash session moved to the Trash back to where they came from, using only
-// what the journal recorded. Before anything moves it checks that the item in the Trash is still
-// the very file that was moved and lies in a Trash folder, that its old place is free and its old
+// what the journal recorded. Before anything moves it checks that the journal is private to the
+// user, that the item in the Trash is still the very file that was moved (its identity, and what
+// its info file says) and lies in a Trash folder, that its old place is free and its old
 // folder unchanged, that the safety policy accepts the destination, and that the journal can be
 // written. Every outcome but a failed write test is journaled as a new entry that refers to the
 // "trashed" one, so an item stays restorable until a "restored" entry says otherwise.
@@ -34,6 +35,9 @@ public:
     static constexpr std::string_view placeTaken = "Something already exists at the original location";
     static constexpr std::string_view folderMoved = "The original folder no longer exists or moved";
     static constexpr std::string_view journalUnwritable = "Could not write the journal, so nothing was put back";
+    // Ends the trust problem of the journal or the Trash ("The journal folder … belongs to another
+    // user").
+    static constexpr std::string_view untrustedSuffix = ", so nothing was put back";
     static constexpr std::string_view moveFailedPrefix = "Could not put it back: ";
     static constexpr std::string_view restoredButNotJournaled = "Put back, but the journal could not be written";
 

@@ -95,6 +95,18 @@ std::error_code AppendOnlyFile::lock()
     return {};
 }
 
+std::error_code AppendOnlyFile::reserve(std::uint64_t bytes)
+{
+    struct stat info{};
+    if (::fstat(fd_.get(), &info) != 0) return lastError();
+    while (::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, info.st_size, static_cast<off_t>(bytes)) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EOPNOTSUPP || errno == ENOSYS) return {};
+        return lastError();
+    }
+    return {};
+}
+
 std::error_code AppendOnlyFile::appendLines(std::string_view bytes)
 {
     struct stat info{};

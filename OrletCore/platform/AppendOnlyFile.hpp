@@ -32,6 +32,11 @@ public:
     // file is closed.
     std::error_code lock();
 
+    // Allocates room for `bytes` more bytes past the end without changing the file's length, so
+    // that a later append of up to that much cannot fail for want of space (ENOSPC when there is
+    // no such room). A file system that cannot allocate ahead is left as it is.
+    std::error_code reserve(std::uint64_t bytes);
+
     // Appends `bytes` and flushes the file to stable storage. A file whose last line was cut off
     // gets a line feed first, unless `bytes` begins with one. On failure the file is cut back to
     // the length it had, so no part of `bytes` stays behind.

@@ -1,14 +1,17 @@
 #include "OrletCore/platform/FreedesktopTrash.hpp"
 
-#include "OrletCore/platform/FolderWithoutLinks.hpp"
-
 #include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/FileDescriptor.hpp"
+#include "OrletCore/platform/FolderWithoutLinks.hpp"
+#include "OrletCore/platform/PrivateToUser.hpp"
+#include "OrletCore/platform/SmallFile.hpp"
+#include "OrletCore/platform/Uuid.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -52,27 +55,117 @@ std::error_code makeFolders(const std::string& path)
     }
 }
 
-// The Trash's own folder, made when missing.
+// The Trash's own folder, made when missing; never a link (a link opens as itself and fails the
+// check of what it is).
 std::error_code openBase(const std::string& path, FileDescriptor& out)
 {
-    out.reset(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    out.reset(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (out) return {};
     if (errno != ENOENT) return lastError();
     if (const std::error_code failed = makeFolders(path)) return failed;
-    out.reset(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    out.reset(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     return out ? std::error_code{} : lastError();
 }
 
 // "files" or "info" inside it, made when missing; never a link.
 std::error_code openSubfolder(int base, const char* name, FileDescriptor& out)
 {
-    const int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    const int flags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
     out.reset(::openat(base, name, flags));
     if (out) return {};
     if (errno != ENOENT) return lastError();
     if (::mkdirat(base, name, 0700) != 0 && errno != EEXIST) return lastError();
     out.reset(::openat(base, name, flags));
     return out ? std::error_code{} : lastError();
+}
+
+constexpr std::string_view trashLabel = "The Trash folder";
+
+// Why the Trash's own folder, open at `baseFd`, must not be used, or nothing.
+std::optional<std::string> untrustedBase(const std::string& base, int baseFd)
+{
+    return trustProblemOfOpen(trashLabel, base, baseFd);
+}
+
+// Why its files/ and info/ must not be used, or nothing.
+std::optional<std::string> untrustedSubfolders(const std::string& base, int filesFd, int infoFd)
+{
+    if (auto problem = trustProblemOfOpen(trashLabel, base + "/files", filesFd)) return problem;
+    return trustProblemOfOpen(trashLabel, base + "/info", infoFd);
+}
+
+FreedesktopTrash::Result refused(std::string sentence)
+{
+    return {std::nullopt, std::make_error_code(std::errc::operation_not_permitted), std::move(sentence)};
+}
+
+// Writes an info file complete and flushed before it gets its name: it is made without a name
+// (O_TMPFILE) and linked to `name`, which fails with EEXIST when the name is taken. So a process
+// killed on the way leaves no empty or half-written NAME.trashinfo. Where a file system cannot
+// make a file without a name, a hidden temporary name is used and removed after the link.
+std::error_code writeInfoFile(int info, const std::string& name, std::string_view text)
+{
+    FileDescriptor unnamed(::openat(info, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (unnamed) {
+        if (const std::error_code failed = writeAll(unnamed.get(), text)) return failed;
+        if (::fsync(unnamed.get()) != 0) return lastError();
+        const std::string self = "/proc/self/fd/" + std::to_string(unnamed.get());
+        if (::linkat(AT_FDCWD, self.c_str(), info, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
+        if (errno != ENOENT) return lastError(); // ENOENT: no process file system to link from
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return lastError();
+    }
+
+    const std::string temporary = ".orlet-" + randomUuid() + ".tmp";
+    FileDescriptor named(::openat(info, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!named) return lastError();
+    std::error_code failed = writeAll(named.get(), text);
+    if (!failed && ::fsync(named.get()) != 0) failed = lastError();
+    if (!failed && ::linkat(info, temporary.c_str(), info, name.c_str(), 0) != 0) failed = lastError();
+    ::unlinkat(info, temporary.c_str(), 0);
+    return failed;
+}
+
+// The bytes of a percent-encoded path; nothing when an escape is broken.
+std::optional<std::string> percentDecoded(std::string_view text)
+{
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size()) return std::nullopt;
+        const int high = digit(text[i + 1]), low = digit(text[i + 2]);
+        if (high < 0 || low < 0) return std::nullopt;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return out;
+}
+
+// YYYY-MM-DDThh:mm:ss in local time.
+std::optional<std::chrono::system_clock::time_point> localDate(std::string_view text)
+{
+    std::tm local{};
+    char tail = 0;
+    const std::string copy(text);
+    if (std::sscanf(copy.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &local.tm_year, &local.tm_mon, &local.tm_mday,
+                    &local.tm_hour, &local.tm_min, &local.tm_sec, &tail) != 6)
+        return std::nullopt;
+    local.tm_year -= 1900;
+    local.tm_mon -= 1;
+    local.tm_isdst = -1;
+    const std::time_t seconds = std::mktime(&local);
+    if (seconds == static_cast<std::time_t>(-1)) return std::nullopt;
+    return std::chrono::system_clock::from_time_t(seconds);
 }
 
 void appendNumber(std::string& out, long value, int width)
@@ -170,7 +263,8 @@ std::string FreedesktopTrash::candidateName(std::string_view name, unsigned atte
 
 FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const std::string& location,
                                                        const std::optional<Identity>& expected,
-                                                       std::chrono::system_clock::time_point deletedAt) const
+                                                       std::chrono::system_clock::time_point deletedAt,
+                                                       const BeforeRename& beforeRename) const
 {
     const auto split = folderAndName(location);
     if (!split) return failure(std::errc::invalid_argument);
@@ -191,8 +285,10 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const std::string& locati
 
     FileDescriptor base, files, info;
     if (const std::error_code failed = openBase(folder_.base, base)) return failure(failed);
+    if (auto problem = untrustedBase(folder_.base, base.get())) return refused(std::move(*problem));
     if (const std::error_code failed = openSubfolder(base.get(), "files", files)) return failure(failed);
     if (const std::error_code failed = openSubfolder(base.get(), "info", info)) return failure(failed);
+    if (auto problem = untrustedSubfolders(folder_.base, files.get(), info.get())) return refused(std::move(*problem));
 
     struct stat filesInfo{};
     if (::fstat(files.get(), &filesInfo) != 0) return failure(lastError());
@@ -203,17 +299,9 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const std::string& locati
     for (unsigned attempt = 1; attempt <= maxAttempts; ++attempt) {
         const std::string candidate = candidateName(name, attempt, isDirectory);
         const std::string infoName = candidate + ".trashinfo";
-        FileDescriptor reserved(
-            ::openat(info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!reserved) {
-            if (errno == EEXIST) continue;
-            return failure(lastError());
-        }
-        const std::error_code written = writeAll(reserved.get(), text);
-        reserved.reset();
-        if (written) {
-            ::unlinkat(info.get(), infoName.c_str(), 0);
-            return failure(written);
+        if (const std::error_code reserved = writeInfoFile(info.get(), infoName, text)) {
+            if (reserved == std::errc::file_exists) continue;
+            return failure(reserved);
         }
 
         // Right before the rename: the entry must still be the item that was checked.
@@ -222,9 +310,22 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const std::string& locati
         bool changed = false;
         if (::fstatat(folder->get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) failed = lastError();
         else if (!isWanted(now)) changed = true;
-        else if (::renameat2(folder->get(), name.c_str(), files.get(), candidate.c_str(), RENAME_NOREPLACE) == 0)
-            return {PathComponents::appending(folder_.files, candidate), {}, {}};
-        else failed = lastError();
+        else {
+            if (beforeRename) beforeRename();
+            if (::renameat2(folder->get(), name.c_str(), files.get(), candidate.c_str(), RENAME_NOREPLACE) != 0) {
+                failed = lastError();
+            } else {
+                // What arrived must be that item too. Something swapped in between the check and
+                // the rename goes straight back where it came from, never replacing anything
+                // there; if it cannot, it keeps its info file, which tells where it came from.
+                struct stat arrived{};
+                if (::fstatat(files.get(), candidate.c_str(), &arrived, AT_SYMLINK_NOFOLLOW) == 0 && isWanted(arrived))
+                    return {PathComponents::appending(folder_.files, candidate), {}, {}};
+                if (::renameat2(files.get(), candidate.c_str(), folder->get(), name.c_str(), RENAME_NOREPLACE) != 0)
+                    return notTheChecked();
+                changed = true;
+            }
+        }
 
         ::unlinkat(info.get(), infoName.c_str(), 0);
         if (changed || failed == errorFrom(ESTALE)) return notTheChecked();
@@ -235,30 +336,91 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const std::string& locati
 }
 
 FreedesktopTrash::Result FreedesktopTrash::moveOutOfTrash(const std::string& trashedPath,
-                                                          const std::string& destination)
+                                                          const std::string& destination, const Identity& expected,
+                                                          const BeforeRename& beforeRename)
 {
     const auto from = folderAndName(trashedPath);
     const auto to = folderAndName(destination);
     if (!from || !to) return failure(std::errc::invalid_argument);
 
-    const FileDescriptor fromFolder(::open(from->first.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!fromFolder) return failure(lastError());
+    // The Trash the item lies in: its files/ folder, and the Trash folder and info/ beside it when
+    // the item lies in files/ (the info file is removed from there afterwards). Neither is a link.
+    const bool inFilesFolder = PathComponents::lastComponent(from->first) == "files";
+    FileDescriptor base, fromFolder, info;
+    const std::string basePath = PathComponents::parent(from->first);
+    if (inFilesFolder) {
+        base.reset(::open(basePath.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!base) return failure(lastError());
+        if (auto problem = untrustedBase(basePath, base.get())) return refused(std::move(*problem));
+        fromFolder.reset(::openat(base.get(), "files", O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!fromFolder) return failure(lastError());
+        info.reset(::openat(base.get(), "info", O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!info) return failure(lastError());
+        if (auto problem = untrustedSubfolders(basePath, fromFolder.get(), info.get())) return refused(std::move(*problem));
+    } else {
+        fromFolder.reset(::open(from->first.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!fromFolder) return failure(lastError());
+    }
     const platform::Result<FileDescriptor> toFolder = openFolderWithoutLinks(to->first);
     if (!toFolder) return failure(toFolder.error());
 
+    const auto isExpected = [&](int folder, const std::string& name) {
+        struct stat info{};
+        return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+               static_cast<std::uint64_t>(info.st_dev) == expected.device &&
+               static_cast<std::uint64_t>(info.st_ino) == expected.inode;
+    };
+    // Right before the rename, through the open Trash folder: the entry is still the item.
+    if (!isExpected(fromFolder.get(), from->second)) return notTheChecked();
+    if (beforeRename) beforeRename();
     // A file system that cannot rename without replacing answers EINVAL; a plain rename is never
     // tried instead.
     if (::renameat2(fromFolder.get(), from->second.c_str(), toFolder->get(), to->second.c_str(), RENAME_NOREPLACE) != 0)
         return failure(lastError());
+    // What arrived must be that item too; something swapped in meanwhile goes straight back into
+    // the Trash, never replacing anything there.
+    if (!isExpected(toFolder->get(), to->second)) {
+        ::renameat2(toFolder->get(), to->second.c_str(), fromFolder.get(), from->second.c_str(), RENAME_NOREPLACE);
+        return notTheChecked();
+    }
 
     // The info file sits in info/ beside the files/ folder the item was in: reached from that very
     // folder, so it is the one that described this item. A failure here leaves a stale info file
     // behind, which describes nothing; the item itself is back.
-    if (PathComponents::lastComponent(from->first) == "files") {
-        const FileDescriptor info(::openat(fromFolder.get(), "../info", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (info) ::unlinkat(info.get(), (from->second + ".trashinfo").c_str(), 0);
-    }
+    if (inFilesFolder) ::unlinkat(info.get(), (from->second + ".trashinfo").c_str(), 0);
     return {destination, {}, {}};
+}
+
+std::optional<std::string> FreedesktopTrash::trustProblemOf(const std::string& trashedPath)
+{
+    const std::string files = PathComponents::parent(trashedPath);
+    if (PathComponents::lastComponent(files) != "files") return trustProblem(trashLabel, files);
+    const std::string base = PathComponents::parent(files);
+    for (const std::string& folder : {base, files, PathComponents::appending(base, "info")})
+        if (auto problem = trustProblem(trashLabel, folder)) return problem;
+    return std::nullopt;
+}
+
+std::optional<FreedesktopTrash::Info> FreedesktopTrash::infoOf(const std::string& trashedPath)
+{
+    const auto from = folderAndName(trashedPath);
+    if (!from) return std::nullopt;
+    const std::string infoPath =
+        PathComponents::appending(PathComponents::parent(from->first), "info/" + from->second + ".trashinfo");
+    const auto text = readSmallFile(infoPath, 64 * 1024, false);
+    if (!text) return std::nullopt;
+    std::optional<std::string> path;
+    std::optional<std::chrono::system_clock::time_point> deletedAt;
+    std::string_view rest = *text;
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        if (line.starts_with("Path=") && !path) path = percentDecoded(line.substr(5));
+        else if (line.starts_with("DeletionDate=") && !deletedAt) deletedAt = localDate(line.substr(13));
+    }
+    if (!path || !deletedAt) return std::nullopt;
+    return Info{std::move(*path), *deletedAt};
 }
 
 } // namespace OrletCore::platform

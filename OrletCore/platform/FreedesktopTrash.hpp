@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,11 +17,14 @@ namespace OrletCore::platform {
 // files/NAME with its original path and deletion date in info/NAME.trashinfo.
 //
 // An item is only ever renamed, never copied, and never replaces anything: the name is reserved
-// by creating its info file exclusively, the item is renamed into files/ without replacing, and a
-// taken name moves on to the next free one ("notes 2.txt", "notes 3.txt", …). An item on another
-// device than the Trash stays where it is. The folder that holds the item is opened without
-// following any symbolic link on the way, and the item's identity is compared with the expected
-// one right before the rename, so a path swapped after it was checked moves nothing.
+// by linking its info file, written in full and flushed under no name of its own, to
+// NAME.trashinfo (which fails when the name is taken), the item is renamed into files/ without
+// replacing, and a taken name moves on to the next free one ("notes 2.txt", "notes 3.txt", …).
+// An item on another device than the Trash stays where it is. The folder that holds the item is
+// opened without following any symbolic link on the way, and the item's identity is compared
+// with the expected one right before the rename and again on arrival: something swapped in
+// meanwhile goes straight back where it came from. The Trash folder, files/ and info/ must be
+// private to the user (see trustProblem), or nothing moves in or out.
 class FreedesktopTrash {
 public:
     struct Identity {
@@ -38,6 +42,15 @@ public:
     static constexpr std::string_view symlinkOnTheWay = "A folder on the way is a symbolic link";
     static constexpr std::string_view notTheCheckedItem = "The item changed after it was checked";
 
+    // What an info file says about the item beside it.
+    struct Info {
+        std::string path; // Path=, decoded
+        std::chrono::system_clock::time_point deletedAt; // DeletionDate=, read as local time
+    };
+
+    // Called between the last check of an item and its rename (tests swap items in that window).
+    using BeforeRename = std::function<void()>;
+
     explicit FreedesktopTrash(TrashFolder folder) : folder_(std::move(folder)) {}
     static FreedesktopTrash ofHome(const std::string& home) { return FreedesktopTrash(TrashFolder::ofHome(home)); }
 
@@ -47,16 +60,27 @@ public:
     // With `expected`, the item must still have that device and inode. `deletedAt` becomes the
     // info file's DeletionDate in local time. The Trash folders are made (0700) when missing.
     Result moveToTrash(const std::string& path, const std::optional<Identity>& expected,
-                       std::chrono::system_clock::time_point deletedAt) const;
+                       std::chrono::system_clock::time_point deletedAt, const BeforeRename& beforeRename = {}) const;
 
     // Moves an item out of a Trash, from files/NAME back to the absolute `destination`, whose folder
     // is opened without following any symbolic link on the way (a link there fails with ELOOP), by a
     // rename that never replaces anything: whatever appeared at the destination stays and the move
     // fails with EEXIST. Never copies, so an item on another device than the destination stays
-    // where it is (EXDEV). After the move the item's info/NAME.trashinfo beside files/ is removed,
-    // so no other program lists the item as trashed any more. `location` is the destination when
-    // the item moved.
-    static Result moveOutOfTrash(const std::string& trashedPath, const std::string& destination);
+    // where it is (EXDEV). The item must have the `expected` device and inode right before the
+    // rename and on arrival; something else that moved is moved back at once and the move fails
+    // (ESTALE). After the move the item's info/NAME.trashinfo beside files/ is removed, so no other
+    // program lists the item as trashed any more. `location` is the destination when the item moved.
+    static Result moveOutOfTrash(const std::string& trashedPath, const std::string& destination,
+                                 const Identity& expected, const BeforeRename& beforeRename = {});
+
+    // Why the Trash that holds a trashed item (files/NAME: the Trash folder above files/, and its
+    // files/ and info/) must not be used, as a sentence naming the folder and the problem, or
+    // nothing. An item that does not lie in a files/ folder has only its own folder checked.
+    static std::optional<std::string> trustProblemOf(const std::string& trashedPath);
+
+    // The info file of a trashed item (files/NAME gives info/NAME.trashinfo beside files/), read
+    // without following a link; nothing when it is missing or lacks its path or its date.
+    static std::optional<Info> infoOf(const std::string& trashedPath);
 
     // The info file's text: "[Trash Info]", "Path=" and the percent-encoded path, "DeletionDate="
     // and YYYY-MM-DDThh:mm:ss in local time, each line ending in a line feed.

@@ -219,6 +219,26 @@ TEST(Trasher, SkipsAndStopsInTheOrderOfItsChecks)
     }
 }
 
+TEST(Trasher, AJournalOthersCanChangeStopsTheSessionBeforeAnythingMoves)
+{
+    // A journal that others can write could later send put back anywhere.
+    Fixture f;
+    const std::string first = f.file("a");
+    ASSERT_FALSE(f.journal->preflight());
+    const std::string folder = fs::path(f.journalPath).parent_path();
+    ::chmod(folder.c_str(), 0777);
+
+    const DeletionReport report = f.run({f.item(first), f.item(f.file("b"))});
+
+    EXPECT_THAT(report.moved, IsEmpty());
+    ASSERT_EQ(report.skipped.size(), 1u);
+    EXPECT_EQ(report.skipped[0].reason,
+              "The journal folder " + folder + " can be changed by other users, so nothing was moved");
+    EXPECT_TRUE(report.journalFailed);
+    EXPECT_TRUE(fs::exists(first));
+    EXPECT_THAT(f.entries(), IsEmpty());
+}
+
 TEST(Trasher, CancellingStopsBeforeTheNextItemAndFinishesTheCurrentOne)
 {
     Fixture f;

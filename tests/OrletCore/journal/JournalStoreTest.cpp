@@ -1,6 +1,7 @@
 #include "OrletCore/journal/JournalStore.hpp"
 
 #include "OrletCore/platform/SmallFile.hpp"
+#include "tests/support/PrivateMounts.hpp"
 #include "tests/support/TempDir.hpp"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 
@@ -204,6 +207,40 @@ TEST(JournalStore, AFailedAppendIsCutBackToWhereItBegan)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(contents(path), line(entry("A")));
+}
+
+TEST(JournalStoreDeathTest, AWriteTestThatPassedLeavesRoomForTheEntryAfterIt)
+{
+    if (!OrletTest::canMakePrivateMounts()) GTEST_SKIP() << "no private mount namespace here";
+    const TempDir dir;
+    const std::string small = dir.makeFolder("small");
+    // On a 1 MiB file system the journal's last page is nearly used up; after the write test
+    // something else fills the disk, and the entry, which needs a new page, must still go in.
+    EXPECT_EXIT(
+        {
+            if (!OrletTest::enterPrivateMounts() || !OrletTest::mountSmallTmpfs(small, 1 << 20)) _exit(2);
+            const std::string path = small + "/journal.jsonl";
+            const std::string filler = small + "/filler";
+            if (!(std::ofstream(path) << std::string(4000, 'x') << '\n')) _exit(3);
+            JournalStore store(path);
+            if (store.preflight()) _exit(4);
+            {
+                std::FILE* fill = std::fopen(filler.c_str(), "w");
+                const std::string block(4096, 'f');
+                while (fill != nullptr && std::fwrite(block.data(), 1, block.size(), fill) == block.size() &&
+                       std::fflush(fill) == 0) {
+                }
+                if (fill != nullptr) std::fclose(fill);
+            }
+            JournalEntry big = entry("B");
+            big.title = std::string(700, 't');
+            if (const std::error_code error = store.append(big)) _exit(5);
+            // The room is used up now and the disk is full: the next write test fails.
+            if (!store.preflight()) _exit(6);
+            ::unlink(filler.c_str());
+            _exit(store.entries().size() == 1 ? 0 : 7);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(JournalStore, RestorableEntries)

@@ -5,6 +5,7 @@
 #include "OrletCore/platform/FreedesktopTrash.hpp"
 #include "OrletCore/platform/SmallFile.hpp"
 #include "OrletCore/platform/Uuid.hpp"
+#include "tests/support/RunProgram.hpp"
 #include "tests/support/TempDir.hpp"
 
 #include <gmock/gmock.h>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <utility>
@@ -42,12 +44,13 @@ bool exists(const std::string& path)
 // Restore operations that record every move and then do it for real, unless told otherwise.
 class RecordingRestore final : public RestoreOperations {
 public:
-    using Perform = std::function<std::error_code(const std::string& from, const std::string& to)>;
+    using Perform =
+        std::function<std::error_code(const std::string& from, const std::string& to, const FileIdentity& expected)>;
 
-    std::error_code move(const std::string& from, const std::string& to) const override
+    std::error_code move(const std::string& from, const std::string& to, const FileIdentity& expected) const override
     {
         moves.emplace_back(from, to);
-        return perform ? perform(from, to) : LiveRestore().move(from, to);
+        return perform ? perform(from, to, expected) : LiveRestore().move(from, to, expected);
     }
 
     Perform perform;
@@ -306,9 +309,9 @@ TEST(PutBack, APlaceTakenJustBeforeTheMoveIsNotOverwritten)
 {
     PutBackFixture f;
     const JournalEntry entry = f.trashedFile("Documents/report.txt", "original");
-    f.restore->perform = [&](const std::string& from, const std::string& to) {
+    f.restore->perform = [&](const std::string& from, const std::string& to, const FileIdentity& expected) {
         f.home.writeFile("Documents/report.txt", "written meanwhile");
-        return LiveRestore().move(from, to);
+        return LiveRestore().move(from, to, expected);
     };
 
     const auto result = f.putBack().putBackEntry(entry.id);
@@ -327,10 +330,10 @@ TEST(PutBack, AFolderSwappedForALinkJustBeforeTheMoveRedirectsNothing)
     PutBackFixture f;
     const JournalEntry entry = f.trashedFile("Documents/report.txt", "original");
     const std::string elsewhere = f.home.makeFolder(".ssh");
-    f.restore->perform = [&](const std::string& from, const std::string& to) {
+    f.restore->perform = [&](const std::string& from, const std::string& to, const FileIdentity& expected) {
         fs::rename(f.documents, f.home / "Documents-moved");
         fs::create_directory_symlink(elsewhere, f.documents);
-        return LiveRestore().move(from, to);
+        return LiveRestore().move(from, to, expected);
     };
 
     const auto result = f.putBack().putBackEntry(entry.id);
@@ -342,11 +345,117 @@ TEST(PutBack, AFolderSwappedForALinkJustBeforeTheMoveRedirectsNothing)
     EXPECT_TRUE(exists(f.infoFileOf(entry)));
 }
 
+TEST(PutBack, AnItemSwappedInRightBeforeTheMoveStaysInTheTrash)
+{
+    PutBackFixture f;
+    const JournalEntry entry = f.trashedFile("Documents/report.txt", "original");
+    const std::string aside = f.home / "aside.txt";
+    f.restore->perform = [&](const std::string& from, const std::string& to, const FileIdentity& expected) {
+        const LiveRestore swapping([&] {
+            fs::rename(from, aside);
+            f.home.writeFile(".local/share/Trash/files/report.txt", "another program's");
+        });
+        return swapping.move(from, to, expected);
+    };
+
+    const auto result = f.putBack().putBackEntry(entry.id);
+
+    const std::string reason = "Could not put it back: " + std::string(platform::FreedesktopTrash::notTheCheckedItem);
+    EXPECT_EQ(result, (PutBackResult{"report.txt", entry.originalPath, false, reason}));
+    EXPECT_FALSE(exists(entry.originalPath));
+    EXPECT_EQ(contents(*entry.trashPath), "another program's");
+    EXPECT_TRUE(exists(f.infoFileOf(entry)));
+    expectLastOutcome(*f.journal, entry, Result::restoreFailed, reason);
+}
+
+// Another program empties the Trash and trashes a new item under the same name, which may get the
+// very device and inode of the old one (file systems hand inode numbers out again at once): its
+// info file tells it apart.
+TEST(PutBack, AnotherToolsItemWithTheSameNameAndIdentityIsADifferentFile)
+{
+    if (OrletTest::runProgram({"trash-put", "--version"}).status != 0)
+        GTEST_SKIP() << "trash-cli is not available";
+    struct Case {
+        const char* name;
+        const char* from; // where the other tool's item lay
+        std::chrono::seconds earlier; // how long before that the journaled move was
+    };
+    const Case cases[] = {
+        {"the same place, a minute later", "Documents/notes.txt", std::chrono::seconds(60)},
+        {"another place, at once", "Downloads/notes.txt", std::chrono::seconds(0)},
+    };
+    for (const Case& c : cases) {
+        PutBackFixture f;
+        JournalEntry entry = f.trashedFile("Documents/notes.txt", "mine");
+        const std::string theirs = f.home.writeFile(c.from, "theirs");
+        ASSERT_EQ(OrletTest::runProgram({"trash-empty"}).status, 0) << c.name;
+        ASSERT_EQ(OrletTest::runProgram({"trash-put", theirs}).status, 0) << c.name;
+        ASSERT_EQ(contents(*entry.trashPath), "theirs") << c.name;
+        // As though the new item had got the old identity.
+        const auto stamp = FileStamp::of(*entry.trashPath);
+        ASSERT_TRUE(stamp);
+        entry.trashedIdentity = JournalEntry::TrashedIdentity{stamp->identity.device, stamp->identity.inode, stamp->size,
+                                                              stamp->isDirectory};
+        entry.time -= c.earlier;
+
+        EXPECT_EQ(f.putBack().reasonNotToRestore(entry), std::string(PutBack::differentFile)) << c.name;
+        EXPECT_EQ(f.putBack().putBack(entry).restored, false) << c.name;
+        EXPECT_FALSE(exists(entry.originalPath)) << c.name;
+        EXPECT_TRUE(f.restore->moves.empty()) << c.name;
+    }
+}
+
+TEST(PutBack, AJournalOrTrashOthersCanChangeIsNotTrusted)
+{
+    struct Case {
+        const char* name;
+        std::function<std::string(PutBackFixture&)> spoil; // answers the folder it names
+        const char* problem;
+        bool journaled; // the refusal is journaled, as a check's is
+    };
+    const Case cases[] = {
+        {"anyone may write the journal's folder",
+         [](PutBackFixture& f) {
+             const std::string folder = PathComponents::parent(f.journal->url());
+             ::chmod(folder.c_str(), 0777);
+             return folder;
+         },
+         "The journal folder FOLDER can be changed by other users", false},
+        {"the group may write the journal",
+         [](PutBackFixture& f) {
+             ::chmod(f.journal->url().c_str(), 0620);
+             return f.journal->url();
+         },
+         "The journal FOLDER can be changed by other users", false},
+        {"the Trash is a link",
+         [](PutBackFixture& f) {
+             fs::rename(f.trash.base, f.home / "shared");
+             fs::create_directory_symlink(f.home / "shared", f.trash.base);
+             return f.trash.base;
+         },
+         "The Trash folder FOLDER is a symbolic link", true},
+    };
+    for (const Case& c : cases) {
+        PutBackFixture f;
+        const JournalEntry entry = f.trashedFile("Documents/notes.txt", "mine");
+        const std::size_t lines = f.journal->entries().size();
+        std::string reason = c.problem;
+        reason.replace(reason.find("FOLDER"), 6, c.spoil(f));
+        reason += ", so nothing was put back";
+
+        const auto result = f.putBack().putBack(entry);
+        EXPECT_EQ(result, (PutBackResult{"notes.txt", entry.originalPath, false, reason})) << c.name;
+        EXPECT_FALSE(exists(entry.originalPath)) << c.name;
+        EXPECT_TRUE(f.restore->moves.empty()) << c.name;
+        EXPECT_EQ(f.journal->entries().size(), lines + (c.journaled ? 1 : 0)) << c.name;
+    }
+}
+
 TEST(PutBack, AFailedMoveIsJournaledAndTheEntryStaysRestorable)
 {
     PutBackFixture f;
     const JournalEntry entry = f.trashedFile("Documents/report.txt");
-    f.restore->perform = [](const std::string&, const std::string&) {
+    f.restore->perform = [](const std::string&, const std::string&, const FileIdentity&) {
         return std::make_error_code(std::errc::cross_device_link);
     };
 

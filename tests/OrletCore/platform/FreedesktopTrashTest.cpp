@@ -8,11 +8,14 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <csignal>
 #include <ctime>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -269,6 +272,152 @@ TEST(FreedesktopTrash, RefusesAPathSwappedAfterItWasChecked)
     EXPECT_EQ(readFile(file), "impostor");
     EXPECT_TRUE(namesIn(f.folder.files).empty());
     EXPECT_TRUE(namesIn(f.folder.info).empty());
+}
+
+TEST(FreedesktopTrash, SomethingSwappedInRightBeforeTheRenameGoesStraightBack)
+{
+    // Between the last check and the rename, the checked file goes and another takes its name.
+    TrashFixture f;
+    const std::string file = f.home.writeFile("Documents/notes.txt", "mine");
+    const std::string kept = f.home / "Documents/kept.txt";
+    const Identity checked = identityOf(file);
+    const auto result = f.trash.moveToTrash(file, checked, f.now, [&] {
+        fs::rename(file, kept);
+        f.home.writeFile("Documents/notes.txt", "theirs");
+    });
+    EXPECT_FALSE(result.location.has_value());
+    EXPECT_EQ(result.description, FreedesktopTrash::notTheCheckedItem);
+    EXPECT_EQ(readFile(file), "theirs");
+    EXPECT_EQ(readFile(kept), "mine");
+    EXPECT_TRUE(namesIn(f.folder.files).empty());
+    EXPECT_TRUE(namesIn(f.folder.info).empty());
+}
+
+TEST(FreedesktopTrash, PuttingBackMovesOnlyTheExpectedItemAndKeepsTheInfoFileOtherwise)
+{
+    TrashFixture f;
+    const std::string file = f.home.writeFile("Documents/notes.txt", "mine");
+    const auto trashed = f.move(file);
+    ASSERT_TRUE(trashed.location) << trashed.description;
+    const Identity moved = identityOf(*trashed.location);
+    const std::string info = f.folder.info + "/notes.txt.trashinfo";
+
+    // The item in the Trash is another file already: nothing moves.
+    auto result = FreedesktopTrash::moveOutOfTrash(*trashed.location, file, Identity{moved.device, moved.inode + 1});
+    EXPECT_EQ(result.description, FreedesktopTrash::notTheCheckedItem);
+    EXPECT_FALSE(exists(file));
+
+    // Swapped between the last check and the rename: what arrived goes back into the Trash.
+    const std::string aside = f.home / "aside.txt";
+    result = FreedesktopTrash::moveOutOfTrash(*trashed.location, file, moved, [&] {
+        fs::rename(*trashed.location, aside);
+        f.home.writeFile(".local/share/Trash/files/notes.txt", "theirs");
+    });
+    EXPECT_EQ(result.description, FreedesktopTrash::notTheCheckedItem);
+    EXPECT_FALSE(exists(file));
+    EXPECT_EQ(readFile(*trashed.location), "theirs");
+    EXPECT_TRUE(exists(info));
+
+    fs::remove(*trashed.location);
+    fs::rename(aside, *trashed.location);
+    result = FreedesktopTrash::moveOutOfTrash(*trashed.location, file, moved);
+    EXPECT_EQ(result.location, file) << result.description;
+    EXPECT_EQ(readFile(file), "mine");
+    EXPECT_FALSE(exists(info));
+}
+
+TEST(FreedesktopTrash, InfoFilesReadBackWhatWasWritten)
+{
+    TrashFixture f;
+    const std::string file = f.home.writeFile("Documents/a b%.txt", "x");
+    const auto trashed = f.move(file);
+    ASSERT_TRUE(trashed.location);
+    const auto info = FreedesktopTrash::infoOf(*trashed.location);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->path, file);
+    EXPECT_EQ(info->deletedAt, std::chrono::floor<std::chrono::seconds>(f.now));
+
+    f.home.writeFile(".local/share/Trash/info/broken.trashinfo", "[Trash Info]\nPath=/a%2\nDeletionDate=2025-01-01T00:00:00\n");
+    f.home.writeFile(".local/share/Trash/info/undated.trashinfo", "[Trash Info]\nPath=/a\n");
+    for (const char* name : {"broken", "undated", "missing"})
+        EXPECT_FALSE(FreedesktopTrash::infoOf(f.folder.files + "/" + name)) << name;
+}
+
+// A child moving file after file into the Trash is killed at some moment, again and again: every
+// info file it leaves behind is whole, so no trash tool reads a broken one and no name stays taken
+// by an empty file.
+TEST(FreedesktopTrash, AKillInTheMiddleOfAMoveLeavesNoEmptyOrPartialInfoFile)
+{
+    TrashFixture f;
+    const std::string folder = f.home.makeFolder("Documents");
+    for (int round = 0; round < 150; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0;; ++i) {
+                const std::string file = folder + "/f" + std::to_string(round) + "-" + std::to_string(i);
+                const int fd = ::open(file.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+                if (fd >= 0) ::close(fd);
+                (void)f.trash.moveToTrash(file, std::nullopt, f.now);
+            }
+        }
+        ::usleep(static_cast<useconds_t>(200 + (round * 37) % 2000));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    int infoFiles = 0;
+    for (const std::string& name : namesIn(f.folder.info)) {
+        if (!name.ends_with(".trashinfo")) continue;
+        ++infoFiles;
+        const std::string original = folder + "/" + name.substr(0, name.size() - std::string_view(".trashinfo").size());
+        EXPECT_EQ(readFile(f.folder.info + "/" + name), FreedesktopTrash::infoText(original, f.now)) << name;
+    }
+    EXPECT_GT(infoFiles, 0);
+    const auto listed = OrletTest::runProgram({"trash-list"});
+    if (listed.status == -1) GTEST_SKIP() << "trash-list (Debian package trash-cli) is not available";
+    EXPECT_THAT(listed.err, testing::Not(testing::HasSubstr("Parse Error")));
+}
+
+TEST(FreedesktopTrash, ATrashOthersCanChangeIsNotUsed)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const TrashFixture&)> prepare; // the Trash folders exist when it runs
+        std::string problem;
+        bool needsRoot = false;
+    };
+    const Case cases[] = {
+        {"the Trash is a link", [](const TrashFixture& f) {
+             fs::rename(f.folder.base, f.home / "shared");
+             fs::create_symlink(f.home / "shared", f.folder.base);
+         }, "The Trash folder BASE is a symbolic link"},
+        {"anyone may write the Trash", [](const TrashFixture& f) { ::chmod(f.folder.base.c_str(), 0777); },
+         "The Trash folder BASE can be changed by other users"},
+        {"the group may write info/", [](const TrashFixture& f) { ::chmod(f.folder.info.c_str(), 0770); },
+         "The Trash folder BASE/info can be changed by other users"},
+        {"files/ belongs to another user", [](const TrashFixture& f) { (void)::chown(f.folder.files.c_str(), 65534, 65534); },
+         "The Trash folder BASE/files belongs to another user", true},
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && ::geteuid() != 0) continue; // only root can give a folder away
+        TrashFixture f;
+        const std::string first = f.home.writeFile("Documents/first.txt", "1");
+        const auto trashed = f.move(first);
+        ASSERT_TRUE(trashed.location) << c.name;
+        c.prepare(f);
+        std::string problem = c.problem;
+        problem.replace(problem.find("BASE"), 4, f.folder.base);
+
+        const std::string file = f.home.writeFile("Documents/second.txt", "2");
+        const auto result = f.move(file);
+        EXPECT_FALSE(result.location) << c.name;
+        EXPECT_EQ(result.description, problem) << c.name;
+        EXPECT_TRUE(exists(file)) << c.name;
+        EXPECT_EQ(FreedesktopTrash::trustProblemOf(*trashed.location), problem) << c.name;
+        EXPECT_FALSE(FreedesktopTrash::moveOutOfTrash(*trashed.location, first, identityOf(*trashed.location)).location)
+            << c.name;
+        EXPECT_FALSE(exists(first)) << c.name;
+    }
 }
 
 TEST(FreedesktopTrash, AFailedMoveLeavesNoInfoFile)

@@ -1,6 +1,7 @@
 // The walker on the real disk, with the system's own du and find as the oracle.
 #include "OrletCore/scanning/Walker.hpp"
 
+#include "tests/support/PrivateMounts.hpp"
 #include "tests/support/RunProgram.hpp"
 #include "tests/support/TempDir.hpp"
 #include "tests/support/TreeFixture.hpp"
@@ -12,7 +13,6 @@
 #include <linux/fs.h>
 #include <linux/loop.h>
 #include <sys/ioctl.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -247,18 +247,9 @@ TEST(WalkerDisk, SubmountOfDevIsNotEntered)
     EXPECT_GE(r.tree.otherVolumeCount(), 1);
 }
 
-bool canMakePrivateMounts()
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) _exit(::unshare(CLONE_NEWNS) == 0 ? 0 : 1);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 TEST(WalkerDiskDeathTest, BindMountOfTheSameDeviceIsNotEntered)
 {
-    if (!canMakePrivateMounts()) GTEST_SKIP() << "no private mount namespace here";
+    if (!OrletTest::canMakePrivateMounts()) GTEST_SKIP() << "no private mount namespace here";
     TempDir dir;
     dir.writeFile("source/file", std::string(5000, 's'));
     dir.makeFolder("scan/bound");
@@ -266,8 +257,7 @@ TEST(WalkerDiskDeathTest, BindMountOfTheSameDeviceIsNotEntered)
     // The mount lives in the child's own namespace and goes with it.
     EXPECT_EXIT(
         {
-            if (::unshare(CLONE_NEWNS) != 0) _exit(2);
-            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(3);
+            if (!OrletTest::enterPrivateMounts()) _exit(2);
             if (::mount((dir / "source").c_str(), (dir / "scan/bound").c_str(), nullptr, MS_BIND, nullptr) != 0) _exit(4);
             const Walker::Result r = walk(dir / "scan", 2);
             const std::int64_t bound = r.tree.indexOfPath(dir / "scan/bound", identity).value_or(-1);
@@ -288,7 +278,7 @@ bool commandExists(const std::string& path)
 TEST(WalkerDiskDeathTest, ClonesOnBtrfsMayShareBlocks)
 {
     const std::string mkfs = "/usr/sbin/mkfs.btrfs";
-    if (!commandExists(mkfs) || ::access("/dev/loop-control", R_OK | W_OK) != 0 || !canMakePrivateMounts())
+    if (!commandExists(mkfs) || ::access("/dev/loop-control", R_OK | W_OK) != 0 || !OrletTest::canMakePrivateMounts())
         GTEST_SKIP() << "needs mkfs.btrfs, loop devices and a private mount namespace";
     TempDir dir;
     const std::string image = dir / "btrfs.img";
@@ -302,7 +292,7 @@ TEST(WalkerDiskDeathTest, ClonesOnBtrfsMayShareBlocks)
     const std::string mountPoint = dir.makeFolder("mnt");
     EXPECT_EXIT(
         {
-            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(2);
+            if (!OrletTest::enterPrivateMounts()) _exit(2);
             const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
             const int number = control < 0 ? -1 : ::ioctl(control, LOOP_CTL_GET_FREE);
             if (number < 0) _exit(3);
