@@ -3,48 +3,26 @@
 #include "OrletCore/safety/SafetyPolicy.hpp"
 #include "OrletCore/support/PropertyList.hpp"
 #include "OrletCore/uninstall/LeftoverMatcher.hpp"
+#include "tests/support/AppBundles.hpp"
 #include "tests/support/RunProgram.hpp"
 #include "tests/support/TempDir.hpp"
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
-
-extern char** environ;
 
 namespace {
 using namespace OrletCore;
 using Status = InstalledApp::Status;
 
-const std::string header =
-    "# Leftovers dry run (read-only) \u2014 %N apps. [ok] = selectable; otherwise the gate's or the plan's reason.\n";
-
 std::string headerFor(std::size_t count)
 {
-    std::string text = header;
-    return text.replace(text.find("%N"), 2, std::to_string(count));
+    return "# Leftovers dry run (read-only) \u2014 " + std::to_string(count) +
+           " apps. [ok] = selectable; otherwise the gate's or the plan's reason.\n";
 }
 
-void writeBundle(const OrletTest::TempDir& dir, const std::string& relative, const PropertyList& info)
-{
-    dir.writeFile(relative + "/Contents/Info.plist", info.serialized(PropertyList::Format::xml));
-}
-
-InstalledApp app(std::string path, std::string name, std::optional<std::string> id, Status status,
-                 std::vector<std::string> groups = {})
-{
-    InstalledApp result;
-    result.path = std::move(path);
-    result.name = std::move(name);
-    result.bundleID = std::move(id);
-    result.status = status;
-    result.appGroups = std::move(groups);
-    return result;
-}
+using OrletTest::installedApp;
+using OrletTest::writeBundle;
 
 TEST(LeftoversDryRun, OneBlockPerApplication)
 {
@@ -61,10 +39,10 @@ TEST(LeftoversDryRun, OneBlockPerApplication)
     dir.writeFile("home/Library/Caches/com.example.locked/x");
 
     const std::vector<InstalledApp> installed = {
-        app(apps + "/Editor.app", "Editor", "com.example.editor", Status::removable, {"group.example", "group.other"}),
-        app(apps + "/Viewer.app", "Viewer\nfake line", "com.example.viewer", Status::removable),
-        app(apps + "/Plain.app", "Plain", std::nullopt, Status::unsupported),
-        app(apps + "/Locked.app", "Locked", "com.example.locked", Status::needsAdmin),
+        installedApp(apps + "/Editor.app", "Editor", "com.example.editor", Status::removable, {"group.example", "group.other"}),
+        installedApp(apps + "/Viewer.app", "Viewer\nfake line", "com.example.viewer", Status::removable),
+        installedApp(apps + "/Plain.app", "Plain", std::nullopt, Status::unsupported),
+        installedApp(apps + "/Locked.app", "Locked", "com.example.locked", Status::needsAdmin),
     };
     const SafetyPolicy policy({.home = home,
                                .applicationFolders = std::vector<std::string>{apps},
@@ -111,14 +89,11 @@ TEST(LeftoversDryRun, TheProgramReportsTheHomeFoldersApplications)
         GTEST_SKIP() << "this system has its own applications folder or system Library";
     OrletTest::TempHome home;
     const std::string h = home.path();
-    writeBundle(home, "Applications/Editor.app",
-                PropertyList::dictionary({{"CFBundleIdentifier", "com.example.editor"}, {"CFBundleName", "Editor"}}));
+    writeBundle(home, "Applications/Editor.app", OrletTest::bundleInfo("com.example.editor", "Editor"));
     writeBundle(home, "Applications/Tools/NoId.app", PropertyList::dictionary({{"CFBundleName", "No Id"}}));
     home.writeFile("Library/Caches/com.example.editor/x");
     home.writeFile("Library/LaunchAgents/com.example.editor.plist");
-    const std::string executable = home.makeFolder("Applications/Editor.app/Contents/MacOS") + "/Editor";
-    std::filesystem::copy_file("/bin/sleep", executable);
-    std::filesystem::permissions(executable, std::filesystem::perms::owner_all);
+    const std::string executable = OrletTest::writeBundleExecutable(home, "Applications/Editor.app", "Editor");
 
     const std::string tail =
         "\n"
@@ -141,15 +116,10 @@ TEST(LeftoversDryRun, TheProgramReportsTheHomeFoldersApplications)
     EXPECT_EQ(idle.out, expected("[ok, pre-selected]", "[ok]"));
 
     // While the editor runs, its bundle and its leftovers wait for it to quit.
-    std::vector<std::string> arguments = {executable, "30"};
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-    const auto busy = runDryRun();
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    const auto busy = [&] {
+        const OrletTest::BackgroundProgram editor({executable, "30"});
+        return runDryRun();
+    }();
     EXPECT_EQ(busy.status, 0);
     EXPECT_EQ(busy.out, expected("[Quit Editor first]", "[Quit Editor first]"));
 

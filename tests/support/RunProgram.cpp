@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <charconv>
 #include <sstream>
+#include <stdexcept>
 
 extern char** environ;
 
@@ -74,6 +76,24 @@ ProgramRun runProgram(std::vector<std::string> argv, const std::optional<std::st
         if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
     }
     return run;
+}
+
+BackgroundProgram::BackgroundProgram(std::vector<std::string> argv)
+{
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    // Returns once the program runs, so its executable is in place in the process table.
+    if (::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+        throw std::runtime_error("could not start " + argv[0]);
+    pid_ = pid;
+}
+
+BackgroundProgram::~BackgroundProgram()
+{
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
 }
 
 std::string output(std::vector<std::string> argv)

@@ -17,6 +17,21 @@ struct ProgramRun {
 // standard output goes to that file instead (e.g. "/dev/full").
 ProgramRun runProgram(std::vector<std::string> argv, const std::optional<std::string>& stdoutPath = std::nullopt);
 
+// A program started in the background (no shell) with the test's environment; killed and
+// reaped when the object goes. Throws when it cannot be started.
+class BackgroundProgram {
+public:
+    explicit BackgroundProgram(std::vector<std::string> argv);
+    ~BackgroundProgram();
+    BackgroundProgram(const BackgroundProgram&) = delete;
+    BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+
+    std::int32_t pid() const { return pid_; }
+
+private:
+    std::int32_t pid_ = -1;
+};
+
 // What a program printed on its standard output.
 std::string output(std::vector<std::string> argv);
 

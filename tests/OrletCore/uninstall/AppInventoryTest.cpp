@@ -1,6 +1,6 @@
 #include "OrletCore/uninstall/AppInventory.hpp"
 
-#include "tests/OrletCore/uninstall/UninstallFixture.hpp"
+#include "tests/support/AppBundles.hpp"
 #include "tests/support/FileFlags.hpp"
 
 #include <gtest/gtest.h>

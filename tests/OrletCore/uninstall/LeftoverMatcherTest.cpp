@@ -1,6 +1,6 @@
 #include "OrletCore/uninstall/LeftoverMatcher.hpp"
 
-#include "tests/OrletCore/uninstall/UninstallFixture.hpp"
+#include "tests/support/AppBundles.hpp"
 
 #include <gtest/gtest.h>
 

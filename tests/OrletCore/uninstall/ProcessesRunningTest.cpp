@@ -2,19 +2,14 @@
 
 #include "OrletCore/uninstall/UninstallPlan.hpp"
 
+#include "tests/support/AppBundles.hpp"
 #include "tests/support/FakeProcTree.hpp"
-#include "tests/support/TempDir.hpp"
+#include "tests/support/RunProgram.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
-
-extern char** environ;
 
 namespace OrletCore {
 namespace {
@@ -59,21 +54,11 @@ TEST(ProcessesRunning, FindsARealChildStartedFromTheBundle)
 {
     TempDir dir;
     const std::string bundle = dir.makeFolder("Apps/Sleeper.app");
-    const std::string executable = dir.makeFolder("Apps/Sleeper.app/Contents/MacOS") + "/Sleeper";
-    std::filesystem::copy_file("/bin/sleep", executable);
-    std::filesystem::permissions(executable, std::filesystem::perms::owner_all);
-
-    std::vector<std::string> arguments = {executable, "30"};
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    const OrletTest::BackgroundProgram sleeper({OrletTest::writeBundleExecutable(dir, "Apps/Sleeper.app", "Sleeper"), "30"});
+    const std::int32_t pid = sleeper.pid();
 
     const auto running = UninstallPlan::processesRunning(bundle);
     const auto elsewhere = UninstallPlan::processesRunning(dir.makeFolder("Apps/Other.app"));
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
 
     EXPECT_THAT(running, Contains(ProcessUse{pid, "Sleeper"}));
     EXPECT_EQ(running.size(), 1u);

@@ -2,7 +2,7 @@
 
 #include "OrletCore/safety/SafetyPolicy.hpp"
 #include "OrletCore/uninstall/LeftoverMatcher.hpp"
-#include "tests/OrletCore/uninstall/UninstallFixture.hpp"
+#include "tests/support/AppBundles.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "OrletCore/uninstall/InstalledApp.hpp"
 #include "tests/support/TempDir.hpp"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,16 @@ inline std::string writeBundle(const TempDir& dir, std::string_view relative, co
 {
     dir.writeFile(std::string(relative) + "/Contents/Info.plist", info.serialized(format));
     return dir / relative;
+}
+
+// An executable at `relative` + "/Contents/MacOS/" + `name`: a copy of sleep(1), which waits for
+// as many seconds as its argument says. Returns its path.
+inline std::string writeBundleExecutable(const TempDir& dir, std::string_view relative, std::string_view name)
+{
+    const std::string executable = dir.makeFolder(std::string(relative) + "/Contents/MacOS") + "/" + std::string(name);
+    std::filesystem::copy_file("/bin/sleep", executable);
+    std::filesystem::permissions(executable, std::filesystem::perms::owner_all);
+    return executable;
 }
 
 // The Info.plist of a bundle with an identifier and a name.
