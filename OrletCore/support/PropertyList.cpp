@@ -53,8 +53,10 @@ bool binaryWithinLimits(std::string_view bytes)
     if (count > (trailer - table) / offsetWidth) return false;
     const auto objects = static_cast<std::size_t>(count);
 
-    // Where object `i`'s references start and how many it has; false for a malformed object.
-    const auto references = [&](std::size_t i, std::size_t& first, std::size_t& refs) {
+    // Where object `i`'s references start and how many it has, and whether it is a text; false for
+    // a malformed object, a text holding a NUL among them (libplist stops the process on a key
+    // that holds one).
+    const auto references = [&](std::size_t i, std::size_t& first, std::size_t& refs, bool& isText) {
         const std::uint64_t offset = readBigEndian(bytes, table + i * offsetWidth, offsetWidth);
         if (offset < binaryMagic.size() || offset >= table) return false;
         std::size_t at = static_cast<std::size_t>(offset);
@@ -89,6 +91,11 @@ bool binaryWithinLimits(std::string_view bytes)
             payload = refs * refWidth;
         }
         if (payload > table - at) return false;
+        isText = type == 0x5 || type == 0x6;
+        if (type == 0x5 && bytes.substr(at, payload).find('\0') != std::string_view::npos) return false;
+        if (type == 0x6)
+            for (std::size_t k = 0; k < payload; k += 2)
+                if (bytes[at + k] == '\0' && bytes[at + k + 1] == '\0') return false;
         first = at;
         return true;
     };
@@ -97,14 +104,19 @@ bool binaryWithinLimits(std::string_view bytes)
     enum : std::uint8_t { unseen, open, done };
     std::vector<std::uint8_t> state(objects, unseen);
     std::vector<std::uint64_t> values(objects, 0);
+    std::vector<std::uint8_t> isText(objects, 0);
     struct Frame {
-        std::size_t object, first, refs, next;
+        std::size_t object, first, refs, keys, next;
         std::uint64_t values;
     };
     std::vector<Frame> stack;
     const auto enter = [&](std::size_t i) {
-        Frame frame{i, 0, 0, 0, 1};
-        if (!references(i, frame.first, frame.refs)) return false;
+        Frame frame{i, 0, 0, 0, 0, 1};
+        bool text = false;
+        if (!references(i, frame.first, frame.refs, text)) return false;
+        isText[i] = text;
+        const auto marker = static_cast<unsigned char>(bytes[readBigEndian(bytes, table + i * offsetWidth, offsetWidth)]);
+        if ((marker >> 4) == 0xD) frame.keys = frame.refs / 2; // a dictionary's keys come first
         state[i] = open;
         stack.push_back(frame);
         return stack.size() <= PropertyList::maxDepth;
@@ -123,16 +135,19 @@ bool binaryWithinLimits(std::string_view bytes)
             continue;
         }
         const std::uint64_t child = readBigEndian(bytes, frame.first + frame.next * refWidth, refWidth);
+        const bool isKey = frame.next < frame.keys;
         ++frame.next;
         if (child >= count) return false;
         const auto c = static_cast<std::size_t>(child);
         if (state[c] == open) return false; // an object inside itself
         if (state[c] == done) {
+            if (isKey && !isText[c]) return false;
             frame.values += values[c];
             if (frame.values > PropertyList::maxValues) return false;
             continue;
         }
         if (!enter(c)) return false; // `frame` may dangle from here on
+        if (isKey && !isText[c]) return false;
     }
     return false;
 }
@@ -142,6 +157,15 @@ bool binaryWithinLimits(std::string_view bytes)
 // declared) is refused.
 bool xmlWithinLimits(std::string_view text)
 {
+    if (text.find('\0') != std::string_view::npos) return false;
+    // A character reference to NUL ("&#0;", "&#x00;"): libplist stops the process on a key that
+    // holds one.
+    for (std::size_t at = text.find("&#"); at != std::string_view::npos; at = text.find("&#", at + 2)) {
+        std::size_t k = at + 2;
+        if (k < text.size() && (text[k] == 'x' || text[k] == 'X')) ++k;
+        while (k < text.size() && text[k] == '0') ++k;
+        if (k < text.size() && text[k] == ';' && text[k - 1] == '0') return false;
+    }
     std::vector<std::string_view> open;
     std::size_t values = 0;
     const auto isNameChar = [](char c) {

@@ -40,29 +40,60 @@ PropertyList sample()
     });
 }
 
-// The bytes of a binary list whose objects are arrays of references (given as object numbers),
-// laid out as the format lays them: header, objects, offset table, trailer.
-std::string binaryOfArrays(const std::vector<std::vector<std::uint32_t>>& arrays)
+// Big-endian bytes of a number.
+std::string word(std::uint64_t value, int width)
+{
+    std::string out;
+    for (int shift = (width - 1) * 8; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
+    return out;
+}
+
+// Objects of the binary form with 4-byte references (at most 14 of them, or 14 bytes).
+std::string arrayObject(const std::vector<std::uint32_t>& refs)
+{
+    std::string out(1, static_cast<char>(0xA0 | refs.size()));
+    for (const std::uint32_t ref : refs) out += word(ref, 4);
+    return out;
+}
+std::string dictionaryObject(const std::vector<std::uint32_t>& keys, const std::vector<std::uint32_t>& values)
+{
+    std::string out(1, static_cast<char>(0xD0 | keys.size()));
+    for (const std::uint32_t ref : keys) out += word(ref, 4);
+    for (const std::uint32_t ref : values) out += word(ref, 4);
+    return out;
+}
+std::string asciiObject(std::string_view text)
+{
+    return static_cast<char>(0x50 | text.size()) + std::string(text);
+}
+std::string dataObject(std::string_view bytes)
+{
+    return static_cast<char>(0x40 | bytes.size()) + std::string(bytes);
+}
+
+// The bytes of a binary list of encoded objects, laid out as the format lays them: header,
+// objects, offset table, trailer; the first object is the top one.
+std::string binaryOf(const std::vector<std::string>& objects)
 {
     std::string out = "bplist00";
-    std::vector<std::uint32_t> offsets;
-    const auto putWord = [&](std::uint64_t value, int width) {
-        for (int shift = (width - 1) * 8; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
-    };
-    for (const auto& refs : arrays) {
-        offsets.push_back(static_cast<std::uint32_t>(out.size()));
-        out.push_back(static_cast<char>(0xA0 | refs.size()));
-        for (const std::uint32_t ref : refs) putWord(ref, 4);
+    std::vector<std::uint64_t> offsets;
+    for (const auto& object : objects) {
+        offsets.push_back(out.size());
+        out += object;
     }
     const std::uint64_t table = out.size();
-    for (const std::uint32_t offset : offsets) putWord(offset, 4);
+    for (const std::uint64_t offset : offsets) out += word(offset, 4);
     out.append(6, '\0');
     out.push_back(4); // offset width
     out.push_back(4); // reference width
-    putWord(arrays.size(), 8);
-    putWord(0, 8); // the top object
-    putWord(table, 8);
-    return out;
+    return out + word(objects.size(), 8) + word(0, 8) + word(table, 8);
+}
+
+std::string binaryOfArrays(const std::vector<std::vector<std::uint32_t>>& arrays)
+{
+    std::vector<std::string> objects;
+    for (const auto& refs : arrays) objects.push_back(arrayObject(refs));
+    return binaryOf(objects);
 }
 
 std::string nestedXml(std::size_t depth)
@@ -153,6 +184,13 @@ TEST(PropertyList, RefusesWhatIsNoListOrTooBig)
          }(), false},
         {"binary references shared a little", binaryOfArrays({{1, 1, 1}, {2, 2}, {}}), true},
         {"binary reference to no object", binaryOfArrays({{5}}), false},
+        // Keys holding NUL, which libplist would stop the process on.
+        {"binary dictionary", binaryOf({dictionaryObject({1}, {2}), asciiObject("key"), asciiObject("value")}), true},
+        {"binary key holding NUL", binaryOf({dictionaryObject({1}, {2}), asciiObject(std::string("k\0y", 3)), asciiObject("v")}), false},
+        {"binary key that is no text", binaryOf({dictionaryObject({1}, {1}), dataObject("key")}), false},
+        {"XML key holding NUL", "<plist><dict><key>a&#0;b</key><string>v</string></dict></plist>", false},
+        {"XML key holding NUL in hex", "<plist><dict><key>a&#x000;b</key><string>v</string></dict></plist>", false},
+        {"XML with a character reference", "<plist><dict><key>a&#x41;b</key><string>&#10;</string></dict></plist>", true},
     };
     for (const auto& c : cases) EXPECT_EQ(PropertyList::parse(c.bytes).has_value(), c.parses) << c.what;
 
