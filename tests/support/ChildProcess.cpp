@@ -1,14 +1,11 @@
 #include "tests/support/ChildProcess.hpp"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <stdexcept>
-
-extern char** environ;
 
 namespace OrletTest {
 
@@ -35,24 +32,6 @@ Child::Child(const std::function<void()>& setup)
     const bool started = ::read(ready[0], &byte, 1) == 1;
     ::close(ready[0]);
     if (!started) throw std::runtime_error("the child did not start");
-}
-
-Child::Child(const std::vector<std::string>& arguments)
-{
-    int input[2];
-    if (::pipe2(input, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    // Returns once the program runs, so its arguments are in place.
-    const int error = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(input[0]);
-    releaseFd_ = input[1];
-    if (error != 0) throw std::runtime_error("posix_spawn");
 }
 
 Child::~Child()

@@ -4,20 +4,17 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
-#include <vector>
 
 namespace OrletTest {
 
-// A child process that stays alive until the object goes. A forked child names itself
-// `holderName`, runs `setup` (only calls that are safe after fork), says it is ready and waits; a
-// spawned child runs a program whose standard input is held open by the test.
+// A forked child process that stays alive until the object goes: it names itself `holderName`,
+// runs `setup` (only calls that are safe after fork), says it is ready and waits. (A program run
+// in the background is `BackgroundProgram`.)
 class Child {
 public:
     static constexpr const char* holderName = "orlet-holder";
 
     explicit Child(const std::function<void()>& setup);
-    explicit Child(const std::vector<std::string>& arguments);
     ~Child();
 
     Child(const Child&) = delete;

@@ -80,18 +80,31 @@ ProgramRun runProgram(std::vector<std::string> argv, const std::optional<std::st
 
 BackgroundProgram::BackgroundProgram(std::vector<std::string> argv)
 {
+    int input[2];
+    if (::pipe2(input, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
     std::vector<char*> args;
     for (std::string& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
     pid_t pid = -1;
-    // Returns once the program runs, so its executable is in place in the process table.
-    if (::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+    // Returns once the program runs, so its executable and arguments are in place in the process
+    // table.
+    const int error = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input[0]);
+    if (error != 0) {
+        ::close(input[1]);
         throw std::runtime_error("could not start " + argv[0]);
+    }
     pid_ = pid;
+    inputFd_ = input[1];
 }
 
 BackgroundProgram::~BackgroundProgram()
 {
+    ::close(inputFd_);
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
 }

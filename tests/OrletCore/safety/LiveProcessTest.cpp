@@ -4,6 +4,7 @@
 #include "OrletCore/paths/PathCanonicalizer.hpp"
 #include "OrletCore/safety/InUseChecker.hpp"
 #include "tests/support/ChildProcess.hpp"
+#include "tests/support/RunProgram.hpp"
 #include "tests/support/TempDir.hpp"
 
 #include <gmock/gmock.h>
@@ -104,7 +105,7 @@ TEST_F(LiveProcesses, AProcessWorkingInTheFolderIsFound)
 
 TEST_F(LiveProcesses, AProcessNamingTheFileInItsArgumentsIsFound)
 {
-    const Child child(std::vector<std::string>{"/bin/sh", "-c", "read line", "sh", target});
+    const OrletTest::BackgroundProgram child({"/bin/sh", "-c", "read line", "sh", target});
 
     EXPECT_THAT(checkTarget().users, ElementsAre(Field(&ProcessUse::pid, child.pid())));
 }
