@@ -48,19 +48,47 @@ FileTree::FileTree(std::string rootPath, std::optional<std::string> requestedRoo
 {
 }
 
+FileTree FileTree::fromColumns(std::string rootPath, std::optional<std::string> requestedRootPath, Columns columns,
+                               const Counts& counts)
+{
+    const std::size_t n = columns.parentIndex.size();
+    ORLET_CHECK(columns.nameStart.size() == n && columns.nameLength.size() == n && columns.allocatedBytes.size() == n &&
+                    columns.logicalBytes.size() == n && columns.modifiedMinutes.size() == n &&
+                    columns.inodes.size() == n && columns.linkCounts.size() == n && columns.nodeFlags.size() == n &&
+                    columns.kinds.size() == n,
+                "every column of a tree has one entry per node");
+    ORLET_CHECK(n < noParent, "the tree outgrew 32-bit node indices");
+
+    FileTree tree(std::move(rootPath), std::move(requestedRootPath));
+    tree.names_ = std::move(columns.names);
+    tree.nameStart_ = std::move(columns.nameStart);
+    tree.nameLength_ = std::move(columns.nameLength);
+    tree.parentIndex_ = std::move(columns.parentIndex);
+    tree.allocatedBytes_ = std::move(columns.allocatedBytes);
+    tree.logicalBytes_ = std::move(columns.logicalBytes);
+    tree.modifiedMinutes_ = std::move(columns.modifiedMinutes);
+    tree.inodes_ = std::move(columns.inodes);
+    tree.linkCounts_ = std::move(columns.linkCounts);
+    tree.nodeFlags_ = std::move(columns.nodeFlags);
+    tree.kinds_ = std::move(columns.kinds);
+    tree.aliasNodes_ = std::move(columns.aliasNodes);
+    tree.unlistedFolders_ = std::move(columns.unlistedFolders);
+    tree.device_ = counts.device;
+    tree.unreadableCount_ = counts.unreadable;
+    tree.datalessCount_ = counts.dataless;
+    tree.otherVolumeCount_ = counts.otherVolume;
+
+    std::vector<HardLinkCandidate> candidates;
+    for (std::size_t i = 1; i < n; ++i)
+        if (tree.linkCounts_[i] >= 2 && !NodeFlags(tree.nodeFlags_[i]).contains(NodeFlags::folder))
+            candidates.push_back({static_cast<std::int64_t>(i), tree.inodes_[i]});
+    tree.finalize(candidates);
+    return tree;
+}
+
 void FileTree::checkIndex(std::int64_t i, const char* message) const
 {
     ORLET_CHECK(i >= 0 && i < count(), message);
-}
-
-void FileTree::appendName(std::string_view bytes)
-{
-    const std::size_t length = std::min<std::size_t>(bytes.size(), std::numeric_limits<std::uint16_t>::max());
-    ORLET_CHECK(names_.size() + length <= std::numeric_limits<std::uint32_t>::max(),
-                "the tree's name bytes outgrew 32-bit offsets");
-    nameStart_.push_back(static_cast<std::uint32_t>(names_.size()));
-    nameLength_.push_back(static_cast<std::uint16_t>(length));
-    names_.insert(names_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
 }
 
 std::string FileTree::name(std::int64_t i) const

@@ -75,8 +75,41 @@ public:
     // never-touch list's protected endings.
     static constexpr const auto& protectedSuffixes = NeverTouch::protectedComponentSuffixes;
 
+    // What a producer of a tree (the walker, the test builder) fills: one entry per node in every
+    // column, node 0 the root, every parent before its children.
+    struct Columns {
+        std::vector<std::uint8_t> names;       // every node's name bytes, one after the other
+        std::vector<std::uint32_t> nameStart;
+        std::vector<std::uint16_t> nameLength; // 0 for the root, which stores no name
+        std::vector<std::uint32_t> parentIndex; // noParent for the root
+        std::vector<std::uint64_t> allocatedBytes; // a file's own allocation; folders are totalled
+        std::vector<std::uint64_t> logicalBytes;
+        std::vector<std::int32_t> modifiedMinutes;
+        std::vector<std::uint64_t> inodes;
+        std::vector<std::uint16_t> linkCounts;
+        std::vector<std::uint8_t> nodeFlags;
+        std::vector<std::uint8_t> kinds;
+        std::unordered_set<std::uint32_t> aliasNodes;
+        std::unordered_set<std::uint32_t> unlistedFolders;
+    };
+
+    // The scan's device and what it counted on the way.
+    struct Counts {
+        std::uint64_t device = 0;
+        std::int64_t unreadable = 0;
+        std::int64_t dataless = 0;
+        std::int64_t otherVolume = 0;
+    };
+
     // An empty tree: no nodes, device and counters 0. The requested root defaults to `rootPath`.
     explicit FileTree(std::string rootPath, std::optional<std::string> requestedRootPath = std::nullopt);
+
+    // The one way to make a tree with nodes: from its filled columns and counts, finalised once
+    // (folder totals, child lists, protected containers, and hard-link owners among the nodes
+    // below the root that are not folders and have two or more links). Columns of different
+    // lengths stop the process.
+    static FileTree fromColumns(std::string rootPath, std::optional<std::string> requestedRootPath, Columns columns,
+                                const Counts& counts);
 
     FileTree(FileTree&&) noexcept = default;
     FileTree& operator=(FileTree&&) noexcept = default;
@@ -157,9 +190,6 @@ public:
     void remove(std::initializer_list<std::int64_t> nodes) { remove(std::span<const std::int64_t>(nodes.begin(), nodes.size())); }
 
 private:
-    friend class FileTreeBuilder;
-    friend struct Walker;
-
     struct HardLinkCandidate {
         std::int64_t index;
         std::uint64_t inode;
@@ -169,7 +199,6 @@ private:
     FileTree& operator=(const FileTree&) = default;
 
     void checkIndex(std::int64_t i, const char* message) const;
-    void appendName(std::string_view bytes);
 
     // Run once by the producer when every column is filled.
     void finalize(std::span<const HardLinkCandidate> hardLinkCandidates);

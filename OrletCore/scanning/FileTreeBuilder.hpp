@@ -10,8 +10,9 @@
 
 namespace OrletCore {
 
-// Fills a tree node by node, the way a scan lists entries, then finalises it. Used for the root of
-// a walk and wherever a tree is needed without a disk (tests of the tree's readers).
+// Fills a tree's columns node by node, the way a scan lists entries, then makes the finalised tree
+// from them. Used wherever a tree is needed without a disk (tests of the tree's readers, the
+// benchmarks); the walker fills its columns itself.
 class FileTreeBuilder {
 public:
     struct Node {
@@ -41,9 +42,9 @@ public:
     void addCounts(std::int64_t unreadable, std::int64_t dataless, std::int64_t otherVolume);
     void markAlias(std::int64_t index);
     void markUnlisted(std::int64_t index);
-    std::int64_t count() const { return tree_.count(); }
+    std::int64_t count() const { return static_cast<std::int64_t>(columns_.parentIndex.size()); }
 
-    // Finalises with every non-folder node of two or more links as a hard-link candidate.
+    // The finalised tree.
     FileTree finish() &&;
 
 private:
@@ -51,7 +52,12 @@ private:
     std::int64_t append(std::uint32_t parent, std::string_view storedName, std::string_view kindName, bool package,
                         const Node& node);
 
-    FileTree tree_;
+    void appendName(std::string_view bytes);
+
+    std::string rootPath_;
+    std::optional<std::string> requestedRootPath_;
+    FileTree::Columns columns_;
+    FileTree::Counts counts_;
 };
 
 } // namespace OrletCore

@@ -416,42 +416,40 @@ Walker::Result Walker::walk(const std::string& root, std::optional<std::int64_t>
                             const ScanCancellation& cancellation, double progressInterval, const Progress& progress,
                             const DirectorySource& source)
 {
-    FileTree tree(source.resolve(root).value_or(root), root);
-    const std::optional<ItemStatus> status = source.examine(tree.rootPath_);
+    const std::string rootPath = source.resolve(root).value_or(root);
+    const std::optional<ItemStatus> status = source.examine(rootPath);
+    FileTree::Columns columns;
+    FileTree::Counts counts;
     const bool isFolder = status && status->type == EntryType::directory;
 
-    tree.nameStart_.push_back(0);
-    tree.nameLength_.push_back(0);
-    tree.parentIndex_.push_back(FileTree::noParent);
+    columns.nameStart.push_back(0);
+    columns.nameLength.push_back(0);
+    columns.parentIndex.push_back(FileTree::noParent);
     if (!status) {
-        tree.allocatedBytes_.push_back(0);
-        tree.logicalBytes_.push_back(0);
-        tree.modifiedMinutes_.push_back(0);
-        tree.inodes_.push_back(0);
-        tree.linkCounts_.push_back(1);
-        tree.nodeFlags_.push_back((NodeFlags::folder | NodeFlags::unreadable).rawValue());
-        tree.kinds_.push_back(FileKinds::rawValue(FileKind::folder));
-        tree.unreadableCount_ = 1;
-        tree.finalize({});
-        return {std::move(tree), false};
+        columns.allocatedBytes.push_back(0);
+        columns.logicalBytes.push_back(0);
+        columns.modifiedMinutes.push_back(0);
+        columns.inodes.push_back(0);
+        columns.linkCounts.push_back(1);
+        columns.nodeFlags.push_back((NodeFlags::folder | NodeFlags::unreadable).rawValue());
+        columns.kinds.push_back(FileKinds::rawValue(FileKind::folder));
+        counts.unreadable = 1;
+        return {FileTree::fromColumns(rootPath, root, std::move(columns), counts), false};
     }
-    const std::string_view rootName = PathComponents::lastComponent(tree.rootPath_);
-    tree.allocatedBytes_.push_back(isFolder ? 0 : status->allocated);
-    tree.logicalBytes_.push_back(status->size < 0 ? 0 : static_cast<std::uint64_t>(status->size));
-    tree.modifiedMinutes_.push_back(minutesSince1970(status->modifiedSeconds));
-    tree.inodes_.push_back(status->inode);
-    tree.linkCounts_.push_back(static_cast<std::uint16_t>(std::min<std::uint64_t>(status->linkCount, 65'535)));
-    tree.nodeFlags_.push_back(isFolder ? NodeFlags::folder.rawValue() : 0);
-    tree.kinds_.push_back(FileKinds::rawValue(FileKinds::classify(Text::decodeLossy(rootName), isFolder, false)));
-    tree.device_ = status->device;
-    if (!isFolder) {
-        tree.finalize({});
-        return {std::move(tree), false};
-    }
+    const std::string_view rootName = PathComponents::lastComponent(rootPath);
+    columns.allocatedBytes.push_back(isFolder ? 0 : status->allocated);
+    columns.logicalBytes.push_back(status->size < 0 ? 0 : static_cast<std::uint64_t>(status->size));
+    columns.modifiedMinutes.push_back(minutesSince1970(status->modifiedSeconds));
+    columns.inodes.push_back(status->inode);
+    columns.linkCounts.push_back(static_cast<std::uint16_t>(std::min<std::uint64_t>(status->linkCount, 65'535)));
+    columns.nodeFlags.push_back(isFolder ? NodeFlags::folder.rawValue() : 0);
+    columns.kinds.push_back(FileKinds::rawValue(FileKinds::classify(Text::decodeLossy(rootName), isFolder, false)));
+    counts.device = status->device;
+    if (!isFolder) return {FileTree::fromColumns(rootPath, root, std::move(columns), counts), false};
 
     const std::int64_t count = workerCount(workers, platform::processorCount());
-    State state(count, tree.device_, cancellation, source);
-    state.queue.push_back({1, tree.rootPath_, nullptr, 0, 0, 0, -1});
+    State state(count, counts.device, cancellation, source);
+    state.queue.push_back({1, rootPath, nullptr, 0, 0, 0, -1});
 
     const Clock::time_point start = Clock::now();
     std::vector<platform::NamedThread> threads;
@@ -480,17 +478,17 @@ Walker::Result Walker::walk(const std::string& root, std::optional<std::int64_t>
     for (platform::NamedThread& t : threads) t.join();
     if (progress) progress(snapshots.make());
 
-    merge(chunks, tree);
-    return {std::move(tree), cancellation.isCancelled()};
+    merge(chunks, columns, counts);
+    return {FileTree::fromColumns(rootPath, root, std::move(columns), counts), cancellation.isCancelled()};
 }
 
-void Walker::merge(std::vector<Chunk>& chunks, FileTree& tree)
+void Walker::merge(std::vector<Chunk>& chunks, FileTree::Columns& gathered, FileTree::Counts& counts)
 {
     std::sort(chunks.begin(), chunks.end(), [](const Chunk& a, const Chunk& b) { return a.id < b.id; });
     // Every queued unit returns one chunk, so the ids run from 1 without gaps.
     std::vector<std::uint64_t> base(chunks.size() + 1, 0);
-    std::uint64_t total = static_cast<std::uint64_t>(tree.count());
-    std::uint64_t nameBytes = tree.names_.size();
+    std::uint64_t total = static_cast<std::uint64_t>(gathered.parentIndex.size());
+    std::uint64_t nameBytes = gathered.names.size();
     for (const Chunk& c : chunks) {
         ORLET_CHECK(c.id >= 1 && static_cast<std::size_t>(c.id) < base.size(), "a walk lost a work unit");
         base[static_cast<std::size_t>(c.id)] = total;
@@ -507,34 +505,34 @@ void Walker::merge(std::vector<Chunk>& chunks, FileTree& tree)
     // Each column is gathered on its own thread; each frees its part of every chunk as it goes.
     const std::function<void()> columns[] = {
         [&] {
-            tree.parentIndex_.reserve(total);
+            gathered.parentIndex.reserve(total);
             for (Chunk& c : chunks) {
                 const std::uint64_t b = base[static_cast<std::size_t>(c.id)];
                 const std::uint32_t ext = external(c);
                 for (const std::int32_t p : c.parent)
-                    tree.parentIndex_.push_back(p < 0 ? ext : static_cast<std::uint32_t>(b + static_cast<std::uint64_t>(p)));
+                    gathered.parentIndex.push_back(p < 0 ? ext : static_cast<std::uint32_t>(b + static_cast<std::uint64_t>(p)));
                 std::vector<std::int32_t>().swap(c.parent);
             }
         },
         [&] {
-            tree.nameStart_.reserve(total);
-            tree.names_.reserve(nameBytes);
+            gathered.nameStart.reserve(total);
+            gathered.names.reserve(nameBytes);
             for (Chunk& c : chunks) {
-                const auto offset = static_cast<std::uint32_t>(tree.names_.size());
-                for (const std::uint32_t s : c.nameStart) tree.nameStart_.push_back(s + offset);
+                const auto offset = static_cast<std::uint32_t>(gathered.names.size());
+                for (const std::uint32_t s : c.nameStart) gathered.nameStart.push_back(s + offset);
                 std::vector<std::uint32_t>().swap(c.nameStart);
-                tree.names_.insert(tree.names_.end(), c.names.begin(), c.names.end());
+                gathered.names.insert(gathered.names.end(), c.names.begin(), c.names.end());
                 std::vector<std::uint8_t>().swap(c.names);
             }
         },
-        [&] { appendColumn(tree.nameLength_, chunks, &Chunk::nameLength, total); },
-        [&] { appendColumn(tree.allocatedBytes_, chunks, &Chunk::allocated, total); },
-        [&] { appendColumn(tree.logicalBytes_, chunks, &Chunk::logical, total); },
-        [&] { appendColumn(tree.modifiedMinutes_, chunks, &Chunk::modified, total); },
-        [&] { appendColumn(tree.inodes_, chunks, &Chunk::inode, total); },
-        [&] { appendColumn(tree.linkCounts_, chunks, &Chunk::links, total); },
-        [&] { appendColumn(tree.nodeFlags_, chunks, &Chunk::flags, total); },
-        [&] { appendColumn(tree.kinds_, chunks, &Chunk::kinds, total); },
+        [&] { appendColumn(gathered.nameLength, chunks, &Chunk::nameLength, total); },
+        [&] { appendColumn(gathered.allocatedBytes, chunks, &Chunk::allocated, total); },
+        [&] { appendColumn(gathered.logicalBytes, chunks, &Chunk::logical, total); },
+        [&] { appendColumn(gathered.modifiedMinutes, chunks, &Chunk::modified, total); },
+        [&] { appendColumn(gathered.inodes, chunks, &Chunk::inode, total); },
+        [&] { appendColumn(gathered.linkCounts, chunks, &Chunk::links, total); },
+        [&] { appendColumn(gathered.nodeFlags, chunks, &Chunk::flags, total); },
+        [&] { appendColumn(gathered.kinds, chunks, &Chunk::kinds, total); },
     };
     const std::size_t columnCount = std::size(columns);
     const std::size_t threads = total < parallelMergeEntries ? 1 : platform::processorCount();
@@ -543,21 +541,15 @@ void Walker::merge(std::vector<Chunk>& chunks, FileTree& tree)
     for (const Chunk& c : chunks) {
         const std::uint64_t b = base[static_cast<std::size_t>(c.id)];
         const std::uint32_t ext = external(c);
-        for (const std::int32_t a : c.aliasLocals) tree.aliasNodes_.insert(static_cast<std::uint32_t>(b + static_cast<std::uint64_t>(a)));
+        for (const std::int32_t a : c.aliasLocals) gathered.aliasNodes.insert(static_cast<std::uint32_t>(b + static_cast<std::uint64_t>(a)));
         for (const std::int32_t u : c.unlistedLocals)
-            tree.unlistedFolders_.insert(u < 0 ? ext : static_cast<std::uint32_t>(b + static_cast<std::uint64_t>(u)));
-        tree.unreadableCount_ += c.unreadable;
-        tree.datalessCount_ += c.dataless;
-        tree.otherVolumeCount_ += c.otherVolume;
-        tree.nodeFlags_[ext] |= c.externalFlags.rawValue();
+            gathered.unlistedFolders.insert(u < 0 ? ext : static_cast<std::uint32_t>(b + static_cast<std::uint64_t>(u)));
+        counts.unreadable += c.unreadable;
+        counts.dataless += c.dataless;
+        counts.otherVolume += c.otherVolume;
+        gathered.nodeFlags[ext] |= c.externalFlags.rawValue();
     }
     chunks.clear();
-
-    std::vector<FileTree::HardLinkCandidate> candidates;
-    for (std::size_t i = 1; i < tree.linkCounts_.size(); ++i)
-        if (tree.linkCounts_[i] >= 2 && !NodeFlags(tree.nodeFlags_[i]).contains(NodeFlags::folder))
-            candidates.push_back({static_cast<std::int64_t>(i), tree.inodes_[i]});
-    tree.finalize(candidates);
 }
 
 } // namespace OrletCore

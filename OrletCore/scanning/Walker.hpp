@@ -37,7 +37,8 @@ struct Walker {
     struct Chunk; // the columns one work unit produced
 
 private:
-    static void merge(std::vector<Chunk>& chunks, FileTree& tree);
+    // Gathers the chunks into the columns and counts after the root's own.
+    static void merge(std::vector<Chunk>& chunks, FileTree::Columns& gathered, FileTree::Counts& counts);
 };
 
 } // namespace OrletCore
