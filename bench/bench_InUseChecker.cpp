@@ -5,6 +5,8 @@
 #include "OrletCore/paths/PathCanonicalizer.hpp"
 #include "OrletCore/safety/InUseChecker.hpp"
 
+#include "tests/support/TempDir.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -28,23 +30,14 @@ constexpr int descriptorsPerChild = 100;
 
 // A folder with a target file and the files the children hold.
 struct Scene {
-    std::string folder;
-    std::string target;
+    OrletTest::TempDir folder;
+    std::string target = folder.writeFile("target.bin");
     std::vector<std::string> held;
 
     Scene()
     {
-        std::string pattern = (fs::temp_directory_path() / "orlet-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        folder = fs::canonical(pattern).string();
-        target = folder + "/target.bin";
-        ::close(::open(target.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
-        for (int i = 0; i < descriptorsPerChild; ++i) {
-            held.push_back(folder + "/held-" + std::to_string(i));
-            ::close(::open(held.back().c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
-        }
+        for (int i = 0; i < descriptorsPerChild; ++i) held.push_back(folder.writeFile("held-" + std::to_string(i)));
     }
-    ~Scene() { fs::remove_all(folder); }
 };
 
 Scene& scene()
@@ -120,9 +113,9 @@ void BM_CheckFile(benchmark::State& state)
 void BM_CheckFolder(benchmark::State& state)
 {
     withChildren(static_cast<int>(state.range(0)));
-    const auto stamp = FileStamp::of(scene().folder);
+    const auto stamp = FileStamp::of(scene().folder.path());
     for (auto _ : state) {
-        auto report = InUseChecker::check(scene().folder, stamp->identity, true, MappedFilesSnapshot::empty(),
+        auto report = InUseChecker::check(scene().folder.path(), stamp->identity, true, MappedFilesSnapshot::empty(),
                                           PathCanonicalizer::shared());
         benchmark::DoNotOptimize(report);
     }

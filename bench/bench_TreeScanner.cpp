@@ -2,10 +2,9 @@
 #include "OrletCore/paths/BlockingWork.hpp"
 #include "OrletCore/scanning/TreeScanner.hpp"
 
-#include <benchmark/benchmark.h>
+#include "tests/support/TempDir.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,31 +15,17 @@ using namespace OrletCore;
 
 // A folder of 10,000 entries (100 folders of 99 small files) and one file, made once.
 struct Fixture {
-    std::string root;
-    std::string folder;
+    OrletTest::TempDir root;
+    std::string folder = root.makeFolder("folder");
     std::string file;
 
     Fixture()
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/orlet-bench-XXXXXX";
-        root = ::mkdtemp(pattern.data());
-        folder = root + "/folder";
-        file = root + "/one.bin";
-        std::filesystem::create_directories(folder);
         const std::string data(3000, 'x');
-        const auto write = [&](const std::string& path) {
-            const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-            if (fd >= 0 && ::write(fd, data.data(), data.size()) > 0) ::close(fd);
-        };
-        write(file);
-        for (int d = 0; d < 100; ++d) {
-            const std::string sub = folder + "/d" + std::to_string(d);
-            std::filesystem::create_directory(sub);
-            for (int f = 0; f < 99; ++f) write(sub + "/f" + std::to_string(f));
-        }
+        file = root.writeFile("one.bin", data);
+        for (int d = 0; d < 100; ++d)
+            for (int f = 0; f < 99; ++f) root.writeFile("folder/d" + std::to_string(d) + "/f" + std::to_string(f), data);
     }
-    ~Fixture() { std::filesystem::remove_all(root); }
 };
 
 const Fixture& fixture()

@@ -5,10 +5,9 @@
 #include "OrletCore/platform/NamedThread.hpp"
 #include "OrletCore/platform/Uuid.hpp"
 
-#include <benchmark/benchmark.h>
+#include "tests/support/TempDir.hpp"
 
-#include <stdlib.h>
-#include <unistd.h>
+#include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
@@ -23,11 +22,7 @@ class JournalFile {
 public:
     JournalFile()
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/orlet-bench-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        folder_ = pattern;
-        path_ = folder_ + "/journal.jsonl";
+        path_ = folder_ / "journal.jsonl";
 
         std::ofstream out(path_, std::ios::binary);
         const auto start = std::chrono::system_clock::now() - std::chrono::hours(24 * 365);
@@ -69,12 +64,12 @@ public:
             out << *JournalStore::encodeLine(entry) << '\n';
         }
     }
-    ~JournalFile() { std::filesystem::remove_all(folder_); }
 
     const std::string& path() const { return path_; }
 
 private:
-    std::string folder_, path_;
+    OrletTest::TempDir folder_;
+    std::string path_;
 };
 
 const JournalFile& journal()

@@ -4,6 +4,8 @@
 #include "OrletCore/paths/NeverTouch.hpp"
 #include "OrletCore/safety/SafetyPolicy.hpp"
 
+#include "tests/support/TempDir.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -15,12 +17,11 @@ using namespace OrletCore;
 namespace fs = std::filesystem;
 
 struct BenchHome {
-    std::string root, home, deepFile;
+    OrletTest::TempDir root;
+    std::string home = root / "home";
+    std::string deepFile;
     BenchHome()
     {
-        std::string pattern = (fs::temp_directory_path() / "orlet-bench-XXXXXX").string();
-        root = fs::canonical(::mkdtemp(pattern.data())).string();
-        home = root + "/home";
         std::string folder = home + "/Documents";
         for (int level = 0; level < 12; ++level) folder += "/level" + std::to_string(level);
         fs::create_directories(folder);
@@ -29,7 +30,6 @@ struct BenchHome {
         deepFile = folder + "/file.bin";
         std::ofstream(deepFile) << "x";
     }
-    ~BenchHome() { fs::remove_all(root); }
     SafetyPolicy policy() const
     {
         return SafetyPolicy({.home = home, .canonicalizer = PathCanonicalizer(""), .dataHome = home + "/.local/share"});

@@ -12,6 +12,8 @@
 #include "OrletCore/paths/NeverTouch.hpp"
 #include "OrletCore/safety/SafetyPolicy.hpp"
 
+#include "tests/support/TempDir.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,18 +33,9 @@ constexpr int itemCount = 1000;
 
 // A temporary home that HOME and XDG_DATA_HOME point into while it lives.
 struct BenchHome {
-    std::string root, home, dataHome;
-    BenchHome()
-    {
-        std::string pattern = (fs::temp_directory_path() / "orlet-bench-XXXXXX").string();
-        root = fs::canonical(::mkdtemp(pattern.data())).string();
-        home = root + "/home";
-        dataHome = home + "/.local/share";
-        fs::create_directories(dataHome);
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-    }
-    ~BenchHome() { fs::remove_all(root); }
+    OrletTest::TempHome root;
+    std::string home = root.path();
+    std::string dataHome = root.makeFolder(".local/share");
 };
 
 // Adds the time spent inside to a counter.
