@@ -8,8 +8,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tool=${BUILD:-build}/bench/tool_walk
 [ -x "$tool" ] || { echo "compare-walk: build first ($tool is missing)" >&2; exit 2; }
-command -v hyperfine >/dev/null || { echo "compare-walk: hyperfine is not installed" >&2; exit 2; }
-command -v gdu >/dev/null || { echo "compare-walk: gdu is not installed" >&2; exit 2; }
+for peer in hyperfine gdu; do
+  command -v "$peer" >/dev/null ||
+    { echo "compare-walk: $peer is not installed; scripts/setup --bench installs it (Debian package $peer)" >&2; exit 2; }
+done
 
 for root in "$@"; do
   echo "== $root"
