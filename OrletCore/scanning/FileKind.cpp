@@ -1,5 +1,6 @@
 #include "OrletCore/scanning/FileKind.hpp"
 
+#include "OrletCore/support/Json.hpp"
 #include "OrletCore/support/Text.hpp"
 
 #include <initializer_list>
@@ -103,6 +104,18 @@ std::string_view title(FileKind kind)
     case FileKind::other: break;
     }
     return "Other";
+}
+
+nlohmann::json toJson(FileKind kind)
+{
+    return rawValue(kind);
+}
+
+std::optional<FileKind> fromJson(const nlohmann::json& value)
+{
+    const std::optional<std::uint64_t> raw = Json::readUnsigned(value);
+    if (!raw || *raw > rawValue(FileKind::other)) return std::nullopt;
+    return fromRaw(static_cast<std::uint8_t>(*raw));
 }
 
 std::optional<std::string> pathExtension(std::string_view name)

@@ -2,6 +2,8 @@
 
 #include "OrletCore/support/RawTable.hpp"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,6 +50,11 @@ constexpr std::optional<FileKind> fromRaw(std::uint8_t raw) { return table.fromR
 constexpr FileKind fromStored(std::uint8_t raw) { return fromRaw(raw).value_or(FileKind::other); }
 
 std::string_view title(FileKind kind);
+
+// A kind in JSON is its raw number; reading a number outside 0 to 7, or anything but a whole
+// number, gives nothing.
+nlohmann::json toJson(FileKind kind);
+std::optional<FileKind> fromJson(const nlohmann::json& value);
 
 // The lowercased extension of a name: the text after its last full stop, unless that full stop
 // is the first character, or the text is empty or longer than 12 characters.

@@ -192,7 +192,14 @@ std::string lowercase(std::string_view text)
     }
     for (std::size_t i = 0; i < text.size();) {
         std::size_t length = 0;
-        const utf8proc_int32_t cp = utf8proc_tolower(codePointAt(text, i, length));
+        const utf8proc_int32_t original = codePointAt(text, i, length);
+        // The one code point whose full lowercase mapping is longer than its simple one.
+        if (original == 0x130) {
+            out += "i\u0307";
+            i += length;
+            continue;
+        }
+        const utf8proc_int32_t cp = utf8proc_tolower(original);
         utf8proc_uint8_t buffer[4];
         const utf8proc_ssize_t n = utf8proc_encode_char(cp, buffer);
         out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));

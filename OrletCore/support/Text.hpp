@@ -41,7 +41,8 @@ std::size_t graphemeCount(std::string_view text);
 // The end offset of the grapheme cluster that starts at `start` (a valid offset below size).
 std::size_t graphemeEnd(std::string_view text, std::size_t start);
 
-// Lowercases every character (simple Unicode lowercase mapping per code point).
+// Lowercases every character with Unicode's full lowercase mapping, which needs no context: each
+// code point by its own mapping, and "İ" (U+0130) becomes "i" followed by U+0307.
 std::string lowercase(std::string_view text);
 
 } // namespace OrletCore::Text

@@ -1,6 +1,7 @@
 #include "OrletCore/scanning/FileKind.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>
@@ -43,8 +44,19 @@ TEST(FileKind, PathExtension)
          "e\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81"}, // one character
         {"\xC3\xA9t\xC3\xA9.mp4", "mp4"},
         {"a.\xCC\x81x", std::nullopt},            // a full stop joined with a combining mark is no full stop
+        {"x.\xC4\xB0SO", "i\xCC\x87so"},         // "İ" lowercases to "i" and a combining dot
     };
     for (const auto& c : cases) EXPECT_EQ(pathExtension(c.name), c.extension) << c.name;
+}
+
+TEST(FileKind, JsonIsTheRawNumber)
+{
+    for (const FileKind kind : allCases) {
+        EXPECT_EQ(toJson(kind), rawValue(kind));
+        EXPECT_EQ(FileKinds::fromJson(toJson(kind)), kind);
+    }
+    for (const char* text : {"8", "255", "-1", "1.5", "\"video\"", "null", "[]"})
+        EXPECT_EQ(FileKinds::fromJson(nlohmann::json::parse(text)), std::nullopt) << text;
 }
 
 TEST(FileKind, ClassifyByNameAndFlags)
@@ -77,6 +89,8 @@ TEST(FileKind, ClassifyByNameAndFlags)
         {"X.framework", true, true, FileKind::folder},
         {"disk.qcow2", false, false, FileKind::virtualMachine},
         {"notes.TXT", false, false, FileKind::document},
+        {"x.ISO", false, false, FileKind::diskImage},
+        {"x.\xC4\xB0SO", false, false, FileKind::other}, // "İSO" lowercases to "i̇so", which is no disk image
     };
     for (const auto& c : cases)
         EXPECT_EQ(classify(c.name, c.isFolder, c.package), c.kind) << c.name << " folder=" << c.isFolder;

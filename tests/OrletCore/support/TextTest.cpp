@@ -78,6 +78,7 @@ TEST(Text, GraphemesAndLowercase)
     EXPECT_EQ(Text::graphemeCount("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"), 1u); // thumbs up + skin tone
     EXPECT_EQ(Text::lowercase("MP4"), "mp4");
     EXPECT_EQ(Text::lowercase("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9"); // ÉTÉ → été
+    EXPECT_EQ(Text::lowercase("\xC4\xB0SO"), "i\xCC\x87so");               // İSO: İ → i + U+0307
 }
 
 } // namespace
