@@ -4,6 +4,7 @@
 
 #include "OrletCore/paths/PathCanonicalizer.hpp"
 #include "OrletCore/platform/FileDescriptor.hpp"
+#include "OrletCore/platform/FileStatus.hpp"
 #include "OrletCore/platform/ProcessMemory.hpp"
 #include "OrletCore/scanning/Coverage.hpp"
 #include "OrletCore/scanning/FileTree.hpp"
@@ -11,6 +12,7 @@
 #include "OrletCore/scanning/TreeScanner.hpp"
 #include "OrletCore/scanning/VolumeInfo.hpp"
 #include "OrletCore/support/Json.hpp"
+#include "OrletCore/support/Text.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -33,16 +35,33 @@ std::optional<std::string> valueAfter(const std::vector<std::string>& arguments,
     return *(found + 1);
 }
 
-// A count of children: a decimal integer of 0 or more; anything else gives the default.
+// A count of children: an integer as the launch options read one (an optional "+" or "-", then
+// decimal digits, within the signed 64-bit range) of 0 or more; anything else gives the default.
 std::int64_t childrenLimit(const std::vector<std::string>& arguments)
 {
     const auto text = valueAfter(arguments, "--top");
     if (!text || text->empty()) return defaultChildrenLimit;
+    const char* begin = text->data();
+    const char* end = begin + text->size();
+    if (*begin == '+' && text->size() > 1 && begin[1] != '-') ++begin; // from_chars takes "-" itself
     std::int64_t value = 0;
-    const char* end = text->data() + text->size();
-    const auto [stop, error] = std::from_chars(text->data(), end, value);
+    const auto [stop, error] = std::from_chars(begin, end, value);
     if (error != std::errc() || stop != end || value < 0) return defaultChildrenLimit;
     return value;
+}
+
+// Why a scan could not read its root: one sentence naming the root and the system's reason, or
+// nothing when the root was read.
+std::optional<std::string> unreadableRoot(const std::string& root, const FileTree& tree)
+{
+    if (tree.count() == 0 || !tree.flags(0).contains(NodeFlags::unreadable)) return std::nullopt;
+    std::error_code reason = platform::followedStatus(root).error();
+    if (!reason) {
+        if (auto folder = platform::openFolder(root); !folder) reason = folder.error();
+        else reason = platform::folderEntries(folder->get()).error();
+    }
+    return "VeltraneOrlet: cannot read " + Text::singleLine(root) + ": " +
+           (reason ? reason.message() : std::string("it could not be listed"));
 }
 
 // Writes all of a text to standard output; false when the output refuses it.
@@ -147,6 +166,8 @@ int runScan(const std::string& root, std::int64_t limit)
 {
     ScanCancellation cancellation;
     const ScanResult result = TreeScanner::scan(root, std::nullopt, cancellation, nullptr);
+    // The JSON and the status stay as they are for scripts; the line tells a person what went wrong.
+    if (const auto problem = unreadableRoot(root, result.tree)) std::fprintf(stderr, "%s\n", problem->c_str());
     const auto volume = VolumeInfo::read(root);
     const auto text = Json::writePretty(scanJson(root, result, volume, platform::peakResidentBytes(), limit));
     if (!text) {

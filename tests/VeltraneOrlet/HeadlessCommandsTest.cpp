@@ -63,6 +63,10 @@ TEST(HeadlessCommands, TopLimit)
     const Case cases[] = {
         {{}, 20},
         {{"--top", "3"}, 3},
+        {{"--top", "+3"}, 3}, // a leading "+" as the launch options' integers take it
+        {{"--top", "+"}, 20},
+        {{"--top", "+-3"}, 20},
+        {{"--top", "++3"}, 20},
         {{"--top", "0"}, 0},
         {{"--top", "many"}, 20},
         {{"--top"}, 20},
@@ -192,6 +196,19 @@ TEST(HeadlessCommands, RootWhoseVolumeCannotBeReadHasNoVolumeFigures)
     EXPECT_FALSE(scan.contains("volume"));
     EXPECT_FALSE(scan.contains("notMeasuredBytes"));
     EXPECT_EQ(scan["root"], dir / "missing");
+}
+
+TEST(HeadlessCommands, AMissingRootIsNamedOnStandardError)
+{
+    OrletTest::TempDir dir;
+    const auto missing = runApp({"--scan-json", dir / "missing"});
+    EXPECT_EQ(missing.status, 0) << "scripts may rely on the status";
+    EXPECT_TRUE(OrletCore::Json::parse(missing.out)) << missing.out;
+    EXPECT_EQ(missing.err, "VeltraneOrlet: cannot read " + (dir / "missing") + ": No such file or directory\n");
+
+    dir.writeFile("f", "x");
+    EXPECT_EQ(runApp({"--scan-json", dir.path()}).err, "") << "a readable root says nothing";
+    EXPECT_EQ(runApp({"--scan-json", dir / "f"}).err, "") << "a file root is read as itself";
 }
 
 TEST(HeadlessCommands, UsrAgreesWithDuAndFind)
