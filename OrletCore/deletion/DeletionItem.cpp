@@ -5,6 +5,7 @@
 #include "OrletCore/safety/SafetyPolicy.hpp"
 #include "OrletCore/scanning/FileTree.hpp"
 #include "OrletCore/support/Json.hpp"
+#include "OrletCore/support/Text.hpp"
 
 #include <algorithm>
 
@@ -21,7 +22,9 @@ std::string DeletionItem::identifier(DeletionModule module, std::string_view pat
 std::optional<DeletionItem> DeletionItem::fromTree(const FileTree& tree, std::int64_t index, DeletionModule module,
                                                   const SafetyPolicy& policy)
 {
-    const std::string path = policy.canonicalizer().visiblePath(tree.walkedPath(index));
+    // The raw name bytes reach the disk, so a name that is not UTF-8 still names its own file (and
+    // not a sibling that carries its replaced form); only the line shown is decoded.
+    const std::string path = policy.canonicalizer().visiblePath(tree.walkedPathBytes(index));
     const auto stamp = FileStamp::of(path);
     if (!stamp) return std::nullopt;
 
@@ -29,7 +32,7 @@ std::optional<DeletionItem> DeletionItem::fromTree(const FileTree& tree, std::in
     item.id = identifier(module, path);
     item.module = module;
     item.title = tree.name(index);
-    item.detail = path;
+    item.detail = Text::decodeLossy(path);
     item.url = path;
     item.root = isApplicationBundle(path, policy) ? AllowedRoot::applicationBundle : AllowedRoot::homeItem;
     item.scanStamp = *stamp;

@@ -195,6 +195,16 @@ bool FileTree::isAlias(std::int64_t i) const
 
 std::string FileTree::walkedPath(std::int64_t i) const
 {
+    return joinedPath(i, true);
+}
+
+std::string FileTree::walkedPathBytes(std::int64_t i) const
+{
+    return joinedPath(i, false);
+}
+
+std::string FileTree::joinedPath(std::int64_t i, bool decodeNames) const
+{
     if (i == 0) return rootPath_;
     checkIndex(i, "node index out of range in walkedPath");
     std::vector<std::uint32_t> chain;
@@ -211,7 +221,7 @@ std::string FileTree::walkedPath(std::int64_t i) const
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         result += '/';
         const std::string_view raw = nameBytes(*it);
-        if (Text::isValidUtf8(raw)) result += raw;
+        if (!decodeNames || Text::isValidUtf8(raw)) result += raw;
         else result += Text::decodeLossy(raw);
     }
     return result;

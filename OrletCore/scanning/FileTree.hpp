@@ -170,8 +170,12 @@ public:
     bool containsProtectedData(std::int64_t i) const;
     bool isAlias(std::int64_t i) const;
 
-    // The physical path as walked; only for attached nodes.
+    // The physical path as walked, each name decoded as UTF-8 with replacement characters; only
+    // for attached nodes. It is text for showing and comparing; it names no file whose name is not
+    // UTF-8.
     std::string walkedPath(std::int64_t i) const;
+    // The same path with every name as the file system returned it: the path that reaches the disk.
+    std::string walkedPathBytes(std::int64_t i) const;
     // The real visible path of an attached node.
     std::string path(std::int64_t i, const PathCanonicalizer& canonicalizer) const;
     // The node a path names: by its walked path, its real visible path, or a path under the root as
@@ -199,6 +203,7 @@ private:
     FileTree& operator=(const FileTree&) = default;
 
     void checkIndex(std::int64_t i, const char* message) const;
+    std::string joinedPath(std::int64_t i, bool decodeNames) const;
 
     // Run once by the producer when every column is filled.
     void finalize(std::span<const HardLinkCandidate> hardLinkCandidates);

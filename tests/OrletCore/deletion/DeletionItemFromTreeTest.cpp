@@ -222,6 +222,43 @@ TEST(DeletionItemFromTree, ChoosesThePlacementRuleAndTheNote)
     }
 }
 
+// The child of `folder` whose stored name is exactly `bytes`.
+std::int64_t childByBytes(const FileTree& tree, std::int64_t folder, std::string_view bytes)
+{
+    for (const std::uint32_t child : tree.children(folder))
+        if (tree.nameBytes(child) == bytes) return child;
+    ADD_FAILURE() << "no child " << bytes;
+    return 0;
+}
+
+TEST(DeletionItemFromTree, ANameThatIsNotUtf8NamesItsOwnFile)
+{
+    ScannedFixture f;
+    const std::string bad = f.dir.writeFile("home/Documents/bad\xFF.txt", "mine");
+    const std::string replaced = f.dir.writeFile("home/Documents/bad\xEF\xBF\xBD.txt", "a sibling, longer");
+    f.paths.push_back("home/Documents/bad\xFF.txt");
+    f.paths.push_back("home/Documents/bad\xEF\xBF\xBD.txt");
+    const FileTree tree = f.scan();
+    const SafetyPolicy policy = f.policy();
+    const std::int64_t documents = nodeOf(tree, f.home + "/Documents");
+
+    const auto item = DeletionItem::fromTree(tree, childByBytes(tree, documents, "bad\xFF.txt"), DeletionModule::map,
+                                             policy);
+    ASSERT_TRUE(item.has_value()) << "the file is there, under its own bytes";
+    EXPECT_EQ(item->url, bad);
+    EXPECT_EQ(item->id, "map:" + bad);
+    EXPECT_EQ(item->scanStamp, *FileStamp::of(bad)) << "not the sibling's";
+    EXPECT_EQ(item->blockedReason, std::nullopt);
+    EXPECT_EQ(item->title, "bad\xEF\xBF\xBD.txt");
+    EXPECT_EQ(item->detail, replaced) << "shown decoded";
+
+    const auto sibling = DeletionItem::fromTree(tree, childByBytes(tree, documents, "bad\xEF\xBF\xBD.txt"),
+                                                DeletionModule::map, policy);
+    ASSERT_TRUE(sibling.has_value());
+    EXPECT_EQ(sibling->url, replaced);
+    EXPECT_EQ(sibling->scanStamp, *FileStamp::of(replaced));
+}
+
 TEST(DeletionItemFromTree, TitlesTheRootByItsPath)
 {
     ScannedFixture f;
