@@ -117,7 +117,7 @@ Session::Next Session::process(const DeletionItem& item)
         report_.journalFailed = true;
         return Next::stop;
     }
-    if (trasher_.journal()->preflight()) {
+    if (const std::error_code unwritable = trasher_.journal()->preflight()) {
         report_.skipped.push_back({item.title, item.url, std::string(Trasher::journalUnwritable)});
         report_.journalFailed = true;
         return Next::stop;
@@ -162,7 +162,7 @@ Session::Next Session::process(const DeletionItem& item)
     report_.moved.push_back({item.title, item.url, measured.bytes, note});
     entry.bytes = measured.bytes;
     entry.note = note;
-    if (trasher_.journal()->append(entry)) {
+    if (const std::error_code failed = trasher_.journal()->append(entry)) {
         report_.journalFailed = true;
         report_.skipped.push_back({item.title, trashPath, std::string(Trasher::movedButNotJournaled)});
         return Next::stop;

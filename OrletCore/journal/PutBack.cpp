@@ -77,7 +77,7 @@ PutBackResult PutBack::putBack(const JournalEntry& entry) const
         return result;
     }
 
-    if (journal_->preflight()) {
+    if (const std::error_code unwritable = journal_->preflight()) {
         result.reason = std::string(journalUnwritable);
         return result;
     }
@@ -178,7 +178,8 @@ bool PutBack::record(const JournalEntry& referred, JournalEntry::Result result,
                              .result = result,
                              .reason = reason,
                              .refersTo = referred.id};
-    return !journal_->append(entry);
+    const std::error_code failed = journal_->append(entry);
+    return !failed;
 }
 
 } // namespace OrletCore
