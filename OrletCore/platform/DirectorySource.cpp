@@ -133,27 +133,28 @@ public:
     LinuxReader() : buffer_(new std::uint64_t[bufferBytes / 8]) { batch_.reserve(256); }
     ~LinuxReader() override { close(); }
 
-    bool open(const std::string& path, const FolderHandle& parent, std::optional<std::uint64_t>& device) override
+    Result<Opened> open(const std::string& path, const FolderHandle& parent) override
     {
         close();
         if (parent) {
             const std::string name = path.substr(path.rfind('/') + 1);
             fd_ = ::openat(parent->fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         } else {
-            Result<FileDescriptor> opened = openFolderWithoutLinks(path, FolderAccess::listing);
-            fd_ = opened ? opened->release() : -1;
+            Result<FileDescriptor> folder = openFolderWithoutLinks(path, FolderAccess::listing);
+            if (!folder) return folder.error();
+            fd_ = folder->release();
         }
-        if (fd_ < 0) return false;
-        device.reset();
+        if (fd_ < 0) return lastError();
+        Opened opened;
         struct stat info{};
         if (::fstat(fd_, &info) == 0) {
-            device = static_cast<std::uint64_t>(info.st_dev);
-            if (!knownDevice_ || *knownDevice_ != *device) {
-                knownDevice_ = device;
+            opened.device = static_cast<std::uint64_t>(info.st_dev);
+            if (knownDevice_ != opened.device) {
+                knownDevice_ = opened.device;
                 sharesExtents_ = canShareExtents(fd_);
             }
         }
-        return true;
+        return opened;
     }
 
     Batch read() override

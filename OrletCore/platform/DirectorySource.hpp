@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OrletCore/platform/Result.hpp"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -51,8 +53,11 @@ public:
     // Opens a directory by its raw path bytes; no component on the way may be a symbolic link.
     // With `parent` (the folder that listed it, kept by hold()), only the last component of
     // `path` is looked up, inside that very folder, so the cost does not grow with the depth. On
-    // success, `device` is the opened directory's device when it could be examined.
-    virtual bool open(const std::string& path, const FolderHandle& parent, std::optional<std::uint64_t>& device) = 0;
+    // success it tells the opened directory's device, when that could be examined.
+    struct Opened {
+        std::optional<std::uint64_t> device;
+    };
+    virtual Result<Opened> open(const std::string& path, const FolderHandle& parent) = 0;
     // Keeps the open directory open for opening the folders listed in it; nothing when the
     // reader cannot keep more folders open (those folders are then opened by their path).
     virtual FolderHandle hold() { return nullptr; }

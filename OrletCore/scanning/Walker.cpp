@@ -160,8 +160,7 @@ private:
 
     void readFolder(Pending& folder)
     {
-        std::optional<std::uint64_t> device;
-        const bool opened = reader_.open(folder.path, folder.from, device);
+        const auto opened = reader_.open(folder.path, folder.from);
         folder.from.reset();
         current_.reset();
         currentHeld_ = false;
@@ -170,7 +169,7 @@ private:
             ++chunk_.unreadable;
             return;
         }
-        if (device && *device != s_.rootDevice) { // a mount that appeared after it was listed
+        if (opened->device && *opened->device != s_.rootDevice) { // a mount that appeared after it was listed
             reader_.close();
             mark(folder.local, NodeFlags::otherVolume);
             ++chunk_.otherVolume;

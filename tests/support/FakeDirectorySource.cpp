@@ -33,7 +33,7 @@ public:
         source_.threadNames_.push_back(OrletCore::platform::currentThreadName());
     }
 
-    bool open(const std::string& path, const OrletCore::platform::FolderHandle&, std::optional<std::uint64_t>& device) override
+    OrletCore::platform::Result<Opened> open(const std::string& path, const OrletCore::platform::FolderHandle&) override
     {
         if (source_.onOpen) source_.onOpen(path);
         {
@@ -41,11 +41,11 @@ public:
             source_.opened_.push_back(path);
         }
         const auto it = source_.folders_.find(path);
-        if (it == source_.folders_.end() || it->second.folder.openFails) return false;
+        if (it == source_.folders_.end() || it->second.folder.openFails)
+            return std::make_error_code(std::errc::permission_denied);
         data_ = &it->second;
         next_ = 0;
-        device = data_->folder.openedDevice.value_or(source_.items_.at(path).device);
-        return true;
+        return Opened{data_->folder.openedDevice.value_or(source_.items_.at(path).device)};
     }
 
     Batch read() override

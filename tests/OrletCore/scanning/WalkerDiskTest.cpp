@@ -129,13 +129,12 @@ private:
     class Reader final : public platform::DirectoryReader {
     public:
         Reader(const WatchedDisk& disk, std::unique_ptr<DirectoryReader> live) : disk_(disk), live_(std::move(live)) {}
-        bool open(const std::string& path, const platform::FolderHandle& parent,
-                  std::optional<std::uint64_t>& device) override
+        platform::Result<Opened> open(const std::string& path, const platform::FolderHandle& parent) override
         {
             if (disk_.beforeOpen) disk_.beforeOpen(path);
             ++disk_.opens;
             if (parent) ++disk_.fromParent;
-            return live_->open(path, parent, device);
+            return live_->open(path, parent);
         }
         platform::FolderHandle hold() override { return disk_.holding ? live_->hold() : nullptr; }
         Batch read() override { return live_->read(); }
