@@ -14,6 +14,7 @@ TrashMove LiveTrash::moveToTrash(const std::string& path, const FileIdentity& ap
     if (!Text::isValidUtf8(trash.folder().files)) return TrashMove::failed(std::string(trashPathNotText));
     auto result = trash.moveToTrash(path, platform::FreedesktopTrash::Identity{approved.device, approved.inode},
                                     std::chrono::system_clock::now(), beforeRename_);
+    if (result.foreignItemMoved) return TrashMove::foreign(std::move(result.description));
     if (!result.location) return TrashMove::failed(std::move(result.description));
     if (result.location->empty()) return TrashMove::failed(std::string(noLocation));
     return TrashMove::movedTo(std::move(*result.location));

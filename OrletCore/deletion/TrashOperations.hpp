@@ -12,9 +12,13 @@ namespace OrletCore {
 struct TrashMove {
     std::optional<std::string> location;
     std::string errorDescription; // shown to the user after "Could not move to the Trash: "
+    // Not the approved item but something put in its place after the last check reached the
+    // Trash; it was sent back where possible. The session cannot trust the Trash any more.
+    bool foreignItemMoved = false;
 
     static TrashMove movedTo(std::string location) { return {std::move(location), {}}; }
     static TrashMove failed(std::string description) { return {std::nullopt, std::move(description)}; }
+    static TrashMove foreign(std::string description) { return {std::nullopt, std::move(description), true}; }
 
     friend bool operator==(const TrashMove&, const TrashMove&) = default;
 };

@@ -132,6 +132,18 @@ Session::Next Session::process(const DeletionItem& item)
     }
 
     TrashMove move = trasher_.trash()->moveToTrash(approved->realPath, approved->stamp.identity);
+    if (move.foreignItemMoved) {
+        // Something swapped in for the approved item reached the Trash for a moment: whatever else
+        // this session would move could be swapped the same way.
+        JournalEntry entry = entryFor(item, JournalEntry::Result::skipped);
+        entry.originalParentRealPath = parent;
+        entry.approvedRealPath = approved->realPath;
+        entry.reason = std::string(Trasher::mismatch);
+        report_.skipped.push_back({item.title, item.url, std::string(Trasher::mismatch)});
+        (void)trasher_.journal()->append(entry); // the stop is reported either way
+        report_.stoppedForMismatch = true;
+        return Next::stop;
+    }
     if (!move.location)
         return skip(item, std::string(Trasher::moveFailedPrefix) + move.errorDescription);
     const std::string& trashPath = *move.location;

@@ -308,6 +308,7 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const std::string& locati
         struct stat now{};
         std::error_code failed;
         bool changed = false;
+        bool foreign = false;
         if (::fstatat(folder->get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) failed = lastError();
         else if (!isWanted(now)) changed = true;
         else {
@@ -321,13 +322,21 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const std::string& locati
                 struct stat arrived{};
                 if (::fstatat(files.get(), candidate.c_str(), &arrived, AT_SYMLINK_NOFOLLOW) == 0 && isWanted(arrived))
                     return {PathComponents::appending(folder_.files, candidate), {}, {}};
-                if (::renameat2(files.get(), candidate.c_str(), folder->get(), name.c_str(), RENAME_NOREPLACE) != 0)
-                    return notTheChecked();
-                changed = true;
+                if (::renameat2(files.get(), candidate.c_str(), folder->get(), name.c_str(), RENAME_NOREPLACE) != 0) {
+                    FreedesktopTrash::Result stuck = notTheChecked();
+                    stuck.foreignItemMoved = true;
+                    return stuck;
+                }
+                foreign = true;
             }
         }
 
         ::unlinkat(info.get(), infoName.c_str(), 0);
+        if (foreign) {
+            FreedesktopTrash::Result sentBack = notTheChecked();
+            sentBack.foreignItemMoved = true;
+            return sentBack;
+        }
         if (changed || failed == errorFrom(ESTALE)) return notTheChecked();
         if (failed == std::errc::file_exists) continue; // an item without an info file holds the name
         return failure(failed);

@@ -36,6 +36,10 @@ public:
         std::optional<std::string> location; // files/NAME, when the item moved
         std::error_code error;               // the failing step's error otherwise
         std::string description;             // the failure as a sentence for the user
+        // Something other than the checked item was renamed into the Trash in the moment after
+        // the last check. It was sent back where it came from; where that failed, it stays in the
+        // Trash with its info file, which says where it came from.
+        bool foreignItemMoved = false;
     };
 
     // Descriptions of the two failures that have no errno text of their own.

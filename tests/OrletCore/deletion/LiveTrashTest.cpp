@@ -109,6 +109,36 @@ TEST(LiveTrash, AFolderSwappedForALinkAfterTheCheckMovesNothing)
     EXPECT_EQ(f.entries()[0].result, JournalEntry::Result::skipped);
 }
 
+TEST(LiveTrash, SomethingSwappedInRightBeforeTheRenameGoesBackAndStopsTheSession)
+{
+    LiveFixture f;
+    const std::string file = f.file("letter.txt", "mine");
+    const std::string next = f.file("next.txt", "next");
+    const std::string aside = f.home / "aside.txt";
+    // Between the last check and the rename, the approved file goes and another takes its name.
+    const auto swapping = std::make_shared<LiveTrash>([&] {
+        if (fs::exists(aside)) return;
+        fs::rename(file, aside);
+        f.home.writeFile("Documents/letter.txt", "theirs");
+    });
+    const Trasher trasher(f.policy(), f.journal, swapping);
+    const auto report = trasher.run({f.item(file), f.item(next)}, "S", {}, [] { return false; });
+
+    EXPECT_TRUE(report.moved.empty());
+    ASSERT_EQ(report.skipped.size(), 1u);
+    EXPECT_EQ(report.skipped[0].reason, Trasher::mismatch);
+    EXPECT_TRUE(report.stoppedForMismatch);
+    EXPECT_EQ(readFile(file), "theirs"); // back where it came from
+    EXPECT_EQ(readFile(next), "next");   // the session stopped before it
+    EXPECT_TRUE(fs::is_empty(f.trashFolder.files));
+    EXPECT_TRUE(fs::is_empty(f.trashFolder.info));
+    const auto entries = f.entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].result, JournalEntry::Result::skipped);
+    EXPECT_EQ(entries[0].reason, Trasher::mismatch);
+    EXPECT_FALSE(entries[0].trashPath.has_value());
+}
+
 TEST(LiveTrash, ReportsThePlatformsErrorWhenTheMoveFails)
 {
     LiveFixture f;

@@ -267,6 +267,7 @@ TEST(FreedesktopTrash, RefusesAPathSwappedAfterItWasChecked)
     result = f.trash.moveToTrash(file, checked, f.now);
     EXPECT_FALSE(result.location.has_value());
     EXPECT_EQ(result.description, FreedesktopTrash::notTheCheckedItem);
+    EXPECT_FALSE(result.foreignItemMoved); // found by the last check: nothing reached the Trash
 
     EXPECT_EQ(readFile(f.home / "Elsewhere/old/report.pdf"), "theirs");
     EXPECT_EQ(readFile(file), "impostor");
@@ -287,6 +288,7 @@ TEST(FreedesktopTrash, SomethingSwappedInRightBeforeTheRenameGoesStraightBack)
     });
     EXPECT_FALSE(result.location.has_value());
     EXPECT_EQ(result.description, FreedesktopTrash::notTheCheckedItem);
+    EXPECT_TRUE(result.foreignItemMoved);
     EXPECT_EQ(readFile(file), "theirs");
     EXPECT_EQ(readFile(kept), "mine");
     EXPECT_TRUE(namesIn(f.folder.files).empty());
