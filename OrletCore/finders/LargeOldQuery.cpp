@@ -87,7 +87,8 @@ std::vector<LargeOldQuery::Row> LargeOldQuery::run(const FileTree& tree, const S
     std::vector<Row> rows;
     for (const std::int64_t i : candidates(tree)) {
         if (isCancelled()) break;
-        const std::string path = policy.canonicalizer().visiblePath(tree.walkedPath(i));
+        // The raw name bytes reach the disk, so a name that is not UTF-8 still names its own file.
+        const std::string path = policy.canonicalizer().visiblePath(tree.walkedPathBytes(i));
         const auto modified = tree.modified(i);
         // A package is a folder, whose access time the scan itself renews: its date is always the
         // scanned one.

@@ -131,6 +131,8 @@ TEST(LargeOldQuery, ListsFilesAndPackagesThatPassTheFilter)
     const std::string hard = aCarries ? "hard-a.dmg" : "hard-b.dmg";
     ASSERT_TRUE(f.tree.flags(f.node(aCarries ? "hard-b.dmg" : "hard-a.dmg")).contains(NodeFlags::linkCountedElsewhere));
 
+    ASSERT_EQ(f.tree.kinds()[static_cast<std::size_t>(f.node("odd.bin"))], 9);
+
     const std::vector<std::string> everything = {"Apps/Tool.app", "Big folder/inner.zip", hard,
                                                  "odd.bin",       "tie-b.pdf",            "tie-a.pdf",
                                                  "Movies/exact.mov", "aged/at-limit.txt", "aged/newer.txt",
@@ -200,7 +202,8 @@ TEST(LargeOldQuery, ChecksEachRowAgainstTheDisk)
     OrletTest::TempDir dir;
     const std::string block(65536, 'b');
     const std::string kept = dir.writeFile("Downloads/kept.bin", block);
-    const std::string opened = dir.writeFile("Downloads/opened.bin", block);
+    // A name that is not UTF-8: its date is read by the name's own bytes.
+    const std::string opened = dir.writeFile("Downloads/opened-\xFF.bin", block);
     const std::string gone = dir.writeFile("Downloads/gone.bin", block);
     const std::string rewritten = dir.writeFile("Downloads/rewritten.bin", block);
     const std::string sparse = dir.writeFile("Downloads/sparse.bin");
@@ -219,7 +222,7 @@ TEST(LargeOldQuery, ChecksEachRowAgainstTheDisk)
     const Clock::time_point now = Clock::time_point(seconds(1'800'000'000));
     const auto rows = LargeOldQuery{65536, std::nullopt, {}}.run(tree, policyFor(dir.path()), now, {});
     ASSERT_THAT(relativePaths(rows, dir.path()),
-                ::testing::UnorderedElementsAre("Downloads/kept.bin", "Downloads/opened.bin", "Downloads/rewritten.bin"))
+                ::testing::UnorderedElementsAre("Downloads/kept.bin", "Downloads/opened-\xFF.bin", "Downloads/rewritten.bin"))
         << "the sparse file's length is not its size on disk; the gone file has no row";
     for (const auto& row : rows) {
         const std::string name = row.item.title;
@@ -229,7 +232,7 @@ TEST(LargeOldQuery, ChecksEachRowAgainstTheDisk)
             EXPECT_EQ(row.lastUsed, (LastUsed{Clock::time_point(minutes(1'600'000'123 / 60)),
                                               LastUsed::Source::lastModified}))
                 << "the scanned time, rounded down to the minute";
-        } else if (name == "opened.bin") {
+        } else if (row.item.url == opened) {
             EXPECT_EQ(row.lastUsed, (LastUsed{Clock::time_point(seconds(1'700'000'000) + std::chrono::nanoseconds(5)),
                                               LastUsed::Source::lastOpened}));
         } else {
