@@ -1,7 +1,7 @@
 #include "OrletCore/platform/DirectorySource.hpp"
 
+#include "OrletCore/platform/FileDescriptor.hpp"
 #include "OrletCore/platform/FolderWithoutLinks.hpp"
-#include "OrletCore/platform/OpenForReading.hpp"
 #include "OrletCore/platform/Realpath.hpp"
 
 #include <fcntl.h>

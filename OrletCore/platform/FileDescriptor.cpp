@@ -89,11 +89,17 @@ std::error_code writeAll(int fd, std::string_view bytes)
     return {};
 }
 
+Result<FileDescriptor> openForReading(int dirFd, const char* path, int flags)
+{
+    int fd = ::openat(dirFd, path, flags | O_NOATIME);
+    if (fd < 0 && errno == EPERM) fd = ::openat(dirFd, path, flags);
+    if (fd < 0) return lastError();
+    return FileDescriptor(fd);
+}
+
 Result<FileDescriptor> openForReading(const std::string& path)
 {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!fd) return lastError();
-    return fd;
+    return openForReading(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
 }
 
 Result<FileDescriptor> openFolder(const std::string& path)

@@ -62,7 +62,14 @@ Result<std::size_t> readSome(int fd, std::span<char> into);
 // Writes every byte at the descriptor's position, repeating interrupted and short writes.
 std::error_code writeAll(int fd, std::string_view bytes);
 
-// Opens a file for reading, links followed, without blocking and without becoming the process's
+// Opens a file for reading without marking it as read: with O_NOATIME, so its access time, which
+// the program itself reads as "last opened", stays as it was. The kernel grants O_NOATIME only to
+// the file's owner or a holder of CAP_FOWNER; where it refuses, the file is opened again without
+// it. `path` is relative to the open folder `dirFd` (or AT_FDCWD) and `flags` are openat's,
+// O_RDONLY among them.
+Result<FileDescriptor> openForReading(int dirFd, const char* path, int flags);
+
+// The same for a path, links followed, without blocking and without becoming the process's
 // terminal.
 Result<FileDescriptor> openForReading(const std::string& path);
 

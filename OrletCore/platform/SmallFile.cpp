@@ -1,6 +1,6 @@
 #include "OrletCore/platform/SmallFile.hpp"
 
-#include "OrletCore/platform/OpenForReading.hpp"
+#include "OrletCore/platform/FileDescriptor.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

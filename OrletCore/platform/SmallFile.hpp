@@ -9,7 +9,7 @@ namespace OrletCore::platform {
 // Reads a small regular file whole. The open never blocks (a FIFO or device at the path gives
 // nothing) and never follows a symbolic link in the last component when `followLink` is false.
 // Nothing when the file is missing, not a regular file, unreadable or larger than `maxBytes`.
-// Reading it leaves its access time as it was where the kernel allows (see openForReading).
+// Reading it leaves its access time as it was where the kernel allows (see `openForReading`).
 std::optional<std::string> readSmallFile(const std::string& path, std::size_t maxBytes, bool followLink = true);
 
 } // namespace OrletCore::platform
