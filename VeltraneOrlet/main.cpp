@@ -1,8 +1,10 @@
 #include "VeltraneOrlet/HeadlessCommands.hpp"
+#include "VeltraneOrlet/views/VeltraneOrletApp.hpp"
 
 #include "OrletCore/platform/FileSizeLimit.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,10 +13,13 @@ int main(int argc, char** argv)
     // A write past the file-size limit fails like any other write rather than killing the program
     // halfway through a journal line.
     OrletCore::platform::ignoreFileSizeLimitSignal();
-    const std::vector<std::string> arguments(argv, argv + argc);
-    // The headless modes run first, before any window exists, and end the process themselves.
+    std::vector<std::string> arguments(argv, argv + argc);
+    // The headless modes run first, before any window or Qt object exists, and end the process
+    // themselves.
     VeltraneOrlet::HeadlessCommands::runIfRequested(arguments);
 
-    std::fprintf(stderr, "usage: VeltraneOrlet --scan-json ROOT [--top N]\n");
-    return 2;
+    const int status = VeltraneOrlet::VeltraneOrletApp::run(argc, argv, std::move(arguments));
+    // Ends at once: no destructor runs under worker threads that are still busy.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

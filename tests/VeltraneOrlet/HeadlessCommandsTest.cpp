@@ -87,13 +87,6 @@ TEST(HeadlessCommands, ProcessStatusAndStreams)
     OrletTest::TempDir dir;
     dir.writeFile("f", "x");
 
-    const auto usage = runApp({});
-    EXPECT_EQ(usage.status, 2);
-    EXPECT_EQ(usage.out, "");
-    EXPECT_NE(usage.err.find("usage:"), std::string::npos);
-
-    EXPECT_EQ(runApp({"--scan-json"}).status, 2) << "no headless mode: the window would start";
-
     EXPECT_NE(runApp({"--duplicates-json", dir.path()}).err.find("--duplicates-json is not available yet"),
               std::string::npos);
 

@@ -1,0 +1,97 @@
+#include "VeltraneOrlet/model/AppEnvironment.hpp"
+
+#include "OrletCore/deletion/LiveTrash.hpp"
+#include "OrletCore/journal/LiveRestore.hpp"
+#include "OrletCore/paths/FullDiskAccess.hpp"
+#include "OrletCore/paths/NeverTouch.hpp"
+#include "OrletCore/paths/PathCanonicalizer.hpp"
+#include "OrletCore/platform/AppDataFolder.hpp"
+#include "OrletCore/platform/HomeFolder.hpp"
+#include "OrletCore/platform/TrashFolder.hpp"
+#include "OrletCore/platform/WriteAccess.hpp"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSettings>
+#include <QString>
+
+namespace VeltraneOrlet {
+namespace {
+
+QString text(const std::string& bytes)
+{
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// INI under the user's configuration folder ($XDG_CONFIG_HOME).
+QSettings& settings()
+{
+    static QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Veltrane"),
+                           QStringLiteral("Pellum"));
+    return store;
+}
+
+} // namespace
+
+CoreServices CoreServices::live()
+{
+    CoreServices core;
+    core.dataVolumePath = [] { return OrletCore::VolumeInfo::dataVolumePath(); };
+    core.readVolume = [](const std::string& path) { return OrletCore::VolumeInfo::read(path); };
+    core.fullDiskAccess = [](const std::string& home) { return OrletCore::FullDiskAccess::isGranted(home); };
+    core.measure = [](const std::string& path, std::int64_t workers) {
+        return OrletCore::TreeScanner::measure(path, workers);
+    };
+    core.isReadable = [](const std::string& path) {
+        const QFileInfo info(text(path));
+        return info.isDir() && info.isReadable();
+    };
+    core.isWritable = [](const std::string& path) { return OrletCore::platform::isWritable(path); };
+    core.scan = [](std::string root, std::shared_ptr<const OrletCore::ScanCancellation> cancellation,
+                   ScanProgressHandler progress, ScanCompletion completion) {
+        OrletCore::TreeScanner::scanInBackground(std::move(root), std::nullopt, std::move(cancellation),
+                                                 std::move(progress), std::move(completion));
+    };
+    core.openFileSnapshot = [](std::int32_t excluding) { return OrletCore::InUseChecker::openFileSnapshot(excluding); };
+    core.makePolicy = [isWritable = core.isWritable](const std::string& home) {
+        return OrletCore::SafetyPolicy(home, std::nullopt, OrletCore::NeverTouch::defaultSystemRoots(),
+                                       OrletCore::PathCanonicalizer::shared(), isWritable);
+    };
+    core.makeSession = [](OrletCore::Trasher trasher) {
+        return std::make_unique<OrletCore::DeletionSession>(std::move(trasher));
+    };
+    core.trash = std::make_shared<OrletCore::LiveTrash>();
+    core.restore = std::make_shared<OrletCore::LiveRestore>();
+    return core;
+}
+
+Preferences Preferences::live()
+{
+    Preferences preferences;
+    preferences.read = [](const std::string& key) -> std::optional<std::string> {
+        const QVariant value = settings().value(text(key));
+        if (!value.isValid()) return std::nullopt;
+        return value.toString().toStdString();
+    };
+    preferences.write = [](const std::string& key, const std::string& value) {
+        settings().setValue(text(key), text(value));
+        settings().sync();
+    };
+    return preferences;
+}
+
+AppEnvironment AppEnvironment::live()
+{
+    AppEnvironment environment;
+    environment.home = OrletCore::platform::homeFolder();
+    environment.journalPath = OrletCore::JournalStore::defaultURL();
+    environment.trashFolder = OrletCore::platform::TrashFolder::ofHome(environment.home).base;
+    environment.options = LaunchOptions::current();
+    environment.preferences = Preferences::live();
+    environment.core = CoreServices::live();
+    environment.desktop = {};
+    environment.now = [] { return std::chrono::system_clock::now(); };
+    return environment;
+}
+
+} // namespace VeltraneOrlet

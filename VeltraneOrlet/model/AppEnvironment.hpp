@@ -1,0 +1,107 @@
+#pragma once
+
+#include "VeltraneOrlet/model/LaunchOptions.hpp"
+
+#include "OrletCore/deletion/DeletionSession.hpp"
+#include "OrletCore/deletion/TrashOperations.hpp"
+#include "OrletCore/deletion/Trasher.hpp"
+#include "OrletCore/journal/JournalStore.hpp"
+#include "OrletCore/journal/RestoreOperations.hpp"
+#include "OrletCore/safety/InUseChecker.hpp"
+#include "OrletCore/safety/SafetyPolicy.hpp"
+#include "OrletCore/scanning/ScanCancellation.hpp"
+#include "OrletCore/scanning/ScanProgress.hpp"
+#include "OrletCore/scanning/TreeScanner.hpp"
+#include "OrletCore/scanning/VolumeInfo.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace VeltraneOrlet {
+
+// What the model calls of the core library. Every field is replaceable; `live()` wires the real
+// ones. Functions that run on worker threads are noted.
+struct CoreServices {
+    using ScanProgressHandler = std::function<void(const OrletCore::ScanProgress&)>;
+    using ScanCompletion = std::function<void(OrletCore::ScanResult)>;
+
+    // The data volume's path: the root of a whole-disk scan.
+    std::function<std::string()> dataVolumePath;
+    // The figures of the volume that holds a path; nothing when it cannot be read.
+    std::function<std::optional<OrletCore::VolumeInfo>(const std::string& path)> readVolume;
+    // Whether the program may read everything (nothing: cannot tell). Cheap; main thread.
+    std::function<std::optional<bool>(const std::string& home)> fullDiskAccess;
+    // Sizes a path with the given workers; runs on a worker thread.
+    std::function<OrletCore::TreeScanner::Measurement(const std::string& path, std::int64_t workers)> measure;
+    // Whether a folder can be read; runs on a worker thread.
+    std::function<bool(const std::string& path)> isReadable;
+    // Whether a path may be written (the safety policy's writability test).
+    std::function<bool(const std::string& path)> isWritable;
+    // Starts a scan on its own thread and returns at once; progress and completion are called there.
+    std::function<void(std::string root, std::shared_ptr<const OrletCore::ScanCancellation> cancellation,
+                       ScanProgressHandler progress, ScanCompletion completion)>
+        scan;
+    // What other processes hold open, leaving out the given process; runs on a worker thread.
+    std::function<OrletCore::InUseChecker::OpenFiles(std::int32_t excluding)> openFileSnapshot;
+    // The safety policy for a home folder.
+    std::function<OrletCore::SafetyPolicy(const std::string& home)> makePolicy;
+    // The deletion session around a trasher.
+    std::function<std::unique_ptr<OrletCore::DeletionSession>(OrletCore::Trasher trasher)> makeSession;
+    std::shared_ptr<const OrletCore::TrashOperations> trash;
+    std::shared_ptr<const OrletCore::RestoreOperations> restore;
+
+    static CoreServices live();
+};
+
+// What the model asks of the desktop. The model library knows no widgets, so `live()` leaves these
+// empty (doing nothing) and the windowed application fills them in.
+struct Desktop {
+    std::function<void(const std::string& url)> openURL;
+    // Shows the Trash, whose items are in the given folder.
+    std::function<void(const std::string& trashFiles)> openTrash;
+    // A folder the user chose, or nothing when the user cancelled.
+    std::function<std::optional<std::string>(const std::string& message)> chooseFolder;
+    // The About box, with the application's name, version and a line of credits.
+    std::function<void(const std::string& credits)> showAbout;
+    // Where an application with the given identifier is installed; nothing when it is not.
+    std::function<std::optional<std::string>(const std::string& identifier)> applicationURL;
+};
+
+// The user's preferences: short texts under names.
+struct Preferences {
+    std::function<std::optional<std::string>(const std::string& key)> read;
+    std::function<void(const std::string& key, const std::string& value)> write;
+
+    static Preferences live();
+};
+
+// How long the model's waits last, in seconds.
+struct Timing {
+    double putBackMessage = 4;   // a put-back message stays this long
+    double onboardingPoll = 1;   // the access probe's period while access is missing
+    double replan = 2;           // re-planning an uninstall after applications quit
+    double lowDiskPeriod = 300;  // the low-disk check's period
+};
+
+// Everything the model is built from.
+struct AppEnvironment {
+    std::string home;          // the user's home folder
+    std::string journalPath;   // the journal file
+    std::string trashFolder;   // the Trash (its items in "files/")
+    LaunchOptions options;
+    Preferences preferences;
+    CoreServices core;
+    Desktop desktop;
+    Timing timing;
+    std::function<std::chrono::system_clock::time_point()> now;
+
+    // The real home, journal, Trash, preferences and core services, and this process's launch
+    // options; the desktop is left to the windowed application.
+    static AppEnvironment live();
+};
+
+} // namespace VeltraneOrlet

@@ -1,0 +1,109 @@
+#include "VeltraneOrlet/model/AppModel.hpp"
+
+#include "VeltraneOrlet/model/MainThread.hpp"
+#include "VeltraneOrlet/model/Texts.hpp"
+
+#include "OrletCore/paths/BlockingWork.hpp"
+
+#include <algorithm>
+
+namespace VeltraneOrlet {
+namespace {
+
+// The sibling developer-cache cleaner.
+constexpr const char* glimmetIdentifier = "com.veltrane.glimmet";
+
+constexpr std::int64_t trashMeasureWorkers = 2;
+
+} // namespace
+
+void AppModel::Hop::operator()(std::function<void(AppModel&)> apply) const
+{
+    MainThread::post([token = token_, apply = std::move(apply)] {
+        if (const std::shared_ptr<AppModel*> model = token.lock()) apply(**model);
+    });
+}
+
+AppModel::Hop AppModel::hop() const
+{
+    Hop hop;
+    hop.token_ = token_;
+    return hop;
+}
+
+AppModel::AppModel(AppEnvironment environment, QObject* parent)
+    : QObject(parent),
+      environment_(std::move(environment)),
+      token_(std::make_shared<AppModel*>(this)),
+      home_(environment_.home),
+      journal_(std::make_shared<OrletCore::JournalStore>(environment_.journalPath)),
+      options_(environment_.options),
+      scanRoot_(environment_.core.dataVolumePath()),
+      policy_(environment_.core.makePolicy(home_)),
+      session_(environment_.core.makeSession(OrletCore::Trasher(policy_, journal_, environment_.core.trash))),
+      putBackService_(std::make_unique<OrletCore::PutBack>(policy_, journal_, environment_.core.restore))
+{
+    if (options_.openScreen && *options_.openScreen != screen()) setScreen(*options_.openScreen);
+    refreshVolume();
+    refreshFullDiskAccess();
+    journalEntries_.set(*this, journal_->entries());
+    restartAlertLoop();
+}
+
+AppModel::~AppModel()
+{
+    token_.reset(); // results still on their way are dropped from here on
+}
+
+void AppModel::refreshVolume()
+{
+    volume_.set(*this, environment_.core.readVolume(environment_.core.dataVolumePath()));
+
+    // Each call measures anew; when two measurements overlap, the newer request's figure stands,
+    // whichever finishes last.
+    const std::uint64_t request = ++trashMeasurement_;
+    OrletCore::BlockingWork::run(
+        "orlet.trash-size",
+        [trash = environment_.trashFolder, core = environment_.core]() -> std::optional<std::uint64_t> {
+            if (!core.isReadable(trash)) return std::nullopt;
+            return core.measure(trash, trashMeasureWorkers).bytes;
+        },
+        [hop = hop(), request](std::optional<std::uint64_t> bytes) {
+            hop([request, bytes](AppModel& model) {
+                if (request == model.trashMeasurement_) model.trashBytes_.set(model, bytes);
+            });
+        });
+}
+
+void AppModel::refreshFullDiskAccess()
+{
+    const bool granted = environment_.core.fullDiskAccess(home_).value_or(true); // cannot tell: granted
+    if (fullDiskAccess() == granted) return;
+    fullDiskAccess_.set(*this, granted);
+    if (granted && options_.scanPath && scanState() == ScanState::idle) scheduleLaunchScan();
+}
+
+void AppModel::scheduleLaunchScan()
+{
+    // A zero or negative delay still starts the scan as a new event, after the current one.
+    MainThread::after(options_.scanDelay, this, [this] { startScan(*options_.scanPath); });
+}
+
+void AppModel::openTrash()
+{
+    if (environment_.desktop.openTrash)
+        environment_.desktop.openTrash(environment_.trashFolder + "/files");
+}
+
+std::optional<std::string> AppModel::glimmetURL() const
+{
+    if (!environment_.desktop.applicationURL) return std::nullopt;
+    return environment_.desktop.applicationURL(glimmetIdentifier);
+}
+
+void AppModel::showAbout()
+{
+    if (environment_.desktop.showAbout) environment_.desktop.showAbout(Texts::tagline);
+}
+
+} // namespace VeltraneOrlet

@@ -1,0 +1,244 @@
+#pragma once
+
+#include "VeltraneOrlet/model/AppEnvironment.hpp"
+#include "VeltraneOrlet/model/LaunchOptions.hpp"
+#include "VeltraneOrlet/model/Observed.hpp"
+#include "VeltraneOrlet/model/Screen.hpp"
+
+#include "OrletCore/deletion/DeletionItem.hpp"
+#include "OrletCore/deletion/DeletionReport.hpp"
+#include "OrletCore/deletion/DeletionSession.hpp"
+#include "OrletCore/journal/JournalEntry.hpp"
+#include "OrletCore/journal/JournalStore.hpp"
+#include "OrletCore/journal/PutBack.hpp"
+#include "OrletCore/safety/SafetyPolicy.hpp"
+#include "OrletCore/scanning/Coverage.hpp"
+#include "OrletCore/scanning/FileTree.hpp"
+#include "OrletCore/scanning/ScanCancellation.hpp"
+#include "OrletCore/scanning/ScanProgress.hpp"
+#include "OrletCore/scanning/VolumeInfo.hpp"
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+class QTimer;
+
+namespace OrletCore {
+struct InstalledApp;
+} // namespace OrletCore
+
+namespace VeltraneOrlet {
+
+// The application's one model: it owns the core's services, holds every piece of state that more
+// than one view needs, and starts every operation. It lives on the main thread and is touched only
+// there; work it starts runs on threads of its own and comes back as queued calls, which are
+// dropped when the model is gone.
+//
+// Each observed property has a getter and a `…Changed()` signal. Its notification rule stands next
+// to it below: `onChange` stores an equal value silently; `always` notifies on every assignment
+// (values without a meaningful equality: the tree, requests, handles).
+class AppModel final : public QObject {
+    Q_OBJECT
+
+public:
+    enum class ScanState { idle, scanning, done, cancelled };
+
+    // A pending request to move items to the Trash: only items that may be moved.
+    struct ConfirmRequest {
+        std::string id; // a fresh random UUID per request
+        std::vector<OrletCore::DeletionItem> items;
+    };
+
+    // Builds the services and state in their order, then reads the volume, measures the Trash,
+    // probes access (which may schedule the "--scan" scan), loads the journal and starts the
+    // low-disk loop when it is on.
+    explicit AppModel(AppEnvironment environment, QObject* parent = nullptr);
+    ~AppModel() override;
+    AppModel(const AppModel&) = delete;
+    AppModel& operator=(const AppModel&) = delete;
+
+    // Constants.
+    const std::string& home() const { return home_; }
+    const OrletCore::SafetyPolicy& policy() const { return policy_; }
+    const OrletCore::JournalStore& journal() const { return *journal_; }
+    const LaunchOptions& options() const { return options_; }
+    const AppEnvironment& environment() const { return environment_; }
+
+    // Observed state.
+    Screen screen() const { return screen_.get(); }
+    const std::optional<OrletCore::VolumeInfo>& volume() const { return volume_.get(); }
+    const std::optional<std::uint64_t>& trashBytes() const { return trashBytes_.get(); }
+    const std::optional<bool>& fullDiskAccess() const { return fullDiskAccess_.get(); }
+    ScanState scanState() const { return scanState_.get(); }
+    const std::string& scanRoot() const { return scanRoot_.get(); }
+    const std::optional<OrletCore::ScanProgress>& progress() const { return progress_.get(); }
+    const std::shared_ptr<const OrletCore::FileTree>& tree() const { return tree_.get(); }
+    const std::optional<OrletCore::Coverage>& coverage() const { return coverage_.get(); }
+    std::int64_t treeVersion() const { return treeVersion_.get(); }
+    const std::optional<ConfirmRequest>& confirmRequest() const { return confirmRequest_.get(); }
+    bool isDeleting() const { return isDeleting_.get(); }
+    const std::optional<std::string>& deletingTitle() const { return deletingTitle_.get(); }
+    const std::optional<OrletCore::DeletionReport>& lastReport() const { return lastReport_.get(); }
+    const std::vector<OrletCore::JournalEntry>& journalEntries() const { return journalEntries_.get(); }
+    const std::optional<std::string>& putBackMessage() const { return putBackMessage_.get(); }
+    bool largeOldRunning() const { return largeOldRunning_.get(); }
+    std::uint64_t duplicateMinimumBytes() const { return duplicateMinimumBytes_.get(); }
+    bool duplicatesRunning() const { return duplicatesRunning_.get(); }
+    bool duplicatesSearched() const { return duplicatesSearched_.get(); }
+    bool tidyRunning() const { return tidyRunning_.get(); }
+    bool appsLoading() const { return appsLoading_.get(); }
+    bool uninstallLoading() const { return uninstallLoading_.get(); }
+
+    // What the views set.
+    void setScreen(Screen screen) { screen_.set(*this, screen); }
+    void setConfirmRequest(std::optional<ConfirmRequest> request) { confirmRequest_.set(*this, std::move(request)); }
+    void setLastReport(std::optional<OrletCore::DeletionReport> report) { lastReport_.set(*this, std::move(report)); }
+    void setPutBackMessage(std::optional<std::string> message) { putBackMessage_.set(*this, std::move(message)); }
+    void setDuplicateMinimumBytes(std::uint64_t bytes) { duplicateMinimumBytes_.set(*this, bytes); }
+
+    // The volume, the Trash and access.
+    void refreshVolume();
+    void refreshFullDiskAccess();
+    void openTrash();
+    // Where the sibling developer-cache cleaner is installed; looked up on every call.
+    std::optional<std::string> glimmetURL() const;
+    void showAbout();
+
+    // Scanning.
+    void startScan(const std::string& root);
+    void chooseFolderAndScan();
+    void cancelScan();
+
+    // Unattended runs.
+    void scheduleSnapshotWithoutScan();
+
+    // Moving to the Trash and putting back.
+    void requestTrash(const std::vector<OrletCore::DeletionItem>& items);
+    void confirmTrash();
+    void cancelDeletion();
+    std::set<std::string> restorableIDs() const;
+    void putBackEntry(const std::string& id);
+    void putBackSession(const std::string& sessionID);
+
+    // The finders.
+    void findDuplicates();
+    void cancelDuplicates();
+    void refreshLargeOld(bool force);
+    void refreshTidy(bool force);
+
+    // Uninstalling.
+    void loadApps();
+    void planUninstall(const OrletCore::InstalledApp& app);
+
+    // The low-disk alert.
+    void setLowDiskEnabled(bool enabled);
+    void setLowDiskThreshold(std::uint64_t bytes);
+
+signals:
+    void screenChanged();
+    void volumeChanged();
+    void trashBytesChanged();
+    void fullDiskAccessChanged();
+    void scanStateChanged();
+    void scanRootChanged();
+    void progressChanged();
+    void treeChanged();
+    void coverageChanged();
+    void treeVersionChanged();
+    void cancellationChanged();
+    void confirmRequestChanged();
+    void isDeletingChanged();
+    void deletingTitleChanged();
+    void lastReportChanged();
+    void journalEntriesChanged();
+    void putBackMessageChanged();
+    void deletionCancellationChanged();
+    void largeOldRunningChanged();
+    void largeOldVersionChanged();
+    void duplicateMinimumBytesChanged();
+    void duplicatesRunningChanged();
+    void duplicatesSearchedChanged();
+    void duplicateCancellationChanged();
+    void tidyRunningChanged();
+    void tidyVersionChanged();
+    void appsLoadingChanged();
+    void uninstallLoadingChanged();
+    void alertTaskChanged();
+
+private:
+    friend struct AppModelTestAccess;
+
+    // Carries a result from a worker thread back to the main thread; the result is dropped when
+    // the model has gone meanwhile. Made on the main thread, used from any.
+    class Hop {
+    public:
+        void operator()(std::function<void(AppModel&)> apply) const;
+
+    private:
+        friend class AppModel;
+        std::weak_ptr<AppModel*> token_;
+    };
+    Hop hop() const;
+
+    void bumpTreeVersion() { treeVersion_.set(*this, treeVersion_.get() + 1); }
+    void scheduleLaunchScan();
+    void afterScanQA();
+    void restartAlertLoop();
+
+    // Constants, in the order they are built.
+    AppEnvironment environment_;
+    std::shared_ptr<AppModel*> token_; // weak copies ride along with background work
+    std::string home_;
+    std::shared_ptr<OrletCore::JournalStore> journal_;
+    LaunchOptions options_;
+
+    // Observed state and its notification rules.
+    Observed<Screen, Notify::onChange, &AppModel::screenChanged> screen_{Screen::overview};
+    Observed<std::optional<OrletCore::VolumeInfo>, Notify::onChange, &AppModel::volumeChanged> volume_;
+    Observed<std::optional<std::uint64_t>, Notify::onChange, &AppModel::trashBytesChanged> trashBytes_;
+    Observed<std::optional<bool>, Notify::onChange, &AppModel::fullDiskAccessChanged> fullDiskAccess_;
+    Observed<ScanState, Notify::onChange, &AppModel::scanStateChanged> scanState_{ScanState::idle};
+    Observed<std::string, Notify::onChange, &AppModel::scanRootChanged> scanRoot_;
+    Observed<std::optional<OrletCore::ScanProgress>, Notify::onChange, &AppModel::progressChanged> progress_;
+    Observed<std::shared_ptr<const OrletCore::FileTree>, Notify::always, &AppModel::treeChanged> tree_;
+    Observed<std::optional<OrletCore::Coverage>, Notify::onChange, &AppModel::coverageChanged> coverage_;
+    Observed<std::int64_t, Notify::onChange, &AppModel::treeVersionChanged> treeVersion_{0}; // each bump changes it
+    Observed<std::shared_ptr<OrletCore::ScanCancellation>, Notify::always, &AppModel::cancellationChanged> cancellation_;
+    Observed<std::optional<ConfirmRequest>, Notify::always, &AppModel::confirmRequestChanged> confirmRequest_;
+    Observed<bool, Notify::onChange, &AppModel::isDeletingChanged> isDeleting_{false};
+    Observed<std::optional<std::string>, Notify::onChange, &AppModel::deletingTitleChanged> deletingTitle_;
+    Observed<std::optional<OrletCore::DeletionReport>, Notify::onChange, &AppModel::lastReportChanged> lastReport_;
+    Observed<std::vector<OrletCore::JournalEntry>, Notify::onChange, &AppModel::journalEntriesChanged> journalEntries_;
+    Observed<std::optional<std::string>, Notify::onChange, &AppModel::putBackMessageChanged> putBackMessage_;
+    Observed<std::shared_ptr<OrletCore::ScanCancellation>, Notify::always, &AppModel::deletionCancellationChanged>
+        deletionCancellation_;
+    Observed<bool, Notify::onChange, &AppModel::largeOldRunningChanged> largeOldRunning_{false};
+    Observed<std::int64_t, Notify::onChange, &AppModel::largeOldVersionChanged> largeOldVersion_{-1};
+    Observed<std::uint64_t, Notify::onChange, &AppModel::duplicateMinimumBytesChanged> duplicateMinimumBytes_{1'000'000};
+    Observed<bool, Notify::onChange, &AppModel::duplicatesRunningChanged> duplicatesRunning_{false};
+    Observed<bool, Notify::onChange, &AppModel::duplicatesSearchedChanged> duplicatesSearched_{false};
+    Observed<std::shared_ptr<OrletCore::ScanCancellation>, Notify::always, &AppModel::duplicateCancellationChanged>
+        duplicateCancellation_;
+    Observed<bool, Notify::onChange, &AppModel::tidyRunningChanged> tidyRunning_{false};
+    Observed<std::int64_t, Notify::onChange, &AppModel::tidyVersionChanged> tidyVersion_{-1};
+    Observed<bool, Notify::onChange, &AppModel::appsLoadingChanged> appsLoading_{false};
+    Observed<bool, Notify::onChange, &AppModel::uninstallLoadingChanged> uninstallLoading_{false};
+    Observed<QTimer*, Notify::onChange, &AppModel::alertTaskChanged> alertTask_{nullptr}; // by identity
+
+    // Services built from the state above.
+    OrletCore::SafetyPolicy policy_;
+    std::unique_ptr<OrletCore::DeletionSession> session_;
+    std::unique_ptr<OrletCore::PutBack> putBackService_;
+
+    // The newest request for a Trash measurement; an older one's figure is dropped.
+    std::uint64_t trashMeasurement_ = 0;
+};
+
+} // namespace VeltraneOrlet

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "VeltraneOrlet/model/Screen.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace VeltraneOrlet {
+
+// The launch switches of the windowed application. No argument is ever an error: unknown ones are
+// ignored, and a switch without a usable value keeps its default.
+struct LaunchOptions {
+    std::optional<Screen> openScreen;        // "--open": the screen shown first
+    std::optional<std::string> scanPath;     // "--scan": scanned once access is known ("volume": the data volume)
+    bool quitAfterScan = false;              // "--quit-after-scan", anywhere in the list
+    std::optional<std::string> diagnosticsPath; // "--diagnostics": the diagnostics file
+    std::optional<std::string> snapshotPath; // "--snapshot": the window picture
+    std::optional<double> snapshotDelay;     // "--snapshot-delay", seconds
+    double scanDelay = 0;                    // "--scan-delay", seconds
+    std::int64_t simulatedHovers = 0;        // "--simulate-hover": hover hit-tests the map runs for timing
+    std::optional<std::string> selectApp;    // "--select-app": the application the Uninstall screen selects
+    bool allowWithoutFullDiskAccess = false; // no switch: false in every run
+
+    friend bool operator==(const LaunchOptions&, const LaunchOptions&) = default;
+
+    LaunchOptions() = default;
+    // Parses a whole argument list, program path first.
+    explicit LaunchOptions(const std::vector<std::string>& arguments);
+
+    // The options of this process, parsed on first use from the arguments `saveArguments` kept.
+    static const LaunchOptions& current();
+    // Keeps a copy of the process's arguments as the entry point received them (Qt removes its own
+    // switches from the list it keeps). Called once, before `current`.
+    static void saveArguments(std::vector<std::string> arguments);
+    static const std::vector<std::string>& savedArguments();
+
+    // The element right after the first one equal to `name`, whatever it looks like; nothing when
+    // the switch is absent or last.
+    static std::optional<std::string> valueAfter(const std::vector<std::string>& arguments, std::string_view name);
+    // A finite number in the standard text form (optional sign, digits, fraction, exponent), the
+    // whole text; nothing otherwise. Never depends on the locale.
+    static std::optional<double> parseSeconds(std::string_view text);
+    // An optional "+" or "-" and decimal digits, the whole text, in the 64-bit range.
+    static std::optional<std::int64_t> parseInteger(std::string_view text);
+};
+
+} // namespace VeltraneOrlet

@@ -1,0 +1,32 @@
+#include "VeltraneOrlet/model/MainThread.hpp"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QTimer>
+
+#include <climits>
+#include <cmath>
+
+namespace VeltraneOrlet::MainThread {
+
+void post(std::function<void()> job)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr) return;
+    QMetaObject::invokeMethod(application, std::move(job), Qt::QueuedConnection);
+}
+
+int clampedMilliseconds(double seconds)
+{
+    if (!(seconds > 0)) return 0; // below 0 and not-a-number wait nothing
+    const double milliseconds = std::ceil(seconds * 1000.0);
+    if (!(milliseconds < static_cast<double>(INT_MAX))) return INT_MAX;
+    return static_cast<int>(milliseconds);
+}
+
+void after(double seconds, QObject* context, std::function<void()> job)
+{
+    QTimer::singleShot(clampedMilliseconds(seconds), Qt::PreciseTimer, context, std::move(job));
+}
+
+} // namespace VeltraneOrlet::MainThread

@@ -1,0 +1,59 @@
+#include "VeltraneOrlet/views/MainWindow.hpp"
+
+#include "VeltraneOrlet/model/AppModel.hpp"
+#include "VeltraneOrlet/model/Texts.hpp"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace VeltraneOrlet {
+
+MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), model_(model)
+{
+    setObjectName(QStringLiteral("main"));
+    setWindowTitle(QString::fromUtf8(Texts::appName));
+    setMinimumSize(minimumWidth, minimumHeight);
+    resize(defaultWidth, defaultHeight);
+
+    // The root view takes this place.
+    auto* root = new QWidget(this);
+    root->setObjectName(QStringLiteral("rootView"));
+    setCentralWidget(root);
+
+    // The menu items have no enabled state of their own: the model ignores a scan while one runs
+    // or while access is missing.
+    QMenu* file = menuBar()->addMenu(QString::fromUtf8(Texts::fileMenu));
+    QAction* scanDisk = file->addAction(QString::fromUtf8(Texts::scanWholeDisk));
+    scanDisk->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    connect(scanDisk, &QAction::triggered, this,
+            [this] { model_.startScan(model_.environment().core.dataVolumePath()); });
+    QAction* scanFolder = file->addAction(QString::fromUtf8(Texts::scanAFolder));
+    scanFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(scanFolder, &QAction::triggered, this, [this] { model_.chooseFolderAndScan(); });
+    file->addSeparator();
+    QAction* settings = file->addAction(QString::fromUtf8(Texts::settingsItem));
+    settings->setShortcut(QKeySequence::Preferences);
+    settings->setMenuRole(QAction::PreferencesRole);
+    connect(settings, &QAction::triggered, this, &MainWindow::settingsRequested);
+    file->addSeparator();
+    QAction* quit = file->addAction(QString::fromUtf8(Texts::quitItem));
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setMenuRole(QAction::QuitRole);
+    connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
+
+    QMenu* help = menuBar()->addMenu(QString::fromUtf8(Texts::helpMenu));
+    QAction* about = help->addAction(QString::fromUtf8(Texts::aboutItem));
+    about->setMenuRole(QAction::AboutRole);
+    connect(about, &QAction::triggered, this, [this] { model_.showAbout(); });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted()) emit closed();
+}
+
+} // namespace VeltraneOrlet

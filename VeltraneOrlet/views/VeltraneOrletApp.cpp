@@ -1,0 +1,118 @@
+#include "VeltraneOrlet/views/VeltraneOrletApp.hpp"
+
+#include "VeltraneOrlet/model/AppModel.hpp"
+#include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/LiveDesktop.hpp"
+#include "VeltraneOrlet/views/MainWindow.hpp"
+#include "VeltraneOrlet/views/SettingsWindow.hpp"
+#include "VeltraneOrlet/views/SingleInstance.hpp"
+
+#include "OrletCore/platform/TerminationSignals.hpp"
+
+#include <QApplication>
+#include <QMenu>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QStyle>
+#include <QSystemTrayIcon>
+
+#include <filesystem>
+
+namespace VeltraneOrlet {
+
+VeltraneOrletApp::VeltraneOrletApp(AppModel& model, Options options, QObject* parent)
+    : QObject(parent),
+      model_(model),
+      options_(std::move(options)),
+      mainWindow_(new MainWindow(model)),
+      settingsWindow_(new SettingsWindow(model))
+{
+    connect(mainWindow_, &MainWindow::settingsRequested, this, &VeltraneOrletApp::showSettings);
+    connect(mainWindow_, &MainWindow::quitRequested, this, [this] { options_.quit(); });
+    connect(mainWindow_, &MainWindow::closed, this, [this] {
+        if (tray_ == nullptr) options_.quit();
+    });
+
+    if (options_.trayAvailable) {
+        tray_ = new QSystemTrayIcon(mainWindow_->style()->standardIcon(QStyle::SP_DriveHDIcon), this);
+        tray_->setToolTip(QString::fromUtf8(Texts::appName));
+        auto* menu = new QMenu(mainWindow_);
+        connect(menu->addAction(QString::fromUtf8(Texts::trayShowWindow)), &QAction::triggered, this,
+                &VeltraneOrletApp::showMainWindow);
+        connect(menu->addAction(QString::fromUtf8(Texts::quitItem)), &QAction::triggered, this,
+                [this] { options_.quit(); });
+        tray_->setContextMenu(menu);
+        connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger) showMainWindow();
+        });
+        tray_->show();
+    }
+}
+
+VeltraneOrletApp::~VeltraneOrletApp()
+{
+    delete settingsWindow_;
+    delete mainWindow_;
+}
+
+void VeltraneOrletApp::showMainWindow()
+{
+    mainWindow_->show();
+    mainWindow_->raise();
+    mainWindow_->activateWindow();
+}
+
+void VeltraneOrletApp::showSettings()
+{
+    settingsWindow_->show();
+    settingsWindow_->raise();
+    settingsWindow_->activateWindow();
+}
+
+int VeltraneOrletApp::run(int& argc, char** argv, std::vector<std::string> arguments)
+{
+    LaunchOptions::saveArguments(std::move(arguments));
+
+    // Before the application object, so a second start needs no display to hand over.
+    AppEnvironment environment = AppEnvironment::live();
+    auto* instance = new SingleInstance(std::filesystem::path(environment.journalPath).parent_path().string());
+    if (!instance->acquire()) {
+        instance->askRunningToShow();
+        return 0;
+    }
+
+    // Everything below lives until the process ends; the caller ends it without destructors.
+    auto* application = new QApplication(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(Texts::appName));
+    QApplication::setApplicationVersion(QStringLiteral(ORLET_APP_VERSION));
+    QApplication::setQuitOnLastWindowClosed(false); // the main window's own close decides
+
+    QPointer<MainWindow> window;
+    environment.desktop = LiveDesktop::make([&window]() -> QWidget* { return window.data(); });
+    auto* model = new AppModel(std::move(environment));
+    auto* app = new VeltraneOrletApp(
+        *model, {QSystemTrayIcon::isSystemTrayAvailable(), [] { QCoreApplication::quit(); }});
+    window = &app->mainWindow();
+
+    instance->setParent(application);
+    instance->listen();
+    QObject::connect(instance, &SingleInstance::showRequested, app, &VeltraneOrletApp::showMainWindow);
+
+    // A request to end the process (SIGTERM, SIGINT) quits as the menu's Quit does.
+    if (const auto descriptor = OrletCore::platform::TerminationSignals::watch()) {
+        auto* notifier = new QSocketNotifier(*descriptor, QSocketNotifier::Read, application);
+        QObject::connect(notifier, &QSocketNotifier::activated, application, [descriptor] {
+            OrletCore::platform::TerminationSignals::drain(*descriptor);
+            QCoreApplication::quit();
+        });
+    }
+
+    app->showMainWindow();
+    // Launch finished: the diagnostics collector starts here when asked for, and the appearance
+    // switch is applied.
+    const int status = QApplication::exec();
+    // Quitting waits for nothing; only the diagnostics file is written here when asked for.
+    return status;
+}
+
+} // namespace VeltraneOrlet

@@ -1,0 +1,96 @@
+#include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
+
+#include "OrletCore/paths/NeverTouch.hpp"
+#include "OrletCore/paths/PathCanonicalizer.hpp"
+#include "OrletCore/platform/NamedThread.hpp"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace VeltraneOrletTest {
+
+VeltraneOrlet::AppEnvironment FakeEnvironment::make(VeltraneOrlet::LaunchOptions options) const
+{
+    using namespace VeltraneOrlet;
+    AppEnvironment environment;
+    environment.home = home.path();
+    environment.journalPath = home.dataHome() + "/Veltrane Orlet/journal.jsonl";
+    environment.trashFolder = home.dataHome() + "/Trash";
+    environment.options = std::move(options);
+    environment.preferences.read = [prefs = preferences](const std::string& key) -> std::optional<std::string> {
+        const auto found = prefs->find(key);
+        if (found == prefs->end()) return std::nullopt;
+        return found->second;
+    };
+    environment.preferences.write = [prefs = preferences](const std::string& key, const std::string& value) {
+        (*prefs)[key] = value;
+    };
+
+    CoreServices& core = environment.core;
+    const auto log = this->log;
+    core.dataVolumePath = [] { return std::string("/System/Volumes/Data"); };
+    core.readVolume = [log](const std::string& path) -> std::optional<OrletCore::VolumeInfo> {
+        log->add("readVolume " + path);
+        return volume();
+    };
+    core.fullDiskAccess = [log, access = access](const std::string& path) {
+        log->add("fullDiskAccess " + path);
+        return *access;
+    };
+    core.measure = [log](const std::string& path, std::int64_t workers) {
+        {
+            std::lock_guard guard(log->lock);
+            log->measureThreads.push_back(OrletCore::platform::currentThreadName());
+            log->measureWorkers.push_back(workers);
+        }
+        log->add("measure " + path);
+        return OrletCore::TreeScanner::Measurement{trashBytes};
+    };
+    core.isReadable = [](const std::string&) { return true; };
+    core.isWritable = [](const std::string&) { return true; };
+    core.scan = [log](std::string root, std::shared_ptr<const OrletCore::ScanCancellation>,
+                      CoreServices::ScanProgressHandler, CoreServices::ScanCompletion completion) {
+        std::lock_guard guard(log->lock);
+        log->scannedRoots.push_back(root);
+        log->scanCompletions.push_back(std::move(completion));
+    };
+    core.openFileSnapshot = [](std::int32_t) { return OrletCore::InUseChecker::OpenFiles{}; };
+    core.makePolicy = [log](const std::string& homePath) {
+        log->add("makePolicy");
+        return OrletCore::SafetyPolicy(homePath, std::nullopt, OrletCore::NeverTouch::defaultSystemRoots(),
+                                       OrletCore::PathCanonicalizer::shared(), [](const std::string&) { return true; });
+    };
+    core.makeSession = [log](OrletCore::Trasher trasher) {
+        log->add("makeSession");
+        return std::make_unique<OrletCore::DeletionSession>(std::move(trasher));
+    };
+    core.trash = CoreServices::live().trash;
+    core.restore = CoreServices::live().restore;
+    environment.now = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000)); };
+    return environment;
+}
+
+bool waitUntil(const std::function<bool()>& done, double seconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > seconds * 1000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+void settle(double seconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < seconds * 1000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+}
+
+} // namespace VeltraneOrletTest

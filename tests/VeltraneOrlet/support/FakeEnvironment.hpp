@@ -1,0 +1,59 @@
+#pragma once
+
+#include "VeltraneOrlet/model/AppEnvironment.hpp"
+
+#include "tests/support/TempDir.hpp"
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace VeltraneOrletTest {
+
+// What the fake services saw, shared with the worker threads they run on.
+struct ServiceLog {
+    std::mutex lock;
+    std::vector<std::string> calls;                 // in the order they came
+    std::vector<std::string> measureThreads;        // the thread each measurement ran on
+    std::vector<std::int64_t> measureWorkers;
+    std::vector<std::string> scannedRoots;
+    std::vector<VeltraneOrlet::CoreServices::ScanCompletion> scanCompletions;
+
+    void add(std::string call)
+    {
+        std::lock_guard guard(lock);
+        calls.push_back(std::move(call));
+    }
+    std::vector<std::string> snapshot()
+    {
+        std::lock_guard guard(lock);
+        return calls;
+    }
+};
+
+// An environment of fakes in a temporary home: a fixed volume, a Trash of 4096 bytes, access
+// as `access` answers, scans that only record their root, and preferences in memory.
+struct FakeEnvironment {
+    OrletTest::TempHome home;
+    std::shared_ptr<ServiceLog> log = std::make_shared<ServiceLog>();
+    std::shared_ptr<std::optional<bool>> access = std::make_shared<std::optional<bool>>(true);
+    std::shared_ptr<std::map<std::string, std::string>> preferences = std::make_shared<std::map<std::string, std::string>>();
+
+    static constexpr std::uint64_t trashBytes = 4096;
+    static OrletCore::VolumeInfo volume() { return {1'000'000, 400'000, 600'000, 450'000}; }
+
+    VeltraneOrlet::AppEnvironment make(VeltraneOrlet::LaunchOptions options = {}) const;
+};
+
+// Runs the main thread's events until `done` answers true or `seconds` pass; answers `done()`.
+bool waitUntil(const std::function<bool()>& done, double seconds = 10);
+// Runs the main thread's events for a moment.
+void settle(double seconds = 0.05);
+
+} // namespace VeltraneOrletTest
