@@ -3,12 +3,11 @@
 #include "OrletCore/deletion/LiveTrash.hpp"
 #include "OrletCore/journal/LiveRestore.hpp"
 #include "OrletCore/paths/FullDiskAccess.hpp"
-#include "OrletCore/paths/NeverTouch.hpp"
-#include "OrletCore/paths/PathCanonicalizer.hpp"
 #include "OrletCore/platform/AppDataFolder.hpp"
 #include "OrletCore/platform/HomeFolder.hpp"
 #include "OrletCore/platform/TrashFolder.hpp"
 #include "OrletCore/platform/WriteAccess.hpp"
+#include "OrletCore/uninstall/AppInventory.hpp"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -53,9 +52,17 @@ CoreServices CoreServices::live()
                                                  std::move(progress), std::move(completion));
     };
     core.openFileSnapshot = [](std::int32_t excluding) { return OrletCore::InUseChecker::openFileSnapshot(excluding); };
+    core.installedApps = [](const std::vector<std::string>& folders) { return OrletCore::AppInventory::scan(folders); };
+    core.planUninstall = [](const OrletCore::InstalledApp& app, const std::vector<OrletCore::InstalledApp>& others,
+                            const OrletCore::LeftoverMatcher& matcher, const OrletCore::SafetyPolicy& policy) {
+        return OrletCore::UninstallPlan::make(app, others, matcher, policy);
+    };
     core.makePolicy = [isWritable = core.isWritable](const std::string& home) {
-        return OrletCore::SafetyPolicy(home, std::nullopt, OrletCore::NeverTouch::defaultSystemRoots(),
-                                       OrletCore::PathCanonicalizer::shared(), isWritable);
+        OrletCore::SafetyPolicy::Settings settings;
+        settings.home = home; // the default application folders, system roots and canonicaliser
+        OrletCore::SafetyPolicy::Operations operations = OrletCore::SafetyPolicy::Operations::live();
+        operations.isWritable = isWritable;
+        return OrletCore::SafetyPolicy(std::move(settings), std::move(operations));
     };
     core.makeSession = [](OrletCore::Trasher trasher) {
         return std::make_unique<OrletCore::DeletionSession>(std::move(trasher));

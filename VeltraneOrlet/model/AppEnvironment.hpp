@@ -13,6 +13,9 @@
 #include "OrletCore/scanning/ScanProgress.hpp"
 #include "OrletCore/scanning/TreeScanner.hpp"
 #include "OrletCore/scanning/VolumeInfo.hpp"
+#include "OrletCore/uninstall/InstalledApp.hpp"
+#include "OrletCore/uninstall/LeftoverMatcher.hpp"
+#include "OrletCore/uninstall/UninstallPlan.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -47,6 +50,14 @@ struct CoreServices {
         scan;
     // What other processes hold open, leaving out the given process; runs on a worker thread.
     std::function<OrletCore::InUseChecker::OpenFiles(std::int32_t excluding)> openFileSnapshot;
+    // The applications installed in the given folders; runs on a worker thread.
+    std::function<std::vector<OrletCore::InstalledApp>(const std::vector<std::string>& folders)> installedApps;
+    // What uninstalling `app` would move; runs on a worker thread.
+    std::function<OrletCore::UninstallPlan(const OrletCore::InstalledApp& app,
+                                           const std::vector<OrletCore::InstalledApp>& others,
+                                           const OrletCore::LeftoverMatcher& matcher,
+                                           const OrletCore::SafetyPolicy& policy)>
+        planUninstall;
     // The safety policy for a home folder.
     std::function<OrletCore::SafetyPolicy(const std::string& home)> makePolicy;
     // The deletion session around a trasher.

@@ -8,6 +8,7 @@
 #include "OrletCore/deletion/DeletionItem.hpp"
 #include "OrletCore/deletion/DeletionReport.hpp"
 #include "OrletCore/deletion/DeletionSession.hpp"
+#include "OrletCore/finders/EmptyFolderFinder.hpp"
 #include "OrletCore/journal/JournalEntry.hpp"
 #include "OrletCore/journal/JournalStore.hpp"
 #include "OrletCore/journal/PutBack.hpp"
@@ -17,6 +18,8 @@
 #include "OrletCore/scanning/ScanCancellation.hpp"
 #include "OrletCore/scanning/ScanProgress.hpp"
 #include "OrletCore/scanning/VolumeInfo.hpp"
+#include "OrletCore/uninstall/InstalledApp.hpp"
+#include "OrletCore/uninstall/UninstallPlan.hpp"
 
 #include <QObject>
 
@@ -29,10 +32,6 @@
 #include <vector>
 
 class QTimer;
-
-namespace OrletCore {
-struct InstalledApp;
-} // namespace OrletCore
 
 namespace VeltraneOrlet {
 
@@ -92,8 +91,12 @@ public:
     std::uint64_t duplicateMinimumBytes() const { return duplicateMinimumBytes_.get(); }
     bool duplicatesRunning() const { return duplicatesRunning_.get(); }
     bool duplicatesSearched() const { return duplicatesSearched_.get(); }
+    const OrletCore::EmptyFolderFinder& emptyFolderFinder() const { return emptyFolderFinder_.get(); }
+    const std::vector<OrletCore::EmptyFolderFinder::Row>& emptyFolderRows() const { return emptyFolderRows_.get(); }
     bool tidyRunning() const { return tidyRunning_.get(); }
+    const std::vector<OrletCore::InstalledApp>& apps() const { return apps_.get(); }
     bool appsLoading() const { return appsLoading_.get(); }
+    const std::optional<OrletCore::UninstallPlan>& uninstallPlan() const { return uninstallPlan_.get(); }
     bool uninstallLoading() const { return uninstallLoading_.get(); }
 
     // What the views set.
@@ -102,6 +105,7 @@ public:
     void setLastReport(std::optional<OrletCore::DeletionReport> report) { lastReport_.set(*this, std::move(report)); }
     void setPutBackMessage(std::optional<std::string> message) { putBackMessage_.set(*this, std::move(message)); }
     void setDuplicateMinimumBytes(std::uint64_t bytes) { duplicateMinimumBytes_.set(*this, bytes); }
+    void setEmptyFolderFinder(OrletCore::EmptyFolderFinder finder) { emptyFolderFinder_.set(*this, std::move(finder)); }
 
     // The volume, the Trash and access.
     void refreshVolume();
@@ -166,9 +170,13 @@ signals:
     void duplicatesRunningChanged();
     void duplicatesSearchedChanged();
     void duplicateCancellationChanged();
+    void emptyFolderFinderChanged();
+    void emptyFolderRowsChanged();
     void tidyRunningChanged();
     void tidyVersionChanged();
+    void appsChanged();
     void appsLoadingChanged();
+    void uninstallPlanChanged();
     void uninstallLoadingChanged();
     void alertTaskChanged();
 
@@ -226,9 +234,14 @@ private:
     Observed<bool, Notify::onChange, &AppModel::duplicatesSearchedChanged> duplicatesSearched_{false};
     Observed<std::shared_ptr<OrletCore::ScanCancellation>, Notify::always, &AppModel::duplicateCancellationChanged>
         duplicateCancellation_;
+    Observed<OrletCore::EmptyFolderFinder, Notify::always, &AppModel::emptyFolderFinderChanged> emptyFolderFinder_;
+    Observed<std::vector<OrletCore::EmptyFolderFinder::Row>, Notify::onChange, &AppModel::emptyFolderRowsChanged>
+        emptyFolderRows_;
     Observed<bool, Notify::onChange, &AppModel::tidyRunningChanged> tidyRunning_{false};
     Observed<std::int64_t, Notify::onChange, &AppModel::tidyVersionChanged> tidyVersion_{-1};
+    Observed<std::vector<OrletCore::InstalledApp>, Notify::onChange, &AppModel::appsChanged> apps_;
     Observed<bool, Notify::onChange, &AppModel::appsLoadingChanged> appsLoading_{false};
+    Observed<std::optional<OrletCore::UninstallPlan>, Notify::always, &AppModel::uninstallPlanChanged> uninstallPlan_;
     Observed<bool, Notify::onChange, &AppModel::uninstallLoadingChanged> uninstallLoading_{false};
     Observed<QTimer*, Notify::onChange, &AppModel::alertTaskChanged> alertTask_{nullptr}; // by identity
 

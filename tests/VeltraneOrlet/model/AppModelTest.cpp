@@ -29,6 +29,8 @@ struct AppModelTestAccess {
         (model.*member).set(model, std::move(value));
     }
 
+    static void bumpTreeVersion(AppModel& model) { model.bumpTreeVersion(); }
+
     static std::vector<Row> rows()
     {
         using M = AppModel;
@@ -87,12 +89,27 @@ struct AppModelTestAccess {
             {"duplicateCancellation", &M::duplicateCancellationChanged,
              [handle](M& m) { set(m, &M::duplicateCancellation_, handle); },
              [](M& m) { set(m, &M::duplicateCancellation_, std::shared_ptr<OrletCore::ScanCancellation>()); }, true},
+            {"emptyFolderFinder", &M::emptyFolderFinderChanged,
+             [](M& m) { m.setEmptyFolderFinder(m.emptyFolderFinder()); },
+             [](M& m) {
+                 OrletCore::EmptyFolderFinder finder;
+                 finder.minimumAge = std::nullopt;
+                 m.setEmptyFolderFinder(finder);
+             },
+             true},
+            {"emptyFolderRows", &M::emptyFolderRowsChanged, [](M& m) { set(m, &M::emptyFolderRows_, m.emptyFolderRows()); },
+             [](M& m) { set(m, &M::emptyFolderRows_, std::vector<OrletCore::EmptyFolderFinder::Row>(1)); }, false},
             {"tidyRunning", &M::tidyRunningChanged, [](M& m) { set(m, &M::tidyRunning_, false); },
              [](M& m) { set(m, &M::tidyRunning_, true); }, false},
             {"tidyVersion", &M::tidyVersionChanged, [](M& m) { set(m, &M::tidyVersion_, std::int64_t{-1}); },
              [](M& m) { set(m, &M::tidyVersion_, std::int64_t{0}); }, false},
+            {"apps", &M::appsChanged, [](M& m) { set(m, &M::apps_, m.apps()); },
+             [](M& m) { set(m, &M::apps_, std::vector<OrletCore::InstalledApp>(2)); }, false},
             {"appsLoading", &M::appsLoadingChanged, [](M& m) { set(m, &M::appsLoading_, false); },
              [](M& m) { set(m, &M::appsLoading_, true); }, false},
+            {"uninstallPlan", &M::uninstallPlanChanged,
+             [](M& m) { set(m, &M::uninstallPlan_, std::optional(OrletCore::UninstallPlan{})); },
+             [](M& m) { set(m, &M::uninstallPlan_, std::optional<OrletCore::UninstallPlan>()); }, true},
             {"uninstallLoading", &M::uninstallLoadingChanged, [](M& m) { set(m, &M::uninstallLoading_, false); },
              [](M& m) { set(m, &M::uninstallLoading_, true); }, false},
         };
@@ -329,8 +346,8 @@ TEST(AppModel, NotificationRulePerProperty)
 
     QSignalSpy bumped(&model, &AppModel::treeVersionChanged);
     const auto before = model.treeVersion();
-    VeltraneOrlet::AppModelTestAccess::rows()[9].assignOther(model);
-    VeltraneOrlet::AppModelTestAccess::rows()[9].assignOther(model);
+    VeltraneOrlet::AppModelTestAccess::bumpTreeVersion(model);
+    VeltraneOrlet::AppModelTestAccess::bumpTreeVersion(model);
     EXPECT_EQ(bumped.count(), 2) << "every bump of the tree version notifies";
     EXPECT_EQ(model.treeVersion(), before + 2);
 }

@@ -1,7 +1,5 @@
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
 
-#include "OrletCore/paths/NeverTouch.hpp"
-#include "OrletCore/paths/PathCanonicalizer.hpp"
 #include "OrletCore/platform/NamedThread.hpp"
 
 #include <QCoreApplication>
@@ -56,10 +54,21 @@ VeltraneOrlet::AppEnvironment FakeEnvironment::make(VeltraneOrlet::LaunchOptions
         log->scanCompletions.push_back(std::move(completion));
     };
     core.openFileSnapshot = [](std::int32_t) { return OrletCore::InUseChecker::OpenFiles{}; };
+    core.installedApps = [](const std::vector<std::string>&) { return std::vector<OrletCore::InstalledApp>(); };
+    core.planUninstall = [](const OrletCore::InstalledApp& app, const std::vector<OrletCore::InstalledApp>&,
+                            const OrletCore::LeftoverMatcher&, const OrletCore::SafetyPolicy&) {
+        OrletCore::UninstallPlan plan;
+        plan.app = app;
+        return plan;
+    };
     core.makePolicy = [log](const std::string& homePath) {
         log->add("makePolicy");
-        return OrletCore::SafetyPolicy(homePath, std::nullopt, OrletCore::NeverTouch::defaultSystemRoots(),
-                                       OrletCore::PathCanonicalizer::shared(), [](const std::string&) { return true; });
+        OrletCore::SafetyPolicy::Settings settings;
+        settings.home = homePath;
+        OrletCore::SafetyPolicy::Operations operations;
+        operations.isWritable = [](const std::string&) { return true; };
+        operations.isRestricted = [](const std::string&) { return false; };
+        return OrletCore::SafetyPolicy(std::move(settings), std::move(operations));
     };
     core.makeSession = [log](OrletCore::Trasher trasher) {
         log->add("makeSession");
