@@ -15,6 +15,14 @@ constexpr const char* glimmetIdentifier = "com.veltrane.glimmet";
 
 constexpr std::int64_t trashMeasureWorkers = 2;
 
+// The saved low-disk settings; absent or unreadable: off, with the default threshold.
+OrletCore::LowDiskSettings readLowDiskSettings(const Preferences& preferences)
+{
+    const std::optional<std::string> saved = preferences.read ? preferences.read(AppModel::lowDiskKey) : std::nullopt;
+    if (!saved) return {};
+    return OrletCore::LowDiskSettings::decode(*saved).value_or(OrletCore::LowDiskSettings{});
+}
+
 } // namespace
 
 void AppModel::Hop::operator()(std::function<void(AppModel&)> apply) const
@@ -39,6 +47,7 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
       journal_(std::make_shared<OrletCore::JournalStore>(environment_.journalPath)),
       options_(environment_.options),
       scanRoot_(environment_.core.dataVolumePath()),
+      lowDisk_(readLowDiskSettings(environment_.preferences)),
       policy_(environment_.core.makePolicy(home_)),
       session_(environment_.core.makeSession(OrletCore::Trasher(policy_, journal_, environment_.core.trash))),
       putBackService_(std::make_unique<OrletCore::PutBack>(policy_, journal_, environment_.core.restore))

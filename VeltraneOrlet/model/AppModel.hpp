@@ -8,10 +8,14 @@
 #include "OrletCore/deletion/DeletionItem.hpp"
 #include "OrletCore/deletion/DeletionReport.hpp"
 #include "OrletCore/deletion/DeletionSession.hpp"
+#include "OrletCore/finders/BrokenShortcutFinder.hpp"
 #include "OrletCore/finders/EmptyFolderFinder.hpp"
+#include "OrletCore/finders/LargeOldQuery.hpp"
 #include "OrletCore/journal/JournalEntry.hpp"
 #include "OrletCore/journal/JournalStore.hpp"
 #include "OrletCore/journal/PutBack.hpp"
+#include "OrletCore/lowdisk/LowDiskAlert.hpp"
+#include "OrletCore/lowdisk/LowDiskSettings.hpp"
 #include "OrletCore/safety/SafetyPolicy.hpp"
 #include "OrletCore/scanning/Coverage.hpp"
 #include "OrletCore/scanning/FileTree.hpp"
@@ -48,6 +52,9 @@ class AppModel final : public QObject {
 
 public:
     enum class ScanState { idle, scanning, done, cancelled };
+
+    // The preference that holds the low-disk settings, as JSON.
+    static constexpr const char* lowDiskKey = "lowDiskAlert";
 
     // A pending request to move items to the Trash: only items that may be moved.
     struct ConfirmRequest {
@@ -87,23 +94,31 @@ public:
     const std::optional<OrletCore::DeletionReport>& lastReport() const { return lastReport_.get(); }
     const std::vector<OrletCore::JournalEntry>& journalEntries() const { return journalEntries_.get(); }
     const std::optional<std::string>& putBackMessage() const { return putBackMessage_.get(); }
+    const OrletCore::LargeOldQuery& largeOldQuery() const { return largeOldQuery_.get(); }
+    const std::vector<OrletCore::LargeOldQuery::Row>& largeOldRows() const { return largeOldRows_.get(); }
     bool largeOldRunning() const { return largeOldRunning_.get(); }
     std::uint64_t duplicateMinimumBytes() const { return duplicateMinimumBytes_.get(); }
     bool duplicatesRunning() const { return duplicatesRunning_.get(); }
     bool duplicatesSearched() const { return duplicatesSearched_.get(); }
     const OrletCore::EmptyFolderFinder& emptyFolderFinder() const { return emptyFolderFinder_.get(); }
     const std::vector<OrletCore::EmptyFolderFinder::Row>& emptyFolderRows() const { return emptyFolderRows_.get(); }
+    const std::vector<OrletCore::BrokenShortcutFinder::Row>& brokenShortcutRows() const
+    {
+        return brokenShortcutRows_.get();
+    }
     bool tidyRunning() const { return tidyRunning_.get(); }
     const std::vector<OrletCore::InstalledApp>& apps() const { return apps_.get(); }
     bool appsLoading() const { return appsLoading_.get(); }
     const std::optional<OrletCore::UninstallPlan>& uninstallPlan() const { return uninstallPlan_.get(); }
     bool uninstallLoading() const { return uninstallLoading_.get(); }
+    const OrletCore::LowDiskSettings& lowDisk() const { return lowDisk_.get(); }
 
     // What the views set.
     void setScreen(Screen screen) { screen_.set(*this, screen); }
     void setConfirmRequest(std::optional<ConfirmRequest> request) { confirmRequest_.set(*this, std::move(request)); }
     void setLastReport(std::optional<OrletCore::DeletionReport> report) { lastReport_.set(*this, std::move(report)); }
     void setPutBackMessage(std::optional<std::string> message) { putBackMessage_.set(*this, std::move(message)); }
+    void setLargeOldQuery(OrletCore::LargeOldQuery query) { largeOldQuery_.set(*this, std::move(query)); }
     void setDuplicateMinimumBytes(std::uint64_t bytes) { duplicateMinimumBytes_.set(*this, bytes); }
     void setEmptyFolderFinder(OrletCore::EmptyFolderFinder finder) { emptyFolderFinder_.set(*this, std::move(finder)); }
 
@@ -164,6 +179,8 @@ signals:
     void journalEntriesChanged();
     void putBackMessageChanged();
     void deletionCancellationChanged();
+    void largeOldQueryChanged();
+    void largeOldRowsChanged();
     void largeOldRunningChanged();
     void largeOldVersionChanged();
     void duplicateMinimumBytesChanged();
@@ -172,12 +189,15 @@ signals:
     void duplicateCancellationChanged();
     void emptyFolderFinderChanged();
     void emptyFolderRowsChanged();
+    void brokenShortcutRowsChanged();
     void tidyRunningChanged();
     void tidyVersionChanged();
     void appsChanged();
     void appsLoadingChanged();
     void uninstallPlanChanged();
     void uninstallLoadingChanged();
+    void lowDiskChanged();
+    void lowDiskAlertChanged();
     void alertTaskChanged();
 
 private:
@@ -227,6 +247,8 @@ private:
     Observed<std::optional<std::string>, Notify::onChange, &AppModel::putBackMessageChanged> putBackMessage_;
     Observed<std::shared_ptr<OrletCore::ScanCancellation>, Notify::always, &AppModel::deletionCancellationChanged>
         deletionCancellation_;
+    Observed<OrletCore::LargeOldQuery, Notify::onChange, &AppModel::largeOldQueryChanged> largeOldQuery_;
+    Observed<std::vector<OrletCore::LargeOldQuery::Row>, Notify::onChange, &AppModel::largeOldRowsChanged> largeOldRows_;
     Observed<bool, Notify::onChange, &AppModel::largeOldRunningChanged> largeOldRunning_{false};
     Observed<std::int64_t, Notify::onChange, &AppModel::largeOldVersionChanged> largeOldVersion_{-1};
     Observed<std::uint64_t, Notify::onChange, &AppModel::duplicateMinimumBytesChanged> duplicateMinimumBytes_{1'000'000};
@@ -237,12 +259,16 @@ private:
     Observed<OrletCore::EmptyFolderFinder, Notify::always, &AppModel::emptyFolderFinderChanged> emptyFolderFinder_;
     Observed<std::vector<OrletCore::EmptyFolderFinder::Row>, Notify::onChange, &AppModel::emptyFolderRowsChanged>
         emptyFolderRows_;
+    Observed<std::vector<OrletCore::BrokenShortcutFinder::Row>, Notify::onChange, &AppModel::brokenShortcutRowsChanged>
+        brokenShortcutRows_;
     Observed<bool, Notify::onChange, &AppModel::tidyRunningChanged> tidyRunning_{false};
     Observed<std::int64_t, Notify::onChange, &AppModel::tidyVersionChanged> tidyVersion_{-1};
     Observed<std::vector<OrletCore::InstalledApp>, Notify::onChange, &AppModel::appsChanged> apps_;
     Observed<bool, Notify::onChange, &AppModel::appsLoadingChanged> appsLoading_{false};
     Observed<std::optional<OrletCore::UninstallPlan>, Notify::always, &AppModel::uninstallPlanChanged> uninstallPlan_;
     Observed<bool, Notify::onChange, &AppModel::uninstallLoadingChanged> uninstallLoading_{false};
+    Observed<OrletCore::LowDiskSettings, Notify::onChange, &AppModel::lowDiskChanged> lowDisk_;
+    Observed<OrletCore::LowDiskAlert, Notify::always, &AppModel::lowDiskAlertChanged> lowDiskAlert_;
     Observed<QTimer*, Notify::onChange, &AppModel::alertTaskChanged> alertTask_{nullptr}; // by identity
 
     // Services built from the state above.

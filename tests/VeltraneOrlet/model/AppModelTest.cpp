@@ -75,6 +75,15 @@ struct AppModelTestAccess {
             {"deletionCancellation", &M::deletionCancellationChanged,
              [handle](M& m) { set(m, &M::deletionCancellation_, handle); },
              [](M& m) { set(m, &M::deletionCancellation_, std::shared_ptr<OrletCore::ScanCancellation>()); }, true},
+            {"largeOldQuery", &M::largeOldQueryChanged, [](M& m) { m.setLargeOldQuery(m.largeOldQuery()); },
+             [](M& m) {
+                 OrletCore::LargeOldQuery query;
+                 query.kinds = {OrletCore::FileKind::video};
+                 m.setLargeOldQuery(query);
+             },
+             false},
+            {"largeOldRows", &M::largeOldRowsChanged, [](M& m) { set(m, &M::largeOldRows_, m.largeOldRows()); },
+             [](M& m) { set(m, &M::largeOldRows_, std::vector<OrletCore::LargeOldQuery::Row>(1)); }, false},
             {"largeOldRunning", &M::largeOldRunningChanged, [](M& m) { set(m, &M::largeOldRunning_, false); },
              [](M& m) { set(m, &M::largeOldRunning_, true); }, false},
             {"largeOldVersion", &M::largeOldVersionChanged, [](M& m) { set(m, &M::largeOldVersion_, std::int64_t{-1}); },
@@ -99,6 +108,9 @@ struct AppModelTestAccess {
              true},
             {"emptyFolderRows", &M::emptyFolderRowsChanged, [](M& m) { set(m, &M::emptyFolderRows_, m.emptyFolderRows()); },
              [](M& m) { set(m, &M::emptyFolderRows_, std::vector<OrletCore::EmptyFolderFinder::Row>(1)); }, false},
+            {"brokenShortcutRows", &M::brokenShortcutRowsChanged,
+             [](M& m) { set(m, &M::brokenShortcutRows_, m.brokenShortcutRows()); },
+             [](M& m) { set(m, &M::brokenShortcutRows_, std::vector<OrletCore::BrokenShortcutFinder::Row>(1)); }, false},
             {"tidyRunning", &M::tidyRunningChanged, [](M& m) { set(m, &M::tidyRunning_, false); },
              [](M& m) { set(m, &M::tidyRunning_, true); }, false},
             {"tidyVersion", &M::tidyVersionChanged, [](M& m) { set(m, &M::tidyVersion_, std::int64_t{-1}); },
@@ -112,6 +124,10 @@ struct AppModelTestAccess {
              [](M& m) { set(m, &M::uninstallPlan_, std::optional<OrletCore::UninstallPlan>()); }, true},
             {"uninstallLoading", &M::uninstallLoadingChanged, [](M& m) { set(m, &M::uninstallLoading_, false); },
              [](M& m) { set(m, &M::uninstallLoading_, true); }, false},
+            {"lowDisk", &M::lowDiskChanged, [](M& m) { set(m, &M::lowDisk_, m.lowDisk()); },
+             [](M& m) { set(m, &M::lowDisk_, OrletCore::LowDiskSettings{true, 5}); }, false},
+            {"lowDiskAlert", &M::lowDiskAlertChanged, [](M& m) { set(m, &M::lowDiskAlert_, OrletCore::LowDiskAlert()); },
+             [](M& m) { set(m, &M::lowDiskAlert_, OrletCore::LowDiskAlert()); }, true},
         };
     }
 };
@@ -175,6 +191,8 @@ TEST(AppModel, StartUpBuildsServicesThenReadsTheDisk)
     EXPECT_EQ(model.treeVersion(), 0);
     EXPECT_EQ(model.tree(), nullptr);
     EXPECT_EQ(model.duplicateMinimumBytes(), 1'000'000u);
+    EXPECT_EQ(model.largeOldQuery(), (OrletCore::LargeOldQuery{100'000'000, 31'536'000.0, {}}));
+    EXPECT_EQ(model.emptyFolderFinder().minimumAge, 2'592'000.0);
     ASSERT_EQ(model.journalEntries().size(), 1u);
     EXPECT_EQ(model.journalEntries()[0].title, "old.iso");
 
@@ -185,6 +203,26 @@ TEST(AppModel, StartUpBuildsServicesThenReadsTheDisk)
     EXPECT_EQ(fake.log->measureThreads, std::vector<std::string>{"orlet.trash-size"});
     EXPECT_EQ(fake.log->measureWorkers, std::vector<std::int64_t>{2});
     EXPECT_EQ(fake.log->calls.back(), "measure " + fake.home.dataHome() + "/Trash");
+}
+
+TEST(AppModel, LowDiskSettingsComeFromThePreference)
+{
+    struct Case {
+        std::optional<std::string> saved;
+        OrletCore::LowDiskSettings expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, {false, 10'000'000'000}},
+        {R"({"enabled":true,"threshold":5000000000})", {true, 5'000'000'000}},
+        {R"({"enabled":true})", {false, 10'000'000'000}}, // both fields are required
+        {"not json", {false, 10'000'000'000}},
+    };
+    for (const auto& c : cases) {
+        FakeEnvironment fake;
+        if (c.saved) (*fake.preferences)[AppModel::lowDiskKey] = *c.saved;
+        AppModel model(fake.make());
+        EXPECT_EQ(model.lowDisk(), c.expected) << c.saved.value_or("(absent)");
+    }
 }
 
 TEST(AppModel, OpenSelectsTheScreenFromTheFirstFrame)
