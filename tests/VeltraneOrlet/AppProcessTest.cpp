@@ -4,77 +4,34 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// The program's environment: no display of any kind, a temporary home.
+// Leaves the programs started from here no display of any kind.
 void withoutDisplay()
 {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) ::unsetenv(name);
 }
 
-// A windowed start under the offscreen platform, running until it is stopped.
-class WindowedRun {
-public:
-    explicit WindowedRun(const OrletTest::TempHome& home)
-    {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::setenv("XDG_CONFIG_HOME", (home.path() + "/.config").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", home.makeFolder("runtime").c_str(), 1);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::string program = ORLET_APP_BINARY;
-        char* argv[] = {program.data(), nullptr};
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~WindowedRun()
-    {
-        if (pid_ > 0 && !exited_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    pid_t pid() const { return pid_; }
-    bool running()
-    {
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == 0) return true;
-        exited_ = true;
-        return false;
-    }
-    // The exit status after asking the program to end, or -1 when it did not end cleanly.
-    int stop()
-    {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        for (int i = 0; i < 1000; ++i) {
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                exited_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    bool exited_ = false;
-};
+// A windowed start under the offscreen platform in the temporary home.
+OrletTest::BackgroundProgram windowedStart(const OrletTest::TempHome& home)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("XDG_CONFIG_HOME", (home.path() + "/.config").c_str(), 1);
+    const std::string runtime = home.makeFolder("runtime");
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    return OrletTest::BackgroundProgram({ORLET_APP_BINARY});
+}
 
 bool eventually(const std::function<bool()>& done)
 {
@@ -101,8 +58,7 @@ TEST(AppProcess, HeadlessScanNeedsNoDisplay)
 TEST(AppProcess, OneWindowedInstancePerHome)
 {
     OrletTest::TempHome home;
-    WindowedRun first(home);
-    ASSERT_GT(first.pid(), 0);
+    OrletTest::BackgroundProgram first = windowedStart(home);
     const std::string socket = home.dataHome() + "/Veltrane Orlet/instance.socket";
     ASSERT_TRUE(eventually([&] { return std::filesystem::exists(socket) || !first.running(); }));
     ASSERT_TRUE(first.running()) << "the window came up";
@@ -113,7 +69,7 @@ TEST(AppProcess, OneWindowedInstancePerHome)
     EXPECT_EQ(second.status, 0) << second.err;
     EXPECT_TRUE(first.running()) << "the first stays";
 
-    EXPECT_EQ(first.stop(), 0) << "asked to end, it quits cleanly";
+    EXPECT_EQ(first.terminate(), 0) << "asked to end, it quits cleanly";
 }
 
 } // namespace

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <chrono>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -105,8 +107,33 @@ BackgroundProgram::BackgroundProgram(std::vector<std::string> argv)
 BackgroundProgram::~BackgroundProgram()
 {
     ::close(inputFd_);
+    if (reaped_) return;
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
+}
+
+bool BackgroundProgram::running()
+{
+    if (reaped_) return false;
+    if (::waitpid(pid_, nullptr, WNOHANG) == 0) return true;
+    reaped_ = true;
+    return false;
+}
+
+int BackgroundProgram::terminate(double seconds)
+{
+    if (reaped_) return -1;
+    ::kill(pid_, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            reaped_ = true;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
 }
 
 std::string output(std::vector<std::string> argv)

@@ -28,10 +28,16 @@ public:
     BackgroundProgram& operator=(const BackgroundProgram&) = delete;
 
     std::int32_t pid() const { return pid_; }
+    // Whether it still runs; once it has ended it is reaped.
+    bool running();
+    // Asks it to end (SIGTERM) and waits up to `seconds`: its exit status, or -1 when it did not
+    // exit by itself in that time.
+    int terminate(double seconds = 10);
 
 private:
     std::int32_t pid_ = -1;
     int inputFd_ = -1;
+    bool reaped_ = false;
 };
 
 // What a program printed on its standard output.
