@@ -1,5 +1,6 @@
 #include "VeltraneOrlet/HeadlessCommands.hpp"
 
+#include "VeltraneOrlet/Arguments.hpp"
 #include "VeltraneOrlet/LeftoversDryRun.hpp"
 
 #include "OrletCore/paths/PathCanonicalizer.hpp"
@@ -15,7 +16,6 @@
 #include "OrletCore/support/Text.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -27,27 +27,14 @@ using namespace OrletCore;
 
 constexpr std::int64_t defaultChildrenLimit = 20;
 
-// The value after the first occurrence of a switch, when one follows it.
-std::optional<std::string> valueAfter(const std::vector<std::string>& arguments, std::string_view name)
-{
-    const auto found = std::find(arguments.begin(), arguments.end(), name);
-    if (found == arguments.end() || found + 1 == arguments.end()) return std::nullopt;
-    return *(found + 1);
-}
-
 // A count of children: an integer as the launch options read one (an optional "+" or "-", then
 // decimal digits, within the signed 64-bit range) of 0 or more; anything else gives the default.
 std::int64_t childrenLimit(const std::vector<std::string>& arguments)
 {
-    const auto text = valueAfter(arguments, "--top");
-    if (!text || text->empty()) return defaultChildrenLimit;
-    const char* begin = text->data();
-    const char* end = begin + text->size();
-    if (*begin == '+' && text->size() > 1 && begin[1] != '-') ++begin; // from_chars takes "-" itself
-    std::int64_t value = 0;
-    const auto [stop, error] = std::from_chars(begin, end, value);
-    if (error != std::errc() || stop != end || value < 0) return defaultChildrenLimit;
-    return value;
+    const auto text = Arguments::valueAfter(arguments, "--top");
+    const auto value = text ? Arguments::integer(*text) : std::nullopt;
+    if (!value || *value < 0) return defaultChildrenLimit;
+    return *value;
 }
 
 // Why a scan could not read its root: one sentence naming the root and the system's reason, or
@@ -86,10 +73,10 @@ Request parse(const std::vector<std::string>& arguments)
     Request request;
     if (std::find(switches.begin(), switches.end(), "--leftovers-dry-run") != switches.end()) {
         request.mode = Request::Mode::leftoversDryRun;
-    } else if (auto root = valueAfter(switches, "--duplicates-json")) {
+    } else if (auto root = Arguments::valueAfter(switches, "--duplicates-json")) {
         request.mode = Request::Mode::duplicates;
         request.root = std::move(*root);
-    } else if (auto scanRoot = valueAfter(switches, "--scan-json")) {
+    } else if (auto scanRoot = Arguments::valueAfter(switches, "--scan-json")) {
         request.mode = Request::Mode::scan;
         request.root = std::move(*scanRoot);
         request.childrenLimit = childrenLimit(switches);

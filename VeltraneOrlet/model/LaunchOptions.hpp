@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace VeltraneOrlet {
@@ -37,14 +36,6 @@ struct LaunchOptions {
     static void saveArguments(std::vector<std::string> arguments);
     static const std::vector<std::string>& savedArguments();
 
-    // The element right after the first one equal to `name`, whatever it looks like; nothing when
-    // the switch is absent or last.
-    static std::optional<std::string> valueAfter(const std::vector<std::string>& arguments, std::string_view name);
-    // A finite number in the standard text form (optional sign, digits, fraction, exponent), the
-    // whole text; nothing otherwise. Never depends on the locale.
-    static std::optional<double> parseSeconds(std::string_view text);
-    // An optional "+" or "-" and decimal digits, the whole text, in the 64-bit range.
-    static std::optional<std::int64_t> parseInteger(std::string_view text);
 };
 
 } // namespace VeltraneOrlet
