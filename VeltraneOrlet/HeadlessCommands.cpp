@@ -87,18 +87,19 @@ Request parse(const std::vector<std::string>& arguments)
 std::vector<bool> topLevelEntriesSharingHardLinks(const FileTree& tree)
 {
     std::vector<bool> marked(static_cast<std::size_t>(tree.count()), false);
-    // For each inode with several links, the top-level entries that hold one of them.
-    std::unordered_map<std::uint64_t, std::vector<std::int64_t>> holders;
-    for (std::int64_t i = 1; i < tree.count(); ++i) {
-        if (tree.isFolder(i) || tree.linkCount(i) < 2 || !tree.isAttached(i)) continue;
-        std::int64_t top = i;
-        for (auto up = tree.parent(top); up && *up != 0; up = tree.parent(top)) top = *up;
-        auto& list = holders[tree.inode(i)];
-        if (std::find(list.begin(), list.end(), top) == list.end()) list.push_back(top);
-    }
-    for (const auto& [inode, tops] : holders)
+    // Only the tree's hard-link groups can hold such entries, so only their members are visited.
+    std::vector<std::int64_t> tops;
+    for (const auto& [inode, members] : tree.hardLinkMembers()) {
+        tops.clear();
+        for (const std::uint32_t member : members) {
+            if (!tree.isAttached(member)) continue;
+            std::int64_t top = member;
+            for (auto up = tree.parent(top); up && *up != 0; up = tree.parent(top)) top = *up;
+            if (std::find(tops.begin(), tops.end(), top) == tops.end()) tops.push_back(top);
+        }
         if (tops.size() >= 2)
             for (const std::int64_t top : tops) marked[static_cast<std::size_t>(top)] = true;
+    }
     return marked;
 }
 
