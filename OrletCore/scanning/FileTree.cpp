@@ -15,6 +15,8 @@ namespace OrletCore {
 namespace {
 
 constexpr std::int64_t nanosPerMinute = 60'000'000'000;
+// Below this many hard-link groups, choosing their owners on one thread is quicker than starting threads.
+constexpr std::size_t parallelOwnerGroups = 2048;
 
 std::int64_t floorDivide(std::int64_t value, std::int64_t divisor)
 {
@@ -82,7 +84,9 @@ FileTree FileTree::fromColumns(std::string rootPath, std::optional<std::string> 
     for (std::size_t i = 1; i < n; ++i)
         if (tree.linkCounts_[i] >= 2 && !NodeFlags(tree.nodeFlags_[i]).contains(NodeFlags::folder))
             candidates.push_back({static_cast<std::int64_t>(i), tree.inodes_[i]});
-    tree.finalize(candidates);
+    for (const std::uint32_t i : columns.protectedNames)
+        ORLET_CHECK(i >= 1 && i < n, "a protected name outside the tree, or the root's");
+    tree.finalize(candidates, columns.protectedNames);
     return tree;
 }
 
@@ -316,7 +320,8 @@ bool FileTree::isAttached(std::int64_t i) const
     return true;
 }
 
-void FileTree::finalize(std::span<const HardLinkCandidate> hardLinkCandidates)
+void FileTree::finalize(std::span<const HardLinkCandidate> hardLinkCandidates,
+                        std::span<const std::uint32_t> protectedNames)
 {
     // Group by inode, members in candidate order.
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> groups;
@@ -331,11 +336,16 @@ void FileTree::finalize(std::span<const HardLinkCandidate> hardLinkCandidates)
         std::uint64_t size = 0;
         for (const std::uint32_t m : members) size = std::max(size, allocatedBytes_[m]);
         hardLinkSizes_[inode] = size;
-        auto& stored = hardLinkMembers_[inode];
-        stored = std::move(members);
-        assignHardLinkOwner(stored);
+        hardLinkMembers_[inode] = std::move(members);
     }
-    protectedContainers_ = markProtectedContainers();
+    // No node belongs to two groups, so each group's owner is chosen on its own, many at a time.
+    std::vector<const std::vector<std::uint32_t>*> linked;
+    linked.reserve(hardLinkMembers_.size());
+    for (const auto& [inode, members] : hardLinkMembers_) linked.push_back(&members);
+    const std::size_t threads = linked.size() < parallelOwnerGroups ? 1 : platform::processorCount();
+    platform::forEachIndexInParallel("orlet.tree-links", linked.size(), threads, 256,
+                                     [&](std::size_t k) { assignHardLinkOwner(*linked[k]); });
+    protectedContainers_ = markProtectedContainers(protectedNames);
     recomputeTotals();
 }
 
@@ -407,16 +417,16 @@ void FileTree::assignHardLinkOwner(std::span<const std::uint32_t> members)
     }
 }
 
-std::unordered_set<std::uint32_t> FileTree::markProtectedContainers() const
+bool FileTree::isProtectedName(std::string_view nameBytes)
+{
+    return std::any_of(protectedSuffixes.begin(), protectedSuffixes.end(),
+                       [&](std::string_view suffix) { return nameBytes.ends_with(suffix); });
+}
+
+std::unordered_set<std::uint32_t> FileTree::markProtectedContainers(std::span<const std::uint32_t> protectedNames) const
 {
     std::unordered_set<std::uint32_t> marked;
-    const auto n = static_cast<std::uint32_t>(count());
-    if (n < 2) return marked;
-    for (std::uint32_t i = 1; i < n; ++i) {
-        const std::string_view name = nameBytes(i);
-        const bool protectedName = std::any_of(protectedSuffixes.begin(), protectedSuffixes.end(),
-                                               [&](std::string_view suffix) { return name.ends_with(suffix); });
-        if (!protectedName) continue;
+    for (const std::uint32_t i : protectedNames) {
         for (std::uint32_t up = i; up != noParent;) {
             if (!marked.insert(up).second) break;
             if (up == 0) break;
@@ -428,8 +438,34 @@ std::unordered_set<std::uint32_t> FileTree::markProtectedContainers() const
 
 void FileTree::recomputeTotals()
 {
-    recomputeSums();
-    buildChildLists();
+    const std::size_t n = parentIndex_.size();
+    descendantCounts_.assign(n, 0);
+    // One pass forward clears the folders' totals and counts each parent's children; childStart[p]
+    // then holds the end of p's group.
+    childStart_.assign(n + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (NodeFlags(nodeFlags_[i]).contains(NodeFlags::folder)) allocatedBytes_[i] = 0;
+        if (i > 0 && parentIndex_[i] != noParent) ++childStart_[parentIndex_[i]];
+    }
+    std::uint32_t running = 0;
+    for (std::size_t p = 0; p < n; ++p) {
+        running += childStart_[p];
+        childStart_[p] = running;
+    }
+    childStart_[n] = running;
+    childList_.assign(running, 0);
+    childList_.shrink_to_fit();
+    // One pass backward: parents precede children, so every node is complete before it is added to
+    // its parent, and placing each at the end of its parent's group moved one back leaves
+    // childStart[p] holding the group's start.
+    for (std::size_t i = n; i-- > 1;) {
+        const std::uint32_t p = parentIndex_[i];
+        if (p == noParent) continue;
+        allocatedBytes_[p] += allocatedBytes_[i];
+        descendantCounts_[p] += descendantCounts_[i] + 1;
+        childList_[--childStart_[p]] = static_cast<std::uint32_t>(i);
+    }
+    sortChildLists();
 }
 
 void FileTree::recomputeSums()
@@ -445,29 +481,6 @@ void FileTree::recomputeSums()
         allocatedBytes_[p] += allocatedBytes_[i];
         descendantCounts_[p] += descendantCounts_[i] + 1;
     }
-}
-
-void FileTree::buildChildLists()
-{
-    const std::size_t n = parentIndex_.size();
-    // childStart[p] first holds the end of p's group; placing children from the last node down,
-    // each at the end of its parent's group moved one back, leaves it holding the group's start.
-    childStart_.assign(n + 1, 0);
-    for (std::size_t i = 1; i < n; ++i)
-        if (parentIndex_[i] != noParent) ++childStart_[parentIndex_[i]];
-    std::uint32_t running = 0;
-    for (std::size_t p = 0; p < n; ++p) {
-        running += childStart_[p];
-        childStart_[p] = running;
-    }
-    childStart_[n] = running;
-    childList_.assign(running, 0);
-    childList_.shrink_to_fit();
-    for (std::size_t i = n; i-- > 1;) {
-        const std::uint32_t p = parentIndex_[i];
-        if (p != noParent) childList_[--childStart_[p]] = static_cast<std::uint32_t>(i);
-    }
-    sortChildLists();
 }
 
 void FileTree::pruneChildLists()

@@ -74,6 +74,8 @@ public:
     // Name endings of photo libraries, backups and keychains, compared with the stored bytes: the
     // never-touch list's protected endings.
     static constexpr const auto& protectedSuffixes = NeverTouch::protectedComponentSuffixes;
+    // Whether stored name bytes end with one of them.
+    static bool isProtectedName(std::string_view nameBytes);
 
     // What a producer of a tree (the walker, the test builder) fills: one entry per node in every
     // column, node 0 the root, every parent before its children.
@@ -91,6 +93,7 @@ public:
         std::vector<std::uint8_t> kinds;
         std::unordered_set<std::uint32_t> aliasNodes;
         std::unordered_set<std::uint32_t> unlistedFolders;
+        std::vector<std::uint32_t> protectedNames; // the nodes below the root with a protected name
     };
 
     // The scan's device and what it counted on the way.
@@ -206,16 +209,16 @@ private:
     std::string joinedPath(std::int64_t i, bool decodeNames) const;
 
     // Run once by the producer when every column is filled.
-    void finalize(std::span<const HardLinkCandidate> hardLinkCandidates);
+    void finalize(std::span<const HardLinkCandidate> hardLinkCandidates, std::span<const std::uint32_t> protectedNames);
     void assignHardLinkOwner(std::span<const std::uint32_t> members);
     // The nodes from below the root down to `i`.
     void ancestry(std::uint32_t i, std::vector<std::uint32_t>& chain) const;
     // Whether the walked path of one chain sorts before the other's, without building either.
     bool walkedPathLess(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) const;
-    std::unordered_set<std::uint32_t> markProtectedContainers() const;
+    // The protected-name nodes and every folder above them.
+    std::unordered_set<std::uint32_t> markProtectedContainers(std::span<const std::uint32_t> protectedNames) const;
     void recomputeTotals();
     void recomputeSums();
-    void buildChildLists();
     void pruneChildLists();
     void sortChildLists();
     std::optional<std::int64_t> descend(std::string_view remainder) const;

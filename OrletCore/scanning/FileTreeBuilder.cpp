@@ -54,7 +54,10 @@ std::int64_t FileTreeBuilder::append(std::uint32_t parent, std::string_view stor
     columns_.nodeFlags.push_back(node.flags.rawValue());
     const FileKind kind = node.kind.value_or(FileKinds::classify(Text::decodeLossy(kindName), folder, package));
     columns_.kinds.push_back(FileKinds::rawValue(kind));
-    return count() - 1;
+    const std::int64_t index = count() - 1;
+    if (parent != FileTree::noParent && FileTree::isProtectedName(storedName))
+        columns_.protectedNames.push_back(static_cast<std::uint32_t>(index));
+    return index;
 }
 
 std::int64_t FileTreeBuilder::addFolder(std::int64_t parent, std::string_view name)

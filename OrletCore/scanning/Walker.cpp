@@ -43,6 +43,7 @@ struct Walker::Chunk {
     std::int64_t dataless = 0;
     std::int64_t otherVolume = 0;
     std::vector<std::int32_t> aliasLocals;
+    std::vector<std::int32_t> protectedLocals; // entries whose name has a protected ending
     std::vector<std::int32_t> unlistedLocals; // -1 for the unit's own folder
 };
 
@@ -244,6 +245,7 @@ private:
         chunk_.kinds.push_back(FileKinds::rawValue(FileKinds::classify(text, isFolder, isPackage)));
         const auto local = static_cast<std::int32_t>(chunk_.parent.size() - 1);
         if (!isFolder && st.type != EntryType::symlink && st.alias) chunk_.aliasLocals.push_back(local);
+        if (FileTree::isProtectedName(entry.name.substr(0, length))) chunk_.protectedLocals.push_back(local);
 
         std::int64_t slot = folder.slot;
         if (chunk_.id == 1 && folder.depth == 0 && folder.local == -1) {
@@ -541,6 +543,8 @@ void Walker::merge(std::vector<Chunk>& chunks, FileTree::Columns& gathered, File
         const std::uint64_t b = base[static_cast<std::size_t>(c.id)];
         const std::uint32_t ext = external(c);
         for (const std::int32_t a : c.aliasLocals) gathered.aliasNodes.insert(static_cast<std::uint32_t>(b + static_cast<std::uint64_t>(a)));
+        for (const std::int32_t a : c.protectedLocals)
+            gathered.protectedNames.push_back(static_cast<std::uint32_t>(b + static_cast<std::uint64_t>(a)));
         for (const std::int32_t u : c.unlistedLocals)
             gathered.unlistedFolders.insert(u < 0 ? ext : static_cast<std::uint32_t>(b + static_cast<std::uint64_t>(u)));
         counts.unreadable += c.unreadable;
