@@ -78,6 +78,10 @@ bool isValidUtf8(std::string_view bytes)
 {
     std::size_t i = 0;
     while (i < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) { // an ASCII byte is a whole character
+            ++i;
+            continue;
+        }
         std::size_t consumed = 0;
         const std::size_t n = validSequenceAt(bytes, i, consumed);
         if (n == 0) return false;
