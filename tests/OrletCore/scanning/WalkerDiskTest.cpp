@@ -54,6 +54,7 @@ TEST(WalkerDisk, AgreesWithDuAndFind)
         ::close(fd);
     }
     for (int k = 0; k < 300; ++k) dir.writeFile("many/f" + std::to_string(k), "data");
+    dir.writeFile("Pictures/Photos Library.photoslibrary/db", "x");
 
     const auto expected = OrletTest::diskOracle(dir.path());
     for (const std::int64_t workers : {1, 4}) {
@@ -84,6 +85,12 @@ TEST(WalkerDisk, AgreesWithDuAndFind)
         EXPECT_EQ(t.device(), static_cast<std::uint64_t>(info.st_dev));
         EXPECT_EQ(t.inode(one), static_cast<std::uint64_t>(info.st_ino));
         EXPECT_TRUE(t.matchesScan(one, FileStamp::of(dir / "a/one").value()));
+
+        // The protected name marks itself and the folders above it, and nothing else.
+        for (const char* marked : {"", "/Pictures", "/Pictures/Photos Library.photoslibrary"})
+            EXPECT_TRUE(t.containsProtectedData(t.indexOfPath(dir.path() + marked, identity).value_or(-1))) << marked;
+        for (const char* plain : {"/Pictures/Photos Library.photoslibrary/db", "/a", "/many"})
+            EXPECT_FALSE(t.containsProtectedData(t.indexOfPath(dir.path() + plain, identity).value_or(-1))) << plain;
     }
 }
 
