@@ -3,9 +3,11 @@
 #include "VeltraneOrlet/Arguments.hpp"
 #include "VeltraneOrlet/LeftoversDryRun.hpp"
 
+#include "OrletCore/finders/DuplicateFinder.hpp"
 #include "OrletCore/paths/PathCanonicalizer.hpp"
 #include "OrletCore/platform/FileDescriptor.hpp"
 #include "OrletCore/platform/FileStatus.hpp"
+#include "OrletCore/platform/HomeFolder.hpp"
 #include "OrletCore/platform/ProcessMemory.hpp"
 #include "OrletCore/scanning/Coverage.hpp"
 #include "OrletCore/scanning/FileTree.hpp"
@@ -55,12 +57,6 @@ std::optional<std::string> unreadableRoot(const std::string& root, const FileTre
 bool writeOut(std::string_view text)
 {
     return !platform::writeAll(platform::standardOutput, text);
-}
-
-[[noreturn]] void notAvailable(const char* mode)
-{
-    std::fprintf(stderr, "VeltraneOrlet: %s is not available yet\n", mode);
-    std::exit(2);
 }
 
 } // namespace
@@ -150,6 +146,36 @@ nlohmann::json scanJson(const std::string& root, const ScanResult& result, const
     return object;
 }
 
+nlohmann::json duplicatesJson(const std::vector<DuplicateGroup>& groups)
+{
+    nlohmann::json list = nlohmann::json::array();
+    for (const DuplicateGroup& group : groups) {
+        nlohmann::json files = nlohmann::json::array();
+        for (const DuplicateFile& file : group.files) files.push_back(file.path);
+        list.push_back({{"bytes", group.bytes}, {"files", std::move(files)}, {"suggestedKeep", group.suggestedKeep}});
+    }
+    return {{"groups", std::move(list)}};
+}
+
+int runDuplicates(const std::string& root)
+{
+    ScanCancellation cancellation;
+    const ScanResult result = TreeScanner::scan(root, std::nullopt, cancellation, nullptr);
+    const std::string home = platform::homeFolder();
+    const std::string canonicalHome = PathCanonicalizer::shared().canonical(home).value_or(home);
+    const auto groups = DuplicateFinder(DuplicateFinder::defaultMinimumBytes).run(result.tree, canonicalHome);
+    const auto text = Json::writePretty(duplicatesJson(groups));
+    if (!text) {
+        std::fprintf(stderr, "VeltraneOrlet: could not write the duplicates as JSON\n");
+        return 1;
+    }
+    if (!writeOut(*text + "\n")) {
+        std::fprintf(stderr, "VeltraneOrlet: could not write to standard output\n");
+        return 1;
+    }
+    return 0;
+}
+
 int runScan(const std::string& root, std::int64_t limit)
 {
     ScanCancellation cancellation;
@@ -184,7 +210,7 @@ void runIfRequested(const std::vector<std::string>& arguments)
     switch (request.mode) {
     case Request::Mode::none: return;
     case Request::Mode::leftoversDryRun: std::exit(leftoversDryRun());
-    case Request::Mode::duplicates: notAvailable("--duplicates-json");
+    case Request::Mode::duplicates: std::exit(runDuplicates(request.root));
     case Request::Mode::scan: std::exit(runScan(request.root, request.childrenLimit));
     }
 }

@@ -9,6 +9,7 @@
 
 namespace OrletCore {
 class FileTree;
+struct DuplicateGroup;
 struct ScanResult;
 struct VolumeInfo;
 } // namespace OrletCore
@@ -41,6 +42,14 @@ std::vector<bool> topLevelEntriesSharingHardLinks(const OrletCore::FileTree& tre
 
 // The leftovers dry run: prints its report and answers the process's exit status.
 int leftoversDryRun();
+
+// The duplicates mode's object: {"groups": [{"bytes", "files", "suggestedKeep"}, …]} in the
+// finder's order.
+nlohmann::json duplicatesJson(const std::vector<OrletCore::DuplicateGroup>& groups);
+
+// The duplicates mode: scans the root, searches the home folder's part of it, prints the object,
+// and answers the process's exit status.
+int runDuplicates(const std::string& root);
 
 // The scan mode: scans, prints the object, and answers the process's exit status.
 int runScan(const std::string& root, std::int64_t childrenLimit);

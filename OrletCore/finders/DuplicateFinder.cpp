@@ -1,0 +1,533 @@
+#include "OrletCore/finders/DuplicateFinder.hpp"
+
+#include "OrletCore/finders/ContentPartition.hpp"
+#include "OrletCore/paths/PathCanonicalizer.hpp"
+#include "OrletCore/paths/PathComponents.hpp"
+#include "OrletCore/platform/NamedThread.hpp"
+#include "OrletCore/safety/SafetyPolicy.hpp"
+#include "OrletCore/support/Check.hpp"
+#include "OrletCore/support/Text.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <unordered_set>
+
+namespace OrletCore {
+namespace {
+
+using Members = std::vector<std::uint32_t>;
+using platform::ReadPattern;
+
+constexpr std::uint64_t sampleBytes = DuplicateFinder::sampleBytes;
+constexpr std::size_t smallestChunk = 64 << 10;
+constexpr std::size_t mostThreads = 8;
+
+// The state byte of the candidate walk.
+enum : std::uint8_t { outsideHome = 0, searched = 1, leftOut = 2 };
+
+bool beginsWithDot(std::string_view name) { return !name.empty() && name.front() == '.'; }
+
+// Reads the files of one size class: every read goes through the operations, and a handle is
+// opened only for a file that is still the one its stamp names.
+class ClassReader {
+public:
+    ClassReader(const DuplicateFinder::Operations& operations, std::span<const DuplicateFile> files,
+                std::size_t openFiles, std::size_t bufferBytes, ContentPartition::Workspace& workspace)
+        : operations_(operations), files_(files), openFiles_(std::max<std::size_t>(openFiles, 1)),
+          bufferBytes_(bufferBytes), workspace_(workspace), handles_(files.size(), -1)
+    {
+    }
+    ~ClassReader()
+    {
+        for (const int handle : handles_)
+            if (handle >= 0) operations_.close(handle);
+    }
+    ClassReader(const ClassReader&) = delete;
+    ClassReader& operator=(const ClassReader&) = delete;
+
+    // The files in groups of equal head and tail samples, in the order of their first files.
+    std::vector<Members> sampleGroups(std::uint64_t length)
+    {
+        Members all(files_.size());
+        for (std::uint32_t m = 0; m < all.size(); ++m) all[m] = m;
+        const auto readSample = [&](std::uint32_t m, std::span<char> into) -> std::optional<std::size_t> {
+            const auto handle = operations_.open(files_[m].path, files_[m].stamp, ReadPattern::random);
+            if (!handle) return std::nullopt;
+            std::optional<std::size_t> sample;
+            if (length <= 2 * sampleBytes) {
+                // Head and tail overlap or touch: one read, then the tail moved up behind the head.
+                sample = operations_.read(*handle, 0, into.first(static_cast<std::size_t>(length)));
+                if (sample && length > sampleBytes) {
+                    const std::size_t head = std::min<std::size_t>(*sample, sampleBytes);
+                    const std::size_t tailStart = static_cast<std::size_t>(length - sampleBytes);
+                    const std::size_t tail = *sample > tailStart ? *sample - tailStart : 0;
+                    std::memmove(into.data() + head, into.data() + tailStart, tail);
+                    sample = head + tail;
+                }
+            } else {
+                sample = operations_.read(*handle, 0, into.first(sampleBytes));
+                if (sample) {
+                    const auto tail = operations_.read(*handle, length - sampleBytes, into.subspan(*sample, sampleBytes));
+                    sample = tail ? std::optional<std::size_t>(*sample + *tail) : std::nullopt;
+                }
+            }
+            operations_.close(*handle);
+            return sample;
+        };
+        return ContentPartition::split(all, 2 * sampleBytes, bufferBytes_, readSample, workspace_);
+    }
+
+    // Splits `group` by the bytes from `begin` to `end`, all members read together chunk by
+    // chunk: the sets of identical files, each of two or more, in the order of their first
+    // files. Nothing once `stop` answers true before the last chunk.
+    std::optional<std::vector<Members>> refine(const Members& group, std::uint64_t begin, std::uint64_t end,
+                                const std::function<bool()>& stop)
+    {
+        std::vector<Members> sets{group};
+        const bool keepOpen = group.size() <= openFiles_;
+        if (keepOpen)
+            for (const std::uint32_t m : group) {
+                const auto handle = operations_.open(files_[m].path, files_[m].stamp, ReadPattern::sequential);
+                handles_[m] = handle.value_or(-1);
+            }
+        std::uint64_t offset = begin;
+        const auto readChunk = [&](std::uint32_t m, std::span<char> into) -> std::optional<std::size_t> {
+            if (keepOpen) {
+                if (handles_[m] < 0) return std::nullopt;
+                return operations_.read(handles_[m], offset, into);
+            }
+            const auto handle = operations_.open(files_[m].path, files_[m].stamp, ReadPattern::sequential);
+            if (!handle) return std::nullopt;
+            const auto read = operations_.read(*handle, offset, into);
+            operations_.close(*handle);
+            return read;
+        };
+
+        bool stopped = false;
+        while (offset < end && !sets.empty()) {
+            if (stop()) {
+                stopped = true;
+                break;
+            }
+            std::size_t active = 0;
+            for (const Members& set : sets) active += set.size();
+            const std::uint64_t piece = std::min<std::uint64_t>(chunkFor(active), end - offset);
+            std::vector<Members> next;
+            for (const Members& set : sets)
+                for (Members& part : ContentPartition::split(set, piece, bufferBytes_, readChunk, workspace_)) {
+                    if (part.size() >= 2) next.push_back(std::move(part));
+                    else release(part);
+                }
+            sets = std::move(next);
+            offset += piece;
+        }
+        for (const std::uint32_t m : group) release(Members{m});
+        if (stopped) return std::nullopt;
+        std::sort(sets.begin(), sets.end(), [](const Members& a, const Members& b) { return a.front() < b.front(); });
+        return sets;
+    }
+
+private:
+    // The piece each of `active` files is read in: as large as the buffers allow, at most the
+    // comparison chunk, and whole pages.
+    std::size_t chunkFor(std::size_t active) const
+    {
+        const std::size_t fits = bufferBytes_ / 2 / std::max<std::size_t>(active, 1);
+        const std::size_t chunk = std::clamp(fits, smallestChunk, DuplicateFinder::compareChunk);
+        return chunk / 4096 * 4096;
+    }
+
+    void release(const Members& members)
+    {
+        for (const std::uint32_t m : members)
+            if (handles_[m] >= 0) {
+                operations_.close(handles_[m]);
+                handles_[m] = -1;
+            }
+    }
+
+    const DuplicateFinder::Operations& operations_;
+    std::span<const DuplicateFile> files_;
+    std::size_t openFiles_;
+    std::size_t bufferBytes_;
+    ContentPartition::Workspace& workspace_;
+    std::vector<int> handles_;
+};
+
+// One size class: its length and its candidates in candidate order.
+struct SizeClass {
+    std::uint64_t length = 0;
+    std::vector<std::int64_t> nodes;
+};
+
+// What one size class yields, and whether the search stopped inside it.
+struct ClassOutcome {
+    std::vector<DuplicateGroup> groups;
+    bool done = false;
+};
+
+// Searches one size class: the files that still are what the scan saw (each file once, however
+// many paths reach it), grouped by sample, then by all their bytes.
+std::vector<DuplicateGroup> searchClass(const FileTree& tree, const SizeClass& sizeClass,
+                                        const DuplicateFinder::Operations& operations, std::size_t openFiles,
+                                        std::size_t bufferBytes, ContentPartition::Workspace& workspace,
+                                        const std::function<bool()>& stop)
+{
+    const PathCanonicalizer& canonicalizer = PathCanonicalizer::shared();
+    const std::uint64_t length = sizeClass.length;
+    std::vector<DuplicateFile> files;
+    std::unordered_set<FileIdentity> seen;
+    for (const std::int64_t node : sizeClass.nodes) {
+        std::string path = tree.path(node, canonicalizer);
+        const auto stamp = operations.status(path);
+        if (!stamp || stamp->identity.inode != tree.inode(node) || stamp->size != length) continue;
+        if (!seen.insert(stamp->identity).second) continue;
+        files.push_back({.index = node,
+                         .path = std::move(path),
+                         .stamp = *stamp,
+                         .modified = tree.modified(node),
+                         .mayShareBlocks = tree.flags(node).contains(NodeFlags::mayShareBlocks)});
+    }
+
+    std::vector<DuplicateGroup> groups;
+    if (files.size() < 2) return groups;
+    ClassReader reader(operations, files, openFiles, bufferBytes, workspace);
+    for (const Members& sample : reader.sampleGroups(length)) {
+        if (sample.size() < 2) continue;
+        if (stop()) break;
+        // Up to two samples long, head and tail are the whole file.
+        const auto clusters = length <= 2 * sampleBytes
+                                  ? std::optional<std::vector<Members>>(std::vector<Members>{sample})
+                                  : reader.refine(sample, sampleBytes, length - sampleBytes, stop);
+        if (!clusters) break;
+        for (const Members& cluster : *clusters) {
+            DuplicateGroup group{.bytes = length, .files = {}, .suggestedKeep = {}};
+            for (const std::uint32_t m : cluster) group.files.push_back(files[m]);
+            group.suggestedKeep = DuplicateFinder::suggestKeep(group.files);
+            groups.push_back(std::move(group));
+        }
+    }
+    return groups;
+}
+
+} // namespace
+
+std::string DuplicateGroup::id() const
+{
+    if (files.empty()) return {};
+    return std::min_element(files.begin(), files.end(), [](const DuplicateFile& a, const DuplicateFile& b) {
+               return a.path < b.path;
+           })->path;
+}
+
+std::uint64_t DuplicateGroup::reclaimableEstimate() const
+{
+    if (files.empty()) return 0;
+    return static_cast<std::uint64_t>(files.size() - 1) * bytes;
+}
+
+std::optional<std::vector<DeletionItem>> DuplicateGroup::deletionItems(const std::set<std::string>& ticked,
+                                                                       const SafetyPolicy& policy) const
+{
+    const DuplicateFile* stays = nullptr;
+    for (const DuplicateFile& file : files) {
+        if (ticked.contains(file.path)) continue;
+        if (stays == nullptr || file.path == suggestedKeep) stays = &file;
+        if (file.path == suggestedKeep) break;
+    }
+    if (stays == nullptr) return std::nullopt;
+
+    std::vector<DeletionItem> items;
+    for (const DuplicateFile& file : files) {
+        if (!ticked.contains(file.path)) continue;
+        DeletionItem item;
+        item.id = DeletionItem::identifier(DeletionModule::duplicates, file.path);
+        item.module = DeletionModule::duplicates;
+        item.title = std::string(PathComponents::lastComponent(file.path));
+        item.detail = file.path;
+        item.url = file.path;
+        item.root = AllowedRoot::homeItem;
+        item.scanStamp = file.stamp;
+        item.estimatedBytes = bytes;
+        item.keep = KeptCopy{.path = stays->path, .stamp = stays->stamp};
+        if (file.mayShareBlocks) item.note = "May share storage; moving it may free less";
+        item.preselected = false;
+        if (const SafetyDecision decision = policy.check(file.path, AllowedRoot::homeItem, file.stamp);
+            !decision.isAllowed())
+            item.blockedReason = *decision.refusal();
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+DuplicateFinder::Operations DuplicateFinder::Operations::live()
+{
+    return {
+        .status = [](const std::string& path) { return FileStamp::of(path); },
+        .open = [](const std::string& path, const FileStamp& expected, ReadPattern pattern) -> std::optional<int> {
+            const auto opened = platform::openForReading(path, pattern);
+            if (!opened) return std::nullopt;
+            if (!opened->isRegular || opened->device != expected.identity.device ||
+                opened->inode != expected.identity.inode || opened->size != expected.size) {
+                platform::closeFile(opened->descriptor);
+                return std::nullopt;
+            }
+            return opened->descriptor;
+        },
+        .read = [](int handle, std::uint64_t offset, std::span<char> into) {
+            return platform::readAt(handle, offset, into);
+        },
+        .close = [](int handle) { platform::closeFile(handle); },
+    };
+}
+
+DuplicateFinder::DuplicateFinder(std::uint64_t minimumBytes) : DuplicateFinder(minimumBytes, Operations::live(), Limits{})
+{
+}
+
+DuplicateFinder::DuplicateFinder(std::uint64_t minimumBytes, Operations operations, Limits limits)
+    : minimumBytes_(minimumBytes), operations_(std::move(operations)), limits_(limits)
+{
+    if (limits_.threads == 0) limits_.threads = std::clamp<std::size_t>(platform::processorCount(), 1, mostThreads);
+    if (limits_.openFiles == 0) limits_.openFiles = std::clamp<std::size_t>(platform::openFileLimit() / 4, 16, 1024);
+    limits_.bufferBytes = std::max<std::size_t>(limits_.bufferBytes, 4 * sampleBytes);
+}
+
+std::vector<std::int64_t> DuplicateFinder::candidates(const FileTree& tree, const std::string& home) const
+{
+    std::vector<std::int64_t> result;
+    const std::int64_t count = tree.count();
+    if (count == 0) return result;
+    const PathCanonicalizer& canonicalizer = PathCanonicalizer::shared();
+    std::vector<std::uint8_t> state(static_cast<std::size_t>(count), outsideHome);
+
+    const std::optional<std::int64_t> homeNode = tree.indexOfPath(home, canonicalizer);
+    if (homeNode) {
+        state[static_cast<std::size_t>(*homeNode)] = searched;
+    } else {
+        const std::string rootPath = canonicalizer.visiblePath(tree.walkedPath(0));
+        const std::string prefix = home + "/";
+        const std::string_view rel =
+            rootPath.starts_with(prefix) ? std::string_view(rootPath).substr(prefix.size()) : std::string_view();
+        if (rel.empty()) return result;
+        for (std::size_t start = 0; start <= rel.size();) {
+            const std::size_t slash = std::min(rel.find('/', start), rel.size());
+            const std::string_view part = rel.substr(start, slash - start);
+            if (beginsWithDot(part) || part == "node_modules") return result;
+            start = slash + 1;
+        }
+        if (rel.starts_with("Library")) return result;
+        state[0] = searched;
+    }
+
+    const auto& parents = tree.parentIndex();
+    const auto& flags = tree.nodeFlags();
+    const auto& logical = tree.logicalBytes();
+    constexpr std::uint8_t neverCandidate = 4 | 16 | 32; // symlink, dataless, counted elsewhere
+    for (std::int64_t i = 1; i < count; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        const std::uint32_t parent = parents[at];
+        if (parent == FileTree::noParent) continue;
+        if (!homeNode || i != *homeNode) state[at] = state[parent];
+        if (state[at] != searched) continue;
+        const std::string_view name = tree.nameBytes(i);
+        const NodeFlags nodeFlags = NodeFlags(flags[at]);
+        if (!nodeFlags.contains(NodeFlags::folder)) {
+            if (!beginsWithDot(name) && (flags[at] & neverCandidate) == 0 && logical[at] >= minimumBytes_)
+                result.push_back(i);
+        } else if (nodeFlags.contains(NodeFlags::package) || beginsWithDot(name) || name == "node_modules" ||
+                   (homeNode && static_cast<std::int64_t>(parent) == *homeNode && name == "Library")) {
+            state[at] = leftOut;
+        }
+    }
+    return result;
+}
+
+std::vector<DuplicateGroup> DuplicateFinder::run(const FileTree& tree, const std::string& home,
+                                                 const Progress& progress, const IsCancelled& isCancelled) const
+{
+    // Cloud placeholders do not exist here, so no read can start a download.
+    const auto report = [&](const DuplicateProgress& value) {
+        if (progress) progress(value);
+    };
+    const auto cancelled = [&] { return isCancelled && isCancelled(); };
+
+    std::vector<SizeClass> classes;
+    {
+        std::vector<std::int64_t> nodes = candidates(tree, home);
+        std::stable_sort(nodes.begin(), nodes.end(),
+                         [&](std::int64_t a, std::int64_t b) { return tree.logical(a) > tree.logical(b); });
+        for (std::size_t k = 0; k < nodes.size();) {
+            SizeClass sizeClass{.length = tree.logical(nodes[k]), .nodes = {}};
+            for (; k < nodes.size() && tree.logical(nodes[k]) == sizeClass.length; ++k)
+                sizeClass.nodes.push_back(nodes[k]);
+            if (sizeClass.nodes.size() >= 2) classes.push_back(std::move(sizeClass));
+        }
+    }
+    DuplicateProgress status;
+    for (const SizeClass& sizeClass : classes)
+        status.bytesToCompare += sizeClass.length * static_cast<std::uint64_t>(sizeClass.nodes.size());
+    report(status);
+
+    std::vector<DuplicateGroup> groups;
+    const auto finishClass = [&](const SizeClass& sizeClass, std::vector<DuplicateGroup>& found) {
+        for (DuplicateGroup& group : found) groups.push_back(std::move(group));
+        status.bytesCompared += sizeClass.length * static_cast<std::uint64_t>(sizeClass.nodes.size());
+        status.groupsFound = static_cast<std::int64_t>(groups.size());
+        report(status);
+    };
+
+    const std::size_t threads = std::min(limits_.threads, classes.size());
+    if (threads <= 1) {
+        ContentPartition::Workspace workspace;
+        for (const SizeClass& sizeClass : classes) {
+            if (cancelled()) break;
+            auto found = searchClass(tree, sizeClass, operations_, limits_.openFiles, limits_.bufferBytes, workspace,
+                                     cancelled);
+            finishClass(sizeClass, found);
+        }
+    } else {
+        // Threads take the classes in order; this thread hands out their results in that order
+        // and watches for cancellation while it waits.
+        std::vector<ClassOutcome> outcomes(classes.size());
+        std::mutex lock;
+        std::condition_variable finished;
+        std::atomic<std::size_t> nextClass{0};
+        std::atomic<bool> stop{false};
+        const auto stopped = [&] { return stop.load(std::memory_order_relaxed); };
+        std::vector<platform::NamedThread> workers;
+        for (std::size_t t = 0; t < threads; ++t)
+            workers.emplace_back("orlet.duplicates." + std::to_string(t + 1), platform::NamedThread::defaultStack, [&] {
+                ContentPartition::Workspace workspace;
+                // Every class taken is marked done, so the hand-out never waits for one in vain.
+                for (std::size_t k = nextClass++; k < classes.size(); k = nextClass++) {
+                    std::vector<DuplicateGroup> found;
+                    if (!stopped())
+                        found = searchClass(tree, classes[k], operations_, limits_.openFiles / threads,
+                                            limits_.bufferBytes / threads, workspace, stopped);
+                    const std::lock_guard guard(lock);
+                    outcomes[k] = {std::move(found), true};
+                    finished.notify_all();
+                }
+            });
+        for (std::size_t k = 0; k < classes.size(); ++k) {
+            if (cancelled()) break;
+            std::unique_lock guard(lock);
+            while (!outcomes[k].done) {
+                if (stop) {
+                    finished.wait(guard);
+                } else if (finished.wait_for(guard, std::chrono::milliseconds(20)) == std::cv_status::timeout) {
+                    guard.unlock();
+                    if (cancelled()) stop = true;
+                    guard.lock();
+                }
+            }
+            auto found = std::move(outcomes[k].groups);
+            guard.unlock();
+            finishClass(classes[k], found);
+            if (stop) break;
+        }
+        stop = true;
+        for (platform::NamedThread& worker : workers) worker.join();
+    }
+
+    std::stable_sort(groups.begin(), groups.end(), [](const DuplicateGroup& a, const DuplicateGroup& b) {
+        return a.reclaimableEstimate() > b.reclaimableEstimate();
+    });
+    return groups;
+}
+
+std::vector<std::vector<DuplicateFile>> DuplicateFinder::identicalClusters(std::span<const DuplicateFile> files,
+                                                                           const IsCancelled& isCancelled,
+                                                                           const Operations& operations)
+{
+    const auto cancelled = [&] { return isCancelled && isCancelled(); };
+    std::vector<std::vector<DuplicateFile>> clusters;
+    if (files.empty() || cancelled()) return clusters;
+
+    // Files of another length than the first differ from it; each length is split on its own.
+    std::vector<std::pair<Members, std::vector<DuplicateFile>>> byLength;
+    for (std::uint32_t m = 0; m < files.size(); ++m) {
+        auto same = std::find_if(byLength.begin(), byLength.end(), [&](const auto& entry) {
+            return entry.second.front().stamp.size == files[m].stamp.size;
+        });
+        if (same == byLength.end()) same = byLength.insert(byLength.end(), {Members{}, {}});
+        same->first.push_back(m);
+        same->second.push_back(files[m]);
+    }
+
+    std::vector<std::pair<std::uint32_t, std::vector<DuplicateFile>>> found; // first file, cluster
+    ContentPartition::Workspace workspace;
+    for (const auto& [numbers, sameLength] : byLength) {
+        const std::uint64_t length = sameLength.front().stamp.size;
+        ClassReader reader(operations, sameLength, 1024, 64u << 20, workspace);
+        Members all(sameLength.size());
+        for (std::uint32_t m = 0; m < all.size(); ++m) all[m] = m;
+        auto sets = length == 0 ? std::optional<std::vector<Members>>(std::vector<Members>{all})
+                                : reader.refine(all, 0, length, cancelled);
+        if (!sets) return {};
+        // Whoever is in no set of two or more stands alone.
+        std::vector<bool> placed(all.size(), false);
+        for (const Members& set : *sets) {
+            std::vector<DuplicateFile> cluster;
+            for (const std::uint32_t m : set) {
+                placed[m] = true;
+                cluster.push_back(sameLength[m]);
+            }
+            found.emplace_back(numbers[set.front()], std::move(cluster));
+        }
+        for (std::uint32_t m = 0; m < all.size(); ++m)
+            if (!placed[m]) found.emplace_back(numbers[m], std::vector<DuplicateFile>{sameLength[m]});
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& entry : found) clusters.push_back(std::move(entry.second));
+    return clusters;
+}
+
+bool DuplicateFinder::bytesEqual(const std::string& a, const std::string& b)
+{
+    const auto first = platform::openForReading(a, ReadPattern::sequential);
+    if (!first) return false;
+    const auto second = platform::openForReading(b, ReadPattern::sequential);
+    if (!second) {
+        platform::closeFile(first->descriptor);
+        return false;
+    }
+    std::vector<char> left(compareChunk), right(compareChunk);
+    bool equal = false;
+    for (std::uint64_t offset = 0;; offset += compareChunk) {
+        const auto l = platform::readAt(first->descriptor, offset, left);
+        const auto r = platform::readAt(second->descriptor, offset, right);
+        if (!l || !r || *l != *r || std::memcmp(left.data(), right.data(), *l) != 0) break;
+        if (*l < compareChunk) {
+            equal = true;
+            break;
+        }
+    }
+    platform::closeFile(first->descriptor);
+    platform::closeFile(second->descriptor);
+    return equal;
+}
+
+std::string DuplicateFinder::suggestKeep(std::span<const DuplicateFile> files)
+{
+    ORLET_CHECK(!files.empty(), "suggestKeep needs at least one file");
+    const DuplicateFile* best = &files.front();
+    std::size_t bestCharacters = Text::graphemeCount(best->path);
+    for (const DuplicateFile& file : files.subspan(1)) {
+        const std::size_t characters = Text::graphemeCount(file.path);
+        const bool better = file.stamp.modifiedNanos != best->stamp.modifiedNanos
+                                ? file.stamp.modifiedNanos > best->stamp.modifiedNanos
+                                : characters != bestCharacters ? characters < bestCharacters : file.path < best->path;
+        if (better) {
+            best = &file;
+            bestCharacters = characters;
+        }
+    }
+    return best->path;
+}
+
+} // namespace OrletCore
