@@ -87,8 +87,7 @@ TEST(HeadlessCommands, ProcessStatusAndStreams)
     OrletTest::TempDir dir;
     dir.writeFile("f", "x");
 
-    EXPECT_NE(runApp({"--duplicates-json", dir.path()}).err.find("--duplicates-json is not available yet"),
-              std::string::npos);
+    EXPECT_EQ(runApp({"--duplicates-json", dir.path()}).status, 0);
 
     const auto scan = runApp({"--scan-json", dir.path(), "--duplicates-json"});
     EXPECT_EQ(scan.status, 0);

@@ -1,0 +1,325 @@
+#include "OrletCore/finders/DuplicateFinder.hpp"
+
+#include "OrletCore/safety/SafetyPolicy.hpp"
+#include "OrletCore/scanning/ScanCancellation.hpp"
+#include "OrletCore/scanning/TreeScanner.hpp"
+
+#include "tests/support/FakeContentDisk.hpp"
+#include "tests/support/TempDir.hpp"
+#include "tests/support/TreeFixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+using namespace OrletCore;
+using OrletTest::FakeContentDisk;
+using OrletTest::makeTree;
+using OrletTest::TreeEntry;
+
+constexpr std::uint64_t mb = 1'000'000;
+
+DuplicateFile copyAt(std::string path, FileStamp stamp = {}, bool mayShareBlocks = false)
+{
+    DuplicateFile file;
+    file.path = std::move(path);
+    file.stamp = stamp;
+    file.mayShareBlocks = mayShareBlocks;
+    return file;
+}
+
+// The candidates' paths below the root.
+std::vector<std::string> candidatePaths(const FileTree& tree, const std::string& home, std::uint64_t minimum = mb)
+{
+    std::vector<std::string> paths;
+    const std::string root = tree.walkedPath(0);
+    for (const std::int64_t i : DuplicateFinder(minimum).candidates(tree, home))
+        paths.push_back(tree.walkedPath(i).substr(root.size() + 1));
+    return paths;
+}
+
+TEST(DuplicateFinder, CandidatesInsideTheHomeFolder)
+{
+    const std::vector<TreeEntry> homeEntries = {
+        {.path = "a.bin", .logical = mb},
+        {.path = "short.bin", .logical = mb - 1},
+        {.path = ".hidden.bin", .logical = mb},
+        {.path = ".cache/x.bin", .logical = mb},
+        {.path = "src/node_modules/x.bin", .logical = mb},
+        {.path = "Library/x.bin", .logical = mb},
+        {.path = "Documents/Library/x.bin", .logical = mb},
+        {.path = "Tool.app", .flags = NodeFlags::folder | NodeFlags::package},
+        {.path = "Tool.app/x.bin", .logical = mb},
+        {.path = "link", .flags = NodeFlags::symlink, .logical = mb},
+        {.path = "cloud.bin", .flags = NodeFlags::dataless, .logical = mb},
+        {.path = "second-link.bin", .flags = NodeFlags::linkCountedElsewhere, .logical = mb},
+        {.path = "clone.bin", .flags = NodeFlags::mayShareBlocks, .logical = 2 * mb},
+    };
+    const std::vector<std::string> searched = {"a.bin", "Documents/Library/x.bin", "clone.bin"};
+
+    // The home folder scanned itself.
+    EXPECT_EQ(candidatePaths(makeTree("/h", homeEntries), "/h"), searched);
+
+    // A folder above the home folder: only what lies inside home, with home's Library left out.
+    std::vector<TreeEntry> above = {{.path = "other/a.bin", .logical = mb}, {.path = "Library/y.bin", .logical = mb}};
+    for (TreeEntry e : homeEntries) {
+        e.path = "ann/" + e.path;
+        above.push_back(e);
+    }
+    std::vector<std::string> searchedBelow;
+    for (const auto& p : searched) searchedBelow.push_back("ann/" + p);
+    EXPECT_EQ(candidatePaths(makeTree("/users", above), "/users/ann"), searchedBelow);
+
+    // A root inside the home folder, and roots where nothing is searched.
+    const std::vector<TreeEntry> flat = {{.path = "a.bin", .logical = mb}};
+    const struct {
+        const char* root;
+        std::size_t found;
+    } roots[] = {
+        {"/h/Documents", 1},     {"/h/Documents/Library", 1}, {"/elsewhere", 0},
+        {"/h/Library/Caches", 0}, {"/h/Library Archive", 0},   {"/h/.config/x", 0},
+        {"/h/src/node_modules", 0}, {"/hx/a", 0},
+    };
+    for (const auto& r : roots) EXPECT_EQ(candidatePaths(makeTree(r.root, flat), "/h").size(), r.found) << r.root;
+}
+
+// One file of the fake disk per entry, all of one folder "/h", for runs of the finder.
+struct FakeHome {
+    FakeContentDisk disk;
+    std::vector<TreeEntry> entries;
+    std::uint64_t inode = 10;
+
+    FakeContentDisk::File& add(const std::string& name, std::string content, std::int64_t modified = 0)
+    {
+        entries.push_back({.path = name, .allocated = content.size(), .logical = content.size(), .inode = ++inode});
+        FakeContentDisk::File file;
+        file.stamp = {.identity = {1, inode}, .size = content.size(), .modifiedNanos = modified, .isDirectory = false};
+        file.content = std::move(content);
+        return disk.add("/h/" + name, std::move(file));
+    }
+    FileTree tree() const { return makeTree("/h", entries); }
+    std::vector<DuplicateGroup> run(std::uint64_t minimum = 1, const DuplicateFinder::Progress& progress = {},
+                                    const DuplicateFinder::IsCancelled& isCancelled = {})
+    {
+        return DuplicateFinder(minimum, disk.operations(), {}).run(tree(), "/h", progress, isCancelled);
+    }
+};
+
+std::vector<std::vector<std::string>> pathsOf(const std::vector<DuplicateGroup>& groups)
+{
+    std::vector<std::vector<std::string>> result;
+    for (const auto& g : groups) {
+        result.emplace_back();
+        for (const auto& f : g.files) result.back().push_back(f.path);
+    }
+    return result;
+}
+
+TEST(DuplicateFinder, SamplesHeadAndTailThenComparesEveryByte)
+{
+    // Two files of a length, equal or differing in one byte.
+    const struct {
+        std::size_t length;
+        std::optional<std::size_t> differsAt;
+    } cases[] = {
+        {4096, std::nullopt}, {4096, 4095}, {4097, std::nullopt}, {4097, 4096}, {4097, 0},
+        {8192, 4096}, {8193, 4096}, {20'000, 10'000}, {3 << 20, std::nullopt}, {3 << 20, 2 << 20},
+    };
+    for (const auto& c : cases) {
+        FakeHome home;
+        std::string content(c.length, 'a');
+        for (std::size_t k = 0; k < content.size(); k += 7) content[k] = static_cast<char>(k % 251);
+        home.add("one", content);
+        if (c.differsAt) content[*c.differsAt] ^= 1;
+        home.add("two", content);
+        const auto groups = home.run();
+        EXPECT_EQ(groups.size(), c.differsAt ? 0u : 1u) << c.length;
+    }
+}
+
+TEST(DuplicateFinder, ChangedFilesAndSecondPathsAreLeftOut)
+{
+    FakeHome home;
+    const std::string content(50'000, 'c');
+    home.add("kept-1", content);
+    home.add("kept-2", content);
+    home.add("replaced", content).stamp.identity.inode = 999; // another file at the path now
+    home.add("grown", content).stamp.size += 1;               // lstat sees another length
+    home.add("gone", content);
+    home.add("unopenable", content).opens = false;
+    home.add("unreadable", content).failsFrom = 30'000;
+    FileTree tree = home.tree();
+    home.disk.at("/h/gone").stamp = {}; // lstat fails below
+    auto ops = home.disk.operations();
+    const auto status = ops.status;
+    ops.status = [status](const std::string& path) {
+        return path == "/h/gone" ? std::nullopt : status(path);
+    };
+    // The same file again, reached through a second folder (a bind mount).
+    home.entries.push_back({.path = "mnt/kept-1", .allocated = content.size(), .logical = content.size(),
+                            .inode = home.entries[0].inode});
+    home.disk.add("/h/mnt/kept-1", home.disk.at("/h/kept-1"));
+    ops = home.disk.operations();
+    ops.status = [status](const std::string& path) { return path == "/h/gone" ? std::nullopt : status(path); };
+    const auto groups = DuplicateFinder(1, ops, {}).run(home.tree(), "/h");
+    EXPECT_EQ(pathsOf(groups), (std::vector<std::vector<std::string>>{{"/h/kept-1", "/h/kept-2"}}));
+}
+
+TEST(DuplicateFinder, ProgressOrderAndCancellation)
+{
+    FakeHome home;
+    const std::string five(5 * mb, '5'), ten(10 * mb, 't'), small(2 * mb, 's');
+    for (const char* name : {"five-a", "five-b", "five-c"}) home.add(name, five);
+    home.add("ten-a", ten);
+    home.add("ten-b", ten);
+    home.add("small-a", small);
+    home.add("small-b", small);
+    home.add("small-c", std::string(2 * mb, 'x'));
+    home.add("single", std::string(3 * mb, 'z'));
+
+    std::vector<DuplicateProgress> reports;
+    const auto groups = home.run(mb, [&](const DuplicateProgress& p) { reports.push_back(p); });
+    // Equal estimates of 10 MB: the longer copies first.
+    EXPECT_EQ(pathsOf(groups), (std::vector<std::vector<std::string>>{
+                                   {"/h/ten-a", "/h/ten-b"}, {"/h/five-a", "/h/five-b", "/h/five-c"},
+                                   {"/h/small-a", "/h/small-b"}}));
+    const std::uint64_t total = 20 * mb + 15 * mb + 6 * mb;
+    EXPECT_EQ(reports, (std::vector<DuplicateProgress>{
+                           {0, total, 0}, {20 * mb, total, 1}, {35 * mb, total, 2}, {total, total, 3}}));
+
+    // Cancelled after the first class: its group only; cancelled from the start: one report.
+    reports.clear();
+    const auto partial = home.run(mb, [&](const DuplicateProgress& p) { reports.push_back(p); },
+                                  [&] { return reports.size() >= 2; });
+    EXPECT_EQ(pathsOf(partial), (std::vector<std::vector<std::string>>{{"/h/ten-a", "/h/ten-b"}}));
+    reports.clear();
+    EXPECT_TRUE(home.run(mb, [&](const DuplicateProgress& p) { reports.push_back(p); }, [] { return true; }).empty());
+    EXPECT_EQ(reports, (std::vector<DuplicateProgress>{{0, total, 0}}));
+
+    // Nothing to compare: one report of nothing.
+    FakeHome none;
+    none.add("only", five);
+    reports.clear();
+    none.run(1, [&](const DuplicateProgress& p) { reports.push_back(p); });
+    EXPECT_EQ(reports, (std::vector<DuplicateProgress>{{0, 0, 0}}));
+}
+
+TEST(DuplicateFinder, SuggestsTheNewestThenShortestThenSmallestPath)
+{
+    const auto file = [](std::string path, std::int64_t modified) {
+        FileStamp stamp;
+        stamp.modifiedNanos = modified;
+        return copyAt(std::move(path), stamp);
+    };
+    EXPECT_EQ(DuplicateFinder::suggestKeep(std::vector{file("/h/a", 1), file("/h/bb", 2)}), "/h/bb");
+    EXPECT_EQ(DuplicateFinder::suggestKeep(std::vector{file("/h/bbb", 2), file("/h/cc", 2)}), "/h/cc");
+    EXPECT_EQ(DuplicateFinder::suggestKeep(std::vector{file("/h/é", 2), file("/h/ab", 2)}), "/h/é");
+    EXPECT_EQ(DuplicateFinder::suggestKeep(std::vector{file("/h/b", 2), file("/h/a", 2)}), "/h/a");
+}
+
+TEST(DuplicateFinder, ClustersCompareWholeFiles)
+{
+    OrletTest::TempDir dir;
+    const std::string a = dir.writeFile("a", std::string(300'000, 'x'));
+    const std::string b = dir.writeFile("b", std::string(300'000, 'y'));
+    const std::string c = dir.writeFile("c", std::string(300'000, 'x'));
+    const std::string shorter = dir.writeFile("d", std::string(299'999, 'x'));
+    const auto file = [](const std::string& path) {
+        return copyAt(path, *FileStamp::of(path));
+    };
+    const std::vector files = {file(a), file(b), file(c), file(shorter)};
+    const auto clusters = DuplicateFinder::identicalClusters(files);
+    ASSERT_EQ(clusters.size(), 3u);
+    EXPECT_EQ(clusters[0], (std::vector{files[0], files[2]}));
+    EXPECT_EQ(clusters[1], (std::vector{files[1]}));
+    EXPECT_EQ(clusters[2], (std::vector{files[3]}));
+    EXPECT_TRUE(DuplicateFinder::identicalClusters(files, [] { return true; }).empty());
+
+    EXPECT_TRUE(DuplicateFinder::bytesEqual(a, c));
+    EXPECT_FALSE(DuplicateFinder::bytesEqual(a, b));
+    EXPECT_FALSE(DuplicateFinder::bytesEqual(a, shorter));
+    EXPECT_FALSE(DuplicateFinder::bytesEqual(a, dir / "missing"));
+}
+
+TEST(DuplicateFinder, FindsCopiesOnDiskAndSkipsChangedOnes)
+{
+    OrletTest::TempHome home;
+    const std::string content(1'500'000, 'q');
+    home.writeFile("Documents/a.bin", content);
+    home.writeFile("Music/a copy.bin", content);
+    home.writeFile("Music/replaced.bin", content);
+    home.writeFile("Music/link-target.bin", std::string(1'500'000, 'l'));
+    std::filesystem::create_symlink(home / "Music/link-target.bin", home / "Music/link.bin");
+    ScanCancellation never;
+    const ScanResult scan = TreeScanner::scan(home.path(), 2, never, {});
+    // Replaced after the scan by a file of the same content: another inode.
+    // (Made before the old one goes, so the inode cannot be reused.)
+    home.writeFile("Music/new.bin", content);
+    std::filesystem::rename(home / "Music/new.bin", home / "Music/replaced.bin");
+
+    const auto groups = DuplicateFinder().run(scan.tree, home.path());
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].bytes, content.size());
+    EXPECT_EQ(pathsOf(groups)[0], (std::vector<std::string>{home / "Documents/a.bin", home / "Music/a copy.bin"}));
+    EXPECT_EQ(groups[0].id(), home / "Documents/a.bin");
+    EXPECT_EQ(groups[0].files[0].stamp, *FileStamp::of(home / "Documents/a.bin"));
+}
+
+TEST(DuplicateFinder, DeletionItemsNameTheCopyThatStays)
+{
+    OrletTest::TempHome home;
+    const std::string content(2000, 'd');
+    const auto file = [&](const std::string& relative, bool shares) {
+        const std::string path = home.writeFile(relative, content);
+        return copyAt(path, *FileStamp::of(path), shares);
+    };
+    DuplicateGroup group{.bytes = content.size(),
+                         .files = {file("Documents/a", false), file("Documents/b", true), file("Music/c", false)},
+                         .suggestedKeep = {}};
+    group.suggestedKeep = group.files[1].path;
+    group.files[2].stamp.modifiedNanos += 1; // shown to the user before the file changed
+    const SafetyPolicy policy(home.path(), std::nullopt, {}, PathCanonicalizer(""),
+                              [](const std::string&) { return true; }, home.dataHome());
+    const auto paths = [&](std::initializer_list<int> k) {
+        std::set<std::string> set;
+        for (const int i : k) set.insert(group.files[static_cast<std::size_t>(i)].path);
+        return set;
+    };
+
+    EXPECT_EQ(group.deletionItems(paths({0, 1, 2}), policy), std::nullopt);
+    EXPECT_EQ(group.deletionItems({}, policy), std::vector<DeletionItem>{});
+
+    const auto items = group.deletionItems(paths({0, 2}), policy);
+    ASSERT_TRUE(items && items->size() == 2);
+    const DeletionItem& first = (*items)[0];
+    EXPECT_EQ(first.id, "duplicates:" + group.files[0].path);
+    EXPECT_EQ(first.module, DeletionModule::duplicates);
+    EXPECT_EQ(first.title, "a");
+    EXPECT_EQ(first.url, group.files[0].path);
+    EXPECT_EQ(first.root, AllowedRoot::homeItem);
+    EXPECT_EQ(first.estimatedBytes, content.size());
+    EXPECT_EQ(first.keep, (KeptCopy{group.files[1].path, group.files[1].stamp}));
+    EXPECT_EQ(first.blockedReason, std::nullopt);
+    EXPECT_FALSE(first.preselected);
+    EXPECT_TRUE((*items)[1].blockedReason.has_value()); // its stamp no longer matches
+
+    // The suggested copy ticked: the first unticked copy stays, and the note says storage is shared.
+    const auto others = group.deletionItems(paths({1}), policy);
+    ASSERT_TRUE(others && others->size() == 1);
+    EXPECT_EQ((*others)[0].keep->path, group.files[0].path);
+    EXPECT_EQ((*others)[0].note, "May share storage; moving it may free less");
+}
+
+TEST(DuplicateFinder, GroupIdentifierAndEstimate)
+{
+    DuplicateGroup group{.bytes = 5, .files = {}, .suggestedKeep = {}};
+    EXPECT_EQ(group.id(), "");
+    EXPECT_EQ(group.reclaimableEstimate(), 0u);
+    group.files = {copyAt("/h/b"), copyAt("/h/a"), copyAt("/h/c")};
+    EXPECT_EQ(group.id(), "/h/a");
+    EXPECT_EQ(group.reclaimableEstimate(), 10u);
+}
+
+} // namespace
