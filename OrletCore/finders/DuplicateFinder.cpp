@@ -268,19 +268,16 @@ DuplicateFinder::Operations DuplicateFinder::Operations::live()
     return {
         .status = [](const std::string& path) { return FileStamp::of(path); },
         .open = [](const std::string& path, const FileStamp& expected, ReadPattern pattern) -> std::optional<int> {
-            const auto opened = platform::openForReading(path, pattern);
-            if (!opened) return std::nullopt;
-            if (!opened->isRegular || opened->device != expected.identity.device ||
-                opened->inode != expected.identity.inode || opened->size != expected.size) {
-                platform::closeFile(opened->descriptor);
+            auto opened = platform::openForReading(path, pattern);
+            if (!opened || !opened->isRegular || opened->device != expected.identity.device ||
+                opened->inode != expected.identity.inode || opened->size != expected.size)
                 return std::nullopt;
-            }
-            return opened->descriptor;
+            return opened->descriptor.release();
         },
         .read = [](int handle, std::uint64_t offset, std::span<char> into) {
-            return platform::readAt(handle, offset, into);
+            return platform::readRange(handle, offset, into).ok();
         },
-        .close = [](int handle) { platform::closeFile(handle); },
+        .close = [](int handle) { platform::FileDescriptor{handle}.reset(); },
     };
 }
 
@@ -490,26 +487,16 @@ std::vector<std::vector<DuplicateFile>> DuplicateFinder::identicalClusters(std::
 bool DuplicateFinder::bytesEqual(const std::string& a, const std::string& b)
 {
     const auto first = platform::openForReading(a, ReadPattern::sequential);
-    if (!first) return false;
     const auto second = platform::openForReading(b, ReadPattern::sequential);
-    if (!second) {
-        platform::closeFile(first->descriptor);
-        return false;
-    }
+    if (!first || !second) return false;
     std::vector<char> left(compareChunk), right(compareChunk);
-    bool equal = false;
     for (std::uint64_t offset = 0;; offset += compareChunk) {
-        const auto l = platform::readAt(first->descriptor, offset, left);
-        const auto r = platform::readAt(second->descriptor, offset, right);
-        if (!l || !r || *l != *r || std::memcmp(left.data(), right.data(), *l) != 0) break;
-        if (*l < compareChunk) {
-            equal = true;
-            break;
-        }
+        const auto l = platform::readRange(first->descriptor.get(), offset, left);
+        const auto r = platform::readRange(second->descriptor.get(), offset, right);
+        if (!l || !r || *l != *r || std::memcmp(left.data(), right.data(), *l) != 0) return false;
+        // A short piece is the end of both files.
+        if (*l < compareChunk) return true;
     }
-    platform::closeFile(first->descriptor);
-    platform::closeFile(second->descriptor);
-    return equal;
 }
 
 std::string DuplicateFinder::suggestKeep(std::span<const DuplicateFile> files)
