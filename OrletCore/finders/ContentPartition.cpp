@@ -1,103 +1,148 @@
 #include "OrletCore/finders/ContentPartition.hpp"
 
+#include "OrletCore/platform/Parallel.hpp"
+
 #include <xxhash.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 namespace OrletCore::ContentPartition {
 namespace {
 
-// Below this many members, a new piece is compared with each set's first piece in turn.
-constexpr std::size_t hashFrom = 8;
+using Buffer = std::unique_ptr<char[]>;
+
+// Below this many members a slice is not worth a thread.
+constexpr std::size_t smallestSlice = 8;
 
 struct Part {
     std::vector<std::uint32_t> members;
     std::uint64_t hash = 0;
     std::size_t length = 0;
-    const char* bytes = nullptr; // the first member's piece, in the batch or kept; null once dropped
+    const char* bytes = nullptr; // the first member's piece; null when it did not fit
+};
+
+// The sets of one run of members, with the buffers that hold their first pieces.
+class Partition {
+public:
+    Partition(std::size_t pieceBytes, std::size_t keepable, const ReadPiece& read)
+        : pieceBytes_(pieceBytes), keepable_(keepable), read_(read)
+    {
+    }
+
+    void add(std::uint32_t member)
+    {
+        if (!spare_) spare_.reset(new char[pieceBytes_]);
+        const auto length = read_(member, std::span<char>(spare_.get(), pieceBytes_));
+        if (!length) return;
+        if (likely_ < parts_.size()) {
+            Part& part = parts_[likely_];
+            if (part.bytes != nullptr && part.length == *length && std::memcmp(part.bytes, spare_.get(), *length) == 0) {
+                part.members.push_back(member);
+                return;
+            }
+        }
+        const std::uint64_t hash = XXH3_64bits(spare_.get(), *length);
+        if (const auto found = find(hash, *length, spare_.get())) {
+            parts_[*found].members.push_back(member);
+            likely_ = *found;
+            return;
+        }
+        Part part{.members = {member}, .hash = hash, .length = *length, .bytes = nullptr};
+        if (held_.size() < keepable_) {
+            part.bytes = spare_.get();
+            held_.push_back(std::move(spare_));
+        }
+        likely_ = parts_.size();
+        byHash_.emplace(hash, parts_.size());
+        parts_.push_back(std::move(part));
+    }
+
+    // Takes in another partition's sets, whose members all come after this one's.
+    void join(Partition& later)
+    {
+        for (Part& part : later.parts_) {
+            const char* bytes = part.bytes;
+            if (bytes == nullptr) {
+                if (!later.spare_) later.spare_.reset(new char[pieceBytes_]);
+                const auto again = read_(part.members.front(), std::span<char>(later.spare_.get(), pieceBytes_));
+                if (!again || *again != part.length) continue; // no longer readable: it joins no set
+                bytes = later.spare_.get();
+            }
+            if (const auto found = find(part.hash, part.length, bytes)) {
+                auto& members = parts_[*found].members;
+                members.insert(members.end(), part.members.begin(), part.members.end());
+                continue;
+            }
+            if (part.bytes == nullptr) {
+                part.bytes = later.spare_.get();
+                later.held_.push_back(std::move(later.spare_));
+            }
+            byHash_.emplace(part.hash, parts_.size());
+            parts_.push_back(std::move(part));
+        }
+        for (Buffer& buffer : later.held_) held_.push_back(std::move(buffer));
+        later.parts_.clear();
+    }
+
+    std::vector<std::vector<std::uint32_t>> sets()
+    {
+        std::vector<std::vector<std::uint32_t>> result;
+        result.reserve(parts_.size());
+        for (Part& part : parts_) result.push_back(std::move(part.members));
+        return result;
+    }
+
+private:
+    // The set whose first piece equals these bytes.
+    std::optional<std::size_t> find(std::uint64_t hash, std::size_t length, const char* bytes)
+    {
+        const auto [from, to] = byHash_.equal_range(hash);
+        for (auto it = from; it != to; ++it) {
+            const Part& part = parts_[it->second];
+            if (part.length != length) continue;
+            const char* first = part.bytes;
+            if (first == nullptr) {
+                if (!scratch_) scratch_.reset(new char[pieceBytes_]);
+                const auto again = read_(part.members.front(), std::span<char>(scratch_.get(), pieceBytes_));
+                if (!again || *again != length) continue;
+                first = scratch_.get();
+            }
+            if (std::memcmp(first, bytes, length) == 0) return it->second;
+        }
+        return std::nullopt;
+    }
+
+    std::size_t pieceBytes_;
+    std::size_t keepable_;
+    const ReadPiece& read_;
+    std::vector<Part> parts_;
+    std::unordered_multimap<std::uint64_t, std::size_t> byHash_;
+    std::vector<Buffer> held_;
+    Buffer spare_;   // what the next member is read into
+    Buffer scratch_; // a first piece read again
+    std::size_t likely_ = static_cast<std::size_t>(-1);
 };
 
 } // namespace
 
 std::vector<std::vector<std::uint32_t>> split(std::span<const std::uint32_t> set, std::size_t pieceBytes,
-                                              std::size_t bufferBytes, const ReadPiece& read, Workspace& workspace)
+                                              std::size_t bufferBytes, std::size_t threads, const ReadPiece& read)
 {
-    std::vector<std::vector<std::uint32_t>> result;
-    if (set.empty()) return result;
     pieceBytes = std::max<std::size_t>(pieceBytes, 1);
-    const std::size_t slots = std::max<std::size_t>(bufferBytes / 2 / pieceBytes, 1);
-    const std::size_t batch = std::min(set.size(), slots);
-    const std::size_t keepable = set.size() > batch ? slots : 0;
-    if (workspace.batch.size() < batch * pieceBytes) workspace.batch.resize(batch * pieceBytes);
-    if (workspace.held.size() < keepable * pieceBytes) workspace.held.resize(keepable * pieceBytes);
-
-    const bool hashing = set.size() >= hashFrom;
-    std::vector<Part> parts;
-    std::unordered_multimap<std::uint64_t, std::size_t> byHash;
-    std::size_t kept = 0;
-    std::vector<std::optional<std::size_t>> lengths(batch);
-    std::vector<std::uint64_t> hashes(batch);
-
-    // Whether piece `bytes` equals the first piece of `part`, reading that again if it was dropped.
-    const auto sameAs = [&](const Part& part, const char* bytes, std::size_t length, std::uint64_t hash) {
-        if (part.length != length || (hashing && part.hash != hash)) return false;
-        if (part.bytes != nullptr) return std::memcmp(part.bytes, bytes, length) == 0;
-        if (workspace.scratch.size() < pieceBytes) workspace.scratch.resize(pieceBytes);
-        const auto again = read(part.members.front(), std::span<char>(workspace.scratch.data(), pieceBytes));
-        return again && *again == length && std::memcmp(workspace.scratch.data(), bytes, length) == 0;
-    };
-
-    for (std::size_t start = 0; start < set.size(); start += batch) {
-        const std::size_t count = std::min(batch, set.size() - start);
-        const std::size_t firstPart = parts.size();
-        for (std::size_t k = 0; k < count; ++k) {
-            char* slot = workspace.batch.data() + k * pieceBytes;
-            lengths[k] = read(set[start + k], std::span<char>(slot, pieceBytes));
-            if (lengths[k] && hashing) hashes[k] = XXH3_64bits(slot, *lengths[k]);
-        }
-        for (std::size_t k = 0; k < count; ++k) {
-            if (!lengths[k]) continue;
-            const char* bytes = workspace.batch.data() + k * pieceBytes;
-            const std::size_t length = *lengths[k];
-            const std::uint64_t hash = hashing ? hashes[k] : 0;
-            std::optional<std::size_t> found;
-            if (hashing) {
-                const auto [from, to] = byHash.equal_range(hash);
-                for (auto it = from; it != to && !found; ++it)
-                    if (sameAs(parts[it->second], bytes, length, hash)) found = it->second;
-            } else {
-                for (std::size_t p = 0; p < parts.size() && !found; ++p)
-                    if (sameAs(parts[p], bytes, length, hash)) found = p;
-            }
-            if (found) {
-                parts[*found].members.push_back(set[start + k]);
-                continue;
-            }
-            if (hashing) byHash.emplace(hash, parts.size());
-            parts.push_back({.members = {set[start + k]}, .hash = hash, .length = length, .bytes = bytes});
-        }
-        // The batch's memory is read over next: keep the first pieces of its new sets while
-        // there is room, and read them again later where there is not.
-        if (start + count < set.size()) {
-            for (std::size_t p = firstPart; p < parts.size(); ++p) {
-                Part& part = parts[p];
-                if (kept < keepable) {
-                    char* into = workspace.held.data() + kept * pieceBytes;
-                    std::memcpy(into, part.bytes, part.length);
-                    part.bytes = into;
-                    ++kept;
-                } else {
-                    part.bytes = nullptr;
-                }
-            }
-        }
-    }
-
-    result.reserve(parts.size());
-    for (Part& part : parts) result.push_back(std::move(part.members));
-    return result;
+    const std::size_t slices = std::clamp<std::size_t>(set.size() / smallestSlice, 1, std::max<std::size_t>(threads, 1));
+    const std::size_t keepable = bufferBytes / pieceBytes / slices;
+    std::vector<Partition> partitions;
+    partitions.reserve(slices);
+    for (std::size_t s = 0; s < slices; ++s) partitions.emplace_back(pieceBytes, keepable, read);
+    const auto sliceStart = [&](std::size_t s) { return set.size() * s / slices; };
+    platform::forEachIndexInParallel("orlet.duplicates", slices, slices, 1, [&](std::size_t s) {
+        for (std::size_t k = sliceStart(s); k < sliceStart(s + 1); ++k) partitions[s].add(set[k]);
+    });
+    for (std::size_t s = 1; s < slices; ++s) partitions[0].join(partitions[s]);
+    return partitions[0].sets();
 }
 
 } // namespace OrletCore::ContentPartition

@@ -22,7 +22,7 @@ using Members = std::vector<std::uint32_t>;
 using platform::ReadPattern;
 
 constexpr std::uint64_t sampleBytes = DuplicateFinder::sampleBytes;
-constexpr std::size_t smallestChunk = 64 << 10;
+constexpr std::size_t manyFilesChunk = 256 << 10;
 constexpr std::size_t mostThreads = 8;
 
 // The state byte of the candidate walk.
@@ -35,9 +35,9 @@ bool beginsWithDot(std::string_view name) { return !name.empty() && name.front()
 class ClassReader {
 public:
     ClassReader(const DuplicateFinder::Operations& operations, std::span<const DuplicateFile> files,
-                std::size_t openFiles, std::size_t bufferBytes, ContentPartition::Workspace& workspace)
+                std::size_t openFiles, std::size_t bufferBytes, std::size_t threads)
         : operations_(operations), files_(files), openFiles_(std::max<std::size_t>(openFiles, 1)),
-          bufferBytes_(bufferBytes), workspace_(workspace), handles_(files.size(), -1)
+          bufferBytes_(bufferBytes), threads_(threads), handles_(files.size(), -1)
     {
     }
     ~ClassReader()
@@ -77,7 +77,7 @@ public:
             operations_.close(*handle);
             return sample;
         };
-        return ContentPartition::split(all, 2 * sampleBytes, bufferBytes_, readSample, workspace_);
+        return ContentPartition::split(all, 2 * sampleBytes, bufferBytes_, threads_, readSample);
     }
 
     // Splits `group` by the bytes from `begin` to `end`, all members read together chunk by
@@ -117,7 +117,7 @@ public:
             const std::uint64_t piece = std::min<std::uint64_t>(chunkFor(active), end - offset);
             std::vector<Members> next;
             for (const Members& set : sets)
-                for (Members& part : ContentPartition::split(set, piece, bufferBytes_, readChunk, workspace_)) {
+                for (Members& part : ContentPartition::split(set, piece, bufferBytes_, threads_, readChunk)) {
                     if (part.size() >= 2) next.push_back(std::move(part));
                     else release(part);
                 }
@@ -131,13 +131,11 @@ public:
     }
 
 private:
-    // The piece each of `active` files is read in: as large as the buffers allow, at most the
-    // comparison chunk, and whole pages.
-    std::size_t chunkFor(std::size_t active) const
+    // The piece each of `active` files is read in: whole comparison chunks for a few files, and
+    // pieces that stay in the processor's caches between the read and the comparison for many.
+    static std::size_t chunkFor(std::size_t active)
     {
-        const std::size_t fits = bufferBytes_ / 2 / std::max<std::size_t>(active, 1);
-        const std::size_t chunk = std::clamp(fits, smallestChunk, DuplicateFinder::compareChunk);
-        return chunk / 4096 * 4096;
+        return active <= 8 ? DuplicateFinder::compareChunk : manyFilesChunk;
     }
 
     void release(const Members& members)
@@ -153,7 +151,7 @@ private:
     std::span<const DuplicateFile> files_;
     std::size_t openFiles_;
     std::size_t bufferBytes_;
-    ContentPartition::Workspace& workspace_;
+    std::size_t threads_;
     std::vector<int> handles_;
 };
 
@@ -173,7 +171,7 @@ struct ClassOutcome {
 // many paths reach it), grouped by sample, then by all their bytes.
 std::vector<DuplicateGroup> searchClass(const FileTree& tree, const SizeClass& sizeClass,
                                         const DuplicateFinder::Operations& operations, std::size_t openFiles,
-                                        std::size_t bufferBytes, ContentPartition::Workspace& workspace,
+                                        std::size_t bufferBytes, std::size_t threads,
                                         const std::function<bool()>& stop)
 {
     const PathCanonicalizer& canonicalizer = PathCanonicalizer::shared();
@@ -194,7 +192,7 @@ std::vector<DuplicateGroup> searchClass(const FileTree& tree, const SizeClass& s
 
     std::vector<DuplicateGroup> groups;
     if (files.size() < 2) return groups;
-    ClassReader reader(operations, files, openFiles, bufferBytes, workspace);
+    ClassReader reader(operations, files, openFiles, bufferBytes, threads);
     for (const Members& sample : reader.sampleGroups(length)) {
         if (sample.size() < 2) continue;
         if (stop()) break;
@@ -379,11 +377,10 @@ std::vector<DuplicateGroup> DuplicateFinder::run(const FileTree& tree, const std
 
     const std::size_t threads = std::min(limits_.threads, classes.size());
     if (threads <= 1) {
-        ContentPartition::Workspace workspace;
         for (const SizeClass& sizeClass : classes) {
             if (cancelled()) break;
-            auto found = searchClass(tree, sizeClass, operations_, limits_.openFiles, limits_.bufferBytes, workspace,
-                                     cancelled);
+            auto found = searchClass(tree, sizeClass, operations_, limits_.openFiles, limits_.bufferBytes,
+                                     limits_.threads, cancelled);
             finishClass(sizeClass, found);
         }
     } else {
@@ -398,13 +395,12 @@ std::vector<DuplicateGroup> DuplicateFinder::run(const FileTree& tree, const std
         std::vector<platform::NamedThread> workers;
         for (std::size_t t = 0; t < threads; ++t)
             workers.emplace_back("orlet.duplicates." + std::to_string(t + 1), platform::NamedThread::defaultStack, [&] {
-                ContentPartition::Workspace workspace;
                 // Every class taken is marked done, so the hand-out never waits for one in vain.
                 for (std::size_t k = nextClass++; k < classes.size(); k = nextClass++) {
                     std::vector<DuplicateGroup> found;
                     if (!stopped())
                         found = searchClass(tree, classes[k], operations_, limits_.openFiles / threads,
-                                            limits_.bufferBytes / threads, workspace, stopped);
+                                            limits_.bufferBytes / threads, limits_.threads / threads, stopped);
                     const std::lock_guard guard(lock);
                     outcomes[k] = {std::move(found), true};
                     finished.notify_all();
@@ -457,10 +453,9 @@ std::vector<std::vector<DuplicateFile>> DuplicateFinder::identicalClusters(std::
     }
 
     std::vector<std::pair<std::uint32_t, std::vector<DuplicateFile>>> found; // first file, cluster
-    ContentPartition::Workspace workspace;
     for (const auto& [numbers, sameLength] : byLength) {
         const std::uint64_t length = sameLength.front().stamp.size;
-        ClassReader reader(operations, sameLength, 1024, 64u << 20, workspace);
+        ClassReader reader(operations, sameLength, 1024, 64u << 20, 1);
         Members all(sameLength.size());
         for (std::uint32_t m = 0; m < all.size(); ++m) all[m] = m;
         auto sets = length == 0 ? std::optional<std::vector<Members>>(std::vector<Members>{all})
