@@ -267,8 +267,12 @@ DuplicateFinder::Operations DuplicateFinder::Operations::live()
         .status = [](const std::string& path) { return FileStamp::of(path); },
         .open = [](const std::string& path, const FileStamp& expected, ReadPattern pattern) -> std::optional<int> {
             auto opened = platform::openForReading(path, pattern);
-            if (!opened || !opened->isRegular || opened->device != expected.identity.device ||
-                opened->inode != expected.identity.inode || opened->size != expected.size)
+            if (!opened) return std::nullopt;
+            const platform::FileStatus& status = opened->status;
+            const std::uint64_t length = status.size < 0 ? 0 : static_cast<std::uint64_t>(status.size);
+            // The file lstat saw, not one put in its place since.
+            if (!status.isRegular() || status.device != expected.identity.device ||
+                status.inode != expected.identity.inode || length != expected.size)
                 return std::nullopt;
             return opened->descriptor.release();
         },

@@ -37,6 +37,13 @@ Result<FileStatus> linkStatus(const std::string& path)
     return statusOf(info);
 }
 
+Result<FileStatus> openedStatus(int fd)
+{
+    struct stat info{};
+    if (::fstat(fd, &info) != 0) return lastError();
+    return statusOf(info);
+}
+
 Result<FileStatus> followedStatus(const std::string& path)
 {
     struct stat info{};

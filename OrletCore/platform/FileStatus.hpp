@@ -27,6 +27,9 @@ struct FileStatus {
 // The item itself, a symbolic link in the last component not followed (lstat).
 Result<FileStatus> linkStatus(const std::string& path);
 
+// The item an open descriptor refers to (fstat).
+Result<FileStatus> openedStatus(int fd);
+
 // The item a path leads to, every symbolic link followed (stat).
 Result<FileStatus> followedStatus(const std::string& path);
 

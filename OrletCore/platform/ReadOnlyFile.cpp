@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -16,14 +15,10 @@ Result<OpenedFile> openForReading(const std::string& path, ReadPattern pattern)
     if (!fd && errno == EPERM) fd.reset(::open(path.c_str(), flags));
     if (!fd) return lastError();
 
-    struct stat info{};
-    if (::fstat(fd.get(), &info) != 0) return lastError();
+    Result<FileStatus> status = openedStatus(fd.get());
+    if (!status) return status.error();
     ::posix_fadvise(fd.get(), 0, 0, pattern == ReadPattern::random ? POSIX_FADV_RANDOM : POSIX_FADV_SEQUENTIAL);
-    return OpenedFile{.descriptor = std::move(fd),
-                      .device = static_cast<std::uint64_t>(info.st_dev),
-                      .inode = static_cast<std::uint64_t>(info.st_ino),
-                      .size = info.st_size < 0 ? 0 : static_cast<std::uint64_t>(info.st_size),
-                      .isRegular = S_ISREG(info.st_mode)};
+    return OpenedFile{.descriptor = std::move(fd), .status = *status};
 }
 
 std::size_t openFileLimit()

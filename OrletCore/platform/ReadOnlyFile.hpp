@@ -1,10 +1,10 @@
 #pragma once
 
 #include "OrletCore/platform/FileDescriptor.hpp"
+#include "OrletCore/platform/FileStatus.hpp"
 #include "OrletCore/platform/Result.hpp"
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 
 namespace OrletCore::platform {
@@ -16,10 +16,7 @@ enum class ReadPattern { random, sequential };
 // A file opened to read its bytes, with what fstat says of the opened file.
 struct OpenedFile {
     FileDescriptor descriptor;
-    std::uint64_t device = 0; // the same encoding as st_dev from lstat
-    std::uint64_t inode = 0;
-    std::uint64_t size = 0;   // a negative length counts as 0
-    bool isRegular = false;
+    FileStatus status;
 };
 
 // Opens the file at `path` for reading (`readRange` reads it): never follows a symbolic link in
