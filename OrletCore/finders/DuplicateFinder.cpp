@@ -124,7 +124,7 @@ public:
             sets = std::move(next);
             offset += piece;
         }
-        for (const std::uint32_t m : group) release(Members{m});
+        release(group);
         if (stopped) return std::nullopt;
         std::sort(sets.begin(), sets.end(), [](const Members& a, const Members& b) { return a.front() < b.front(); });
         return sets;
@@ -138,7 +138,7 @@ private:
         return active <= 8 ? DuplicateFinder::compareChunk : manyFilesChunk;
     }
 
-    void release(const Members& members)
+    void release(std::span<const std::uint32_t> members)
     {
         for (const std::uint32_t m : members)
             if (handles_[m] >= 0) {
@@ -161,7 +161,7 @@ struct SizeClass {
     std::vector<std::int64_t> nodes;
 };
 
-// What one size class yields, and whether the search stopped inside it.
+// What one size class yields, once a thread has searched it.
 struct ClassOutcome {
     std::vector<DuplicateGroup> groups;
     bool done = false;
