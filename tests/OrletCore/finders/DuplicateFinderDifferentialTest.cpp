@@ -146,29 +146,36 @@ std::unique_ptr<Corpus> makeCorpus(std::uint64_t seed)
         return &corpus->disk.add(home + "/" + path, std::move(file));
     };
 
-    const std::size_t families = 12 + below(10);
+    // Families of one length and one base content: variants that differ from the base in one
+    // byte (in the middle, or within the head or tail sample), each with one or more copies. The
+    // files are placed in a shuffled order, so the sets of one length interleave in the tree.
+    std::vector<std::pair<std::string, std::uint64_t>> toPlace;
+    const std::size_t families = 10 + below(8);
     for (std::size_t f = 0; f < families; ++f) {
         const std::uint64_t length = lengths[below(lengths.size())];
         const std::string base = randomBytes(length);
-        const std::size_t copies = 1 + below(5);
-        for (std::size_t c = 0; c < copies; ++c) {
+        const std::size_t variants = 1 + below(3);
+        for (std::size_t v = 0; v < variants; ++v) {
             std::string content = base;
-            // A trap: one byte changed somewhere in the middle, or near the ends.
-            if (below(3) == 0 && length > 2) content[1 + below(length - 2)] ^= 1;
-            FakeContentDisk::File* file = place(content, length);
-            switch (below(14)) {
-            case 0: file->opens = false; break;
-            case 1: file->failsFrom = below(length); break;
-            case 2: file->stamp.identity.inode += 1'000'000; break; // replaced since the scan
-            case 3: file->stamp.size += 1; file->content += "x"; break; // grew since the scan
-            case 4: { // the same file again at a second path, as a bind mount shows it
-                const std::string again = "Mounted/" + entries.back().path;
-                entries.push_back({.path = again, .allocated = length, .logical = length, .inode = inode});
-                corpus->disk.add(home + "/" + again, *file);
-                break;
-            }
-            default: break;
-            }
+            if (v > 0 && length > 2) content[1 + below(length - 2)] ^= static_cast<char>(v);
+            for (std::size_t c = 1 + below(4); c > 0; --c) toPlace.emplace_back(content, length);
+        }
+    }
+    std::shuffle(toPlace.begin(), toPlace.end(), random);
+    for (const auto& [content, length] : toPlace) {
+        FakeContentDisk::File* file = place(content, length);
+        switch (below(16)) {
+        case 0: file->opens = false; break;
+        case 1: file->failsFrom = below(length); break;
+        case 2: file->stamp.identity.inode += 1'000'000; break; // replaced since the scan
+        case 3: file->stamp.size += 1; file->content += "x"; break; // grew since the scan
+        case 4: { // the same file again at a second path, as a bind mount shows it
+            const std::string again = "Mounted/" + entries.back().path;
+            entries.push_back({.path = again, .allocated = length, .logical = length, .inode = inode});
+            corpus->disk.add(home + "/" + again, *file);
+            break;
+        }
+        default: break;
         }
     }
     corpus->tree = OrletTest::makeTree(home, entries);

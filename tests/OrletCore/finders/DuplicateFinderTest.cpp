@@ -206,6 +206,34 @@ TEST(DuplicateFinder, ProgressOrderAndCancellation)
     EXPECT_EQ(reports, (std::vector<DuplicateProgress>{{0, 0, 0}}));
 }
 
+TEST(DuplicateFinder, CancelledWhileComparingKeepsOnlyConfirmedGroups)
+{
+    FakeHome home;
+    home.add("three-a", std::string(3 * mb, '3'));
+    home.add("three-b", std::string(3 * mb, '3'));
+    for (const char* name : {"two-a", "two-b", "two-c"}) home.add(name, std::string(2 * mb, '2'));
+    home.add("one-a", std::string(1'500'000, '1'));
+    home.add("one-b", std::string(1'500'000, '1'));
+
+    // Cancelled once the 2 MB files are read past their samples.
+    std::vector<DuplicateProgress> reports;
+    bool cancelled = false;
+    auto ops = home.disk.operations();
+    const auto read = ops.read;
+    ops.read = [&](int handle, std::uint64_t offset, std::span<char> into) {
+        if (reports.size() == 2 && offset == DuplicateFinder::sampleBytes) cancelled = true;
+        return read(handle, offset, into);
+    };
+    const auto groups = DuplicateFinder(1, ops, {.threads = 1, .openFiles = 16, .bufferBytes = 64u << 20})
+                            .run(home.tree(), "/h", [&](const DuplicateProgress& p) { reports.push_back(p); },
+                                 [&] { return cancelled; });
+    EXPECT_EQ(pathsOf(groups), (std::vector<std::vector<std::string>>{{"/h/three-a", "/h/three-b"}}));
+    ASSERT_EQ(reports.size(), 3u) << "the class it stopped in is reported, the next one is never started";
+    EXPECT_EQ(reports[2].bytesCompared, 12 * mb);
+    EXPECT_EQ(reports[2].groupsFound, 1);
+    EXPECT_EQ(home.disk.openNow(), 0u);
+}
+
 TEST(DuplicateFinder, SuggestsTheNewestThenShortestThenSmallestPath)
 {
     const auto file = [](std::string path, std::int64_t modified) {
