@@ -308,8 +308,12 @@ TEST(DuplicateFinder, DeletionItemsNameTheCopyThatStays)
                          .suggestedKeep = {}};
     group.suggestedKeep = group.files[1].path;
     group.files[2].stamp.modifiedNanos += 1; // shown to the user before the file changed
-    const SafetyPolicy policy(home.path(), std::nullopt, {}, PathCanonicalizer(""),
-                              [](const std::string&) { return true; }, home.dataHome());
+    const SafetyPolicy policy({.home = home.path(),
+                               .applicationFolders = std::nullopt,
+                               .systemRoots = {},
+                               .canonicalizer = PathCanonicalizer(""),
+                               .dataHome = home.dataHome()},
+                              {.isWritable = [](const std::string&) { return true; }, .isRestricted = {}});
     const auto paths = [&](std::initializer_list<int> k) {
         std::set<std::string> set;
         for (const int i : k) set.insert(group.files[static_cast<std::size_t>(i)].path);
