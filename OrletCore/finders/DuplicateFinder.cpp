@@ -266,7 +266,7 @@ DuplicateFinder::Operations DuplicateFinder::Operations::live()
     return {
         .status = [](const std::string& path) { return FileStamp::of(path); },
         .open = [](const std::string& path, const FileStamp& expected, ReadPattern pattern) -> std::optional<int> {
-            auto opened = platform::openForReading(path, pattern);
+            auto opened = platform::openWithStatus(path, pattern);
             if (!opened) return std::nullopt;
             const platform::FileStatus& status = opened->status;
             const std::uint64_t length = status.size < 0 ? 0 : static_cast<std::uint64_t>(status.size);
@@ -485,8 +485,8 @@ std::vector<std::vector<DuplicateFile>> DuplicateFinder::identicalClusters(std::
 
 bool DuplicateFinder::bytesEqual(const std::string& a, const std::string& b)
 {
-    const auto first = platform::openForReading(a, ReadPattern::sequential);
-    const auto second = platform::openForReading(b, ReadPattern::sequential);
+    const auto first = platform::openWithStatus(a, ReadPattern::sequential);
+    const auto second = platform::openWithStatus(b, ReadPattern::sequential);
     if (!first || !second) return false;
     std::vector<char> left(compareChunk), right(compareChunk);
     for (std::uint64_t offset = 0;; offset += compareChunk) {

@@ -1,19 +1,18 @@
 #include "OrletCore/platform/ReadOnlyFile.hpp"
 
+#include "OrletCore/platform/OpenForReading.hpp"
+
 #include <fcntl.h>
 #include <sys/resource.h>
 
-#include <cerrno>
-
 namespace OrletCore::platform {
 
-Result<OpenedFile> openForReading(const std::string& path, ReadPattern pattern)
+Result<OpenedFile> openWithStatus(const std::string& path, ReadPattern pattern)
 {
-    constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
-    FileDescriptor fd(::open(path.c_str(), flags | O_NOATIME));
-    // O_NOATIME is only for the file's owner (or a privileged caller).
-    if (!fd && errno == EPERM) fd.reset(::open(path.c_str(), flags));
-    if (!fd) return lastError();
+    Result<FileDescriptor> opened =
+        openForReading(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (!opened) return opened.error();
+    FileDescriptor fd = std::move(opened).value();
 
     Result<FileStatus> status = openedStatus(fd.get());
     if (!status) return status.error();

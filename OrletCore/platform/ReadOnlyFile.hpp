@@ -19,10 +19,11 @@ struct OpenedFile {
     FileStatus status;
 };
 
-// Opens the file at `path` for reading (`readRange` reads it): never follows a symbolic link in
-// the last component, never waits on a FIFO or device, and leaves the file's access time alone
-// where the system permits it (opened again without that wish where it is refused).
-Result<OpenedFile> openForReading(const std::string& path, ReadPattern pattern);
+// Opens the file at `path` for reading (`readRange` reads it) through `openForReading`, so its
+// access time stays as it was where the system permits it: never follows a symbolic link in the
+// last component and never waits on a FIFO or device. The answer carries the opened file's status,
+// so the caller can check that it is the file it expects.
+Result<OpenedFile> openWithStatus(const std::string& path, ReadPattern pattern);
 
 // How many descriptors this process may hold open at once (its soft limit).
 std::size_t openFileLimit();
