@@ -179,7 +179,8 @@ std::vector<DuplicateGroup> searchClass(const FileTree& tree, const SizeClass& s
     std::vector<DuplicateFile> files;
     std::unordered_set<FileIdentity> seen;
     for (const std::int64_t node : sizeClass.nodes) {
-        std::string path = tree.path(node, canonicalizer);
+        // The raw name bytes reach the disk: a name that is not UTF-8 names its own file.
+        std::string path = canonicalizer.visiblePath(tree.walkedPathBytes(node));
         const auto stamp = operations.status(path);
         if (!stamp || stamp->identity.inode != tree.inode(node) || stamp->size != length) continue;
         if (!seen.insert(stamp->identity).second) continue;
@@ -244,8 +245,8 @@ std::optional<std::vector<DeletionItem>> DuplicateGroup::deletionItems(const std
         DeletionItem item;
         item.id = DeletionItem::identifier(DeletionModule::duplicates, file.path);
         item.module = DeletionModule::duplicates;
-        item.title = std::string(PathComponents::lastComponent(file.path));
-        item.detail = file.path;
+        item.title = Text::decodeLossy(PathComponents::lastComponent(file.path));
+        item.detail = Text::decodeLossy(file.path);
         item.url = file.path;
         item.root = AllowedRoot::homeItem;
         item.scanStamp = file.stamp;

@@ -22,7 +22,7 @@ class SafetyPolicy;
 // One copy of a duplicated content.
 struct DuplicateFile {
     std::int64_t index = 0;  // the copy's node in the tree it was found in
-    std::string path;        // its real visible path
+    std::string path;        // its real visible path, with the names' bytes as the disk holds them
     FileStamp stamp;         // lstat when the file was compared
     std::chrono::system_clock::time_point modified; // the tree's modification minute
     bool mayShareBlocks = false; // may share storage with another file: moving it may free less

@@ -62,7 +62,7 @@ std::vector<DuplicateGroup> plainRun(const DuplicateFinder& finder, const Duplic
         std::vector<DuplicateFile> files;
         std::unordered_set<FileIdentity> seen;
         for (const std::int64_t i : nodes) {
-            const std::string path = tree.path(i, PathCanonicalizer::shared());
+            const std::string path = PathCanonicalizer::shared().visiblePath(tree.walkedPathBytes(i));
             const auto stamp = ops.status(path);
             if (!stamp || stamp->identity.inode != tree.inode(i) || stamp->size != length) continue;
             if (!seen.insert(stamp->identity).second) continue;

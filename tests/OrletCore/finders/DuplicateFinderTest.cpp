@@ -295,6 +295,22 @@ TEST(DuplicateFinder, FindsCopiesOnDiskAndSkipsChangedOnes)
     EXPECT_EQ(groups[0].files[0].stamp, *FileStamp::of(home / "Documents/a.bin"));
 }
 
+TEST(DuplicateFinder, NamesThatAreNotUtf8ReachTheirOwnFiles)
+{
+    // A name that is not UTF-8 beside the name its decoded form would have.
+    OrletTest::TempHome home;
+    const std::string content(1'100'000, 'n');
+    const std::string raw = home.writeFile("Music/a\xFF.bin", content);
+    const std::string decoded = home.writeFile("Music/a\xEF\xBF\xBD.bin", content);
+    ScanCancellation never;
+    const ScanResult scan = TreeScanner::scan(home.path(), 2, never, {});
+    const auto groups = DuplicateFinder().run(scan.tree, home.path());
+    ASSERT_EQ(groups.size(), 1u);
+    std::vector<std::string> paths = pathsOf(groups)[0];
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{decoded, raw}));
+}
+
 TEST(DuplicateFinder, DeletionItemsNameTheCopyThatStays)
 {
     OrletTest::TempHome home;
