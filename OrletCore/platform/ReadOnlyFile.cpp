@@ -1,7 +1,5 @@
 #include "OrletCore/platform/ReadOnlyFile.hpp"
 
-#include "OrletCore/platform/OpenForReading.hpp"
-
 #include <fcntl.h>
 #include <sys/resource.h>
 
