@@ -5,7 +5,7 @@
 
 namespace OrletCore::platform {
 
-Result<OpenedFile> openWithStatus(const std::string& path, ReadPattern pattern)
+Result<ReadableFile> openWithStatus(const std::string& path, ReadPattern pattern)
 {
     Result<FileDescriptor> opened =
         openForReading(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
@@ -15,7 +15,7 @@ Result<OpenedFile> openWithStatus(const std::string& path, ReadPattern pattern)
     Result<FileStatus> status = openedStatus(fd.get());
     if (!status) return status.error();
     ::posix_fadvise(fd.get(), 0, 0, pattern == ReadPattern::random ? POSIX_FADV_RANDOM : POSIX_FADV_SEQUENTIAL);
-    return OpenedFile{.descriptor = std::move(fd), .status = *status};
+    return ReadableFile{.descriptor = std::move(fd), .status = *status};
 }
 
 std::size_t openFileLimit()

@@ -14,7 +14,7 @@ namespace OrletCore::platform {
 enum class ReadPattern { random, sequential };
 
 // A file opened to read its bytes, with what fstat says of the opened file.
-struct OpenedFile {
+struct ReadableFile {
     FileDescriptor descriptor;
     FileStatus status;
 };
@@ -23,7 +23,7 @@ struct OpenedFile {
 // access time stays as it was where the system permits it: never follows a symbolic link in the
 // last component and never waits on a FIFO or device. The answer carries the opened file's status,
 // so the caller can check that it is the file it expects.
-Result<OpenedFile> openWithStatus(const std::string& path, ReadPattern pattern);
+Result<ReadableFile> openWithStatus(const std::string& path, ReadPattern pattern);
 
 // How many descriptors this process may hold open at once (its soft limit).
 std::size_t openFileLimit();
