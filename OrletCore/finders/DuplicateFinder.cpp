@@ -30,6 +30,12 @@ enum : std::uint8_t { outsideHome = 0, searched = 1, leftOut = 2 };
 
 bool beginsWithDot(std::string_view name) { return !name.empty() && name.front() == '.'; }
 
+// Descriptors a search may hold at once: a quarter of what the process may open.
+std::size_t defaultOpenFiles()
+{
+    return std::clamp<std::size_t>(platform::openFileLimit() / 4, 16, 1024);
+}
+
 // Reads the files of one size class: every read goes through the operations, and a handle is
 // opened only for a file that is still the one its stamp names.
 class ClassReader {
@@ -292,7 +298,7 @@ DuplicateFinder::DuplicateFinder(std::uint64_t minimumBytes, Operations operatio
     : minimumBytes_(minimumBytes), operations_(std::move(operations)), limits_(limits)
 {
     if (limits_.threads == 0) limits_.threads = std::clamp<std::size_t>(platform::processorCount(), 1, mostThreads);
-    if (limits_.openFiles == 0) limits_.openFiles = std::clamp<std::size_t>(platform::openFileLimit() / 4, 16, 1024);
+    if (limits_.openFiles == 0) limits_.openFiles = defaultOpenFiles();
     limits_.bufferBytes = std::max<std::size_t>(limits_.bufferBytes, 4 * sampleBytes);
 }
 
@@ -460,7 +466,7 @@ std::vector<std::vector<DuplicateFile>> DuplicateFinder::identicalClusters(std::
     std::vector<std::pair<std::uint32_t, std::vector<DuplicateFile>>> found; // first file, cluster
     for (const auto& [numbers, sameLength] : byLength) {
         const std::uint64_t length = sameLength.front().stamp.size;
-        ClassReader reader(operations, sameLength, 1024, 64u << 20, 1);
+        ClassReader reader(operations, sameLength, defaultOpenFiles(), Limits{}.bufferBytes, 1);
         Members all(sameLength.size());
         for (std::uint32_t m = 0; m < all.size(); ++m) all[m] = m;
         auto sets = length == 0 ? std::optional<std::vector<Members>>(std::vector<Members>{all})
