@@ -26,6 +26,8 @@
 
 namespace VeltraneOrlet {
 
+class Diagnostics;
+
 // What the model calls of the core library. Every field is replaceable; `live()` wires the real
 // ones. Functions that run on worker threads are noted.
 struct CoreServices {
@@ -109,9 +111,11 @@ struct AppEnvironment {
     Desktop desktop;
     Timing timing;
     std::function<std::chrono::system_clock::time_point()> now;
+    // The timings collector, present only with "--diagnostics"; it outlives the model.
+    Diagnostics* diagnostics = nullptr;
 
-    // The real home, journal, Trash, preferences and core services, and this process's launch
-    // options; the desktop is left to the windowed application.
+    // The real home, journal, Trash, preferences and core services, this process's launch options
+    // and its diagnostics collector; the desktop is left to the windowed application.
     static AppEnvironment live();
 };
 

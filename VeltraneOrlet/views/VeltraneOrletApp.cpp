@@ -1,6 +1,7 @@
 #include "VeltraneOrlet/views/VeltraneOrletApp.hpp"
 
 #include "VeltraneOrlet/model/AppModel.hpp"
+#include "VeltraneOrlet/model/Diagnostics.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/LiveDesktop.hpp"
 #include "VeltraneOrlet/views/MainWindow.hpp"
@@ -108,10 +109,12 @@ int VeltraneOrletApp::run(int& argc, char** argv, std::vector<std::string> argum
     }
 
     app->showMainWindow();
-    // Launch finished: the diagnostics collector starts here when asked for, and the appearance
-    // switch is applied.
+    // Launch finished: the diagnostics collector starts here at the latest when asked for, and
+    // the appearance switch is applied.
+    Diagnostics* const diagnostics = Diagnostics::shared();
     const int status = QApplication::exec();
     // Quitting waits for nothing; only the diagnostics file is written here when asked for.
+    if (diagnostics) diagnostics->write();
     return status;
 }
 

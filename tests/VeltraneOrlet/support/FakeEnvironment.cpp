@@ -47,10 +47,12 @@ VeltraneOrlet::AppEnvironment FakeEnvironment::make(VeltraneOrlet::LaunchOptions
     };
     core.isReadable = [](const std::string&) { return true; };
     core.isWritable = [](const std::string&) { return true; };
-    core.scan = [log](std::string root, std::shared_ptr<const OrletCore::ScanCancellation>,
-                      CoreServices::ScanProgressHandler, CoreServices::ScanCompletion completion) {
+    core.scan = [log](std::string root, std::shared_ptr<const OrletCore::ScanCancellation> cancellation,
+                      CoreServices::ScanProgressHandler progress, CoreServices::ScanCompletion completion) {
         std::lock_guard guard(log->lock);
         log->scannedRoots.push_back(root);
+        log->scanCancellations.push_back(std::move(cancellation));
+        log->scanProgress.push_back(std::move(progress));
         log->scanCompletions.push_back(std::move(completion));
     };
     core.openFileSnapshot = [](std::int32_t) { return OrletCore::InUseChecker::OpenFiles{}; };

@@ -22,7 +22,11 @@ struct ServiceLog {
     std::vector<std::string> calls;                 // in the order they came
     std::vector<std::string> measureThreads;        // the thread each measurement ran on
     std::vector<std::int64_t> measureWorkers;
+    // Each scan the model started, to be stepped by hand: its root, cancellation, progress and
+    // completion, by the order of the start.
     std::vector<std::string> scannedRoots;
+    std::vector<std::shared_ptr<const OrletCore::ScanCancellation>> scanCancellations;
+    std::vector<VeltraneOrlet::CoreServices::ScanProgressHandler> scanProgress;
     std::vector<VeltraneOrlet::CoreServices::ScanCompletion> scanCompletions;
 
     void add(std::string call)
