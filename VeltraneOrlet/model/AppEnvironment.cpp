@@ -1,7 +1,5 @@
 #include "VeltraneOrlet/model/AppEnvironment.hpp"
 
-#include "VeltraneOrlet/model/Diagnostics.hpp"
-
 #include "OrletCore/deletion/LiveTrash.hpp"
 #include "OrletCore/journal/LiveRestore.hpp"
 #include "OrletCore/paths/FullDiskAccess.hpp"
@@ -100,7 +98,6 @@ AppEnvironment AppEnvironment::live()
     environment.core = CoreServices::live();
     environment.desktop = {};
     environment.now = [] { return std::chrono::system_clock::now(); };
-    environment.diagnostics = Diagnostics::shared();
     return environment;
 }
 

@@ -111,11 +111,13 @@ struct AppEnvironment {
     Desktop desktop;
     Timing timing;
     std::function<std::chrono::system_clock::time_point()> now;
-    // The timings collector, present only with "--diagnostics"; it outlives the model.
+    // The timings collector, present only with "--diagnostics"; it outlives the model. Its
+    // watchdog pings the main thread, so the windowed application sets it once its application
+    // object exists.
     Diagnostics* diagnostics = nullptr;
 
-    // The real home, journal, Trash, preferences and core services, this process's launch options
-    // and its diagnostics collector; the desktop is left to the windowed application.
+    // The real home, journal, Trash, preferences and core services, and this process's launch
+    // options; the desktop and the diagnostics are left to the windowed application.
     static AppEnvironment live();
 };
 

@@ -90,6 +90,7 @@ int VeltraneOrletApp::run(int& argc, char** argv, std::vector<std::string> argum
 
     QPointer<MainWindow> window;
     environment.desktop = LiveDesktop::make([&window]() -> QWidget* { return window.data(); });
+    environment.diagnostics = Diagnostics::shared(); // made here at the latest, its watchdog pinging
     auto* model = new AppModel(std::move(environment));
     auto* app = new VeltraneOrletApp(
         *model, {QSystemTrayIcon::isSystemTrayAvailable(), [] { QCoreApplication::quit(); }});
@@ -109,12 +110,10 @@ int VeltraneOrletApp::run(int& argc, char** argv, std::vector<std::string> argum
     }
 
     app->showMainWindow();
-    // Launch finished: the diagnostics collector starts here at the latest when asked for, and
-    // the appearance switch is applied.
-    Diagnostics* const diagnostics = Diagnostics::shared();
+    // Launch finished: the appearance switch is applied.
     const int status = QApplication::exec();
     // Quitting waits for nothing; only the diagnostics file is written here when asked for.
-    if (diagnostics) diagnostics->write();
+    if (Diagnostics* const diagnostics = Diagnostics::shared()) diagnostics->write();
     return status;
 }
 
