@@ -363,7 +363,9 @@ TEST(FreedesktopTrash, AKillInTheMiddleOfAMoveLeavesNoEmptyOrPartialInfoFile)
                 (void)f.trash.moveToTrash(file, std::nullopt, f.now);
             }
         }
-        ::usleep(static_cast<useconds_t>(200 + (round * 37) % 2000));
+        // Mostly short lives, to land kills inside moves; every tenth child lives long enough to
+        // finish some moves even on a loaded machine or under the sanitizers.
+        ::usleep(static_cast<useconds_t>(round % 10 == 9 ? 30'000 : 200 + (round * 37) % 2000));
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
     }
