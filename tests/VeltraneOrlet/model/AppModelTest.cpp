@@ -390,24 +390,17 @@ TEST(AppModel, NotificationRulePerProperty)
     EXPECT_EQ(model.treeVersion(), before + 2);
 }
 
-TEST(AppModel, AboutCarriesTheTagline)
+// The About box's credits, and the Trash shown by its items' folder.
+TEST(AppModel, DesktopCalls)
 {
     FakeEnvironment fake;
     auto environment = fake.make();
-    std::string shown;
+    std::string shown, opened;
     environment.desktop.showAbout = [&](const std::string& credits) { shown = credits; };
+    environment.desktop.openTrash = [&](const std::string& files) { opened = files; };
     AppModel model(std::move(environment));
     model.showAbout();
     EXPECT_EQ(shown, "Measure first. Change safely. Always reversible.");
-}
-
-TEST(AppModel, OpenTrashShowsTheTrashItems)
-{
-    FakeEnvironment fake;
-    auto environment = fake.make();
-    std::string opened;
-    environment.desktop.openTrash = [&](const std::string& files) { opened = files; };
-    AppModel model(std::move(environment));
     model.openTrash();
     EXPECT_EQ(opened, fake.home.dataHome() + "/Trash/files");
     EXPECT_EQ(model.glimmetURL(), std::nullopt);
