@@ -9,6 +9,7 @@
 #include "OrletCore/deletion/DeletionReport.hpp"
 #include "OrletCore/deletion/DeletionSession.hpp"
 #include "OrletCore/finders/BrokenShortcutFinder.hpp"
+#include "OrletCore/finders/DuplicateFinder.hpp"
 #include "OrletCore/finders/EmptyFolderFinder.hpp"
 #include "OrletCore/finders/LargeOldQuery.hpp"
 #include "OrletCore/journal/JournalEntry.hpp"
@@ -98,6 +99,8 @@ public:
     const std::vector<OrletCore::LargeOldQuery::Row>& largeOldRows() const { return largeOldRows_.get(); }
     bool largeOldRunning() const { return largeOldRunning_.get(); }
     std::uint64_t duplicateMinimumBytes() const { return duplicateMinimumBytes_.get(); }
+    const std::vector<OrletCore::DuplicateGroup>& duplicateGroups() const { return duplicateGroups_.get(); }
+    const std::optional<OrletCore::DuplicateProgress>& duplicateProgress() const { return duplicateProgress_.get(); }
     bool duplicatesRunning() const { return duplicatesRunning_.get(); }
     bool duplicatesSearched() const { return duplicatesSearched_.get(); }
     const OrletCore::EmptyFolderFinder& emptyFolderFinder() const { return emptyFolderFinder_.get(); }
@@ -184,6 +187,8 @@ signals:
     void largeOldRunningChanged();
     void largeOldVersionChanged();
     void duplicateMinimumBytesChanged();
+    void duplicateGroupsChanged();
+    void duplicateProgressChanged();
     void duplicatesRunningChanged();
     void duplicatesSearchedChanged();
     void duplicateCancellationChanged();
@@ -252,6 +257,9 @@ private:
     Observed<bool, Notify::onChange, &AppModel::largeOldRunningChanged> largeOldRunning_{false};
     Observed<std::int64_t, Notify::onChange, &AppModel::largeOldVersionChanged> largeOldVersion_{-1};
     Observed<std::uint64_t, Notify::onChange, &AppModel::duplicateMinimumBytesChanged> duplicateMinimumBytes_{1'000'000};
+    Observed<std::vector<OrletCore::DuplicateGroup>, Notify::onChange, &AppModel::duplicateGroupsChanged> duplicateGroups_;
+    Observed<std::optional<OrletCore::DuplicateProgress>, Notify::onChange, &AppModel::duplicateProgressChanged>
+        duplicateProgress_;
     Observed<bool, Notify::onChange, &AppModel::duplicatesRunningChanged> duplicatesRunning_{false};
     Observed<bool, Notify::onChange, &AppModel::duplicatesSearchedChanged> duplicatesSearched_{false};
     Observed<std::shared_ptr<OrletCore::ScanCancellation>, Notify::always, &AppModel::duplicateCancellationChanged>
