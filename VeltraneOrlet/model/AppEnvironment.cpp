@@ -3,6 +3,7 @@
 #include "OrletCore/deletion/LiveTrash.hpp"
 #include "OrletCore/journal/LiveRestore.hpp"
 #include "OrletCore/paths/FullDiskAccess.hpp"
+#include "OrletCore/paths/PathCanonicalizer.hpp"
 #include "OrletCore/platform/AppDataFolder.hpp"
 #include "OrletCore/platform/HomeFolder.hpp"
 #include "OrletCore/platform/TrashFolder.hpp"
@@ -52,6 +53,20 @@ CoreServices CoreServices::live()
                                                  std::move(progress), std::move(completion));
     };
     core.openFileSnapshot = [](std::int32_t excluding) { return OrletCore::InUseChecker::openFileSnapshot(excluding); };
+    core.canonical = [](const std::string& path) { return OrletCore::PathCanonicalizer::shared().canonical(path); };
+    core.largeOld = [](const OrletCore::LargeOldQuery& query, const OrletCore::FileTree& tree,
+                       const OrletCore::SafetyPolicy& policy, std::chrono::system_clock::time_point now,
+                       const OrletCore::InUseChecker::OpenFiles& openFiles) {
+        return query.run(tree, policy, now, openFiles);
+    };
+    core.emptyFolders = [](const OrletCore::EmptyFolderFinder& finder, const OrletCore::FileTree& tree,
+                           const std::string& home, const OrletCore::SafetyPolicy& policy) {
+        return finder.run(tree, home, policy);
+    };
+    core.brokenShortcuts = [](const OrletCore::FileTree& tree, const std::string& home,
+                              const OrletCore::SafetyPolicy& policy) {
+        return OrletCore::BrokenShortcutFinder().run(tree, home, policy);
+    };
     core.installedApps = [](const std::vector<std::string>& folders) { return OrletCore::AppInventory::scan(folders); };
     core.planUninstall = [](const OrletCore::InstalledApp& app, const std::vector<OrletCore::InstalledApp>& others,
                             const OrletCore::LeftoverMatcher& matcher, const OrletCore::SafetyPolicy& policy) {

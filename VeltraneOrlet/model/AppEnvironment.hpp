@@ -5,6 +5,9 @@
 #include "OrletCore/deletion/DeletionSession.hpp"
 #include "OrletCore/deletion/TrashOperations.hpp"
 #include "OrletCore/deletion/Trasher.hpp"
+#include "OrletCore/finders/BrokenShortcutFinder.hpp"
+#include "OrletCore/finders/EmptyFolderFinder.hpp"
+#include "OrletCore/finders/LargeOldQuery.hpp"
 #include "OrletCore/journal/JournalStore.hpp"
 #include "OrletCore/journal/RestoreOperations.hpp"
 #include "OrletCore/safety/InUseChecker.hpp"
@@ -52,6 +55,23 @@ struct CoreServices {
         scan;
     // What other processes hold open, leaving out the given process; runs on a worker thread.
     std::function<OrletCore::InUseChecker::OpenFiles(std::int32_t excluding)> openFileSnapshot;
+    // A path's real visible form; nothing when it cannot be resolved.
+    std::function<std::optional<std::string>(const std::string& path)> canonical;
+    // The large-and-old rows of a tree at a moment, given what other processes hold open; runs on
+    // a worker thread.
+    std::function<std::vector<OrletCore::LargeOldQuery::Row>(
+        const OrletCore::LargeOldQuery& query, const OrletCore::FileTree& tree, const OrletCore::SafetyPolicy& policy,
+        std::chrono::system_clock::time_point now, const OrletCore::InUseChecker::OpenFiles& openFiles)>
+        largeOld;
+    // The empty folders of a tree below a home folder; runs on a worker thread.
+    std::function<std::vector<OrletCore::EmptyFolderFinder::Row>(
+        const OrletCore::EmptyFolderFinder& finder, const OrletCore::FileTree& tree, const std::string& home,
+        const OrletCore::SafetyPolicy& policy)>
+        emptyFolders;
+    // The broken shortcuts of a tree and of the home folder's settings; runs on a worker thread.
+    std::function<std::vector<OrletCore::BrokenShortcutFinder::Row>(
+        const OrletCore::FileTree& tree, const std::string& home, const OrletCore::SafetyPolicy& policy)>
+        brokenShortcuts;
     // The applications installed in the given folders; runs on a worker thread.
     std::function<std::vector<OrletCore::InstalledApp>(const std::vector<std::string>& folders)> installedApps;
     // What uninstalling `app` would move; runs on a worker thread.

@@ -224,6 +224,9 @@ private:
     void scheduleLaunchScan();
     void afterScanQA();
     void restartAlertLoop();
+    // Run once more after a job when a request came while it ran and the job's inputs are stale.
+    void afterLargeOld(const OrletCore::LargeOldQuery& computed);
+    void afterTidy(std::optional<double> computedMinimumAge);
 
     // Constants, in the order they are built.
     AppEnvironment environment_;
@@ -286,6 +289,11 @@ private:
 
     // The newest request for a Trash measurement; an older one's figure is dropped.
     std::uint64_t trashMeasurement_ = 0;
+    // A large-and-old or tidy request arrived while its job ran.
+    bool largeOldPending_ = false;
+    bool tidyPending_ = false;
+    // The newest uninstall plan asked for; an older request's plan is dropped.
+    std::uint64_t uninstallRequest_ = 0;
 };
 
 } // namespace VeltraneOrlet

@@ -1,6 +1,23 @@
 #include "VeltraneOrlet/model/AppModel.hpp"
 
+#include "OrletCore/paths/BlockingWork.hpp"
+#include "OrletCore/platform/ProcessId.hpp"
+
+#include <utility>
+
 namespace VeltraneOrlet {
+namespace {
+
+constexpr const char* largeOldThread = "orlet.large-old";
+constexpr const char* tidyThread = "orlet.tidy";
+
+// What one tidy run found.
+struct TidyRows {
+    std::vector<OrletCore::EmptyFolderFinder::Row> emptyFolders;
+    std::vector<OrletCore::BrokenShortcutFinder::Row> brokenShortcuts;
+};
+
+} // namespace
 
 // Searches the home folder of the current tree for byte-identical files.
 void AppModel::findDuplicates() {}
@@ -8,16 +25,83 @@ void AppModel::findDuplicates() {}
 // Stops a running duplicate search at its next check.
 void AppModel::cancelDuplicates() {}
 
-// Recomputes the large-and-old list for the current tree and filter.
+// Recomputes the large-and-old list when the tree changed since the rows were made, or when
+// forced. A request while the query runs is remembered and served when it ends.
 void AppModel::refreshLargeOld(bool force)
 {
-    (void)force;
+    if (!tree()) return;
+    if (largeOldRunning()) {
+        largeOldPending_ = true;
+        return;
+    }
+    if (!force && largeOldVersion_.get() == treeVersion()) return;
+    largeOldRunning_.set(*this, true);
+
+    const OrletCore::LargeOldQuery query = largeOldQuery();
+    OrletCore::BlockingWork::run(
+        largeOldThread,
+        [query, policy = policy_, tree = tree(), openFileSnapshot = environment_.core.openFileSnapshot,
+         now = environment_.now, largeOld = environment_.core.largeOld] {
+            // One snapshot of what other processes hold open serves every candidate.
+            const auto openFiles = openFileSnapshot(OrletCore::platform::currentProcessId());
+            return std::make_shared<std::vector<OrletCore::LargeOldQuery::Row>>(
+                largeOld(query, *tree, policy, now(), openFiles));
+        },
+        [hop = hop(), query, version = treeVersion()](std::shared_ptr<std::vector<OrletCore::LargeOldQuery::Row>> rows) {
+            hop([rows, query, version](AppModel& model) {
+                model.largeOldRows_.set(model, std::move(*rows));
+                model.largeOldVersion_.set(model, version);
+                model.largeOldRunning_.set(model, false);
+                model.afterLargeOld(query);
+            });
+        });
 }
 
-// Recomputes the empty-folder and broken-shortcut lists for the current tree.
+void AppModel::afterLargeOld(const OrletCore::LargeOldQuery& computed)
+{
+    if (!std::exchange(largeOldPending_, false)) return;
+    // A changed filter asks for a forced run; a changed tree is caught by the version.
+    refreshLargeOld(largeOldQuery() != computed);
+}
+
+// Recomputes the empty-folder and broken-shortcut lists, in one job, under the same rules as the
+// large-and-old list.
 void AppModel::refreshTidy(bool force)
 {
-    (void)force;
+    if (!tree()) return;
+    if (tidyRunning()) {
+        tidyPending_ = true;
+        return;
+    }
+    if (!force && tidyVersion_.get() == treeVersion()) return;
+    tidyRunning_.set(*this, true);
+
+    const OrletCore::EmptyFolderFinder finder = emptyFolderFinder();
+    OrletCore::BlockingWork::run(
+        tidyThread,
+        [finder, policy = policy_, tree = tree(), home = home_, emptyFolders = environment_.core.emptyFolders,
+         brokenShortcuts = environment_.core.brokenShortcuts] {
+            // Both finders resolve the plain home folder themselves.
+            auto rows = std::make_shared<TidyRows>();
+            rows->emptyFolders = emptyFolders(finder, *tree, home, policy);
+            rows->brokenShortcuts = brokenShortcuts(*tree, home, policy);
+            return rows;
+        },
+        [hop = hop(), minimumAge = finder.minimumAge, version = treeVersion()](std::shared_ptr<TidyRows> rows) {
+            hop([rows, minimumAge, version](AppModel& model) {
+                model.emptyFolderRows_.set(model, std::move(rows->emptyFolders));
+                model.brokenShortcutRows_.set(model, std::move(rows->brokenShortcuts));
+                model.tidyVersion_.set(model, version);
+                model.tidyRunning_.set(model, false);
+                model.afterTidy(minimumAge);
+            });
+        });
+}
+
+void AppModel::afterTidy(std::optional<double> computedMinimumAge)
+{
+    if (!std::exchange(tidyPending_, false)) return;
+    refreshTidy(emptyFolderFinder().minimumAge != computedMinimumAge);
 }
 
 } // namespace VeltraneOrlet

@@ -56,6 +56,16 @@ VeltraneOrlet::AppEnvironment FakeEnvironment::make(VeltraneOrlet::LaunchOptions
         log->scanCompletions.push_back(std::move(completion));
     };
     core.openFileSnapshot = [](std::int32_t) { return OrletCore::InUseChecker::OpenFiles{}; };
+    core.canonical = [](const std::string& path) { return std::optional<std::string>(path); };
+    core.largeOld = [](const OrletCore::LargeOldQuery&, const OrletCore::FileTree&, const OrletCore::SafetyPolicy&,
+                       std::chrono::system_clock::time_point, const OrletCore::InUseChecker::OpenFiles&) {
+        return std::vector<OrletCore::LargeOldQuery::Row>();
+    };
+    core.emptyFolders = [](const OrletCore::EmptyFolderFinder&, const OrletCore::FileTree&, const std::string&,
+                           const OrletCore::SafetyPolicy&) { return std::vector<OrletCore::EmptyFolderFinder::Row>(); };
+    core.brokenShortcuts = [](const OrletCore::FileTree&, const std::string&, const OrletCore::SafetyPolicy&) {
+        return std::vector<OrletCore::BrokenShortcutFinder::Row>();
+    };
     core.installedApps = [](const std::vector<std::string>&) { return std::vector<OrletCore::InstalledApp>(); };
     core.planUninstall = [](const OrletCore::InstalledApp& app, const std::vector<OrletCore::InstalledApp>&,
                             const OrletCore::LeftoverMatcher&, const OrletCore::SafetyPolicy&) {
