@@ -67,6 +67,11 @@ CoreServices CoreServices::live()
                               const OrletCore::SafetyPolicy& policy) {
         return OrletCore::BrokenShortcutFinder().run(tree, home, policy);
     };
+    core.duplicates = [](std::uint64_t minimumBytes, const OrletCore::FileTree& tree, const std::string& home,
+                         const OrletCore::DuplicateFinder::Progress& progress,
+                         const OrletCore::DuplicateFinder::IsCancelled& isCancelled) {
+        return OrletCore::DuplicateFinder(minimumBytes).run(tree, home, progress, isCancelled);
+    };
     core.installedApps = [](const std::vector<std::string>& folders) { return OrletCore::AppInventory::scan(folders); };
     core.planUninstall = [](const OrletCore::InstalledApp& app, const std::vector<OrletCore::InstalledApp>& others,
                             const OrletCore::LeftoverMatcher& matcher, const OrletCore::SafetyPolicy& policy) {

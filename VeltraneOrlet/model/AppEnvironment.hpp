@@ -6,6 +6,7 @@
 #include "OrletCore/deletion/TrashOperations.hpp"
 #include "OrletCore/deletion/Trasher.hpp"
 #include "OrletCore/finders/BrokenShortcutFinder.hpp"
+#include "OrletCore/finders/DuplicateFinder.hpp"
 #include "OrletCore/finders/EmptyFolderFinder.hpp"
 #include "OrletCore/finders/LargeOldQuery.hpp"
 #include "OrletCore/journal/JournalStore.hpp"
@@ -72,6 +73,12 @@ struct CoreServices {
     std::function<std::vector<OrletCore::BrokenShortcutFinder::Row>(
         const OrletCore::FileTree& tree, const std::string& home, const OrletCore::SafetyPolicy& policy)>
         brokenShortcuts;
+    // The byte-identical files of at least `minimumBytes` inside the canonical home folder; runs on
+    // a worker thread, which also receives the progress reports and the cancellation questions.
+    std::function<std::vector<OrletCore::DuplicateGroup>(
+        std::uint64_t minimumBytes, const OrletCore::FileTree& tree, const std::string& home,
+        const OrletCore::DuplicateFinder::Progress& progress, const OrletCore::DuplicateFinder::IsCancelled& isCancelled)>
+        duplicates;
     // The applications installed in the given folders; runs on a worker thread.
     std::function<std::vector<OrletCore::InstalledApp>(const std::vector<std::string>& folders)> installedApps;
     // What uninstalling `app` would move; runs on a worker thread.

@@ -1,6 +1,7 @@
 #include "VeltraneOrlet/model/AppModel.hpp"
 
 #include "OrletCore/paths/BlockingWork.hpp"
+#include "OrletCore/platform/NamedThread.hpp"
 #include "OrletCore/platform/ProcessId.hpp"
 
 #include <utility>
@@ -8,6 +9,7 @@
 namespace VeltraneOrlet {
 namespace {
 
+constexpr const char* duplicatesThread = "orlet.duplicates";
 constexpr const char* largeOldThread = "orlet.large-old";
 constexpr const char* tidyThread = "orlet.tidy";
 
@@ -19,11 +21,41 @@ struct TidyRows {
 
 } // namespace
 
-// Searches the home folder of the current tree for byte-identical files.
-void AppModel::findDuplicates() {}
+// Searches the home folder of the current tree for byte-identical files, on a thread of its own.
+// The search works on the tree, the minimum and the home folder as they stand now.
+void AppModel::findDuplicates()
+{
+    if (!tree() || duplicatesRunning()) return;
+    duplicatesRunning_.set(*this, true);
+    duplicateGroups_.set(*this, {});
+    auto handle = std::make_shared<OrletCore::ScanCancellation>();
+    duplicateCancellation_.set(*this, handle);
+    // The last search's progress stays until this one's first report replaces it.
 
-// Stops a running duplicate search at its next check.
-void AppModel::cancelDuplicates() {}
+    OrletCore::platform::NamedThread::spawnDetached(
+        duplicatesThread, OrletCore::platform::NamedThread::defaultStack,
+        [tree = tree(), minimumBytes = duplicateMinimumBytes(), home = home_, handle, hop = hop(),
+         canonical = environment_.core.canonical, duplicates = environment_.core.duplicates] {
+            const std::string canonicalHome = canonical(home).value_or(home);
+            auto groups = std::make_shared<std::vector<OrletCore::DuplicateGroup>>(duplicates(
+                minimumBytes, *tree, canonicalHome,
+                [hop](const OrletCore::DuplicateProgress& progress) {
+                    hop([progress](AppModel& model) { model.duplicateProgress_.set(model, progress); });
+                },
+                [handle] { return handle->isCancelled(); }));
+            hop([groups](AppModel& model) {
+                model.duplicateGroups_.set(model, std::move(*groups));
+                model.duplicatesRunning_.set(model, false);
+                model.duplicatesSearched_.set(model, true);
+            });
+        });
+}
+
+// Stops a running duplicate search at its next check; the groups confirmed by then are kept.
+void AppModel::cancelDuplicates()
+{
+    if (duplicateCancellation_.get()) duplicateCancellation_.get()->cancel();
+}
 
 // Recomputes the large-and-old list when the tree changed since the rows were made, or when
 // forced. A request while the query runs is remembered and served when it ends.

@@ -18,9 +18,12 @@ namespace VeltraneOrlet {
 namespace {
 
 using namespace VeltraneOrletTest;
+using OrletCore::DuplicateGroup;
+using OrletCore::DuplicateProgress;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::Field;
+using ::testing::UnorderedElementsAre;
 
 // A row that tells which filter made it: its identifier is the query's minimum size.
 OrletCore::LargeOldQuery::Row largeOldRow(const OrletCore::LargeOldQuery& query)
@@ -38,7 +41,20 @@ OrletCore::EmptyFolderFinder::Row emptyFolderRow(const OrletCore::EmptyFolderFin
     return row;
 }
 
-// A model whose finders wait for the test.
+DuplicateGroup group(std::uint64_t bytes)
+{
+    DuplicateGroup found;
+    found.bytes = bytes;
+    return found;
+}
+
+struct DuplicateCall {
+    std::uint64_t minimumBytes;
+    std::string home;
+};
+
+// A model whose finders wait for the test. The duplicate search reports its first progress
+// before it waits and, released, answers one group when it was cancelled and two otherwise.
 class FinderJobs : public ::testing::Test {
 protected:
     FinderJobs()
@@ -66,6 +82,15 @@ protected:
             row.item.id = "brokenShortcut:link";
             return std::vector{row};
         };
+        core.duplicates = [job = duplicates](std::uint64_t minimumBytes, const OrletCore::FileTree&,
+                                             const std::string& home, const OrletCore::DuplicateFinder::Progress& progress,
+                                             const OrletCore::DuplicateFinder::IsCancelled& isCancelled) {
+            progress(DuplicateProgress{0, 300, 0});
+            job->enter({minimumBytes, home});
+            if (isCancelled()) return std::vector{group(2)};
+            progress(DuplicateProgress{300, 300, 2});
+            return std::vector{group(2), group(1)};
+        };
         model = std::make_unique<AppModel>(std::move(environment));
         settle();
     }
@@ -74,6 +99,7 @@ protected:
     {
         largeOld->releaseAll();
         tidy->releaseAll();
+        duplicates->releaseAll();
     }
 
     // Gives the model a tree through a finished scan, which bumps the tree version twice.
@@ -99,6 +125,7 @@ protected:
     FakeEnvironment fake;
     std::shared_ptr<SteppedJob<OrletCore::LargeOldQuery>> largeOld = std::make_shared<SteppedJob<OrletCore::LargeOldQuery>>();
     std::shared_ptr<SteppedJob<std::string>> tidy = std::make_shared<SteppedJob<std::string>>();
+    std::shared_ptr<SteppedJob<DuplicateCall>> duplicates = std::make_shared<SteppedJob<DuplicateCall>>();
     std::shared_ptr<std::atomic<std::int32_t>> excluded = std::make_shared<std::atomic<std::int32_t>>(0);
     std::unique_ptr<AppModel> model;
 };
@@ -114,10 +141,12 @@ TEST_F(FinderJobs, WithoutATreeNoJobStarts)
 {
     model->refreshLargeOld(true);
     model->refreshTidy(true);
+    model->findDuplicates();
     settle();
     EXPECT_FALSE(model->largeOldRunning());
     EXPECT_FALSE(model->tidyRunning());
-    EXPECT_EQ(largeOld->calls() + tidy->calls(), 0u);
+    EXPECT_FALSE(model->duplicatesRunning());
+    EXPECT_EQ(largeOld->calls() + tidy->calls() + duplicates->calls(), 0u);
 }
 
 TEST_F(FinderJobs, LargeOldRunsOncePerTreeVersionUnlessForced)
@@ -240,15 +269,71 @@ TEST_F(FinderJobs, TidyRunsBothFindersOnItsThreadAndServesAChangedAge)
     ASSERT_TRUE(tidy->waitForCalls(4));
 }
 
+TEST_F(FinderJobs, DuplicateSearchReportsProgressAndStoresWhatItFound)
+{
+    scanAnotherTree();
+    model->findDuplicates();
+    EXPECT_TRUE(model->duplicatesRunning());
+    ASSERT_TRUE(duplicates->waitForCalls(1));
+    EXPECT_EQ(duplicates->thread(0), "orlet.duplicates");
+    EXPECT_EQ(duplicates->input(0).home, "/canonical" + fake.home.path());
+    EXPECT_EQ(duplicates->input(0).minimumBytes, 1'000'000u);
+    ASSERT_TRUE(waitUntil([&] { return model->duplicateProgress() == DuplicateProgress{0, 300, 0}; }));
+
+    model->setDuplicateMinimumBytes(5);
+    model->findDuplicates();
+    settle();
+    EXPECT_EQ(duplicates->calls(), 1u) << "a search is never started beside another";
+
+    duplicates->release(0);
+    ASSERT_TRUE(waitUntil([&] { return !model->duplicatesRunning(); }));
+    EXPECT_EQ(model->duplicateGroups(), (std::vector{group(2), group(1)}));
+    EXPECT_EQ(model->duplicateProgress(), (DuplicateProgress{300, 300, 2}));
+    EXPECT_TRUE(model->duplicatesSearched());
+
+    // The next search starts from no groups, keeps the last figures until its first report, and
+    // uses the minimum as it stands now.
+    model->findDuplicates();
+    EXPECT_TRUE(model->duplicateGroups().empty());
+    EXPECT_EQ(model->duplicateProgress(), (DuplicateProgress{300, 300, 2}));
+    ASSERT_TRUE(duplicates->waitForCalls(2));
+    EXPECT_EQ(duplicates->input(1).minimumBytes, 5u);
+}
+
+TEST_F(FinderJobs, CancelledDuplicateSearchKeepsWhatItConfirmed)
+{
+    model->cancelDuplicates(); // nothing to cancel yet
+    scanAnotherTree();
+    model->findDuplicates();
+    ASSERT_TRUE(duplicates->waitForCalls(1));
+    model->cancelDuplicates();
+    EXPECT_TRUE(model->duplicatesRunning()) << "running until the search itself stops";
+    duplicates->release(0);
+    ASSERT_TRUE(waitUntil([&] { return !model->duplicatesRunning(); }));
+    EXPECT_EQ(model->duplicateGroups(), std::vector{group(2)});
+    EXPECT_TRUE(model->duplicatesSearched());
+
+    scanAnotherTree();
+    EXPECT_EQ(model->duplicateGroups(), std::vector{group(2)}) << "a new scan leaves the groups until the next search";
+    model->cancelDuplicates(); // after the end: no effect on the next search
+    model->findDuplicates();
+    ASSERT_TRUE(duplicates->waitForCalls(2));
+    duplicates->release(1);
+    ASSERT_TRUE(waitUntil([&] { return !model->duplicatesRunning(); }));
+    EXPECT_EQ(model->duplicateGroups().size(), 2u);
+}
+
 TEST_F(FinderJobs, ResultsOfAModelThatIsGoneAreDropped)
 {
     scanAnotherTree();
     model->refreshLargeOld(false);
     model->refreshTidy(false);
-    ASSERT_TRUE(largeOld->waitForCalls(1) && tidy->waitForCalls(1));
+    model->findDuplicates();
+    ASSERT_TRUE(largeOld->waitForCalls(1) && tidy->waitForCalls(1) && duplicates->waitForCalls(1));
     model.reset();
     largeOld->releaseAll();
     tidy->releaseAll();
+    duplicates->releaseAll();
     settle(0.2); // would crash or trip the sanitizers when a result reached the gone model
 }
 
@@ -264,6 +349,7 @@ protected:
         environment.core.largeOld = live.largeOld;
         environment.core.emptyFolders = live.emptyFolders;
         environment.core.brokenShortcuts = live.brokenShortcuts;
+        environment.core.duplicates = live.duplicates;
         environment.core.openFileSnapshot = live.openFileSnapshot;
         model = std::make_unique<AppModel>(std::move(environment));
     }
@@ -297,15 +383,21 @@ TEST_F(LiveFinders, RowsOfEachFinderArriveInTheModel)
     const std::string big = fake.home.writeFile("Movies/big.bin", bytes(200'000, 'x'));
     fake.home.makeFolder("Projects/old/empty");
     const std::string link = fake.home.makeSymlink("Documents/gone link", home + "/Documents/missing");
+    const std::string first = fake.home.writeFile("Documents/a.dat", bytes(50'000, 'd'));
+    const std::string second = fake.home.writeFile("Documents/b.dat", bytes(50'000, 'd'));
     scanHome();
 
     model->setLargeOldQuery(OrletCore::LargeOldQuery{100'000, std::nullopt, {}});
     OrletCore::EmptyFolderFinder anyAge;
     anyAge.minimumAge = std::nullopt;
     model->setEmptyFolderFinder(anyAge);
+    model->setDuplicateMinimumBytes(10'000);
     model->refreshLargeOld(false);
     model->refreshTidy(false);
-    ASSERT_TRUE(waitUntil([&] { return !model->largeOldRunning() && !model->tidyRunning(); }));
+    model->findDuplicates();
+    ASSERT_TRUE(waitUntil([&] {
+        return !model->largeOldRunning() && !model->tidyRunning() && !model->duplicatesRunning();
+    }));
 
     EXPECT_THAT(model->largeOldRows(),
                 ElementsAre(Field(&OrletCore::LargeOldQuery::Row::item, Field(&OrletCore::DeletionItem::url, big))));
@@ -314,6 +406,10 @@ TEST_F(LiveFinders, RowsOfEachFinderArriveInTheModel)
                                   Field(&OrletCore::DeletionItem::url, home + "/Projects/old"))));
     EXPECT_THAT(model->brokenShortcutRows(), Contains(Field(&OrletCore::BrokenShortcutFinder::Row::item,
                                                             Field(&OrletCore::DeletionItem::url, link))));
+    ASSERT_EQ(model->duplicateGroups().size(), 1u);
+    EXPECT_THAT(model->duplicateGroups()[0].files,
+                UnorderedElementsAre(Field(&OrletCore::DuplicateFile::path, first), Field(&OrletCore::DuplicateFile::path, second)));
+    EXPECT_TRUE(model->duplicateProgress().has_value());
 }
 
 } // namespace

@@ -66,6 +66,10 @@ VeltraneOrlet::AppEnvironment FakeEnvironment::make(VeltraneOrlet::LaunchOptions
     core.brokenShortcuts = [](const OrletCore::FileTree&, const std::string&, const OrletCore::SafetyPolicy&) {
         return std::vector<OrletCore::BrokenShortcutFinder::Row>();
     };
+    core.duplicates = [](std::uint64_t, const OrletCore::FileTree&, const std::string&,
+                         const OrletCore::DuplicateFinder::Progress&, const OrletCore::DuplicateFinder::IsCancelled&) {
+        return std::vector<OrletCore::DuplicateGroup>();
+    };
     core.installedApps = [](const std::vector<std::string>&) { return std::vector<OrletCore::InstalledApp>(); };
     core.planUninstall = [](const OrletCore::InstalledApp& app, const std::vector<OrletCore::InstalledApp>&,
                             const OrletCore::LeftoverMatcher&, const OrletCore::SafetyPolicy&) {
