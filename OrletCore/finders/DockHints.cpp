@@ -13,14 +13,6 @@ namespace {
 
 constexpr std::string_view preferencesFile = "Library/Preferences/com.apple.dock.plist";
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The path of a file URL text, percent escapes decoded and a trailing "/" dropped
 // ("file:///A%20B/" gives "/A B"); a URL of another scheme unchanged. Nothing for a text that is
 // no URL: an empty one, a bad escape, a control character or a space.
@@ -43,22 +35,12 @@ std::optional<std::string> urlPath(std::string_view url)
         }
     }
     url = url.substr(0, url.find_first_of("?#"));
-    std::string path;
-    for (std::size_t k = 0; k < url.size(); ++k) {
-        const char c = url[k];
+    for (const char c : url)
         if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return std::nullopt;
-        if (c != '%') {
-            path += c;
-            continue;
-        }
-        if (k + 2 >= url.size()) return std::nullopt;
-        const int high = hexDigit(url[k + 1]), low = hexDigit(url[k + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        path += static_cast<char>(high * 16 + low);
-        k += 2;
-    }
-    if (path.empty()) return std::nullopt;
-    return std::string(PathComponents::trimmed(path));
+    const std::optional<std::string> path = PathComponents::percentDecoded(url);
+    if (!path) return std::nullopt;
+    if (path->empty()) return std::nullopt;
+    return std::string(PathComponents::trimmed(*path));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,8 @@ std::string_view lastComponent(std::string_view path);
 // `folder` + "/" + `name`, without doubling a slash that `folder` ends with; a bare `name` when
 // `folder` is "".
 std::string appending(std::string_view folder, std::string_view name);
+
+// The bytes of a percent-encoded path ("%20" is a space); nothing when an escape is broken.
+std::optional<std::string> percentDecoded(std::string_view text);
 
 } // namespace OrletCore::PathComponents

@@ -126,31 +126,6 @@ std::error_code writeInfoFile(int info, const std::string& name, std::string_vie
     return failed;
 }
 
-// The bytes of a percent-encoded path; nothing when an escape is broken.
-std::optional<std::string> percentDecoded(std::string_view text)
-{
-    const auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return -1;
-    };
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        const int high = digit(text[i + 1]), low = digit(text[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return out;
-}
-
 // YYYY-MM-DDThh:mm:ss in local time.
 std::optional<std::chrono::system_clock::time_point> localDate(std::string_view text)
 {
@@ -425,7 +400,7 @@ std::optional<FreedesktopTrash::Info> FreedesktopTrash::infoOf(const std::string
         const std::size_t end = std::min(rest.find('\n'), rest.size());
         const std::string_view line = rest.substr(0, end);
         rest.remove_prefix(std::min(end + 1, rest.size()));
-        if (line.starts_with("Path=") && !path) path = percentDecoded(line.substr(5));
+        if (line.starts_with("Path=") && !path) path = PathComponents::percentDecoded(line.substr(5));
         else if (line.starts_with("DeletionDate=") && !deletedAt) deletedAt = localDate(line.substr(13));
     }
     if (!path || !deletedAt) return std::nullopt;
