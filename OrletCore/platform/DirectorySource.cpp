@@ -1,5 +1,7 @@
 #include "OrletCore/platform/DirectorySource.hpp"
 
+#include "OrletCore/paths/PathComponents.hpp"
+
 #include "OrletCore/platform/FileDescriptor.hpp"
 #include "OrletCore/platform/FolderWithoutLinks.hpp"
 #include "OrletCore/platform/Realpath.hpp"
@@ -137,7 +139,7 @@ public:
     {
         close();
         if (parent) {
-            const std::string name = path.substr(path.rfind('/') + 1);
+            const std::string name(PathComponents::lastComponent(path));
             fd_ = ::openat(parent->fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         } else {
             Result<FileDescriptor> folder = openFolderWithoutLinks(path, FolderAccess::listing);

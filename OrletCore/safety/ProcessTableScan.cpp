@@ -17,7 +17,7 @@ constexpr std::size_t chunk = 4;
 
 ProcessUse useOf(const ProcessReader& reader, std::int32_t pid)
 {
-    if (auto info = reader.bsdInfo(pid)) return {pid, std::move(info->name)};
+    if (auto info = reader.bsdInfo(pid); info && !info->name.empty()) return {pid, std::move(info->name)};
     return {pid, "pid " + std::to_string(pid)};
 }
 

@@ -12,7 +12,7 @@
 // Shared by the in-use check and the snapshots that walk the whole process table.
 namespace OrletCore::ProcessTableScan {
 
-// The process with its name, or "pid " and the identifier when its facts cannot be read.
+// The process with its name, or "pid " and the identifier when its name cannot be read.
 ProcessUse useOf(const ProcessReader& reader, std::int32_t pid);
 
 // The files one process holds, with the process.

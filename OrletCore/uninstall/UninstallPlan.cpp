@@ -3,6 +3,7 @@
 #include "OrletCore/paths/FileStamp.hpp"
 #include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/Realpath.hpp"
+#include "OrletCore/safety/ProcessTableScan.hpp"
 #include "OrletCore/safety/SafetyPolicy.hpp"
 #include "OrletCore/scanning/TreeScanner.hpp"
 #include "OrletCore/support/Check.hpp"
@@ -66,8 +67,7 @@ std::vector<ProcessUse> UninstallPlan::processesRunning(const std::string& path,
         if (!executable) continue;
         const std::string visible = canonicalizer.visiblePath(*executable);
         if (!RealPath::isInside(visible, real) && !RealPath::isInside(*executable, path)) continue;
-        const auto info = reader.bsdInfo(pid);
-        processes.push_back({pid, info && !info->name.empty() ? info->name : "pid " + std::to_string(pid)});
+        processes.push_back(ProcessTableScan::useOf(reader, pid));
     }
     return processes;
 }

@@ -1,8 +1,10 @@
 #include "VeltraneOrlet/model/AppQuitter.hpp"
 
 #include "OrletCore/paths/PathCanonicalizer.hpp"
+#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/ProcessId.hpp"
 #include "OrletCore/safety/ProcessReader.hpp"
+#include "OrletCore/uninstall/UninstallPlan.hpp"
 
 #include <filesystem>
 #include <utility>
@@ -20,9 +22,8 @@ struct Copy {
 
 std::string standardised(const std::string& path)
 {
-    std::string normal = std::filesystem::path(path).lexically_normal().generic_string();
-    while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
-    return normal;
+    const std::string normal = std::filesystem::path(path).lexically_normal().generic_string();
+    return std::string(OrletCore::PathComponents::trimmed(normal));
 }
 
 // The copies of the bundle that may be asked to quit. A process is looked at by number first;
@@ -36,16 +37,12 @@ std::vector<Copy> copiesOf(const std::string& bundlePath)
     const std::int32_t self = OrletCore::platform::currentProcessId();
 
     std::vector<Copy> copies;
-    for (const std::int32_t pid : reader.allPIDs()) {
-        if (pid == self) continue;
-        const auto executable = reader.executablePath(pid);
-        if (!executable || !bundle.contains(*executable)) continue;
-        auto pinned = PinnedProcess::open(pid);
+    for (OrletCore::ProcessUse& use :
+         OrletCore::UninstallPlan::processesRunning(bundlePath, reader, OrletCore::PathCanonicalizer::shared())) {
+        auto pinned = PinnedProcess::open(use.pid);
         if (!pinned) continue;
-        const AppQuitter::Process facts{pid, pinned->owner(), pinned->executable()};
+        const AppQuitter::Process facts{use.pid, pinned->owner(), pinned->executable()};
         if (!AppQuitter::mayAsk(facts, bundle, user, self)) continue;
-        const auto info = reader.bsdInfo(pid);
-        OrletCore::ProcessUse use{pid, info && !info->name.empty() ? info->name : "pid " + std::to_string(pid)};
         copies.push_back({std::move(*pinned), std::move(use)});
     }
     return copies;
