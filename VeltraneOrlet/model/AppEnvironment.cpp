@@ -15,6 +15,9 @@
 #include <QSettings>
 #include <QString>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace VeltraneOrlet {
 namespace {
 
@@ -117,6 +120,11 @@ AppEnvironment AppEnvironment::live()
     environment.preferences = Preferences::live();
     environment.core = CoreServices::live();
     environment.desktop = {};
+    environment.unattended.exit = [](int status) {
+        // No destructor runs under worker threads that are still busy.
+        std::fflush(nullptr);
+        std::_Exit(status);
+    };
     environment.now = [] { return std::chrono::system_clock::now(); };
     return environment;
 }

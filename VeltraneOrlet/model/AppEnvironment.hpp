@@ -125,6 +125,21 @@ struct Timing {
     double onboardingPoll = 1;   // the access probe's period while access is missing
     double replan = 2;           // re-planning an uninstall after applications quit
     double lowDiskPeriod = 300;  // the low-disk check's period
+    // The unattended runs.
+    double afterScanPause = 1;       // after a scan, before the shown screen's finder starts
+    double finderPoll = 0.2;         // how often they look whether the finders are done
+    double snapshotAfterScan = 1.5;  // before the snapshot after a scan, unless "--snapshot-delay" says
+    double snapshotWithoutScan = 3;  // before the snapshot of a launch without "--scan", likewise
+};
+
+// How an unattended run ends. The windowed application fills in the snapshot; `live()` ends the
+// process at once.
+struct UnattendedEnds {
+    // Writes a picture of the main window (with its open sheet) to a PNG file; false when it could
+    // not. Empty: no picture.
+    std::function<bool(const std::string& path)> writeSnapshot;
+    // Ends the process with a status, waiting for nothing.
+    std::function<void(int status)> exit;
 };
 
 // Everything the model is built from.
@@ -137,6 +152,7 @@ struct AppEnvironment {
     CoreServices core;
     Desktop desktop;
     Timing timing;
+    UnattendedEnds unattended;
     std::function<std::chrono::system_clock::time_point()> now;
     // The timings collector, present only with "--diagnostics"; it outlives the model. Its
     // watchdog pings the main thread, so the windowed application sets it once its application

@@ -222,7 +222,10 @@ private:
 
     void bumpTreeVersion() { treeVersion_.set(*this, treeVersion_.get() + 1); }
     void scheduleLaunchScan();
+    // The unattended runs: after a scan, the shown screen's finder, then the snapshot and the exit.
     void afterScanQA();
+    void snapshotOnceFindersAreDone();
+    void endUnattendedRun();
     void restartAlertLoop();
     // Run once more after a job when a request came while it ran and the job's inputs are stale.
     void afterLargeOld(const OrletCore::LargeOldQuery& computed);

@@ -3,28 +3,63 @@
 #include "VeltraneOrlet/model/Diagnostics.hpp"
 #include "VeltraneOrlet/model/MainThread.hpp"
 
-#include <QCoreApplication>
-
 namespace VeltraneOrlet {
 namespace {
 
-// The pause after a scan before an unattended run goes on, so what the scan's end set off settles.
-constexpr double afterScanPause = 1;
+bool unattended(const LaunchOptions& options)
+{
+    return options.snapshotPath.has_value() || options.quitAfterScan;
+}
 
 } // namespace
 
-// Takes the window snapshot when one was asked for and no scan will come to trigger it.
-void AppModel::scheduleSnapshotWithoutScan() {}
+// A launch without "--scan": a wait, then the snapshot and, with "--quit-after-scan", the end.
+void AppModel::scheduleSnapshotWithoutScan()
+{
+    if (options_.scanPath || !unattended(options_)) return;
+    MainThread::after(options_.snapshotDelay.value_or(environment_.timing.snapshotWithoutScan), this,
+                      [this] { endUnattendedRun(); });
+}
 
-// After a scan: with "--quit-after-scan", a pause, then the diagnostics file and the end of the
-// event loop with status 0.
+// After every applied scan result, finished or cancelled: a pause, the finder of the screen being
+// shown, a wait until every finder is done, then the snapshot and, with "--quit-after-scan", the end.
+// Nothing cancels a run; a later scan starts a run of its own.
 void AppModel::afterScanQA()
 {
-    if (!options_.quitAfterScan) return;
-    MainThread::after(afterScanPause, this, [this] {
-        if (environment_.diagnostics) environment_.diagnostics->write();
-        QCoreApplication::exit(0);
+    if (!unattended(options_)) return;
+    MainThread::after(environment_.timing.afterScanPause, this, [this] {
+        switch (screen()) {
+        case Screen::duplicates: findDuplicates(); break;
+        case Screen::large: refreshLargeOld(false); break;
+        case Screen::tidy: refreshTidy(false); break;
+        case Screen::overview:
+        case Screen::map:
+        case Screen::uninstall:
+        case Screen::journal: break;
+        }
+        snapshotOnceFindersAreDone();
     });
+}
+
+void AppModel::snapshotOnceFindersAreDone()
+{
+    if (duplicatesRunning() || largeOldRunning() || tidyRunning()) {
+        MainThread::after(environment_.timing.finderPoll, this, [this] { snapshotOnceFindersAreDone(); });
+        return;
+    }
+    MainThread::after(options_.snapshotDelay.value_or(environment_.timing.snapshotAfterScan), this,
+                      [this] { endUnattendedRun(); });
+}
+
+// A picture that cannot be taken does not stop the run. The exit skips everything that runs when
+// the event loop ends, so the diagnostics file is written here.
+void AppModel::endUnattendedRun()
+{
+    if (options_.snapshotPath && environment_.unattended.writeSnapshot)
+        environment_.unattended.writeSnapshot(*options_.snapshotPath);
+    if (!options_.quitAfterScan) return;
+    if (environment_.diagnostics) environment_.diagnostics->write();
+    if (environment_.unattended.exit) environment_.unattended.exit(0);
 }
 
 } // namespace VeltraneOrlet

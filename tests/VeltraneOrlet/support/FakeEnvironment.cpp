@@ -92,6 +92,16 @@ VeltraneOrlet::AppEnvironment FakeEnvironment::make(VeltraneOrlet::LaunchOptions
     };
     core.trash = CoreServices::live().trash;
     core.restore = CoreServices::live().restore;
+    // Unattended runs: short waits, a snapshot and an exit that are only written down.
+    environment.timing.afterScanPause = 0.01;
+    environment.timing.finderPoll = 0.01;
+    environment.timing.snapshotAfterScan = 0.02;
+    environment.timing.snapshotWithoutScan = 0.02;
+    environment.unattended.writeSnapshot = [log](const std::string& path) {
+        log->add("snapshot " + path);
+        return true;
+    };
+    environment.unattended.exit = [log](int status) { log->add("exit " + std::to_string(status)); };
     environment.now = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000)); };
     return environment;
 }

@@ -42,7 +42,8 @@ struct ServiceLog {
 };
 
 // An environment of fakes in a temporary home: a fixed volume, a Trash of 4096 bytes, access
-// as `access` answers, scans that only record their root, and preferences in memory.
+// as `access` answers, scans that only record their root, and preferences in memory. An unattended
+// run's snapshot and exit only write "snapshot PATH" and "exit STATUS" into the log.
 struct FakeEnvironment {
     OrletTest::TempHome home;
     std::shared_ptr<ServiceLog> log = std::make_shared<ServiceLog>();
