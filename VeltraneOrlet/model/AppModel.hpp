@@ -230,6 +230,11 @@ private:
     // Run once more after a job when a request came while it ran and the job's inputs are stale.
     void afterLargeOld(const OrletCore::LargeOldQuery& computed);
     void afterTidy(std::optional<double> computedMinimumAge);
+    // Moving to the Trash and putting back: what a finished session changes, in its order.
+    void finishTrash(OrletCore::DeletionReport report);
+    void applyMoves(const OrletCore::DeletionReport& report);
+    void pruneDuplicates(const OrletCore::DeletionReport& report);
+    void afterPutBack();
 
     // Constants, in the order they are built.
     AppEnvironment environment_;

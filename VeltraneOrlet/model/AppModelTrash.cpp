@@ -1,35 +1,191 @@
 #include "VeltraneOrlet/model/AppModel.hpp"
 
-namespace VeltraneOrlet {
+#include "OrletCore/paths/PathCanonicalizer.hpp"
+#include "OrletCore/paths/PathComponents.hpp"
+#include "OrletCore/platform/Uuid.hpp"
 
-// Drops blocked items and publishes the rest as a confirmation request.
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+namespace VeltraneOrlet {
+namespace {
+
+// The banner after putting one entry back. An item that came back but whose journal entry could
+// not be written says so, or the journal would still offer it as restorable without a word.
+std::string entryMessage(const OrletCore::PutBackResult& result)
+{
+    if (result.restored) {
+        std::string message = "Put back: " + result.title;
+        if (result.reason) message += " (" + *result.reason + ")";
+        return message;
+    }
+    return "Could not put back " + result.title + ": " + result.reason.value_or("");
+}
+
+// The banner after putting a session back: how many came back, and how many did not.
+std::string sessionMessage(const std::vector<OrletCore::PutBackResult>& results)
+{
+    std::int64_t restored = 0;
+    std::optional<std::string> restoredReason;
+    for (const OrletCore::PutBackResult& result : results) {
+        if (!result.restored) continue;
+        ++restored;
+        if (result.reason && !restoredReason) restoredReason = result.reason;
+    }
+    const auto failed = static_cast<std::int64_t>(results.size()) - restored;
+
+    std::string message = "Put back " + std::to_string(restored) + (restored == 1 ? " item" : " items");
+    if (restoredReason) message += " (" + *restoredReason + ")";
+    if (failed > 0) message += "; " + std::to_string(failed) + " could not be put back (see the journal)";
+    return message;
+}
+
+} // namespace
+
+// Drops blocked items and publishes the rest as a confirmation request with an identity of its
+// own, so that the same items asked for twice open the sheet twice.
 void AppModel::requestTrash(const std::vector<OrletCore::DeletionItem>& items)
 {
-    (void)items;
+    std::vector<OrletCore::DeletionItem> selectable;
+    std::copy_if(items.begin(), items.end(), std::back_inserter(selectable),
+                 [](const OrletCore::DeletionItem& item) { return item.isSelectable(); });
+    if (selectable.empty()) return; // a pending request stays
+    confirmRequest_.set(*this, ConfirmRequest{OrletCore::platform::randomUuid(), std::move(selectable)});
 }
 
-// Runs one trash session over the confirmed items, then applies its report.
-void AppModel::confirmTrash() {}
+// Consumes the pending request and runs one trash session over its items on the session's own
+// thread. One session at a time: while one runs, a confirmation does nothing and the request
+// stays pending, so a second run can neither end the first one's banner nor escape its stop.
+void AppModel::confirmTrash()
+{
+    if (!confirmRequest() || isDeleting()) return;
+    const std::vector<OrletCore::DeletionItem> items = confirmRequest()->items;
+    confirmRequest_.set(*this, std::nullopt);
+    isDeleting_.set(*this, true);
+    auto handle = std::make_shared<OrletCore::ScanCancellation>();
+    deletionCancellation_.set(*this, handle);
+
+    session_->registerItems(items);
+    std::vector<std::string> ids;
+    ids.reserve(items.size());
+    for (const OrletCore::DeletionItem& item : items) ids.push_back(item.id);
+
+    session_->run(
+        ids,
+        [hop = hop(), handle](std::int64_t, const OrletCore::DeletionItem& item) {
+            hop([handle, title = item.title](AppModel& model) {
+                if (model.isDeleting() && model.deletionCancellation_.get() == handle)
+                    model.deletingTitle_.set(model, title);
+            });
+        },
+        [handle] { return handle->isCancelled(); },
+        [hop = hop()](OrletCore::DeletionReport report) {
+            hop([report = std::move(report)](AppModel& model) mutable { model.finishTrash(std::move(report)); });
+        });
+}
+
+// Brings every piece of state the session changed up to date, in this order, then shows the
+// report and reads the journal and the volume again.
+void AppModel::finishTrash(OrletCore::DeletionReport report)
+{
+    applyMoves(report);
+    pruneDuplicates(report);
+    if (uninstallPlan()) {
+        const OrletCore::InstalledApp app = uninstallPlan()->app;
+        loadApps();
+        planUninstall(app);
+    }
+    refreshLargeOld(true);
+    refreshTidy(true);
+    isDeleting_.set(*this, false);
+    deletingTitle_.set(*this, std::nullopt);
+    lastReport_.set(*this, std::move(report));
+    journalEntries_.set(*this, journal_->entries());
+    refreshVolume();
+}
+
+// Detaches what moved from a new copy of the tree, which then replaces the old one: work that
+// holds the old tree keeps it unchanged.
+void AppModel::applyMoves(const OrletCore::DeletionReport& report)
+{
+    if (!tree() || report.moved.empty()) return;
+
+    std::vector<std::int64_t> found;
+    found.reserve(report.moved.size());
+    for (const OrletCore::DeletionReport::Moved& moved : report.moved)
+        if (const auto index = tree()->indexOfPath(moved.path, OrletCore::PathCanonicalizer::shared()))
+            found.push_back(*index); // a path the tree does not hold is passed over
+    auto edited = std::make_shared<OrletCore::FileTree>(tree()->clone());
+    edited->remove(found);
+
+    const std::string dataVolume = environment_.core.dataVolumePath();
+    if (scanRoot() == dataVolume)
+        if (const auto figures = environment_.core.readVolume(dataVolume))
+            coverage_.set(*this, OrletCore::Coverage(figures->used, *edited)); // unreadable: the old coverage stays
+    tree_.set(*this, std::move(edited));
+    bumpTreeVersion();
+}
+
+// Takes what moved out of the duplicate groups: the copies that moved and the copies inside a
+// folder that moved, which went to the Trash with it. A group keeps its size and suggestion while
+// two or more of its copies remain, and goes otherwise.
+void AppModel::pruneDuplicates(const OrletCore::DeletionReport& report)
+{
+    std::unordered_set<std::string> moved;
+    for (const OrletCore::DeletionReport::Moved& entry : report.moved) moved.insert(entry.path);
+    const auto wentToTrash = [&moved](const OrletCore::DuplicateFile& file) {
+        if (moved.empty()) return false;
+        for (std::string path = file.path; !path.empty() && path != "/"; path = OrletCore::PathComponents::parent(path))
+            if (moved.contains(path)) return true;
+        return false;
+    };
+
+    std::vector<OrletCore::DuplicateGroup> kept;
+    kept.reserve(duplicateGroups().size());
+    for (OrletCore::DuplicateGroup group : duplicateGroups()) {
+        std::erase_if(group.files, wentToTrash);
+        if (group.files.size() >= 2) kept.push_back(std::move(group));
+    }
+    duplicateGroups_.set(*this, std::move(kept));
+}
 
 // Stops the running trash session after the item it is working on.
-void AppModel::cancelDeletion() {}
+void AppModel::cancelDeletion()
+{
+    if (deletionCancellation_.get()) deletionCancellation_.get()->cancel();
+}
 
-// The journal entries that can still be put back.
+// The journal entries that can still be put back; the journal is read on every call.
 std::set<std::string> AppModel::restorableIDs() const
 {
-    return {};
+    std::set<std::string> ids;
+    for (const OrletCore::JournalEntry& entry : journal_->restorable()) ids.insert(entry.id);
+    return ids;
 }
 
-// Puts back one journaled item.
+// Puts back one journaled item; an id that is not restorable changes nothing.
 void AppModel::putBackEntry(const std::string& id)
 {
-    (void)id;
+    const std::optional<OrletCore::PutBackResult> result = putBackService_->putBackEntry(id);
+    if (!result) return;
+    putBackMessage_.set(*this, entryMessage(*result));
+    afterPutBack();
 }
 
-// Puts back every restorable item of a session.
+// Puts back every restorable item of a session, also when none is left.
 void AppModel::putBackSession(const std::string& sessionID)
 {
-    (void)sessionID;
+    putBackMessage_.set(*this, sessionMessage(putBackService_->putBackSession(sessionID)));
+    afterPutBack();
+}
+
+// Restored items are not added back to the tree; the bump lets the map and the lists catch up.
+void AppModel::afterPutBack()
+{
+    journalEntries_.set(*this, journal_->entries());
+    refreshVolume();
+    if (tree()) bumpTreeVersion();
 }
 
 } // namespace VeltraneOrlet
