@@ -22,4 +22,20 @@ inline constexpr const char* trayShowWindow = "Show Veltrane Pellum";
 // The folder chooser of "Scan a Folder…".
 inline constexpr const char* chooseFolderMessage = "Choose a folder to map.";
 
+// The map.
+inline constexpr const char* mapTitle = "Map";
+inline constexpr const char* mapScanning = "Scanning\u2026 tiles fill in as folders are measured";
+inline constexpr const char* mapHint = "Click a folder to open it. Right-click for actions.";
+inline constexpr const char* mapEmpty = "Scan to see where your disk space went.";
+inline constexpr const char* dataVolumeName = "This Mac\u2019s disk";
+inline constexpr const char* smallerItemsIn = " smaller items in ";               // after the count
+inline constexpr const char* notMeasuredReadout = "Not measured: snapshots, system and hidden data; ";
+inline constexpr const char* itemsNotRead = " items could not be read";          // after the count
+inline constexpr const char* revealInFinder = "Reveal in Finder";
+inline constexpr const char* openInMapBefore = "Open \u201c";                   // then the folder's name
+inline constexpr const char* openInMapAfter = "\u201d in the Map";
+inline constexpr const char* moveToTrash = "Move to Trash\u2026";
+inline constexpr const char* moveToTrashBlocked = "Move to Trash\u2026 \u2014 "; // then the reason
+inline constexpr const char* nothingToDoHere = "Nothing to do here";
+
 } // namespace VeltraneOrlet::Texts

@@ -1,0 +1,85 @@
+#include "VeltraneOrlet/views/map/MapLayoutJob.hpp"
+
+#include "VeltraneOrlet/model/MainThread.hpp"
+
+#include "OrletCore/treemap/TreemapModel.hpp"
+
+#include <QThreadPool>
+
+#include <utility>
+
+namespace VeltraneOrlet {
+namespace {
+
+constexpr std::int64_t maxDepth = 3;
+constexpr std::int64_t tileLimit = 6000;
+
+} // namespace
+
+MapLayoutJob::Operations MapLayoutJob::Operations::live()
+{
+    Operations operations;
+    operations.layout = [](const Input& input) {
+        return OrletCore::TreemapModel::tiles(*input.tree, input.focus, input.rect, maxDepth, input.coverage, tileLimit);
+    };
+    return operations;
+}
+
+MapLayoutJob::MapLayoutJob(Operations operations, std::function<void(Tiles, double)> finished, QObject* parent)
+    : QObject(parent),
+      operations_(std::move(operations)),
+      finished_(std::move(finished)),
+      token_(std::make_shared<MapLayoutJob*>(this))
+{
+}
+
+MapLayoutJob::~MapLayoutJob()
+{
+    token_.reset(); // a layout still running finishes on its own; its result goes nowhere
+}
+
+void MapLayoutJob::request(const MapLayoutKey& key, Input input)
+{
+    newest_ = key;
+    Request request{key, std::move(input), Clock::now()};
+    if (!running_) {
+        start(std::move(request));
+    } else if (*running_ == key) {
+        waiting_.reset(); // the running layout is the one wanted after all
+    } else {
+        waiting_ = std::move(request);
+    }
+}
+
+void MapLayoutJob::drop(const MapLayoutKey& key)
+{
+    newest_ = key;
+    waiting_.reset();
+}
+
+void MapLayoutJob::start(Request request)
+{
+    running_ = request.key;
+    QThreadPool* pool = operations_.pool != nullptr ? operations_.pool : QThreadPool::globalInstance();
+    pool->start([layout = operations_.layout, token = std::weak_ptr<MapLayoutJob*>(token_), request = std::move(request)] {
+        auto tiles = std::make_shared<Tiles>(layout(request.input));
+        MainThread::post([token, key = request.key, askedAt = request.askedAt, tiles] {
+            if (const std::shared_ptr<MapLayoutJob*> job = token.lock()) (*job)->arrived(key, askedAt, std::move(*tiles));
+        });
+    });
+}
+
+void MapLayoutJob::arrived(const MapLayoutKey& key, Clock::time_point askedAt, Tiles tiles)
+{
+    running_.reset();
+    // A layout that waited was asked for after this one, which is therefore stale.
+    if (waiting_) {
+        start(*std::exchange(waiting_, std::nullopt));
+        return;
+    }
+    if (newest_ != key) return;
+    const double milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - askedAt).count();
+    finished_(std::move(tiles), milliseconds);
+}
+
+} // namespace VeltraneOrlet

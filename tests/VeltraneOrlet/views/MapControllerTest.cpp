@@ -1,0 +1,515 @@
+// The Map screen's state and rules without its widgets: layouts on the pool, the focus, hover,
+// drill-in, the header's and readout's texts, the progressive canvas and the context menu.
+
+#include "VeltraneOrlet/views/map/MapController.hpp"
+
+#include "VeltraneOrlet/model/AppModel.hpp"
+#include "VeltraneOrlet/model/Diagnostics.hpp"
+
+#include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
+#include "tests/VeltraneOrlet/support/SteppedJob.hpp"
+
+#include "OrletCore/treemap/TreemapModel.hpp"
+#include "tests/support/TreeFixture.hpp"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace VeltraneOrlet {
+namespace {
+
+using namespace VeltraneOrletTest;
+using OrletCore::TreemapTile;
+using ::testing::ElementsAre;
+
+constexpr const char* dataVolume = "/System/Volumes/Data";
+
+// What a fake layout was asked for.
+struct LayoutCall {
+    const OrletCore::FileTree* tree;
+    std::int64_t focus;
+    OrletCore::TreemapRect rect;
+    bool coverage;
+    bool onMainThread;
+};
+
+// A model over fake services whose scans the test completes with its own trees, and a map on it.
+struct MapFixture {
+    FakeEnvironment fake;
+    std::unique_ptr<Diagnostics> diagnostics;
+    std::unique_ptr<AppModel> model;
+    std::vector<std::string> revealed;
+    std::unique_ptr<MapController> map;
+
+    explicit MapFixture(MapLayoutJob::Operations layout = MapLayoutJob::Operations::live(),
+                        const std::function<void(AppEnvironment&)>& adjust = {})
+    {
+        AppEnvironment environment = fake.make();
+        environment.core.readVolume = [](const std::string&) {
+            return std::optional<OrletCore::VolumeInfo>({20'000'000'000, 10'000'000'000, 10'000'000'000, 9'000'000'000});
+        };
+        if (adjust) adjust(environment);
+        if (environment.options.diagnosticsPath) {
+            diagnostics = std::make_unique<Diagnostics>(*environment.options.diagnosticsPath);
+            environment.diagnostics = diagnostics.get();
+        }
+        model = std::make_unique<AppModel>(std::move(environment));
+        map = std::make_unique<MapController>(
+            *model, MapController::Operations{std::move(layout), [this](const std::string& path) { revealed.push_back(path); }});
+    }
+
+    std::size_t scans()
+    {
+        std::lock_guard guard(fake.log->lock);
+        return fake.log->scanCompletions.size();
+    }
+    // Starts a scan of `root` and ends it with `tree`.
+    void scan(const std::string& root, OrletCore::FileTree tree, bool cancelled = false)
+    {
+        const std::size_t n = scans();
+        model->startScan(root);
+        ASSERT_EQ(scans(), n + 1);
+        CoreServices::ScanCompletion completion;
+        {
+            std::lock_guard guard(fake.log->lock);
+            completion = fake.log->scanCompletions.at(n);
+        }
+        completion({std::move(tree), cancelled, {}, std::nullopt, 0});
+        ASSERT_TRUE(waitUntil([&] { return model->scanState() != AppModel::ScanState::scanning; }));
+    }
+    void report(const OrletCore::ScanProgress& progress)
+    {
+        CoreServices::ScanProgressHandler handler;
+        {
+            std::lock_guard guard(fake.log->lock);
+            handler = fake.log->scanProgress.back();
+        }
+        handler(progress);
+    }
+    // Waits for the layout of the current key.
+    bool laidOut()
+    {
+        return waitUntil([&] { return !map->tiles().empty(); });
+    }
+    std::int64_t node(const std::string& path) const
+    {
+        for (std::int64_t i = 0; i < model->tree()->count(); ++i)
+            if (model->tree()->walkedPath(i) == path) return i;
+        ADD_FAILURE() << "no node " << path;
+        return 0;
+    }
+    // The tile of a node in the current layout.
+    std::optional<TreemapTile> tileOf(std::int64_t node) const
+    {
+        for (const TreemapTile& tile : map->tiles())
+            if (const std::int64_t* index = tile.content.nodeIndex(); index != nullptr && *index == node) return tile;
+        return std::nullopt;
+    }
+    // A point that hits the tile itself: the middle of an unopened tile, the middle of an opened
+    // folder's label strip.
+    static QPointF centre(const TreemapTile& tile)
+    {
+        const double y = tile.showsChildren ? OrletCore::TreemapModel::headerHeight / 2 : tile.rect.height / 2;
+        return {tile.rect.x + tile.rect.width / 2, tile.rect.y + y};
+    }
+};
+
+// A layout that records what it was asked for and waits on the pool until the test lets it go.
+struct SlowLayout {
+    std::shared_ptr<SteppedJob<LayoutCall>> job = std::make_shared<SteppedJob<LayoutCall>>();
+    std::shared_ptr<std::vector<std::string>> threads = std::make_shared<std::vector<std::string>>();
+
+    MapLayoutJob::Operations operations() const
+    {
+        MapLayoutJob::Operations live = MapLayoutJob::Operations::live();
+        return {[job = job, live](const MapLayoutJob::Input& input) {
+                    job->enter({input.tree.get(), input.focus, input.rect, input.coverage.has_value(),
+                                QThread::currentThread() == QCoreApplication::instance()->thread()});
+                    return live.layout(input);
+                },
+                nullptr};
+    }
+    ~SlowLayout() { job->releaseAll(); }
+};
+
+OrletCore::FileTree musicTree(const std::string& root)
+{
+    return OrletTest::makeTree(root, {{"Music/a.mp3", 3'000'000'000},
+                                      {"Music/b.mp3", 2'000'000'000},
+                                      {"Docs/sub/x.txt", 1'000'000'000},
+                                      {"Docs/y.txt", 500'000'000},
+                                      {"App.app", 0, OrletCore::NodeFlags::folder | OrletCore::NodeFlags::package},
+                                      {"App.app/Contents/bin", 400'000'000},
+                                      {"empty", 0, OrletCore::NodeFlags::folder},
+                                      {"file.txt", 100'000'000}});
+}
+
+TEST(MapLayout, NewestKeyWinsAndOlderResultsAreDropped)
+{
+    SlowLayout slow;
+    MapFixture f(slow.operations());
+    f.scan("/r", musicTree("/r"));
+    const std::int64_t music = f.node("/r/Music"), docs = f.node("/r/Docs");
+
+    f.map->setCanvasSize({400, 300});
+    ASSERT_TRUE(slow.job->waitForCalls(1));
+    EXPECT_EQ(f.map->layoutKey(), (MapLayoutKey{0, 400, 300, f.model->treeVersion()}));
+    EXPECT_EQ(slow.job->input(0).tree, f.model->tree().get()) << "the model's tree itself, never a copy";
+    EXPECT_FALSE(slow.job->input(0).onMainThread);
+    EXPECT_EQ(slow.job->input(0).rect, (OrletCore::TreemapRect{0, 0, 384, 284}));
+
+    // Two more keys while the first runs: the first waits behind, the second replaces it.
+    f.map->setFocus(music);
+    f.map->setFocus(docs);
+    settle(0.05);
+    EXPECT_EQ(slow.job->calls(), 1u) << "one layout at a time";
+    slow.job->release(0);
+    ASSERT_TRUE(slow.job->waitForCalls(2));
+    EXPECT_EQ(slow.job->input(1).focus, docs) << "the key in between is never laid out";
+    settle(0.05);
+    EXPECT_TRUE(f.map->tiles().empty()) << "the first key's result is stale";
+    slow.job->release(1);
+    ASSERT_TRUE(f.laidOut());
+    EXPECT_TRUE(f.tileOf(f.node("/r/Docs/sub"))) << "the tiles are the newest key's";
+
+    // A fraction of a point is no new key; a key that comes back while it runs is that layout.
+    const std::size_t calls = slow.job->calls();
+    f.map->setCanvasSize({400.6, 300.2});
+    settle(0.05);
+    EXPECT_EQ(slow.job->calls(), calls);
+    f.map->setFocus(music);
+    ASSERT_TRUE(slow.job->waitForCalls(calls + 1));
+    f.map->setFocus(docs);
+    f.map->setFocus(music);
+    slow.job->release(calls);
+    ASSERT_TRUE(f.laidOut() && waitUntil([&] { return f.tileOf(f.node("/r/Music/a.mp3")).has_value(); }));
+    settle(0.05);
+    EXPECT_EQ(slow.job->calls(), calls + 1);
+}
+
+TEST(MapLayout, CanvasSizesAndTheCoverageTile)
+{
+    SlowLayout recorded;
+    recorded.job->releaseAll();
+    MapFixture f(recorded.operations());
+    f.scan(dataVolume, musicTree(dataVolume));
+    struct Case {
+        QSizeF size;
+        std::optional<OrletCore::TreemapRect> layout; // nothing: no layout, no tiles
+    };
+    const Case cases[] = {
+        {{20, 400}, std::nullopt},
+        {{400, 20}, std::nullopt},
+        {{21, 21}, OrletCore::TreemapRect{0, 0, 5, 5}},
+        {{600.5, 400}, OrletCore::TreemapRect{0, 0, 584.5, 384}},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = recorded.job->calls();
+        f.map->setCanvasSize(c.size);
+        settle(0.05);
+        ASSERT_EQ(recorded.job->calls(), before + (c.layout ? 1 : 0)) << c.size.width() << " by " << c.size.height();
+        if (c.layout) {
+            EXPECT_EQ(recorded.job->input(before).rect, *c.layout);
+        } else {
+            EXPECT_TRUE(f.map->tiles().empty());
+        }
+    }
+    ASSERT_TRUE(f.laidOut());
+    const auto notMeasured = [&] {
+        return std::count_if(f.map->tiles().begin(), f.map->tiles().end(), [](const TreemapTile& tile) {
+            return std::holds_alternative<TreemapTile::Content::NotMeasured>(tile.content.value);
+        });
+    };
+    EXPECT_EQ(notMeasured(), 1) << "at the root of a data-volume scan";
+    EXPECT_TRUE(recorded.job->input(recorded.job->calls() - 1).coverage);
+    f.map->setFocus(f.node(std::string(dataVolume) + "/Music"));
+    EXPECT_TRUE(waitUntil([&] { return notMeasured() == 0; })) << "nowhere below it";
+    EXPECT_FALSE(recorded.job->input(recorded.job->calls() - 1).coverage);
+}
+
+// The focus goes back to the root before the next layout is keyed when its folder was detached,
+// so the detached folder is never laid out; a scan in between keeps the focus.
+TEST(MapLayout, DetachedFocusReturnsToTheRootBeforeTheLayout)
+{
+    SlowLayout slow;
+    slow.job->releaseAll();
+    MapFixture f(slow.operations());
+    f.scan("/r", musicTree("/r"));
+    f.map->setCanvasSize({400, 300});
+    const std::int64_t docs = f.node("/r/Docs"), sub = f.node("/r/Docs/sub");
+    f.map->setFocus(sub);
+    ASSERT_TRUE(waitUntil([&] { return slow.job->calls() == 2; }));
+
+    // The same shape again with Docs detached: its index is still below the count.
+    OrletCore::FileTree edited = musicTree("/r");
+    edited.remove({docs});
+    f.model->startScan("/r");
+    EXPECT_EQ(f.map->focus(), sub) << "no tree while the scan runs: the focus waits";
+    std::size_t before = slow.job->calls();
+    {
+        CoreServices::ScanCompletion completion;
+        {
+            std::lock_guard guard(f.fake.log->lock);
+            completion = f.fake.log->scanCompletions.back();
+        }
+        completion({std::move(edited), false, {}, std::nullopt, 0});
+    }
+    ASSERT_TRUE(waitUntil([&] { return slow.job->calls() > before; }));
+    EXPECT_EQ(f.map->focus(), 0);
+    for (std::size_t i = before; i < slow.job->calls(); ++i) EXPECT_EQ(slow.job->input(i).focus, 0) << i;
+    EXPECT_EQ(f.map->layoutKey()->focus, 0);
+
+    // An attached focus survives a new version.
+    f.scan("/r", musicTree("/r"));
+    f.map->setFocus(f.node("/r/Music"));
+    f.scan("/r", musicTree("/r"));
+    EXPECT_EQ(f.map->focus(), f.node("/r/Music"));
+}
+
+TEST(MapInteraction, HoverClickAndBreadcrumbs)
+{
+    MapFixture f;
+    f.scan("/home/ann/r/", musicTree("/home/ann/r"));
+    EXPECT_EQ(f.map->displayRoot(), "r") << "trailing slashes ignored";
+    f.map->setCanvasSize({800, 600});
+    ASSERT_TRUE(f.laidOut());
+    EXPECT_THAT(f.map->breadcrumbs(), ElementsAre(0));
+
+    const std::int64_t docs = f.node("/home/ann/r/Docs"), sub = f.node("/home/ann/r/Docs/sub");
+    const std::int64_t file = f.node("/home/ann/r/file.txt"), x = f.node("/home/ann/r/Docs/sub/x.txt");
+    std::vector<std::pair<QRectF, QRectF>> repaints;
+    QObject::connect(f.map.get(), &MapController::hoveredChanged,
+                     [&](QRectF previous, QRectF current) { repaints.emplace_back(previous, current); });
+
+    const TreemapTile fileTile = *f.tileOf(file);
+    f.map->hoverAt(MapFixture::centre(fileTile));
+    ASSERT_TRUE(f.map->hovered());
+    EXPECT_EQ(f.map->hovered()->id, file);
+    f.map->hoverAt(MapFixture::centre(fileTile) + QPointF(0.5, 0));
+    EXPECT_EQ(repaints.size(), 1u) << "the same tile again repaints nothing";
+    f.map->hoverAt(std::nullopt);
+    EXPECT_FALSE(f.map->hovered()) << "the pointer left";
+    ASSERT_EQ(repaints.size(), 2u);
+    EXPECT_EQ(repaints[1].first, QRectF(fileTile.rect.x, fileTile.rect.y, fileTile.rect.width, fileTile.rect.height));
+    EXPECT_TRUE(repaints[1].second.isEmpty());
+
+    f.map->clickAt(MapFixture::centre(fileTile));
+    EXPECT_EQ(f.map->focus(), 0) << "a file's folder is already the focus";
+    f.map->clickAt(MapFixture::centre(*f.tileOf(x)));
+    EXPECT_EQ(f.map->focus(), sub) << "a file in an opened subfolder opens that subfolder";
+    EXPECT_THAT(f.map->breadcrumbs(), ElementsAre(0, docs, sub));
+
+    // A completed layout clears the highlight.
+    ASSERT_TRUE(waitUntil([&] { return f.map->layoutKey()->focus == sub && f.tileOf(x).has_value(); }));
+    f.map->hoverAt(MapFixture::centre(*f.tileOf(x)));
+    ASSERT_TRUE(f.map->hovered());
+    f.map->setCanvasSize({700, 600});
+    ASSERT_TRUE(waitUntil([&] { return !f.map->hovered().has_value(); }));
+
+    f.map->setFocus(f.map->breadcrumbs().front());
+    EXPECT_EQ(f.map->focus(), 0) << "the first crumb goes back to the root";
+}
+
+TEST(MapInteraction, DrillInTargets)
+{
+    MapFixture f;
+    f.scan("/r", musicTree("/r"));
+    const auto tile = [&](TreemapTile::Content content) {
+        TreemapTile made;
+        made.content = content;
+        return made;
+    };
+    const std::int64_t docs = f.node("/r/Docs");
+    struct Case {
+        const char* name;
+        std::int64_t focus;
+        TreemapTile tile;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {"a folder with content opens", 0, tile(TreemapTile::Content::node(docs)), docs},
+        {"a package shows its parent", docs, tile(TreemapTile::Content::node(f.node("/r/App.app"))), 0},
+        {"an empty folder shows its parent", docs, tile(TreemapTile::Content::node(f.node("/r/empty"))), 0},
+        {"a file in a deeper folder shows that folder", 0, tile(TreemapTile::Content::node(f.node("/r/Docs/y.txt"))), docs},
+        {"the root has no parent to show", docs, tile(TreemapTile::Content::node(0)), 0},
+        {"smaller items do nothing", docs, tile(TreemapTile::Content::smallerItems(0, 3)), docs},
+        {"the not-measured tile does nothing", docs, tile(TreemapTile::Content::notMeasured(2)), docs},
+        {"a node of another tree does nothing", docs, tile(TreemapTile::Content::node(9999)), docs},
+    };
+    for (const Case& c : cases) {
+        f.map->setFocus(c.focus);
+        f.map->drillInto(c.tile);
+        EXPECT_EQ(f.map->focus(), c.expected) << c.name;
+    }
+}
+
+TEST(MapReadout, TitlesAndShares)
+{
+    MapFixture f;
+    f.scan(dataVolume, OrletTest::makeTree(dataVolume, {{"Users/ann/Music/a.mp3", 1'250'000'000},
+                                                         {"Users/ann/Music/b.mp3", 1'250'000'000},
+                                                         {"Users/ann/empty", 0, OrletCore::NodeFlags::folder}}));
+    ASSERT_TRUE(f.model->coverage());
+    const std::int64_t music = f.node(std::string(dataVolume) + "/Users/ann/Music");
+    const std::int64_t a = f.node(std::string(dataVolume) + "/Users/ann/Music/a.mp3");
+    const auto tile = [](TreemapTile::Content content, std::uint64_t bytes) {
+        TreemapTile made;
+        made.content = content;
+        made.bytes = bytes;
+        return made;
+    };
+    EXPECT_EQ(f.map->displayRoot(), "This Mac\u2019s disk");
+
+    struct Case {
+        std::int64_t focus;
+        TreemapTile tile;
+        std::string title;
+        std::string share;
+    };
+    const Case cases[] = {
+        {0, tile(TreemapTile::Content::node(a), 1'250'000'000), std::string(dataVolume) + "/Users/ann/Music/a.mp3", "12.5%"},
+        {music, tile(TreemapTile::Content::node(a), 1'250'000'000), std::string(dataVolume) + "/Users/ann/Music/a.mp3", "50.0%"},
+        {9999, tile(TreemapTile::Content::node(a), 1'250'000'000), std::string(dataVolume) + "/Users/ann/Music/a.mp3", "12.5%"},
+        {music, tile(TreemapTile::Content::smallerItems(music, 37), 1), "37 smaller items in Music", "0.0%"},
+        {0, tile(TreemapTile::Content::notMeasured(12), 7'500'000'000),
+         "Not measured: snapshots, system and hidden data; 12 items could not be read", "75.0%"},
+        {0, tile(TreemapTile::Content::notMeasured(0), 0),
+         "Not measured: snapshots, system and hidden data; 0 items could not be read", "0.0%"},
+        {f.node(std::string(dataVolume) + "/Users/ann/empty"), tile(TreemapTile::Content::node(a), 5), std::string(dataVolume) + "/Users/ann/Music/a.mp3", ""},
+    };
+    for (const Case& c : cases) {
+        f.map->setFocus(c.focus);
+        EXPECT_EQ(f.map->readoutTitle(c.tile), c.title);
+        EXPECT_EQ(f.map->percentOfParent(c.tile), c.share) << c.title << " under " << c.focus;
+    }
+}
+
+TEST(MapReadout, ProgressiveCanvasFromLiveProgress)
+{
+    OrletTest::TempDir folder;
+    MapFixture f(MapLayoutJob::Operations::live(), [&](AppEnvironment& environment) {
+        environment.options.diagnosticsPath = folder / "d.json";
+    });
+    f.map->setCanvasSize({516, 316});
+    f.model->startScan("/r");
+    EXPECT_TRUE(f.map->progressTiles().empty()) << "no progress yet";
+    f.report({10, 0, 0, 0.25, {{"big", 3'000, true}, {"none", 0, false}, {"small", 1'000, false}}});
+    ASSERT_TRUE(waitUntil([&] { return !f.map->progressTiles().empty(); }));
+    const auto& tiles = f.map->progressTiles();
+    ASSERT_EQ(tiles.size(), 2u) << "entries of 0 bytes are left out";
+    EXPECT_EQ(tiles[0].name, "big");
+    EXPECT_EQ(tiles[1].name, "small");
+    EXPECT_NEAR(tiles[0].rect.area() + tiles[1].rect.area(), 500.0 * 300.0, 1e-6);
+    EXPECT_NEAR(tiles[0].rect.area(), 3 * tiles[1].rect.area(), 1e-6);
+    EXPECT_TRUE(f.diagnostics->report()["marks"].contains("firstTilesDrawn"));
+}
+
+TEST(MapDiagnostics, SamplesAndTheHoverSelfTest)
+{
+    struct Case {
+        std::int64_t hovers;
+        bool cancelled;
+        std::size_t selfTestSamples;
+    };
+    for (const Case& c : {Case{3, false, 3}, Case{0, false, 0}, Case{3, true, 0}}) {
+        OrletTest::TempDir folder;
+        MapFixture f(MapLayoutJob::Operations::live(), [&](AppEnvironment& environment) {
+            environment.options.diagnosticsPath = folder / "d.json";
+            environment.options.simulatedHovers = c.hovers;
+        });
+        f.scan("/r", musicTree("/r"), c.cancelled);
+        f.map->setCanvasSize({400, 300});
+        ASSERT_TRUE(f.laidOut());
+        settle(0.1);
+        nlohmann::json report = f.diagnostics->report();
+        EXPECT_EQ(report["drillSamples"], 1);
+        EXPECT_EQ(report["hoverSamples"], c.selfTestSamples) << c.hovers << (c.cancelled ? " cancelled" : "");
+        EXPECT_TRUE(report["marks"].contains("firstTilesDrawn"));
+        f.map->hoverAt(QPointF(1, 1));
+        f.map->hoverAt(std::nullopt);
+        EXPECT_EQ(f.diagnostics->report()["hoverSamples"], c.selfTestSamples + 2) << "leaving counts too";
+    }
+}
+
+// Builds a real folder in the temporary home and scans it, so deletion items see real files.
+struct RealMap : MapFixture {
+    std::string root;
+
+    RealMap()
+        : MapFixture(MapLayoutJob::Operations::live(),
+                     [](AppEnvironment& environment) { environment.core.scan = CoreServices::live().scan; })
+    {
+        root = fake.home.makeFolder("scan");
+        fake.home.writeFile("scan/Docs/report.txt", std::string(40'000, 'r'));
+        fake.home.writeFile("scan/Docs/a & b.txt", std::string(20'000, 'a'));
+        fake.home.writeFile("scan/file.txt", std::string(30'000, 'f'));
+        fake.home.writeFile("scan/changed.txt", std::string(30'000, 'c'));
+        fake.home.writeFile("scan/gone.txt", std::string(30'000, 'g'));
+        model->startScan(root);
+        EXPECT_TRUE(waitUntil([&] { return model->scanState() == AppModel::ScanState::done; }));
+        map->setCanvasSize({600, 400});
+        EXPECT_TRUE(laidOut());
+    }
+    std::vector<std::string> menu(const std::string& relative)
+    {
+        map->hoverAt(centre(*tileOf(node(root + "/" + relative))));
+        std::vector<std::string> texts;
+        for (const MapMenuItem& item : map->contextMenu())
+            texts.push_back(item.divider ? "-" : (item.enabled ? "" : "(off) ") + item.text);
+        return texts;
+    }
+};
+
+TEST(MapContextMenu, ItemsForAFileAFolderAndBlockedOrMissingItems)
+{
+    RealMap f;
+    std::ofstream(f.root + "/changed.txt", std::ios::app) << "more";
+    std::filesystem::remove(f.root + "/gone.txt");
+
+    EXPECT_THAT(f.menu("file.txt"), ElementsAre("Reveal in Finder", "-", "Move to Trash\u2026"));
+    EXPECT_THAT(f.menu("Docs"),
+                ElementsAre("Reveal in Finder", "Open \u201cDocs\u201d in the Map", "-", "Move to Trash\u2026"));
+    EXPECT_THAT(f.menu("changed.txt"), ElementsAre("Reveal in Finder", "-",
+                                                   "(off) Move to Trash\u2026 \u2014 Changed since the scan \u2014 scan again"));
+    EXPECT_THAT(f.menu("gone.txt"), ElementsAre("Reveal in Finder", "-")) << "no item for a file that is gone";
+
+    f.map->hoverAt(QPointF(-5, -5));
+    ASSERT_FALSE(f.map->hovered());
+    const auto nothing = f.map->contextMenu();
+    ASSERT_EQ(nothing.size(), 1u);
+    EXPECT_EQ(nothing[0].text, "Nothing to do here");
+    EXPECT_FALSE(nothing[0].enabled);
+}
+
+TEST(MapContextMenu, ActionsRevealOpenAndRequestTheTrash)
+{
+    RealMap f;
+    const std::int64_t docs = f.node(f.root + "/Docs");
+    f.map->hoverAt(MapFixture::centre(*f.tileOf(docs)));
+    auto items = f.map->contextMenu();
+    ASSERT_EQ(items.size(), 4u);
+    items[0].action();
+    EXPECT_THAT(f.revealed, ElementsAre(f.root + "/Docs"));
+    items[1].action();
+    EXPECT_EQ(f.map->focus(), docs);
+
+    ASSERT_TRUE(waitUntil([&] { return f.tileOf(f.node(f.root + "/Docs/a & b.txt")).has_value(); }));
+    f.map->hoverAt(MapFixture::centre(*f.tileOf(f.node(f.root + "/Docs/a & b.txt"))));
+    items = f.map->contextMenu();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_FALSE(f.model->confirmRequest());
+    items[2].action();
+    ASSERT_TRUE(f.model->confirmRequest()) << "the confirmation is raised; nothing moves yet";
+    ASSERT_EQ(f.model->confirmRequest()->items.size(), 1u);
+    EXPECT_EQ(f.model->confirmRequest()->items[0].url, f.root + "/Docs/a & b.txt");
+    EXPECT_EQ(f.model->confirmRequest()->items[0].module, OrletCore::DeletionModule::map);
+    EXPECT_TRUE(std::filesystem::exists(f.root + "/Docs/a & b.txt"));
+}
+
+} // namespace
+} // namespace VeltraneOrlet
