@@ -2,7 +2,7 @@
 
 #include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/NamedThread.hpp"
-#include "OrletCore/platform/Parallel.hpp"
+#include "OrletCore/scanning/BlockColumn.hpp"
 #include "OrletCore/support/Check.hpp"
 #include "OrletCore/support/Text.hpp"
 
@@ -23,22 +23,32 @@ using platform::DirectorySource;
 using platform::EntryType;
 using platform::ItemStatus;
 
+// Everything one worker listed, its work units one after the other.
+struct Walker::WorkerColumns {
+    BlockColumn<std::uint8_t> names;
+    BlockColumn<std::uint32_t> nameStart; // into this worker's names
+    BlockColumn<std::uint16_t> nameLength;
+    BlockColumn<std::int32_t> parent;     // local to the unit; -1 for entries of the unit's own folder
+    BlockColumn<std::uint64_t> allocated;
+    BlockColumn<std::uint64_t> logical;
+    BlockColumn<std::int32_t> modified;
+    BlockColumn<std::uint64_t> inode;
+    BlockColumn<std::uint16_t> links;
+    BlockColumn<std::uint8_t> flags;
+    BlockColumn<std::uint8_t> kinds;
+};
+
+// What one work unit produced: a run of its worker's columns, and what it found on the way.
 struct Walker::Chunk {
     std::int64_t id = 0;
     std::int64_t externalChunk = 0; // the unit's own folder: chunk 0 is the tree's own root
     std::int32_t externalLocal = 0;
     NodeFlags externalFlags{};      // to add to that folder's node
-    std::vector<std::uint8_t> names;
-    std::vector<std::uint32_t> nameStart; // relative to this chunk's names
-    std::vector<std::uint16_t> nameLength;
-    std::vector<std::int32_t> parent;     // local index; -1 for entries of the unit's own folder
-    std::vector<std::uint64_t> allocated;
-    std::vector<std::uint64_t> logical;
-    std::vector<std::int32_t> modified;
-    std::vector<std::uint64_t> inode;
-    std::vector<std::uint16_t> links;
-    std::vector<std::uint8_t> flags;
-    std::vector<std::uint8_t> kinds;
+    std::size_t worker = 0;
+    std::size_t first = 0;          // the unit's entries in the worker's columns
+    std::size_t count = 0;
+    std::size_t namesFirst = 0;     // the unit's name bytes in the worker's names
+    std::size_t namesCount = 0;
     std::int64_t unreadable = 0;
     std::int64_t dataless = 0;
     std::int64_t otherVolume = 0;
@@ -53,8 +63,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t workerStack = 1024 * 1024;
 constexpr std::int64_t flushAfter = 4095;
-// Below this many entries, gathering the columns on one thread is quicker than starting threads.
-constexpr std::uint64_t parallelMergeEntries = 100000;
 
 // A folder handed to the shared queue.
 struct WorkUnit {
@@ -90,6 +98,7 @@ struct State {
     std::int64_t active = 0;
     std::int64_t nextChunkID = 2;
     std::vector<Walker::Chunk> chunks;
+    std::vector<std::unique_ptr<Walker::WorkerColumns>> columns; // one per worker
     bool finished = false;
     std::int64_t entries = 0;
     std::uint64_t bytes = 0;
@@ -108,9 +117,14 @@ struct State {
 // Reads one work unit into a chunk.
 class UnitReader {
 public:
-    UnitReader(State& state, DirectoryReader& reader, WorkUnit&& unit) : s_(state), reader_(reader)
+    UnitReader(State& state, DirectoryReader& reader, Walker::WorkerColumns& columns, std::size_t worker,
+               WorkUnit&& unit)
+        : s_(state), reader_(reader), columns_(columns)
     {
         chunk_.id = unit.chunkID;
+        chunk_.worker = worker;
+        chunk_.first = columns_.parent.size();
+        chunk_.namesFirst = columns_.names.size();
         chunk_.externalChunk = unit.parentChunk;
         chunk_.externalLocal = unit.parentLocal;
         stack_.push_back({std::move(unit.path), std::move(unit.from), -1, unit.depth, unit.slot});
@@ -131,6 +145,8 @@ public:
             readFolder(folder);
         }
         flush();
+        chunk_.count = columns_.parent.size() - chunk_.first;
+        chunk_.namesCount = columns_.names.size() - chunk_.namesFirst;
         return std::move(chunk_);
     }
 
@@ -156,7 +172,7 @@ private:
     void mark(std::int32_t local, NodeFlags flag)
     {
         if (local < 0) chunk_.externalFlags.insert(flag);
-        else chunk_.flags[static_cast<std::size_t>(local)] |= flag.rawValue();
+        else columns_.flags[chunk_.first + static_cast<std::size_t>(local)] |= flag.rawValue();
     }
 
     void readFolder(Pending& folder)
@@ -227,23 +243,24 @@ private:
         }
 
         const std::size_t length = std::min<std::size_t>(entry.name.size(), std::numeric_limits<std::uint16_t>::max());
-        ORLET_CHECK(chunk_.names.size() + length <= std::numeric_limits<std::uint32_t>::max(),
-                    "a work unit's name bytes outgrew 32-bit offsets");
-        ORLET_CHECK(chunk_.parent.size() < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()),
+        Walker::WorkerColumns& c = columns_;
+        ORLET_CHECK(c.names.size() + length <= std::numeric_limits<std::uint32_t>::max(),
+                    "a worker's name bytes outgrew 32-bit offsets");
+        ORLET_CHECK(c.parent.size() - chunk_.first < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()),
                     "a work unit outgrew 32-bit local indices");
-        chunk_.nameStart.push_back(static_cast<std::uint32_t>(chunk_.names.size()));
-        chunk_.nameLength.push_back(static_cast<std::uint16_t>(length));
-        chunk_.names.insert(chunk_.names.end(), entry.name.begin(), entry.name.begin() + static_cast<std::ptrdiff_t>(length));
-        chunk_.parent.push_back(folder.local);
+        c.nameStart.push_back(static_cast<std::uint32_t>(c.names.size()));
+        c.nameLength.push_back(static_cast<std::uint16_t>(length));
+        c.names.append(reinterpret_cast<const std::uint8_t*>(entry.name.data()), length);
+        c.parent.push_back(folder.local);
         const std::uint64_t allocated = isFolder ? 0 : st.allocated;
-        chunk_.allocated.push_back(allocated);
-        chunk_.logical.push_back(isFolder || st.size < 0 ? 0 : static_cast<std::uint64_t>(st.size));
-        chunk_.modified.push_back(minutesSince1970(st.modifiedSeconds));
-        chunk_.inode.push_back(st.inode);
-        chunk_.links.push_back(isFolder ? 1 : static_cast<std::uint16_t>(std::min<std::uint64_t>(st.linkCount, 65'535)));
-        chunk_.flags.push_back(f.rawValue());
-        chunk_.kinds.push_back(FileKinds::rawValue(FileKinds::classify(text, isFolder, isPackage)));
-        const auto local = static_cast<std::int32_t>(chunk_.parent.size() - 1);
+        c.allocated.push_back(allocated);
+        c.logical.push_back(isFolder || st.size < 0 ? 0 : static_cast<std::uint64_t>(st.size));
+        c.modified.push_back(minutesSince1970(st.modifiedSeconds));
+        c.inode.push_back(st.inode);
+        c.links.push_back(isFolder ? 1 : static_cast<std::uint16_t>(std::min<std::uint64_t>(st.linkCount, 65'535)));
+        c.flags.push_back(f.rawValue());
+        c.kinds.push_back(FileKinds::rawValue(FileKinds::classify(text, isFolder, isPackage)));
+        const auto local = static_cast<std::int32_t>(c.parent.size() - 1 - chunk_.first);
         if (!isFolder && st.type != EntryType::symlink && st.alias) chunk_.aliasLocals.push_back(local);
         if (FileTree::isProtectedName(entry.name.substr(0, length))) chunk_.protectedLocals.push_back(local);
 
@@ -305,6 +322,7 @@ private:
 
     State& s_;
     DirectoryReader& reader_;
+    Walker::WorkerColumns& columns_;
     Walker::Chunk chunk_;
     std::vector<Pending> stack_; // taken newest first
     // The folder being read, kept open for its subfolders once the first one is found.
@@ -316,9 +334,10 @@ private:
     std::int64_t flushedUnreadable_ = 0;
 };
 
-void worker(State& s)
+void worker(State& s, std::size_t index)
 {
     const std::unique_ptr<DirectoryReader> reader = s.source.makeReader();
+    Walker::WorkerColumns& columns = *s.columns[index];
     std::unique_lock lock(s.mutex);
     for (;;) {
         while (s.queue.empty()) {
@@ -335,7 +354,7 @@ void worker(State& s)
         s.queued.store(static_cast<std::int64_t>(s.queue.size()), std::memory_order_relaxed);
         ++s.active;
         lock.unlock();
-        Walker::Chunk chunk = UnitReader(s, *reader, std::move(unit)).run();
+        Walker::Chunk chunk = UnitReader(s, *reader, columns, index, std::move(unit)).run();
         lock.lock();
         s.chunks.push_back(std::move(chunk));
         --s.active;
@@ -393,15 +412,44 @@ private:
     std::vector<std::uint64_t> slotBytes_;
 };
 
-template <typename T>
-void appendColumn(std::vector<T>& into, std::vector<Walker::Chunk>& chunks, std::vector<T> Walker::Chunk::*column,
-                  std::size_t total)
+// Where one unit's values of a column lie: `count` values from `first` in its worker's column.
+struct Placement {
+    std::size_t first = 0;
+    std::size_t count = 0;
+};
+
+// A column copied as it stands.
+struct Unchanged {};
+
+// Fills one of the tree's columns from every worker's, unit by unit in the tree's order, giving
+// each worker's block back as soon as the last unit in it is copied.
+template <typename T, typename U, typename Place, typename Convert>
+void gatherColumn(std::vector<U>& into, std::size_t size, const std::vector<Walker::Chunk>& chunks,
+                  std::vector<std::unique_ptr<Walker::WorkerColumns>>& workers,
+                  BlockColumn<T> Walker::WorkerColumns::*column, const Place& place, const Convert& convert)
 {
-    into.reserve(total);
-    for (Walker::Chunk& c : chunks) {
-        std::vector<T>& from = c.*column;
-        into.insert(into.end(), from.begin(), from.end());
-        std::vector<T>().swap(from); // give the memory back before the next column grows
+    using Column = BlockColumn<T>;
+    // How many units still have values in each block of each worker's column.
+    std::vector<std::vector<std::uint32_t>> waiting(workers.size());
+    for (std::size_t w = 0; w < workers.size(); ++w) waiting[w].assign(((*workers[w]).*column).blockCount(), 0);
+    for (const Walker::Chunk& chunk : chunks) {
+        const Placement p = place(chunk);
+        if (p.count == 0) continue;
+        for (std::size_t b = Column::blockOf(p.first); b <= Column::blockOf(p.first + p.count - 1); ++b)
+            ++waiting[chunk.worker][b];
+    }
+    into.reserve(size);
+    for (const Walker::Chunk& chunk : chunks) {
+        const Placement p = place(chunk);
+        if (p.count == 0) continue;
+        Column& from = (*workers[chunk.worker]).*column;
+        from.forEachRun(p.first, p.count, [&](const T* values, std::size_t n) {
+            if constexpr (std::is_same_v<Convert, Unchanged>) into.insert(into.end(), values, values + n);
+            else
+                for (std::size_t k = 0; k < n; ++k) into.push_back(convert(chunk, values[k]));
+        });
+        for (std::size_t b = Column::blockOf(p.first); b <= Column::blockOf(p.first + p.count - 1); ++b)
+            if (--waiting[chunk.worker][b] == 0) from.releaseBlock(b);
     }
 }
 
@@ -455,8 +503,10 @@ Walker::Result Walker::walk(const std::string& root, std::optional<std::int64_t>
     const Clock::time_point start = Clock::now();
     std::vector<platform::NamedThread> threads;
     threads.reserve(static_cast<std::size_t>(count));
+    for (std::int64_t k = 0; k < count; ++k) state.columns.push_back(std::make_unique<WorkerColumns>());
     for (std::int64_t k = 0; k < count; ++k)
-        threads.emplace_back("orlet.walker." + std::to_string(k), workerStack, [&state] { worker(state); });
+        threads.emplace_back("orlet.walker." + std::to_string(k), workerStack,
+                             [&state, k] { worker(state, static_cast<std::size_t>(k)); });
 
     const auto interval = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(std::max(progressInterval, 0.001)));
@@ -479,22 +529,24 @@ Walker::Result Walker::walk(const std::string& root, std::optional<std::int64_t>
     for (platform::NamedThread& t : threads) t.join();
     if (progress) progress(snapshots.make());
 
-    merge(chunks, columns, counts);
+    merge(chunks, state.columns, columns, counts);
     return {FileTree::fromColumns(rootPath, root, std::move(columns), counts), cancellation.isCancelled()};
 }
 
-void Walker::merge(std::vector<Chunk>& chunks, FileTree::Columns& gathered, FileTree::Counts& counts)
+void Walker::merge(std::vector<Chunk>& chunks, std::vector<std::unique_ptr<WorkerColumns>>& workers,
+                   FileTree::Columns& gathered, FileTree::Counts& counts)
 {
     std::sort(chunks.begin(), chunks.end(), [](const Chunk& a, const Chunk& b) { return a.id < b.id; });
     // Every queued unit returns one chunk, so the ids run from 1 without gaps.
-    std::vector<std::uint64_t> base(chunks.size() + 1, 0);
+    std::vector<std::uint64_t> base(chunks.size() + 1, 0), namesBase(chunks.size() + 1, 0);
     std::uint64_t total = static_cast<std::uint64_t>(gathered.parentIndex.size());
     std::uint64_t nameBytes = gathered.names.size();
     for (const Chunk& c : chunks) {
         ORLET_CHECK(c.id >= 1 && static_cast<std::size_t>(c.id) < base.size(), "a walk lost a work unit");
         base[static_cast<std::size_t>(c.id)] = total;
-        total += c.parent.size();
-        nameBytes += c.names.size();
+        namesBase[static_cast<std::size_t>(c.id)] = nameBytes;
+        total += c.count;
+        nameBytes += c.namesCount;
     }
     ORLET_CHECK(total < FileTree::noParent, "the tree outgrew 32-bit node indices");
     ORLET_CHECK(nameBytes <= std::numeric_limits<std::uint32_t>::max(), "the tree's name bytes outgrew 32-bit offsets");
@@ -502,42 +554,36 @@ void Walker::merge(std::vector<Chunk>& chunks, FileTree::Columns& gathered, File
         return static_cast<std::uint32_t>(base[static_cast<std::size_t>(c.externalChunk)] +
                                           static_cast<std::uint64_t>(c.externalLocal));
     };
-
-    // Each column is gathered on its own thread; each frees its part of every chunk as it goes.
-    const std::function<void()> columns[] = {
-        [&] {
-            gathered.parentIndex.reserve(total);
-            for (Chunk& c : chunks) {
-                const std::uint64_t b = base[static_cast<std::size_t>(c.id)];
-                const std::uint32_t ext = external(c);
-                for (const std::int32_t p : c.parent)
-                    gathered.parentIndex.push_back(p < 0 ? ext : static_cast<std::uint32_t>(b + static_cast<std::uint64_t>(p)));
-                std::vector<std::int32_t>().swap(c.parent);
-            }
-        },
-        [&] {
-            gathered.nameStart.reserve(total);
-            gathered.names.reserve(nameBytes);
-            for (Chunk& c : chunks) {
-                const auto offset = static_cast<std::uint32_t>(gathered.names.size());
-                for (const std::uint32_t s : c.nameStart) gathered.nameStart.push_back(s + offset);
-                std::vector<std::uint32_t>().swap(c.nameStart);
-                gathered.names.insert(gathered.names.end(), c.names.begin(), c.names.end());
-                std::vector<std::uint8_t>().swap(c.names);
-            }
-        },
-        [&] { appendColumn(gathered.nameLength, chunks, &Chunk::nameLength, total); },
-        [&] { appendColumn(gathered.allocatedBytes, chunks, &Chunk::allocated, total); },
-        [&] { appendColumn(gathered.logicalBytes, chunks, &Chunk::logical, total); },
-        [&] { appendColumn(gathered.modifiedMinutes, chunks, &Chunk::modified, total); },
-        [&] { appendColumn(gathered.inodes, chunks, &Chunk::inode, total); },
-        [&] { appendColumn(gathered.linkCounts, chunks, &Chunk::links, total); },
-        [&] { appendColumn(gathered.nodeFlags, chunks, &Chunk::flags, total); },
-        [&] { appendColumn(gathered.kinds, chunks, &Chunk::kinds, total); },
+    const auto entries = [](const Chunk& c) { return Placement{c.first, c.count}; };
+    const auto gather = [&](auto& into, std::size_t size, auto column, const auto& place, const auto& convert) {
+        gatherColumn(into, size, chunks, workers, column, place, convert);
     };
-    const std::size_t columnCount = std::size(columns);
-    const std::size_t threads = total < parallelMergeEntries ? 1 : platform::processorCount();
-    platform::forEachIndexInParallel("orlet.walk-merge", columnCount, threads, 1, [&](std::size_t k) { columns[k](); });
+    const auto parents = [&](const Chunk& c, std::int32_t p) {
+        return p < 0 ? external(c) : static_cast<std::uint32_t>(base[static_cast<std::size_t>(c.id)] + static_cast<std::uint64_t>(p));
+    };
+    const auto nameStarts = [&](const Chunk& c, std::uint32_t start) {
+        return static_cast<std::uint32_t>(namesBase[static_cast<std::size_t>(c.id)] + (start - c.namesFirst));
+    };
+    // One column after the other, each giving the workers' blocks back as it passes them, so that
+    // the tree's columns grow while the workers' shrink and only one column is held twice.
+    const std::function<void()> columns[] = {
+        [&] { gather(gathered.parentIndex, total, &WorkerColumns::parent, entries, parents); },
+        [&] { gather(gathered.nameStart, total, &WorkerColumns::nameStart, entries, nameStarts); },
+        [&] {
+            gather(gathered.names, nameBytes, &WorkerColumns::names,
+                   [](const Chunk& c) { return Placement{c.namesFirst, c.namesCount}; }, Unchanged{});
+        },
+        [&] { gather(gathered.nameLength, total, &WorkerColumns::nameLength, entries, Unchanged{}); },
+        [&] { gather(gathered.allocatedBytes, total, &WorkerColumns::allocated, entries, Unchanged{}); },
+        [&] { gather(gathered.logicalBytes, total, &WorkerColumns::logical, entries, Unchanged{}); },
+        [&] { gather(gathered.modifiedMinutes, total, &WorkerColumns::modified, entries, Unchanged{}); },
+        [&] { gather(gathered.inodes, total, &WorkerColumns::inode, entries, Unchanged{}); },
+        [&] { gather(gathered.linkCounts, total, &WorkerColumns::links, entries, Unchanged{}); },
+        [&] { gather(gathered.nodeFlags, total, &WorkerColumns::flags, entries, Unchanged{}); },
+        [&] { gather(gathered.kinds, total, &WorkerColumns::kinds, entries, Unchanged{}); },
+    };
+    for (const auto& column : columns) column();
+    workers.clear();
 
     for (const Chunk& c : chunks) {
         const std::uint64_t b = base[static_cast<std::size_t>(c.id)];

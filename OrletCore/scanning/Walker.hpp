@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,11 +35,14 @@ struct Walker {
     // minus 2, but at least 2.
     static std::int64_t workerCount(std::optional<std::int64_t> workers, std::int64_t processors);
 
-    struct Chunk; // the columns one work unit produced
+    struct WorkerColumns; // the columns one worker filled
+    struct Chunk;         // what one work unit produced
 
 private:
-    // Gathers the chunks into the columns and counts after the root's own.
-    static void merge(std::vector<Chunk>& chunks, FileTree::Columns& gathered, FileTree::Counts& counts);
+    // Gathers the chunks into the columns and counts after the root's own, giving the workers'
+    // columns back as it goes.
+    static void merge(std::vector<Chunk>& chunks, std::vector<std::unique_ptr<WorkerColumns>>& workers,
+                      FileTree::Columns& gathered, FileTree::Counts& counts);
 };
 
 } // namespace OrletCore

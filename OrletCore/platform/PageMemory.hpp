@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstddef>
+
+namespace OrletCore::platform {
+
+// Memory taken straight from the system in whole pages, outside the heap, so that releasing it
+// gives it back to the system at once. A page counts as resident only once it is written.
+// Mapping stops the process when the system has no memory left.
+std::byte* mapPages(std::size_t bytes);
+void unmapPages(std::byte* pages, std::size_t bytes);
+
+} // namespace OrletCore::platform
