@@ -11,8 +11,10 @@
 #include "OrletCore/uninstall/AppInventory.hpp"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QString>
 
 #include <cstdio>
@@ -26,12 +28,9 @@ QString text(const std::string& bytes)
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-// INI under the user's configuration folder ($XDG_CONFIG_HOME).
-QSettings& settings()
+QString localPath(const std::string& bytes)
 {
-    static QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Veltrane"),
-                           QStringLiteral("Pellum"));
-    return store;
+    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 } // namespace
@@ -97,15 +96,23 @@ CoreServices CoreServices::live()
 
 Preferences Preferences::live()
 {
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return iniFile(QFile::encodeName(config).toStdString() + "/Veltrane/Pellum.ini");
+}
+
+Preferences Preferences::iniFile(const std::string& path)
+{
+    // Main thread only, as the model that reads and writes it.
+    const auto store = std::make_shared<QSettings>(localPath(path), QSettings::IniFormat);
     Preferences preferences;
-    preferences.read = [](const std::string& key) -> std::optional<std::string> {
-        const QVariant value = settings().value(text(key));
-        if (!value.isValid()) return std::nullopt;
+    preferences.read = [store](const std::string& key) -> std::optional<std::string> {
+        const QVariant value = store->value(text(key));
+        if (!value.isValid() || value.typeId() != QMetaType::QString) return std::nullopt;
         return value.toString().toStdString();
     };
-    preferences.write = [](const std::string& key, const std::string& value) {
-        settings().setValue(text(key), text(value));
-        settings().sync();
+    preferences.write = [store](const std::string& key, const std::string& value) {
+        store->setValue(text(key), text(value));
+        store->sync();
     };
     return preferences;
 }
@@ -125,6 +132,8 @@ AppEnvironment AppEnvironment::live()
         std::fflush(nullptr);
         std::_Exit(status);
     };
+    environment.notifications = Notifier::Operations::live();
+    environment.loginItem = LoginItem::live();
     environment.now = [] { return std::chrono::system_clock::now(); };
     return environment;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "VeltraneOrlet/model/LaunchOptions.hpp"
+#include "VeltraneOrlet/model/LoginItem.hpp"
+#include "VeltraneOrlet/model/Notifier.hpp"
 
 #include "OrletCore/deletion/DeletionSession.hpp"
 #include "OrletCore/deletion/TrashOperations.hpp"
@@ -116,7 +118,10 @@ struct Preferences {
     std::function<std::optional<std::string>(const std::string& key)> read;
     std::function<void(const std::string& key, const std::string& value)> write;
 
+    // An INI file under the user's configuration folder ($XDG_CONFIG_HOME).
     static Preferences live();
+    // The INI file at `path`; a file that cannot be read or parsed holds nothing.
+    static Preferences iniFile(const std::string& path);
 };
 
 // How long the model's waits last, in seconds.
@@ -153,6 +158,9 @@ struct AppEnvironment {
     Desktop desktop;
     Timing timing;
     UnattendedEnds unattended;
+    // The low-disk notification's service and badge, and the login item Settings switches.
+    Notifier::Operations notifications;
+    LoginItem loginItem;
     std::function<std::chrono::system_clock::time_point()> now;
     // The timings collector, present only with "--diagnostics"; it outlives the model. Its
     // watchdog pings the main thread, so the windowed application sets it once its application

@@ -47,6 +47,7 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
       journal_(std::make_shared<OrletCore::JournalStore>(environment_.journalPath)),
       options_(environment_.options),
       scanRoot_(environment_.core.dataVolumePath()),
+      notifier_(environment_.notifications),
       lowDisk_(readLowDiskSettings(environment_.preferences)),
       policy_(environment_.core.makePolicy(home_)),
       session_(environment_.core.makeSession(OrletCore::Trasher(policy_, journal_, environment_.core.trash))),

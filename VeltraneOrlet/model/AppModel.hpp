@@ -2,6 +2,7 @@
 
 #include "VeltraneOrlet/model/AppEnvironment.hpp"
 #include "VeltraneOrlet/model/LaunchOptions.hpp"
+#include "VeltraneOrlet/model/Notifier.hpp"
 #include "VeltraneOrlet/model/Observed.hpp"
 #include "VeltraneOrlet/model/Screen.hpp"
 
@@ -227,6 +228,11 @@ private:
     void snapshotOnceFindersAreDone();
     void endUnattendedRun();
     void restartAlertLoop();
+    void saveLowDisk();
+    // One check of the low-disk loop numbered `loop`, and the wait before the next; both end
+    // without doing anything once another loop has started.
+    void checkLowDisk(std::uint64_t loop);
+    void scheduleLowDiskCheck(std::uint64_t loop);
     // Run once more after a job when a request came while it ran and the job's inputs are stale.
     void afterLargeOld(const OrletCore::LargeOldQuery& computed);
     void afterTidy(std::optional<double> computedMinimumAge);
@@ -286,6 +292,7 @@ private:
     Observed<bool, Notify::onChange, &AppModel::appsLoadingChanged> appsLoading_{false};
     Observed<std::optional<OrletCore::UninstallPlan>, Notify::always, &AppModel::uninstallPlanChanged> uninstallPlan_;
     Observed<bool, Notify::onChange, &AppModel::uninstallLoadingChanged> uninstallLoading_{false};
+    Notifier notifier_;
     Observed<OrletCore::LowDiskSettings, Notify::onChange, &AppModel::lowDiskChanged> lowDisk_;
     Observed<OrletCore::LowDiskAlert, Notify::always, &AppModel::lowDiskAlertChanged> lowDiskAlert_;
     Observed<QTimer*, Notify::onChange, &AppModel::alertTaskChanged> alertTask_{nullptr}; // by identity
@@ -302,6 +309,8 @@ private:
     bool tidyPending_ = false;
     // The newest uninstall plan asked for; an older request's plan is dropped.
     std::uint64_t uninstallRequest_ = 0;
+    // The number of the current low-disk loop; every restart counts on.
+    std::uint64_t alertLoop_ = 0;
 };
 
 } // namespace VeltraneOrlet

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QStyle>
@@ -70,6 +71,30 @@ void VeltraneOrletApp::showSettings()
     settingsWindow_->activateWindow();
 }
 
+void VeltraneOrletApp::showBadge(const QString& label)
+{
+    constexpr int side = 64;
+    const QIcon base = tray_ != nullptr ? tray_->icon() : mainWindow_->windowIcon();
+    QPixmap pixmap = base.isNull() ? QPixmap(side, side) : base.pixmap(side, side);
+    if (base.isNull()) pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF mark(side * 0.45, 0, side * 0.55, side * 0.55);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xE5, 0x3B, 0x2F));
+    painter.drawEllipse(mark);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(static_cast<int>(side * 0.42));
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(mark, Qt::AlignCenter, label);
+    painter.end();
+    const QIcon badged(pixmap);
+    if (tray_ != nullptr) tray_->setIcon(badged);
+    mainWindow_->setWindowIcon(badged);
+}
+
 int VeltraneOrletApp::run(int& argc, char** argv, std::vector<std::string> arguments)
 {
     LaunchOptions::saveArguments(std::move(arguments));
@@ -90,11 +115,17 @@ int VeltraneOrletApp::run(int& argc, char** argv, std::vector<std::string> argum
 
     QPointer<MainWindow> window;
     environment.desktop = LiveDesktop::make([&window]() -> QWidget* { return window.data(); });
+    // The badge that stands in for a notification the desktop did not take.
+    QPointer<VeltraneOrletApp> badged;
+    environment.notifications.setBadge = [&badged](const std::string& label) {
+        if (!badged.isNull()) badged->showBadge(QString::fromStdString(label));
+    };
     environment.diagnostics = Diagnostics::shared(); // made here at the latest, its watchdog pinging
     auto* model = new AppModel(std::move(environment));
     auto* app = new VeltraneOrletApp(
         *model, {QSystemTrayIcon::isSystemTrayAvailable(), [] { QCoreApplication::quit(); }});
     window = &app->mainWindow();
+    badged = app;
 
     instance->setParent(application);
     instance->listen();

@@ -36,6 +36,9 @@ public:
 
     void showMainWindow();
     void showSettings();
+    // Marks the tray icon and the main window's icon with a short label ("!" when disk space is
+    // low and notifications cannot be shown); the mark stays until the process ends.
+    void showBadge(const QString& label);
 
     // The windowed process: one instance per home folder, the application object, the model and
     // the windows, then the event loop. Answers the exit status; the caller ends the process

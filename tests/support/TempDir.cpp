@@ -90,8 +90,13 @@ TempHome::TempHome()
         hadDataHome_ = true;
         savedDataHome_ = data;
     }
+    if (const char* config = std::getenv("XDG_CONFIG_HOME")) {
+        hadConfigHome_ = true;
+        savedConfigHome_ = config;
+    }
     ::setenv("HOME", path().c_str(), 1);
     ::setenv("XDG_DATA_HOME", dataHome().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", configHome().c_str(), 1);
 }
 
 TempHome::~TempHome()
@@ -100,6 +105,8 @@ TempHome::~TempHome()
     else ::unsetenv("HOME");
     if (hadDataHome_) ::setenv("XDG_DATA_HOME", savedDataHome_.c_str(), 1);
     else ::unsetenv("XDG_DATA_HOME");
+    if (hadConfigHome_) ::setenv("XDG_CONFIG_HOME", savedConfigHome_.c_str(), 1);
+    else ::unsetenv("XDG_CONFIG_HOME");
 }
 
 std::string readFile(const std::string& path)

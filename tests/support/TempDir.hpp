@@ -30,18 +30,20 @@ private:
     std::string path_;
 };
 
-// A temporary home folder: HOME and XDG_DATA_HOME point into it while the object lives, and are
-// restored afterwards, so no test reaches the real home, journal or Trash.
+// A temporary home folder: HOME, XDG_DATA_HOME and XDG_CONFIG_HOME point into it while the object
+// lives, and are restored afterwards, so no test reaches the real home, journal, Trash, preferences
+// or login items.
 class TempHome : public TempDir {
 public:
     TempHome();
     ~TempHome();
 
     std::string dataHome() const { return path() + "/.local/share"; }
+    std::string configHome() const { return path() + "/.config"; }
 
 private:
-    std::string savedHome_, savedDataHome_;
-    bool hadHome_ = false, hadDataHome_ = false;
+    std::string savedHome_, savedDataHome_, savedConfigHome_;
+    bool hadHome_ = false, hadDataHome_ = false, hadConfigHome_ = false;
 };
 
 // The whole contents of a file ("" when it cannot be read).

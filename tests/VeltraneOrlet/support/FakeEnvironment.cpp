@@ -103,6 +103,17 @@ VeltraneOrlet::AppEnvironment FakeEnvironment::make(VeltraneOrlet::LaunchOptions
     };
     environment.unattended.exit = [log](int status) { log->add("exit " + std::to_string(status)); };
     environment.now = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000)); };
+
+    Notifier::Operations& notify = environment.notifications;
+    notify.askService = [sink = notifications](Notifier::Answer answered) {
+        ++sink->permissionRequests;
+        answered(sink->serviceAnswers);
+    };
+    notify.show = [sink = notifications](const Notification& notification, Notifier::Answer shown) {
+        if (sink->serviceAnswers) sink->shown.push_back(notification);
+        shown(sink->serviceAnswers);
+    };
+    notify.setBadge = [sink = notifications](const std::string& label) { sink->badges.push_back(label); };
     return environment;
 }
 

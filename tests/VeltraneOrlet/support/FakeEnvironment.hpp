@@ -41,14 +41,24 @@ struct ServiceLog {
     }
 };
 
+// What the fake notification service saw, and whether it answers.
+struct NotificationLog {
+    bool serviceAnswers = true;
+    int permissionRequests = 0;
+    std::vector<VeltraneOrlet::Notification> shown; // what the service took
+    std::vector<std::string> badges;
+};
+
 // An environment of fakes in a temporary home: a fixed volume, a Trash of 4096 bytes, access
-// as `access` answers, scans that only record their root, and preferences in memory. An unattended
-// run's snapshot and exit only write "snapshot PATH" and "exit STATUS" into the log.
+// as `access` answers, scans that only record their root, preferences in memory, and a
+// notification service that records what it shows. An unattended run's snapshot and exit only
+// write "snapshot PATH" and "exit STATUS" into the log.
 struct FakeEnvironment {
     OrletTest::TempHome home;
     std::shared_ptr<ServiceLog> log = std::make_shared<ServiceLog>();
     std::shared_ptr<std::optional<bool>> access = std::make_shared<std::optional<bool>>(true);
     std::shared_ptr<std::map<std::string, std::string>> preferences = std::make_shared<std::map<std::string, std::string>>();
+    std::shared_ptr<NotificationLog> notifications = std::make_shared<NotificationLog>();
 
     static constexpr std::uint64_t trashBytes = 4096;
     static OrletCore::VolumeInfo volume() { return {1'000'000, 400'000, 600'000, 450'000}; }
