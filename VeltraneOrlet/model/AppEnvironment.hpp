@@ -111,6 +111,11 @@ struct Desktop {
     std::function<void(const std::string& credits)> showAbout;
     // Where an application with the given identifier is installed; nothing when it is not.
     std::function<std::optional<std::string>(const std::string& identifier)> applicationURL;
+    // Where to save a file offered under `suggestedName` (its extension names the kind), or
+    // nothing when the user cancelled.
+    std::function<std::optional<std::string>(const std::string& suggestedName)> chooseSavePath;
+    // Tells the user of a failure: a title and a message, shown as plain text; does not wait.
+    std::function<void(const std::string& title, const std::string& message)> alert;
 };
 
 // The user's preferences: short texts under names.

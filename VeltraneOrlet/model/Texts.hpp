@@ -38,4 +38,9 @@ inline constexpr const char* moveToTrash = "Move to Trash\u2026";
 inline constexpr const char* moveToTrashBlocked = "Move to Trash\u2026 \u2014 "; // then the reason
 inline constexpr const char* nothingToDoHere = "Nothing to do here";
 
+// Exports; the message goes on with the chosen path, ": " and the reason.
+inline constexpr const char* exportFailedTitle = "Export Failed";
+inline constexpr const char* exportFailedPrefix = "Could not save ";
+inline constexpr const char* exportNotRendered = "The text could not be written as JSON";
+
 } // namespace VeltraneOrlet::Texts

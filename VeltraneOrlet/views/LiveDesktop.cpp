@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
@@ -45,6 +46,34 @@ void showAbout(QWidget* parent, const std::string& credits)
     shown->activateWindow();
 }
 
+
+// The save chooser, opening in the home folder with the suggested name, showing the files of its
+// extension and adding that extension to a name typed without it.
+std::optional<std::string> chooseSavePath(QWidget* parent, const std::string& suggestedName)
+{
+    const QString name = text(suggestedName);
+    const QString extension = QFileInfo(name).suffix();
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDirectory(QDir::homePath());
+    dialog.selectFile(name);
+    if (extension == QLatin1String("md")) dialog.setNameFilter(QStringLiteral("Markdown (*.md)"));
+    else if (extension == QLatin1String("json")) dialog.setNameFilter(QStringLiteral("JSON (*.json)"));
+    dialog.setDefaultSuffix(extension);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
+}
+
+// A warning with an OK button, its texts shown as they are; it does not wait.
+void alert(QWidget* parent, const std::string& title, const std::string& message)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, text(title), text(message), QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 } // namespace
 
 Desktop make(std::function<QWidget*()> parent)
@@ -63,6 +92,12 @@ Desktop make(std::function<QWidget*()> parent)
     desktop.showAbout = [parent](const std::string& credits) { showAbout(parent(), credits); };
     // No other application of the family exists on this system.
     desktop.applicationURL = [](const std::string&) { return std::optional<std::string>(); };
+    desktop.chooseSavePath = [parent](const std::string& suggestedName) -> std::optional<std::string> {
+        return chooseSavePath(parent(), suggestedName);
+    };
+    desktop.alert = [parent](const std::string& title, const std::string& message) {
+        alert(parent(), title, message);
+    };
     return desktop;
 }
 
