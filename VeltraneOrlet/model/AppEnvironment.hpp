@@ -116,6 +116,21 @@ struct Desktop {
     std::function<std::optional<std::string>(const std::string& suggestedName)> chooseSavePath;
     // Tells the user of a failure: a title and a message, shown as plain text; does not wait.
     std::function<void(const std::string& title, const std::string& message)> alert;
+
+    // Shows a file or folder in the file manager, selected.
+    std::function<void(const std::string& path)> reveal;
+    // Whether this desktop has anything that opens the URL (a settings pane of another platform
+    // has none).
+    std::function<bool(const std::string& url)> canOpenURL;
+    // Asks the user to confirm: true when the confirming button was chosen. All texts are shown
+    // as plain text.
+    struct Alert {
+        std::string message;
+        std::string informative;
+        std::string confirmButton;
+        std::string cancelButton;
+    };
+    std::function<bool(const Alert& alert)> confirm;
 };
 
 // The user's preferences: short texts under names.

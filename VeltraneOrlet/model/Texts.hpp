@@ -43,4 +43,33 @@ inline constexpr const char* exportFailedTitle = "Export Failed";
 inline constexpr const char* exportFailedPrefix = "Could not save ";
 inline constexpr const char* exportNotRendered = "The text could not be written as JSON";
 
+// The main window: sidebar, toolbar, banners.
+inline constexpr const char* screenOverview = "Overview";
+inline constexpr const char* screenMap = "Map";
+inline constexpr const char* screenLarge = "Large & Old";
+inline constexpr const char* screenDuplicates = "Duplicates";
+inline constexpr const char* screenUninstall = "Uninstall";
+inline constexpr const char* screenTidy = "Tidy";
+inline constexpr const char* screenJournal = "Journal";
+inline constexpr const char* scanMenu = "Scan";
+inline constexpr const char* cancelScan = "Cancel Scan";
+inline constexpr const char* movingToTrash = "Moving to Trash: ";
+inline constexpr const char* noTitleYet = "\u2026";
+inline constexpr const char* stopAfterThisItem = "Stop After This Item";
+
+// The list screens before a scan.
+inline constexpr const char* scanFirstMessage = "Scan first: this list is built from the scan.";
+
+// The Full Disk Access sheet.
+inline constexpr const char* onboardingTitle = "Veltrane Pellum needs Full Disk Access to measure your whole disk.";
+inline constexpr const char* onboardingPromise =
+    "Pellum reads your disk on this Mac and never uploads anything. Deletions go to the Trash.";
+inline constexpr const char* openPrivacySettings = "Open Privacy Settings";
+inline constexpr const char* onboardingNotInList =
+    "If Veltrane Pellum is not in the list, click + and choose it from Applications, or drag it into the list.";
+inline constexpr const char* onboardingAfterUpdate =
+    "After an update, if the switch is on but Pellum still asks: remove Veltrane Pellum from the list with \u2212, "
+    "then add it again.";
+inline constexpr const char* onboardingWaiting = "Waiting for access\u2026 this closes by itself.";
+
 } // namespace VeltraneOrlet::Texts

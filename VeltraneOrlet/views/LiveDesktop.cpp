@@ -1,8 +1,13 @@
 #include "VeltraneOrlet/views/LiveDesktop.hpp"
 
 #include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/common/Text.hpp"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -10,16 +15,14 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <QUrl>
 
 namespace VeltraneOrlet::LiveDesktop {
 namespace {
 
-QString text(const std::string& utf8)
-{
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
+QString text(const std::string& utf8) { return Text::of(utf8); }
 
 QString localPath(const std::string& bytes)
 {
@@ -45,7 +48,6 @@ void showAbout(QWidget* parent, const std::string& credits)
     shown->raise();
     shown->activateWindow();
 }
-
 
 // The save chooser, opening in the home folder with the suggested name, showing the files of its
 // extension and adding that extension to a name typed without it.
@@ -74,6 +76,54 @@ void alert(QWidget* parent, const std::string& title, const std::string& message
     box->open();
 }
 
+// The folder that holds the item, opened in the file manager.
+void openEnclosingFolder(const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+// Asks the file manager to show the item selected (the freedesktop file-manager interface, which
+// the common file managers offer); without one, or when it answers with an error, the folder that
+// holds it opens instead. Never waits for the answer.
+void reveal(const std::string& bytes)
+{
+    const QString path = localPath(bytes);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return openEnclosingFolder(path);
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), qApp);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp, [path](QDBusPendingCallWatcher* finished) {
+        if (finished->isError()) openEnclosingFolder(path);
+        finished->deleteLater();
+    });
+}
+
+// Schemes something on this desktop opens; a settings pane of another platform is not among them.
+bool canOpen(const std::string& url)
+{
+    const QString scheme = QUrl(text(url)).scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("file") ||
+           scheme == QLatin1String("mailto") || scheme == QLatin1String("trash");
+}
+
+bool confirm(QWidget* parent, const Desktop::Alert& alert)
+{
+    QMessageBox box(parent);
+    box.setIcon(QMessageBox::Question);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text(alert.message));
+    box.setInformativeText(text(alert.informative));
+    auto* confirmButton = box.addButton(Text::forButton(text(alert.confirmButton)), QMessageBox::AcceptRole);
+    box.addButton(Text::forButton(text(alert.cancelButton)), QMessageBox::RejectRole);
+    box.setDefaultButton(confirmButton);
+    box.exec();
+    return box.clickedButton() == confirmButton;
+}
+
 } // namespace
 
 Desktop make(std::function<QWidget*()> parent)
@@ -98,6 +148,9 @@ Desktop make(std::function<QWidget*()> parent)
     desktop.alert = [parent](const std::string& title, const std::string& message) {
         alert(parent(), title, message);
     };
+    desktop.reveal = [](const std::string& path) { reveal(path); };
+    desktop.canOpenURL = [](const std::string& url) { return canOpen(url); };
+    desktop.confirm = [parent](const Desktop::Alert& question) { return confirm(parent(), question); };
     return desktop;
 }
 

@@ -7,6 +7,8 @@
 #include "VeltraneOrlet/views/MainWindow.hpp"
 #include "VeltraneOrlet/views/SettingsWindow.hpp"
 #include "VeltraneOrlet/views/SingleInstance.hpp"
+#include "VeltraneOrlet/views/WindowSnapshot.hpp"
+#include "VeltraneOrlet/views/common/Theme.hpp"
 
 #include "OrletCore/platform/TerminationSignals.hpp"
 
@@ -112,6 +114,10 @@ int VeltraneOrletApp::run(int& argc, char** argv, std::vector<std::string> argum
     QApplication::setApplicationName(QString::fromUtf8(Texts::appName));
     QApplication::setApplicationVersion(QStringLiteral(ORLET_APP_VERSION));
     QApplication::setQuitOnLastWindowClosed(false); // the main window's own close decides
+    // The appearance switch is applied before the windows are made, so every window shows it from
+    // the first frame.
+    Theme::apply(Theme::Appearance::light);
+    WindowSnapshot::applyAppearance(LaunchOptions::savedArguments());
 
     QPointer<MainWindow> window;
     environment.desktop = LiveDesktop::make([&window]() -> QWidget* { return window.data(); });
@@ -120,6 +126,7 @@ int VeltraneOrletApp::run(int& argc, char** argv, std::vector<std::string> argum
     environment.notifications.setBadge = [&badged](const std::string& label) {
         if (!badged.isNull()) badged->showBadge(QString::fromStdString(label));
     };
+    environment.unattended.writeSnapshot = [](const std::string& path) { return WindowSnapshot::write(path); };
     environment.diagnostics = Diagnostics::shared(); // made here at the latest, its watchdog pinging
     auto* model = new AppModel(std::move(environment));
     auto* app = new VeltraneOrletApp(
@@ -141,7 +148,6 @@ int VeltraneOrletApp::run(int& argc, char** argv, std::vector<std::string> argum
     }
 
     app->showMainWindow();
-    // Launch finished: the appearance switch is applied.
     const int status = QApplication::exec();
     // Quitting waits for nothing; only the diagnostics file is written here when asked for.
     if (Diagnostics* const diagnostics = Diagnostics::shared()) diagnostics->write();

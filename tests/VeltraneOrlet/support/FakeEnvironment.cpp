@@ -16,6 +16,7 @@ VeltraneOrlet::AppEnvironment FakeEnvironment::make(VeltraneOrlet::LaunchOptions
     environment.journalPath = home.dataHome() + "/Veltrane Orlet/journal.jsonl";
     environment.trashFolder = home.dataHome() + "/Trash";
     environment.options = std::move(options);
+    environment.desktop = desktop.make();
     environment.preferences.read = [prefs = preferences](const std::string& key) -> std::optional<std::string> {
         const auto found = prefs->find(key);
         if (found == prefs->end()) return std::nullopt;

@@ -2,6 +2,8 @@
 
 #include "VeltraneOrlet/model/AppEnvironment.hpp"
 
+#include "tests/VeltraneOrlet/support/FakeDesktop.hpp"
+
 #include "tests/support/TempDir.hpp"
 
 #include <chrono>
@@ -50,11 +52,12 @@ struct NotificationLog {
 };
 
 // An environment of fakes in a temporary home: a fixed volume, a Trash of 4096 bytes, access
-// as `access` answers, scans that only record their root, preferences in memory, and a
-// notification service that records what it shows. An unattended run's snapshot and exit only
-// write "snapshot PATH" and "exit STATUS" into the log.
+// as `access` answers, scans that only record their root, preferences in memory, a desktop that
+// records its calls, and a notification service that records what it shows. An unattended run's
+// snapshot and exit only write "snapshot PATH" and "exit STATUS" into the log.
 struct FakeEnvironment {
     OrletTest::TempHome home;
+    FakeDesktop desktop;
     std::shared_ptr<ServiceLog> log = std::make_shared<ServiceLog>();
     std::shared_ptr<std::optional<bool>> access = std::make_shared<std::optional<bool>>(true);
     std::shared_ptr<std::map<std::string, std::string>> preferences = std::make_shared<std::map<std::string, std::string>>();

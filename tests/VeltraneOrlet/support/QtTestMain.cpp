@@ -1,8 +1,11 @@
 // The main of the application's test programs: one Qt application object for the whole run, the
-// offscreen platform, a fixed locale and time zone.
+// offscreen platform, a fixed locale and time zone; widget tests get the Fusion style, the light
+// palette and DejaVu Sans, so pictures look alike on every machine.
 #ifdef ORLET_TEST_WIDGETS
+#include "VeltraneOrlet/views/common/Theme.hpp"
+
 #include <QApplication>
-#include <QStyleFactory>
+#include <QFont>
 #else
 #include <QCoreApplication>
 #endif
@@ -21,7 +24,8 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
 #ifdef ORLET_TEST_WIDGETS
     QApplication application(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+    VeltraneOrlet::Theme::apply(VeltraneOrlet::Theme::Appearance::light);
 #else
     QCoreApplication application(argc, argv);
 #endif

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class QDialog;
+class QWidget;
+
+namespace VeltraneOrlet::WindowSnapshot {
+
+// "--appearance dark" picks the dark palette, any other value the light one; without the switch,
+// or with nothing after it, nothing changes.
+void applyAppearance(const std::vector<std::string>& arguments);
+
+// Writes a PNG picture of the main window ("Veltrane Pellum"; when it is not shown, the first
+// window shown) to `path`, replacing any file there. An open sheet is drawn over the window after
+// the window is dimmed by 8 % black. False, and no file, when no window is shown or the file
+// cannot be written.
+bool write(const std::string& path);
+
+// The picture itself: the window's own pixels without the window manager's frame, and its open
+// sheet over it. None when `window` is not shown.
+std::optional<QImage> render(QWidget& window);
+
+// The sheet shown over a window: a visible window-modal dialog that belongs to it.
+QDialog* openSheet(const QWidget& window);
+// Where a sheet of `width` sits in a window: centred across it, at the top of its content (below
+// the menu and toolbar), in the window's coordinates.
+QPoint sheetPlace(const QWidget& window, int width);
+
+} // namespace VeltraneOrlet::WindowSnapshot

@@ -1,0 +1,70 @@
+#include "VeltraneOrlet/views/common/Card.hpp"
+
+#include "VeltraneOrlet/views/common/Fonts.hpp"
+#include "VeltraneOrlet/views/common/Theme.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace VeltraneOrlet {
+
+Card::Card(const QString& title, QWidget* trailing, QWidget* content, QWidget* parent)
+    : QWidget(parent), layout_(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("card"));
+    layout_->setContentsMargins(padding, padding, padding, padding);
+    layout_->setSpacing(spacing);
+    if (!title.isEmpty() || trailing != nullptr) {
+        header_ = new QWidget(this);
+        header_->setObjectName(QStringLiteral("cardHeader"));
+        auto* row = new QHBoxLayout(header_);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        if (!title.isEmpty()) {
+            title_ = new QLabel(title, header_);
+            title_->setObjectName(QStringLiteral("cardTitle"));
+            title_->setTextFormat(Qt::PlainText);
+            title_->setFont(Fonts::body(QFont::DemiBold));
+            Theme::setTone(title_, Theme::Tone::secondary);
+            row->addWidget(title_, 0, Qt::AlignBaseline);
+        }
+        row->addStretch(1);
+        if (trailing != nullptr) {
+            trailing->setParent(header_);
+            row->addWidget(trailing, 0, Qt::AlignBaseline);
+        }
+        layout_->addWidget(header_);
+    }
+    if (content != nullptr) setContent(content);
+}
+
+void Card::setContent(QWidget* content)
+{
+    if (content_ != nullptr) {
+        layout_->removeWidget(content_);
+        delete content_;
+    }
+    content_ = content;
+    if (content_ != nullptr) {
+        content_->setParent(this);
+        layout_->addWidget(content_, 1);
+    }
+}
+
+void Card::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The border is drawn inside the edge: half a pixel in, so its whole width lies on the card.
+    const QRectF edge = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(edge, radius, radius);
+    painter.fillPath(shape, Theme::card());
+    painter.setPen(QPen(Theme::hairline(), 1));
+    painter.drawPath(shape);
+}
+
+} // namespace VeltraneOrlet

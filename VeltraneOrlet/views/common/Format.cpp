@@ -1,0 +1,45 @@
+#include "VeltraneOrlet/views/common/Format.hpp"
+
+#include "VeltraneOrlet/views/common/Text.hpp"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace VeltraneOrlet::Format {
+namespace {
+
+// The locale's long date pattern without the weekday and with the month abbreviated: "MMM d, yyyy"
+// in en_US, "d. MMM yyyy" in de_DE.
+QString abbreviatedDatePattern(const QLocale& locale)
+{
+    QString pattern = locale.dateFormat(QLocale::LongFormat);
+    static const QRegularExpression weekday(QStringLiteral("d{3,4}[,.]?\\s*"));
+    pattern.remove(weekday);
+    pattern.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    return pattern.trimmed();
+}
+
+} // namespace
+
+QString date(std::chrono::system_clock::time_point time, bool withTime)
+{
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(milliseconds).toLocalTime();
+    const QLocale locale;
+    QString shown = locale.toString(local.date(), abbreviatedDatePattern(locale));
+    if (withTime) shown += QStringLiteral(", ") + locale.toString(local.time(), QLocale::ShortFormat);
+    return shown;
+}
+
+QString tildePath(std::string_view path, std::string_view home)
+{
+    while (home.size() > 1 && home.back() == '/') home.remove_suffix(1);
+    if (home.empty() || home == "/") return Text::of(path);
+    if (path == home) return QStringLiteral("~");
+    if (path.size() > home.size() && path.substr(0, home.size()) == home && path[home.size()] == '/')
+        return QStringLiteral("~") + Text::of(path.substr(home.size()));
+    return Text::of(path);
+}
+
+} // namespace VeltraneOrlet::Format

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "OrletCore/scanning/FileKind.hpp"
+
+#include <QColor>
+#include <QPalette>
+
+class QWidget;
+
+// The shared colours of the windows. The fixed colours are sRGB constants; the semantic ones
+// (page, card, secondary text, hairline) follow the application's palette, light or dark, and are
+// read when drawn.
+namespace VeltraneOrlet::Theme {
+
+enum class Appearance { light, dark };
+
+// The application's accent: prominent buttons, symbols, bars and links.
+QColor accent();
+// The video kind's colour and the journal's restored mark.
+QColor secondary();
+// Space the scan did not measure.
+QColor notMeasured();
+// The colour of each file kind; a stray value gets the colour of `other`.
+QColor color(OrletCore::FileKind kind);
+
+// Background of the detail column (the palette's window colour).
+QColor page();
+// Fill of every card (the palette's base colour).
+QColor card();
+// The sidebar's background, a shade apart from the page.
+QColor sidebar();
+// Text in the secondary and tertiary foreground styles, and the card's border line: the text
+// colour at 50 % (55 % dark), 26 % and 8 %.
+QColor secondaryText();
+QColor tertiaryText();
+QColor hairline();
+// The warnings' orange.
+QColor warning();
+
+// The palettes of our own (Fusion style), and the appearance in effect.
+QPalette palette(Appearance appearance);
+// Sets the style, the palette and the font of the application object. Widgets made afterwards
+// take it; labels toned with `setTone` before a change keep their old tone, so the appearance is
+// chosen before the windows are made.
+void apply(Appearance appearance);
+Appearance appearance();
+
+enum class Tone { primary, secondary, tertiary, accent, warning };
+QColor toneColor(Tone tone);
+// Gives a label, button or other text widget its text colour.
+void setTone(QWidget* widget, Tone tone);
+
+} // namespace VeltraneOrlet::Theme

@@ -1,0 +1,81 @@
+#include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
+
+#include "VeltraneOrlet/views/WindowSnapshot.hpp"
+#include "VeltraneOrlet/views/common/ElidedLabel.hpp"
+
+#include <QDir>
+#include <QTest>
+
+namespace VeltraneOrletTest::Widgets {
+namespace {
+
+QString unmnemonic(QString text)
+{
+    text.replace(QLatin1String("&&"), QString(QChar(0xE000)));
+    text.remove(QLatin1Char('&'));
+    text.replace(QChar(0xE000), QLatin1Char('&'));
+    return text;
+}
+
+// The text a widget shows, when it is a text widget.
+std::optional<QString> textOf(const QWidget* widget)
+{
+    if (const auto* b = qobject_cast<const QAbstractButton*>(widget)) return unmnemonic(b->text());
+    if (const auto* l = qobject_cast<const QLabel*>(widget)) return l->text();
+    if (const auto* e = qobject_cast<const VeltraneOrlet::ElidedLabel*>(widget)) return e->text();
+    return std::nullopt;
+}
+
+} // namespace
+
+QAbstractButton* button(const QWidget& root, const QString& text)
+{
+    for (QAbstractButton* found : root.findChildren<QAbstractButton*>())
+        if (unmnemonic(found->text()) == text) return found;
+    return nullptr;
+}
+
+QWidget* label(const QWidget& root, const QString& text)
+{
+    for (QWidget* found : root.findChildren<QWidget*>()) {
+        if (qobject_cast<QAbstractButton*>(found) != nullptr) continue;
+        if (textOf(found) == text) return found;
+    }
+    return nullptr;
+}
+
+QStringList shownTexts(const QWidget& root)
+{
+    QStringList texts;
+    for (const QWidget* found : root.findChildren<QWidget*>())
+        if (const auto text = textOf(found); text && isShown(found)) texts << *text;
+    return texts;
+}
+
+bool isShown(const QWidget* widget)
+{
+    return widget != nullptr && widget->isVisible();
+}
+
+void click(QAbstractButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+}
+
+std::string saveSnapshot(QWidget& widget, const std::string& name)
+{
+    const QString folder = QStringLiteral(ORLET_SNAPSHOT_DIR);
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + QString::fromStdString(name) + QStringLiteral(".png");
+    if (!widget.isVisible()) widget.show();
+    const auto image = widget.isWindow() ? VeltraneOrlet::WindowSnapshot::render(widget)
+                                         : std::optional<QImage>(widget.grab().toImage());
+    if (!image || !image->save(path, "PNG")) return {};
+    return path.toStdString();
+}
+
+Appearance::Appearance(VeltraneOrlet::Theme::Appearance appearance) { VeltraneOrlet::Theme::apply(appearance); }
+
+Appearance::~Appearance() { VeltraneOrlet::Theme::apply(VeltraneOrlet::Theme::Appearance::light); }
+
+} // namespace VeltraneOrletTest::Widgets
