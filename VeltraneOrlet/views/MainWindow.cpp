@@ -2,6 +2,9 @@
 
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/RootView.hpp"
+#include "VeltraneOrlet/views/ScanToolbar.hpp"
+#include "VeltraneOrlet/views/SheetHost.hpp"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -18,10 +21,11 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), 
     setMinimumSize(minimumWidth, minimumHeight);
     resize(defaultWidth, defaultHeight);
 
-    // The root view takes this place.
-    auto* root = new QWidget(this);
-    root->setObjectName(QStringLiteral("rootView"));
-    setCentralWidget(root);
+    rootView_ = new RootView(model_, this);
+    setCentralWidget(rootView_);
+    toolbar_ = new ScanToolbar(model_, this);
+    addToolBar(Qt::TopToolBarArea, toolbar_);
+    setUnifiedTitleAndToolBarOnMac(true);
 
     // The menu items have no enabled state of their own: the model ignores a scan while one runs
     // or while access is missing.
@@ -48,7 +52,13 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), 
     QAction* about = help->addAction(QString::fromUtf8(Texts::aboutItem));
     about->setMenuRole(QAction::AboutRole);
     connect(about, &QAction::triggered, this, [this] { model_.showAbout(); });
+
+    sheets_ = new SheetHost(model_, *this, sheetKinds(), this);
+    // Once the window is up, so a sheet shown at launch sits over it.
+    QMetaObject::invokeMethod(sheets_, &SheetHost::refresh, Qt::QueuedConnection);
 }
+
+MainWindow::~MainWindow() = default;
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {

@@ -7,8 +7,11 @@ class QAction;
 namespace VeltraneOrlet {
 
 class AppModel;
+class RootView;
+class ScanToolbar;
+class SheetHost;
 
-// The one main window: the root view and the menu bar.
+// The one main window: the menu bar, the scan toolbar, the root view and the sheets over it.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 
@@ -17,6 +20,11 @@ public:
     static constexpr int minimumWidth = 900, minimumHeight = 600;
 
     explicit MainWindow(AppModel& model, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    RootView& rootView() const { return *rootView_; }
+    ScanToolbar& scanToolbar() const { return *toolbar_; }
+    SheetHost& sheets() const { return *sheets_; }
 
 signals:
     void settingsRequested();
@@ -29,6 +37,9 @@ protected:
 
 private:
     AppModel& model_;
+    RootView* rootView_;
+    ScanToolbar* toolbar_;
+    SheetHost* sheets_;
 };
 
 } // namespace VeltraneOrlet

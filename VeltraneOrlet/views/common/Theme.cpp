@@ -44,7 +44,8 @@ QColor color(OrletCore::FileKind kind)
 
 QColor page() { return QApplication::palette().color(QPalette::Window); }
 QColor card() { return QApplication::palette().color(QPalette::Base); }
-QColor sidebar() { return current == Appearance::dark ? QColor(0x2a, 0x2a, 0x2c) : QColor(0xe3, 0xe3, 0xe6); }
+QColor sidebar() { return current == Appearance::dark ? QColor(0x2e, 0x2e, 0x30) : QColor(0xe3, 0xe3, 0xe6); }
+QColor sheet() { return current == Appearance::dark ? QColor(0x36, 0x36, 0x39) : QColor(0xf7, 0xf7, 0xf9); }
 
 QColor secondaryText()
 {

@@ -29,6 +29,8 @@ QColor page();
 QColor card();
 // The sidebar's background, a shade apart from the page.
 QColor sidebar();
+// The background of a sheet, which stands out from the window under it.
+QColor sheet();
 // Text in the secondary and tertiary foreground styles, and the card's border line: the text
 // colour at 50 % (55 % dark), 26 % and 8 %.
 QColor secondaryText();

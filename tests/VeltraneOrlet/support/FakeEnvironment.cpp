@@ -138,6 +138,8 @@ void settle(double seconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
     }
+    // Objects left to go "later" go now: outside an event loop nothing else deletes them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace VeltraneOrletTest

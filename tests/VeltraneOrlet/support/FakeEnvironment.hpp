@@ -71,7 +71,7 @@ struct FakeEnvironment {
 
 // Runs the main thread's events until `done` answers true or `seconds` pass; answers `done()`.
 bool waitUntil(const std::function<bool()>& done, double seconds = 10);
-// Runs the main thread's events for a moment.
+// Runs the main thread's events for a moment, deleting what was left to be deleted later.
 void settle(double seconds = 0.05);
 
 } // namespace VeltraneOrletTest

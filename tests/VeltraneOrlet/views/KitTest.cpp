@@ -1,6 +1,7 @@
 // The widget kit: colours, symbols, card, placeholder, elided label, fit switcher, formatters.
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/views/common/Card.hpp"
+#include "VeltraneOrlet/views/common/FileIcons.hpp"
 #include "VeltraneOrlet/views/common/ElidedLabel.hpp"
 #include "VeltraneOrlet/views/common/FitSwitcher.hpp"
 #include "VeltraneOrlet/views/common/Fonts.hpp"
@@ -15,6 +16,7 @@
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
 #include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
+#include "tests/support/TempDir.hpp"
 #include "tests/support/TreeFixture.hpp"
 
 #include <QApplication>
@@ -124,6 +126,13 @@ TEST(Icons, EverySymbolIsDrawnInItsTint)
 
     EXPECT_FALSE(Icons::has("no.such.symbol"));
     EXPECT_FALSE(Icons::icon("no.such.symbol").isNull()) << "a missing symbol falls back to a standard icon";
+}
+
+TEST(FileIcons, AnIconForFilesFoldersAndMissingPaths)
+{
+    OrletTest::TempDir folder;
+    for (const std::string& path : {folder.writeFile("a.txt", "x"), folder.makeFolder("sub"), folder / "gone.app"})
+        EXPECT_FALSE(FileIcons::of(path).isNull()) << path;
 }
 
 TEST(Card, HeaderOnlyWithTitleOrTrailing)

@@ -48,7 +48,7 @@ QStringList shownTexts(const QWidget& root)
 {
     QStringList texts;
     for (const QWidget* found : root.findChildren<QWidget*>())
-        if (const auto text = textOf(found); text && isShown(found)) texts << *text;
+        if (const auto text = textOf(found); text && !text->isEmpty() && isShown(found)) texts << *text;
     return texts;
 }
 

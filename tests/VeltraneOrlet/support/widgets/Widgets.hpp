@@ -31,7 +31,7 @@ T* byName(const QObject& root, const QString& name)
 QAbstractButton* button(const QWidget& root, const QString& text);
 QWidget* label(const QWidget& root, const QString& text);
 // The texts of the labels, elided labels and buttons under `root` that are shown, in the order
-// of the widget tree.
+// of the widget tree; empty ones (a label showing a picture) are left out.
 QStringList shownTexts(const QWidget& root);
 
 // Shown on screen: visible itself and up to its window.

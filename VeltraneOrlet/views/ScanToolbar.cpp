@@ -1,0 +1,63 @@
+#include "VeltraneOrlet/views/ScanToolbar.hpp"
+
+#include "VeltraneOrlet/model/AppModel.hpp"
+#include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/common/Icons.hpp"
+#include "VeltraneOrlet/views/common/ScanButtons.hpp"
+#include "VeltraneOrlet/views/common/Text.hpp"
+#include "VeltraneOrlet/views/common/Theme.hpp"
+
+#include <QMenu>
+#include <QToolButton>
+
+namespace VeltraneOrlet {
+
+ScanToolbar::ScanToolbar(AppModel& model, QWidget* parent)
+    : QToolBar(parent), model_(model), scan_(new QToolButton(this)), cancel_(new QToolButton(this))
+{
+    setObjectName(QStringLiteral("scanToolbar"));
+    setMovable(false);
+    setFloatable(false);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    setIconSize(QSize(18, 18));
+
+    auto* spacer = new QWidget(this);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    addWidget(spacer);
+
+    scan_->setObjectName(QStringLiteral("scanMenu"));
+    scan_->setText(Text::of(Texts::scanMenu));
+    scan_->setIcon(Icons::icon(QStringLiteral("arrow.clockwise"), Theme::accent()));
+    scan_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    scan_->setPopupMode(QToolButton::MenuButtonPopup);
+    auto* menu = new QMenu(scan_);
+    QAction* wholeDisk = menu->addAction(Text::of(Texts::scanWholeDisk));
+    connect(wholeDisk, &QAction::triggered, this, [this] { model_.startScan(model_.environment().core.dataVolumePath()); });
+    QAction* folder = menu->addAction(Text::of(Texts::scanAFolder));
+    connect(folder, &QAction::triggered, this, [this] { model_.chooseFolderAndScan(); });
+    scan_->setMenu(menu);
+    // The body of the menu scans again what was last asked for.
+    connect(scan_, &QToolButton::clicked, this, [this] { model_.startScan(model_.scanRoot()); });
+    scanPlace_ = addWidget(scan_);
+
+    cancel_->setObjectName(QStringLiteral("cancelScan"));
+    cancel_->setText(Text::of(Texts::cancelScan));
+    cancel_->setIcon(Icons::icon(QStringLiteral("stop.circle"), Theme::accent()));
+    cancel_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(cancel_, &QToolButton::clicked, this, [this] { model_.cancelScan(); });
+    cancelPlace_ = addWidget(cancel_);
+
+    connect(&model_, &AppModel::scanStateChanged, this, &ScanToolbar::refresh);
+    connect(&model_, &AppModel::fullDiskAccessChanged, this, &ScanToolbar::refresh);
+    refresh();
+}
+
+void ScanToolbar::refresh()
+{
+    const bool scanning = model_.scanState() == AppModel::ScanState::scanning;
+    scanPlace_->setVisible(!scanning);
+    cancelPlace_->setVisible(scanning);
+    scan_->setEnabled(!accessMissing(model_));
+}
+
+} // namespace VeltraneOrlet

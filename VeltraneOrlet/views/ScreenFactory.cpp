@@ -1,0 +1,78 @@
+#include "VeltraneOrlet/views/ScreenFactory.hpp"
+
+#include "VeltraneOrlet/model/AppModel.hpp"
+#include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/common/Text.hpp"
+#include "VeltraneOrlet/views/common/Theme.hpp"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace VeltraneOrlet {
+namespace {
+
+// A screen still to come: its title in the middle of the page.
+QWidget* placeholder(Screen screen, QWidget* parent)
+{
+    auto* page = new QWidget(parent);
+    auto* layout = new QVBoxLayout(page);
+    auto* title = new QLabel(screenTitle(screen), page);
+    title->setTextFormat(Qt::PlainText);
+    Theme::setTone(title, Theme::Tone::tertiary);
+    layout->addWidget(title, 0, Qt::AlignCenter);
+    return page;
+}
+
+QWidget* make(Screen screen, AppModel& model, QWidget* parent)
+{
+    (void)model;
+    switch (screen) {
+    case Screen::overview: return placeholder(screen, parent);
+    case Screen::map: return placeholder(screen, parent);
+    case Screen::large: return placeholder(screen, parent);
+    case Screen::duplicates: return placeholder(screen, parent);
+    case Screen::uninstall: return placeholder(screen, parent);
+    case Screen::tidy: return placeholder(screen, parent);
+    case Screen::journal: return placeholder(screen, parent);
+    }
+    return placeholder(screen, parent);
+}
+
+} // namespace
+
+QWidget* makeScreen(Screen screen, AppModel& model, QWidget* parent)
+{
+    QWidget* made = make(screen, model, parent);
+    made->setObjectName(Text::of(rawValue(screen)));
+    return made;
+}
+
+QString screenTitle(Screen screen)
+{
+    switch (screen) {
+    case Screen::overview: return Text::of(Texts::screenOverview);
+    case Screen::map: return Text::of(Texts::screenMap);
+    case Screen::large: return Text::of(Texts::screenLarge);
+    case Screen::duplicates: return Text::of(Texts::screenDuplicates);
+    case Screen::uninstall: return Text::of(Texts::screenUninstall);
+    case Screen::tidy: return Text::of(Texts::screenTidy);
+    case Screen::journal: return Text::of(Texts::screenJournal);
+    }
+    return {};
+}
+
+QString screenSymbol(Screen screen)
+{
+    switch (screen) {
+    case Screen::overview: return QStringLiteral("internaldrive");
+    case Screen::map: return QStringLiteral("square.grid.3x3.square");
+    case Screen::large: return QStringLiteral("doc.badge.clock");
+    case Screen::duplicates: return QStringLiteral("doc.on.doc");
+    case Screen::uninstall: return QStringLiteral("xmark.app");
+    case Screen::tidy: return QStringLiteral("folder.badge.questionmark");
+    case Screen::journal: return QStringLiteral("clock.arrow.circlepath");
+    }
+    return {};
+}
+
+} // namespace VeltraneOrlet

@@ -1,0 +1,156 @@
+// The window's picture and the appearance switch, and the pictures of the shell for looking at.
+#include "VeltraneOrlet/model/AppModel.hpp"
+#include "VeltraneOrlet/views/MainWindow.hpp"
+#include "VeltraneOrlet/views/RootView.hpp"
+#include "VeltraneOrlet/views/SheetHost.hpp"
+#include "VeltraneOrlet/views/WindowSnapshot.hpp"
+#include "VeltraneOrlet/views/common/Theme.hpp"
+
+#include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
+#include "tests/VeltraneOrlet/support/widgets/AppModelTestAccess.hpp"
+#include "tests/VeltraneOrlet/support/widgets/ShownWindow.hpp"
+#include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
+#include "tests/support/TempDir.hpp"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+using namespace VeltraneOrlet;
+using VeltraneOrletTest::FakeEnvironment;
+using VeltraneOrletTest::settle;
+namespace W = VeltraneOrletTest::Widgets;
+
+using Window = VeltraneOrletTest::ShownWindow;
+
+std::string picturePath(const std::string& name) { return std::string(ORLET_SNAPSHOT_DIR) + "/" + name + ".png"; }
+
+TEST(WindowSnapshot, AppearanceSwitch)
+{
+    using Theme::Appearance;
+    struct Case {
+        std::vector<std::string> arguments;
+        Appearance before;
+        Appearance after;
+    };
+    for (const Case& c : {Case{{"app", "--appearance", "dark"}, Appearance::light, Appearance::dark},
+                          Case{{"app", "--appearance", "Dark"}, Appearance::dark, Appearance::light},
+                          Case{{"app", "--appearance", "light"}, Appearance::dark, Appearance::light},
+                          Case{{"app", "--appearance", "dark", "--appearance", "light"}, Appearance::light, Appearance::dark},
+                          Case{{"app", "--appearance"}, Appearance::dark, Appearance::dark},
+                          Case{{"app", "--snapshot", "x.png"}, Appearance::dark, Appearance::dark}}) {
+        W::Appearance picked(c.before);
+        WindowSnapshot::applyAppearance(c.arguments);
+        EXPECT_EQ(Theme::appearance(), c.after) << testing::PrintToString(c.arguments);
+    }
+}
+
+TEST(WindowSnapshot, MainWindowLightAndDark)
+{
+    QDir().mkpath(ORLET_SNAPSHOT_DIR);
+    for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+        W::Appearance picked(appearance);
+        Window shown;
+        const std::string path = picturePath(appearance == Theme::Appearance::dark ? "main-window-dark" : "main-window-light");
+        QFile::remove(QString::fromStdString(path));
+        ASSERT_TRUE(WindowSnapshot::write(path));
+        const QImage picture(QString::fromStdString(path));
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.size(), shown.window->size() * shown.window->devicePixelRatio());
+        // The page's colour in the detail column, in the appearance asked for.
+        const QPoint inDetail = shown.window->rootView().mapTo(shown.window.get(), QPoint(600, 300));
+        EXPECT_EQ(picture.pixelColor(inDetail).rgb(), Theme::page().rgb());
+    }
+}
+
+TEST(WindowSnapshot, AnOpenSheetIsDrawnOverTheDimmedWindow)
+{
+    Window shown(false); // the onboarding sheet is up
+    QDialog* sheet = shown.window->sheets().current();
+    ASSERT_NE(sheet, nullptr);
+    settle(0.05);
+    const QImage window = shown.window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage drawnSheet = sheet->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const std::string path = picturePath("onboarding-sheet");
+    ASSERT_TRUE(WindowSnapshot::write(path));
+    const QImage picture = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(picture.size(), window.size());
+
+    const QPoint place = WindowSnapshot::sheetPlace(*shown.window, sheet->width());
+    EXPECT_EQ(place.x(), (shown.window->width() - sheet->width()) / 2);
+    EXPECT_EQ(place.y(), shown.window->centralWidget()->y()) << "at the top of the content, below the toolbar";
+    const QRect sheetArea(place, sheet->size());
+    int checked = 0;
+    for (int y = 0; y < picture.height(); y += 7)
+        for (int x = 0; x < picture.width(); x += 7) {
+            const QColor got = picture.pixelColor(x, y);
+            QColor want;
+            if (sheetArea.contains(x, y)) {
+                want = drawnSheet.pixelColor(x - place.x(), y - place.y());
+            } else {
+                const QColor under = window.pixelColor(x, y);
+                want = QColor::fromRgbF(under.redF() * 0.92f, under.greenF() * 0.92f, under.blueF() * 0.92f);
+            }
+            ASSERT_NEAR(got.red(), want.red(), 2) << x << "," << y << (sheetArea.contains(x, y) ? " sheet" : " window");
+            ASSERT_NEAR(got.green(), want.green(), 2) << x << "," << y;
+            ASSERT_NEAR(got.blue(), want.blue(), 2) << x << "," << y;
+            ++checked;
+        }
+    EXPECT_GT(checked, 1000);
+}
+
+TEST(WindowSnapshot, ChoosesTheMainWindowThenAnyShownWindowElseWritesNothing)
+{
+    OrletTest::TempDir folder;
+    {
+        Window shown;
+        QWidget settings;
+        settings.setWindowTitle("Settings");
+        settings.resize(480, 360);
+        settings.show();
+        ASSERT_TRUE(WindowSnapshot::write(folder / "main.png"));
+        EXPECT_EQ(QImage(QString::fromStdString(folder / "main.png")).size(), shown.window->size());
+
+        shown.window->hide();
+        ASSERT_TRUE(WindowSnapshot::write(folder / "settings.png"));
+        EXPECT_EQ(QImage(QString::fromStdString(folder / "settings.png")).size(), QSize(480, 360));
+
+        EXPECT_FALSE(WindowSnapshot::write(folder / "no/such/folder/x.png"));
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder / "no")));
+        settings.hide();
+    }
+    EXPECT_FALSE(WindowSnapshot::write(folder / "none.png")) << "no window shown";
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder / "none.png")));
+}
+
+TEST(ShellPictures, Banners)
+{
+    for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+        W::Appearance picked(appearance);
+        const std::string suffix = appearance == Theme::Appearance::dark ? "-dark" : "-light";
+        Window shown;
+        AppModelTestAccess::setDeleting(*shown.model, true,
+                                        std::string("Holiday videos from the summer of 2019, the long edition "
+                                                    "with every clip and the raw footage kept for later.mov"));
+        settle(0.05);
+        EXPECT_FALSE(W::saveSnapshot(*shown.window, "deleting-banner" + suffix).empty());
+        AppModelTestAccess::setDeleting(*shown.model, false);
+        shown.model->setPutBackMessage(std::string("Put back 3 items."));
+        settle(0.05);
+        EXPECT_FALSE(W::saveSnapshot(*shown.window, "putback-banner" + suffix).empty());
+    }
+}
+
+TEST(ShellPictures, OnboardingDark)
+{
+    W::Appearance picked(Theme::Appearance::dark);
+    Window shown(false);
+    settle(0.05);
+    EXPECT_FALSE(W::saveSnapshot(*shown.window, "onboarding-sheet-dark").empty());
+}
+
+} // namespace
