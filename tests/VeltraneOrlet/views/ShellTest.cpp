@@ -159,7 +159,8 @@ TEST(ScanToolbar, MenuCancelAndAccess)
 
     // A folder scan, then the body rescans that folder.
     shell.fake.desktop.log->chosenFolders.push_back("/picked");
-    scan->menu()->actions()[1]->trigger();
+    ASSERT_EQ(W::action(*scan, "Scan a Folder\u2026"), scan->menu()->actions()[1]);
+    W::action(*scan, "Scan a Folder\u2026")->trigger();
     ASSERT_EQ(shell.scans(), 2u);
     EXPECT_EQ(shell.fake.log->scannedRoots[1], "/picked");
     shell.finishScan(1, false);

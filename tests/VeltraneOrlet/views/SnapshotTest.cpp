@@ -1,6 +1,7 @@
 // The window's picture and the appearance switch, and the pictures of the shell for looking at.
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/views/MainWindow.hpp"
+#include "VeltraneOrlet/views/ProgressBanner.hpp"
 #include "VeltraneOrlet/views/RootView.hpp"
 #include "VeltraneOrlet/views/SheetHost.hpp"
 #include "VeltraneOrlet/views/WindowSnapshot.hpp"
@@ -138,6 +139,15 @@ TEST(ShellPictures, Banners)
                                                     "with every clip and the raw footage kept for later.mov"));
         settle(0.05);
         EXPECT_FALSE(W::saveSnapshot(*shown.window, "deleting-banner" + suffix).empty());
+        if (appearance == Theme::Appearance::light) {
+            // At the window's least size the name is cut in the middle and the stop button stays in.
+            shown.window->resize(shown.window->minimumSize());
+            settle(0.05);
+            const QRect banner = shown.window->rootView().banner()->geometry();
+            EXPECT_LE(banner.right(), shown.window->rootView().width());
+            EXPECT_FALSE(W::saveSnapshot(*shown.window, "deleting-banner-narrow").empty());
+            shown.window->resize(MainWindow::defaultWidth, MainWindow::defaultHeight);
+        }
         AppModelTestAccess::setDeleting(*shown.model, false);
         shown.model->setPutBackMessage(std::string("Put back 3 items."));
         settle(0.05);

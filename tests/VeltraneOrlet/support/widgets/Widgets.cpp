@@ -44,6 +44,13 @@ QWidget* label(const QWidget& root, const QString& text)
     return nullptr;
 }
 
+QAction* action(const QWidget& root, const QString& text)
+{
+    for (QAction* found : root.findChildren<QAction*>())
+        if (unmnemonic(found->text()) == text) return found;
+    return nullptr;
+}
+
 QStringList shownTexts(const QWidget& root)
 {
     QStringList texts;

@@ -3,6 +3,7 @@
 #include "VeltraneOrlet/views/common/Theme.hpp"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QLabel>
 #include <QObject>
 #include <QString>
@@ -30,6 +31,9 @@ T* byName(const QObject& root, const QString& name)
 // "&&" counts as one "&"). Hidden ones count too; see `isShown`.
 QAbstractButton* button(const QWidget& root, const QString& text);
 QWidget* label(const QWidget& root, const QString& text);
+// The first action under `root` (its menus and toolbars included) whose text is `text`, read as a
+// button's is.
+QAction* action(const QWidget& root, const QString& text);
 // The texts of the labels, elided labels and buttons under `root` that are shown, in the order
 // of the widget tree; empty ones (a label showing a picture) are left out.
 QStringList shownTexts(const QWidget& root);
