@@ -72,4 +72,49 @@ inline constexpr const char* onboardingAfterUpdate =
     "then add it again.";
 inline constexpr const char* onboardingWaiting = "Waiting for access\u2026 this closes by itself.";
 
+// The Uninstall screen.
+inline constexpr const char* searchApps = "Search apps";
+inline constexpr const char* appsSection = "Apps";
+inline constexpr const char* needsAdminSection = "Needs admin: remove in Finder";
+inline constexpr const char* unsupportedSection = "Remove in Finder";
+inline constexpr const char* systemAppsSection = "Apple system apps";
+inline constexpr const char* lookingForLeftovers = "Looking for leftovers\u2026";
+inline constexpr const char* chooseAnApp = "Choose an app to see what it left behind.";
+inline constexpr const char* versionPrefix = "Version ";
+inline constexpr const char* captionSeparator = " \u00B7 ";
+inline constexpr const char* quitApp = "Quit %1\u2026";                   // the app's name
+inline constexpr const char* appIsRunning = "%1 is running. Quit it first; Pellum never force-quits.";
+inline constexpr const char* movesWhenTicked = "Moves to the Trash when ticked";
+inline constexpr const char* systemWideLeftovers = "System-wide: needs admin, Pellum does not change these";
+inline constexpr const char* theAppSuffix = " (the app)";
+inline constexpr const char* selectedAbout = "Selected: about %1";         // a size
+inline constexpr const char* moveCountToTrash = "Move %1 to Trash\u2026";  // a count
+inline constexpr const char* quitQuestion = "Quit %1?";
+inline constexpr const char* quitExplanation = "This is the same as choosing Quit in the app. It may ask you to save your work.";
+inline constexpr const char* quitButton = "Quit";
+inline constexpr const char* cancelButton = "Cancel";
+
+// The Journal screen.
+inline constexpr const char* journalTitle = "Journal";
+inline constexpr const char* exportMenu = "Export";
+inline constexpr const char* exportMarkdown = "Markdown\u2026";
+inline constexpr const char* exportJson = "JSON\u2026";
+inline constexpr const char* journalEmpty = "Nothing has been moved to the Trash by Pellum yet.";
+inline constexpr const char* putBackAll = "Put Back All";
+inline constexpr const char* putBack = "Put Back";
+
+// The Settings window.
+inline constexpr const char* lowDiskSection = "Low-disk alert";
+inline constexpr const char* notifyWhenLow = "Notify me when free space is low";
+inline constexpr const char* below = "Below";
+inline constexpr const char* openAtLogin = "Open Veltrane Pellum at login";
+inline constexpr const char* lowDiskExplanation =
+    "Checks every 5 minutes while Pellum is open, even with its window closed. It only informs; it never deletes anything.";
+inline constexpr const char* privacySection = "Privacy";
+inline constexpr const char* fullDiskAccessLabel = "Full Disk Access";
+inline constexpr const char* granted = "Granted";
+inline constexpr const char* notGranted = "Not granted";
+inline constexpr const char* journalLabel = "Journal";
+inline constexpr const char* privacyExplanation = "Pellum never uploads anything. The journal stays on this Mac.";
+
 } // namespace VeltraneOrlet::Texts

@@ -2,6 +2,7 @@
 
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/settings/SettingsView.hpp"
 
 #include <QVBoxLayout>
 
@@ -11,12 +12,11 @@ SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent) : QWidget(paren
 {
     setObjectName(QStringLiteral("settings"));
     setWindowTitle(QString::fromUtf8(Texts::settingsTitle));
-    // The settings view takes this place.
     auto* layout = new QVBoxLayout(this);
-    auto* view = new QWidget(this);
-    view->setObjectName(QStringLiteral("settingsView"));
-    layout->addWidget(view);
-    resize(480, 360);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The form's width is fixed and its height is what its content needs.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(new SettingsView(model_, model_.environment().loginItem, this));
 }
 
 } // namespace VeltraneOrlet

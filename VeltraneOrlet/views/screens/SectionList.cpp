@@ -1,0 +1,35 @@
+#include "VeltraneOrlet/views/screens/SectionList.hpp"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QTreeView>
+
+namespace VeltraneOrlet::SectionList {
+
+QString oneLine(QString text)
+{
+    text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+}
+
+void drawLine(QPainter* painter, const QRect& line, const QString& text, const QFont& font, const QColor& color,
+              Qt::TextElideMode elide, Qt::Alignment alignment)
+{
+    painter->setFont(font);
+    painter->setPen(color);
+    painter->drawText(line, static_cast<int>(alignment | Qt::AlignVCenter) | Qt::TextSingleLine,
+                      QFontMetrics(font).elidedText(oneLine(text), elide, line.width()));
+}
+
+void configure(QTreeView* view)
+{
+    view->setHeaderHidden(true);
+    view->setRootIsDecorated(false);
+    view->setIndentation(0);
+    view->setItemsExpandable(false);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setFocusPolicy(Qt::NoFocus);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+}
+
+} // namespace VeltraneOrlet::SectionList

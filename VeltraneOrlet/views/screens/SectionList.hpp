@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+class QPainter;
+class QTreeView;
+
+// What the Uninstall plan and the Journal share: a list of titled sections whose rows a delegate
+// paints, one line of record text at a time.
+namespace VeltraneOrlet::SectionList {
+
+// A record's text on one line: line breaks and tabs become blanks.
+QString oneLine(QString text);
+
+// Draws `text` on one line in `line`, vertically centred, elided as asked.
+void drawLine(QPainter* painter, const QRect& line, const QString& text, const QFont& font, const QColor& color,
+              Qt::TextElideMode elide = Qt::ElideRight, Qt::Alignment alignment = Qt::AlignLeft);
+
+// A two-level list of always-open sections without a header, decorations, selection or focus,
+// scrolled by the pixel.
+void configure(QTreeView* view);
+
+} // namespace VeltraneOrlet::SectionList

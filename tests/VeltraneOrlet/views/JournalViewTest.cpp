@@ -1,0 +1,258 @@
+// The Journal screen: grouping by session, and put back of an entry or a session through the
+// model over a real scan, the real trasher and put back in a temporary home.
+
+#include "VeltraneOrlet/views/screens/JournalView.hpp"
+
+#include "VeltraneOrlet/model/AppModel.hpp"
+
+#include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
+#include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
+
+#include "OrletCore/journal/LiveRestore.hpp"
+#include "OrletCore/paths/PathCanonicalizer.hpp"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QPushButton>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
+namespace VeltraneOrlet {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace VeltraneOrletTest;
+using OrletCore::JournalEntry;
+using Result = JournalEntry::Result;
+
+JournalEntry record(const char* id, const char* session, int seconds, Result result = Result::trashed)
+{
+    JournalEntry entry;
+    entry.id = id;
+    entry.sessionID = session;
+    entry.time = std::chrono::system_clock::time_point(std::chrono::seconds(seconds));
+    entry.result = result;
+    return entry;
+}
+
+TEST(JournalGroups, SessionsNewestFirstByTheirEarliestRecord)
+{
+    // Session A began first, though its latest record comes first in the journal; B's put-back
+    // record stays in B, after the record it refers to.
+    const std::vector<JournalEntry> entries = {
+        record("a2", "A", 300), record("b1", "B", 200), record("a1", "A", 100),
+        record("b2", "B", 400, Result::restored), record("c1", "C", 200),
+    };
+    struct Expected {
+        std::string id;
+        int seconds;
+        std::vector<std::size_t> entries;
+    };
+    const std::vector<Expected> expected = {{"B", 200, {1, 3}}, {"C", 200, {4}}, {"A", 100, {0, 2}}};
+    const std::vector<SessionGroup> groups = sessionGroups(entries);
+    ASSERT_EQ(groups.size(), expected.size());
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        EXPECT_EQ(groups[i].id, expected[i].id);
+        EXPECT_EQ(groups[i].time, std::chrono::system_clock::time_point(std::chrono::seconds(expected[i].seconds)));
+        EXPECT_EQ(groups[i].entries, expected[i].entries);
+    }
+    EXPECT_TRUE(sessionGroups({}).empty());
+}
+
+// Moves back out of the Trash as the live restore does, except the files named in `failing`.
+class RefusingRestore final : public OrletCore::RestoreOperations {
+public:
+    std::error_code move(const std::string& from, const std::string& to,
+                         const OrletCore::FileIdentity& expected) const override
+    {
+        if (failing.contains(fs::path(to).filename().string())) return std::make_error_code(std::errc::io_error);
+        return live_.move(from, to, expected);
+    }
+    std::set<std::string> failing;
+
+private:
+    OrletCore::LiveRestore live_;
+};
+
+class Journal : public ::testing::Test {
+protected:
+    Journal()
+    {
+        for (const char* name : {"Scan/a.bin", "Scan/b.bin", "Scan/c.bin", "Scan/d.bin",
+                                 "Scan/a very long file name & <i>not markup that goes on and on and on.bin"})
+            fake.home.writeFile(name, std::string(5000, 'x'));
+        root = fake.home / "Scan";
+        AppEnvironment environment = fake.make();
+        environment.core.scan = CoreServices::live().scan;
+        environment.core.restore = restore;
+        environment.desktop = fake.desktop.make();
+        environment.desktop.chooseSavePath = [names = savedNames, path = savePath](const std::string& name) {
+            names->push_back(name);
+            return std::optional<std::string>(path);
+        };
+        model = std::make_unique<AppModel>(std::move(environment));
+    }
+
+    void show()
+    {
+        view = std::make_unique<JournalView>(*model);
+        view->resize(860, 560);
+        view->show();
+    }
+
+    // Scans the folder and moves the named files in one session.
+    void moveToTrash(const std::vector<std::string>& names, const std::vector<std::string>& vanishing = {})
+    {
+        model->startScan(root);
+        ASSERT_TRUE(waitUntil([&] { return model->scanState() == AppModel::ScanState::done; }));
+        std::vector<OrletCore::DeletionItem> items;
+        for (const std::string& name : names) {
+            const auto index = model->tree()->indexOfPath(root + "/" + name, OrletCore::PathCanonicalizer::shared());
+            ASSERT_TRUE(index) << name;
+            auto made = OrletCore::DeletionItem::fromTree(*model->tree(), *index, OrletCore::DeletionModule::map,
+                                                          model->policy());
+            ASSERT_TRUE(made && made->isSelectable()) << name;
+            items.push_back(*made);
+        }
+        for (const std::string& name : vanishing) fs::remove(root + "/" + name); // skipped by the session
+        model->setLastReport(std::nullopt);
+        model->requestTrash(items);
+        model->confirmTrash();
+        ASSERT_TRUE(waitUntil([&] { return model->lastReport().has_value(); }));
+    }
+
+    // The rows as "title result [size] [Put Back]" under "# [Put Back All]" headers.
+    QStringList rows() const
+    {
+        QStringList shown;
+        const JournalList& list = view->journalList();
+        for (int g = 0; g < list.rowCount(); ++g) {
+            const QModelIndex session = list.index(g, 0);
+            shown << QStringLiteral("#%1").arg(session.data(JournalList::restorableRole).toBool() ? " Put Back All" : "");
+            for (int r = 0; r < list.rowCount(session); ++r) {
+                const QModelIndex row = list.index(r, 0, session);
+                const JournalEntry& entry = *list.entry(row);
+                QString line = row.data().toString() + " " + QString::fromUtf8(JournalEntry::rawName(entry.result).data());
+                if (entry.reason) line += " (" + QString::fromStdString(*entry.reason) + ")";
+                if (row.data(JournalList::restorableRole).toBool()) line += " Put Back";
+                shown << line;
+            }
+        }
+        return shown;
+    }
+
+    QModelIndex rowOf(const std::string& title, Result result) const
+    {
+        const JournalList& list = view->journalList();
+        for (int g = 0; g < list.rowCount(); ++g)
+            for (int r = 0; r < list.rowCount(list.index(g, 0)); ++r) {
+                const QModelIndex row = list.index(r, 0, list.index(g, 0));
+                if (list.entry(row)->title == title && list.entry(row)->result == result) return row;
+            }
+        return {};
+    }
+
+    // Clicks the painted button of a row and waits for the journal to change.
+    void clickButton(const QModelIndex& row)
+    {
+        ASSERT_TRUE(row.isValid());
+        const auto kind = static_cast<JournalList::Kind>(row.data(JournalList::kindRole).toInt());
+        QTreeView* list = view->list();
+        list->scrollTo(row);
+        const QRect button = JournalDelegate::buttonRect(list->visualRect(row), kind);
+        const std::size_t before = model->journalEntries().size();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, button.center());
+        ASSERT_TRUE(waitUntil([&] { return model->journalEntries().size() > before; }));
+    }
+
+    FakeEnvironment fake;
+    std::string root;
+    std::shared_ptr<RefusingRestore> restore = std::make_shared<RefusingRestore>();
+    std::shared_ptr<std::vector<std::string>> savedNames = std::make_shared<std::vector<std::string>>();
+    std::string savePath = fake.home / "exported";
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<JournalView> view;
+};
+
+TEST_F(Journal, AnEmptyJournalSaysSo)
+{
+    show();
+    EXPECT_TRUE(Widgets::isShown(Widgets::label(*view, "Nothing has been moved to the Trash by Pellum yet.")));
+    EXPECT_FALSE(Widgets::isShown(view->list()));
+    EXPECT_TRUE(Widgets::isShown(view->exportButton()));
+    EXPECT_TRUE(Widgets::isShown(Widgets::label(*view, "Journal")));
+    EXPECT_NE(Widgets::saveSnapshot(*view, "journal-empty"), "");
+}
+
+TEST_F(Journal, ExportOffersTheWholeJournalAsMarkdownOrJson)
+{
+    show(); // an empty journal still exports
+    const auto exportAs = [&](const QString& item) {
+        for (QAction* action : view->exportButton()->menu()->actions())
+            if (action->text() == item) action->trigger();
+    };
+    exportAs(QString::fromUtf8("Markdown\u2026"));
+    ASSERT_EQ(savedNames->size(), 1u);
+    EXPECT_TRUE((*savedNames)[0].starts_with("orlet-journal-") && (*savedNames)[0].ends_with(".md")) << (*savedNames)[0];
+    EXPECT_TRUE(fs::exists(savePath));
+
+    moveToTrash({"a.bin", "b.bin"});
+    exportAs(QString::fromUtf8("JSON\u2026"));
+    ASSERT_EQ(savedNames->size(), 2u);
+    EXPECT_TRUE((*savedNames)[1].ends_with(".json"));
+    const nlohmann::json written = nlohmann::json::parse(OrletTest::readFile(savePath));
+    EXPECT_EQ(written.size(), 2u);
+}
+
+TEST_F(Journal, PutBackOfAnEntryAndOfASession)
+{
+    restore->failing = {"b.bin"};
+    moveToTrash({"a.bin", "b.bin"});
+    show();
+    EXPECT_EQ(rows(), (QStringList{"# Put Back All", "a.bin trashed Put Back", "b.bin trashed Put Back"}));
+    EXPECT_FALSE(Widgets::isShown(Widgets::label(*view, "Nothing has been moved to the Trash by Pellum yet.")));
+
+    // One entry: it comes back; its row keeps its size and loses the button, and the put-back
+    // record follows it in the same session.
+    clickButton(rowOf("a.bin", Result::trashed));
+    EXPECT_TRUE(fs::exists(root + "/a.bin"));
+    EXPECT_EQ(rows(), (QStringList{"# Put Back All", "a.bin trashed", "b.bin trashed Put Back", "a.bin restored"}));
+
+    // The whole session: b.bin is refused, journaled with its reason, and stays restorable.
+    clickButton(view->journalList().index(0, 0));
+    ASSERT_EQ(model->journalEntries().back().result, Result::restoreFailed);
+    const QString refused = QString::fromStdString(*model->journalEntries().back().reason);
+    EXPECT_EQ(rows(), (QStringList{"# Put Back All", "a.bin trashed", "b.bin trashed Put Back", "a.bin restored",
+                                   "b.bin restoreFailed (" + refused + ")"}));
+    EXPECT_EQ(model->putBackMessage(), "Put back 0 items; 1 could not be put back (see the journal)");
+}
+
+TEST_F(Journal, PictureOfTwoSessionsWithRestoredFailedAndSkippedRecords)
+{
+    restore->failing = {"b.bin"};
+    moveToTrash({"a.bin", "b.bin"});
+    moveToTrash({"c.bin", "d.bin", "a very long file name & <i>not markup that goes on and on and on.bin"}, {"d.bin"});
+    show();
+    clickButton(rowOf("a.bin", Result::trashed));
+    clickButton(rowOf("b.bin", Result::trashed));
+
+    // A skipped record shows its reason and neither size nor button.
+    const QModelIndex skipped = rowOf("d.bin", Result::skipped);
+    ASSERT_TRUE(skipped.isValid());
+    EXPECT_FALSE(skipped.data(JournalList::restorableRole).toBool());
+    EXPECT_TRUE(view->journalList().entry(skipped)->reason.has_value());
+    for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+        Widgets::Appearance picked(appearance);
+        show();
+        EXPECT_NE(Widgets::saveSnapshot(*view, appearance == Theme::Appearance::dark ? "journal-dark" : "journal"), "");
+    }
+}
+
+} // namespace
+} // namespace VeltraneOrlet

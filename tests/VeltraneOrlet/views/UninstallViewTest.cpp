@@ -1,0 +1,323 @@
+// The Uninstall screen over a model whose inventory and planner are fakes: five applications of
+// every status, and plans the test may hold back.
+
+#include "VeltraneOrlet/views/screens/UninstallView.hpp"
+
+#include "VeltraneOrlet/model/AppModel.hpp"
+#include "VeltraneOrlet/views/common/ProminentButton.hpp"
+
+#include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
+#include "tests/VeltraneOrlet/support/SteppedJob.hpp"
+#include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
+
+#include "tests/support/AppBundles.hpp"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace VeltraneOrlet {
+namespace {
+
+using namespace VeltraneOrletTest;
+using OrletCore::DeletionItem;
+using OrletCore::InstalledApp;
+using Status = InstalledApp::Status;
+
+const std::string mail = "/Applications/Mail.app";
+const std::string mailbox = "/Applications/Mailbox Pro.app";
+
+std::vector<InstalledApp> inventory()
+{
+    return {
+        OrletTest::installedApp(mail, "Mail", "com.example.mail"),
+        OrletTest::installedApp("/Applications/Admin Tool.app", "Admin Tool", "com.example.admin", Status::needsAdmin),
+        OrletTest::installedApp(mailbox, "Mailbox Pro", std::nullopt),
+        OrletTest::installedApp("/Applications/Safari.app", "Safari", "com.example.safari", Status::system),
+        OrletTest::installedApp("/Applications/Odd.app", "Odd", std::nullopt, Status::unsupported),
+        OrletTest::installedApp("/home/u/Applications/Mail.app", "Mail", "com.example.mail2"),
+    };
+}
+
+DeletionItem item(const std::string& path, const std::string& title, std::uint64_t bytes, bool preselected,
+                  std::optional<std::string> blocked = std::nullopt, OrletCore::AllowedRoot root = OrletCore::AllowedRoot::homeItem)
+{
+    DeletionItem made;
+    made.id = DeletionItem::identifier(OrletCore::DeletionModule::uninstall, path);
+    made.module = OrletCore::DeletionModule::uninstall;
+    made.title = title;
+    made.detail = "Caches";
+    made.url = path;
+    made.root = root;
+    made.estimatedBytes = bytes;
+    made.preselected = preselected;
+    made.blockedReason = std::move(blocked);
+    return made;
+}
+
+// Mail runs: its bundle is blocked. Mailbox Pro does not, and has a noted leftover and system
+// leftovers. Any other application has an empty plan.
+OrletCore::UninstallPlan planOf(const InstalledApp& app)
+{
+    OrletCore::UninstallPlan plan;
+    plan.app = app;
+    plan.app.version = "16.0";
+    if (app.path == mail) {
+        plan.items = {item(mail, "Mail", 30'000'000, true, "Quit Mail first", OrletCore::AllowedRoot::applicationBundle),
+                      item("/home/u/Library/Caches/com.example.mail", "com.example.mail", 2'000'000, true)};
+        plan.runningProcesses = {{4242, "Mail"}};
+    } else if (app.path == mailbox) {
+        DeletionItem agent = item("/home/u/Library/LaunchAgents/com.example.mailbox.plist", "com.example.mailbox.plist",
+                                  4'000, false);
+        agent.note = "Stops at next login";
+        plan.items = {item(mailbox, "Mailbox Pro", 120'000'000, true, std::nullopt, OrletCore::AllowedRoot::applicationBundle),
+                      item("/home/u/Library/Caches/Mailbox Pro", "Mailbox Pro", 3'500'000, true), std::move(agent)};
+        plan.systemLeftovers = {{"/Library/Application Support/Mailbox Pro", "/Library/Application Support", true, false},
+                                {"/Library/LaunchDaemons/com.example.mailbox.helper.plist", "/Library/LaunchDaemons", true, true}};
+    }
+    return plan;
+}
+
+class Uninstall : public ::testing::Test {
+protected:
+    ~Uninstall() override { planner->releaseAll(); }
+
+    void make(LaunchOptions options = {})
+    {
+        AppEnvironment environment = fake.make(std::move(options));
+        environment.timing.replan = 0.01;
+        environment.core.installedApps = [installed = installed](const std::vector<std::string>&) { return *installed; };
+        environment.core.planUninstall = [job = planner, held = held](const InstalledApp& app,
+                                                                      const std::vector<InstalledApp>&,
+                                                                      const OrletCore::LeftoverMatcher&,
+                                                                      const OrletCore::SafetyPolicy&) {
+            if (!*held) job->releaseAll();
+            job->enter(app.path);
+            return planOf(app);
+        };
+        environment.desktop = fake.desktop.make();
+        model = std::make_unique<AppModel>(std::move(environment));
+        show();
+        ASSERT_TRUE(waitUntil([&] { return model->apps().size() == installed->size(); }));
+    }
+
+    // The screen, made afresh as the window shell makes it.
+    void show()
+    {
+        view = std::make_unique<UninstallView>(*model);
+        view->resize(1000, 620);
+        view->show();
+    }
+
+    QStringList listed() const
+    {
+        QStringList rows;
+        const AppList& list = view->appList();
+        for (int row = 0; row < list.rowCount(); ++row) {
+            const QModelIndex index = list.index(row);
+            rows << (index.data(AppList::headerRole).toBool() ? "# " : "") + index.data().toString();
+        }
+        return rows;
+    }
+
+    void choose(const std::string& path) { view->setSelection(path); }
+    bool planShown() { return view->detail()->currentWidget()->objectName() == "uninstallPlan"; }
+    bool waitForPlanOf(const std::string& path)
+    {
+        return waitUntil([&] { return model->uninstallPlan() && model->uninstallPlan()->app.path == path && planShown(); });
+    }
+
+    QString shownDetail() const { return view->detail()->currentWidget()->objectName(); }
+
+    FakeEnvironment fake;
+    std::shared_ptr<SteppedJob<std::string>> planner = std::make_shared<SteppedJob<std::string>>();
+    std::shared_ptr<bool> held = std::make_shared<bool>(false);
+    std::shared_ptr<std::vector<InstalledApp>> installed = std::make_shared<std::vector<InstalledApp>>(inventory());
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<UninstallView> view;
+};
+
+TEST_F(Uninstall, SectionsFollowTheSearch)
+{
+    make();
+    EXPECT_EQ(listed(), (QStringList{"# Apps", "Mail", "Mailbox Pro", "Mail", "# Needs admin: remove in Finder",
+                                     "Admin Tool", "# Remove in Finder", "Odd", "# Apple system apps", "Safari"}));
+    struct Case {
+        const char* search;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"MAIL", {"# Apps", "Mail", "Mailbox Pro", "Mail"}},          // case-insensitive, names only
+        {"com.example", {}},                                          // never the identifier
+        {" ", {"# Apps", "Mailbox Pro", "# Needs admin: remove in Finder", "Admin Tool"}}, // blanks match blanks
+        {"zzz", {}},
+    };
+    for (const Case& c : cases) {
+        view->searchField()->setText(QString::fromUtf8(c.search));
+        EXPECT_EQ(listed(), c.rows) << c.search;
+    }
+}
+
+TEST_F(Uninstall, ChoosingAnAppShowsItsPlanWithThePresetTicksAndTheSum)
+{
+    *held = true;
+    make();
+    EXPECT_EQ(shownDetail(), "chooseAnApp");
+    choose(mailbox);
+    EXPECT_EQ(shownDetail(), "lookingForLeftovers");
+    ASSERT_TRUE(planner->waitForCalls(1));
+    planner->release(0);
+    ASSERT_TRUE(waitForPlanOf(mailbox));
+
+    // The suggested items that may move are ticked; the launch agent is not suggested.
+    const PlanList& plan = view->planList();
+    EXPECT_EQ(plan.ticked(), (std::set<std::string>{"uninstall:" + mailbox, "uninstall:/home/u/Library/Caches/Mailbox Pro"}));
+    auto* selected = Widgets::byName<QLabel>(*view, "selectedSize");
+    auto* move = Widgets::byName<ProminentButton>(*view, "moveToTrash");
+    EXPECT_EQ(selected->text(), QStringLiteral("Selected: about 124 MB"));
+    EXPECT_EQ(move->text(), QStringLiteral("Move 2 to Trash\u2026"));
+    EXPECT_TRUE(move->isEnabled());
+    EXPECT_FALSE(Widgets::isShown(Widgets::byName<QPushButton>(*view, "quitApp")));
+
+    // The rows: the bundle with " (the app)", a note as the caption, the system-wide section.
+    const QModelIndex items = plan.index(0, 0);
+    EXPECT_EQ(items.data().toString(), QStringLiteral("Moves to the Trash when ticked"));
+    EXPECT_EQ(plan.index(0, 0, items).data().toString(), QStringLiteral("Mailbox Pro (the app)"));
+    EXPECT_EQ(plan.index(1, 0, items).data(PlanList::captionRole).toString(), QStringLiteral("Caches"));
+    EXPECT_EQ(plan.index(2, 0, items).data(PlanList::captionRole).toString(), QStringLiteral("Stops at next login"));
+    EXPECT_EQ(plan.index(1, 0).data().toString(), QStringLiteral("System-wide: needs admin, Pellum does not change these"));
+    EXPECT_EQ(plan.rowCount(plan.index(1, 0)), 2);
+
+    // A click on the agent's tick adds it; the move hands the ticked items over in the plan's order.
+    QTreeView* list = view->planView();
+    const QRect agentRow = list->visualRect(plan.index(2, 0, items));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, PlanDelegate::tickRect(agentRow).center());
+    EXPECT_EQ(plan.ticked().size(), 3u);
+    EXPECT_EQ(selected->text(), QStringLiteral("Selected: about 124 MB"));
+    EXPECT_EQ(move->text(), QStringLiteral("Move 3 to Trash\u2026"));
+    Widgets::click(move);
+    ASSERT_TRUE(model->confirmRequest());
+    std::vector<std::string> handed;
+    for (const DeletionItem& moved : model->confirmRequest()->items) handed.push_back(moved.title);
+    EXPECT_EQ(handed, (std::vector<std::string>{"Mailbox Pro", "Mailbox Pro", "com.example.mailbox.plist"}));
+    EXPECT_EQ(plan.ticked().size(), 3u); // the ticks stay
+
+    // A click on the magnifying glass reveals the item.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, PlanDelegate::revealRect(agentRow).center());
+    EXPECT_EQ(fake.desktop.log->of("reveal"),
+              std::vector<std::string>{"/home/u/Library/LaunchAgents/com.example.mailbox.plist"});
+
+    // Another app: the ticks go at once and the old plan is not shown for it.
+    choose(mail);
+    EXPECT_TRUE(plan.ticked().empty());
+    EXPECT_EQ(shownDetail(), "lookingForLeftovers");
+    ASSERT_TRUE(planner->waitForCalls(2));
+    planner->release(1);
+    ASSERT_TRUE(waitForPlanOf(mail));
+}
+
+TEST_F(Uninstall, ARunningAppOffersAPoliteQuitAndItsBundleCannotBeTicked)
+{
+    make();
+    choose(mail);
+    ASSERT_TRUE(waitForPlanOf(mail));
+    auto* quit = Widgets::byName<QPushButton>(*view, "quitApp");
+    EXPECT_TRUE(Widgets::isShown(quit));
+    EXPECT_EQ(quit->text(), QStringLiteral("Quit Mail\u2026"));
+    EXPECT_EQ(Widgets::byName<QLabel>(*view, "appRunning")->text(),
+              QStringLiteral("Mail is running. Quit it first; Pellum never force-quits."));
+    const PlanList& plan = view->planList();
+    const QModelIndex bundle = plan.index(0, 0, plan.index(0, 0));
+    EXPECT_FALSE(bundle.flags().testFlag(Qt::ItemIsUserCheckable));
+    EXPECT_EQ(bundle.data(PlanList::captionRole).toString(), QStringLiteral("Quit Mail first"));
+    EXPECT_EQ(plan.ticked(), std::set<std::string>{"uninstall:/home/u/Library/Caches/com.example.mail"});
+    EXPECT_EQ(Widgets::byName<QLabel>(*view, "planVersion")->text(), QStringLiteral("Version 16.0 \u00B7 com.example.mail"));
+
+    // Cancelled: nothing happens. Confirmed: the plan is made again a moment later, and its same
+    // items keep the ticks as the user left them.
+    fake.desktop.log->confirms = false;
+    Widgets::click(quit);
+    EXPECT_EQ(fake.desktop.log->of("confirm"), std::vector<std::string>{"Quit Mail?"});
+    settle(0.05);
+    EXPECT_EQ(planner->calls(), 1u);
+    view->planList().setTicked(std::set<std::string>());
+    fake.desktop.log->confirms = true;
+    Widgets::click(quit);
+    ASSERT_TRUE(planner->waitForCalls(2));
+    ASSERT_TRUE(waitUntil([&] { return !model->uninstallLoading(); }));
+    EXPECT_TRUE(plan.ticked().empty());
+    const Desktop::Alert& alert = fake.desktop.log->questions.back();
+    EXPECT_EQ(alert.informative, "This is the same as choosing Quit in the app. It may ask you to save your work.");
+    EXPECT_EQ(alert.confirmButton, "Quit");
+    EXPECT_EQ(alert.cancelButton, "Cancel");
+}
+
+TEST_F(Uninstall, SelectAppChoosesTheFirstExactNameOnceTheAppsArrive)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> chosen;
+    };
+    for (const Case& c : {Case{"Mail", mail}, Case{"mail", std::nullopt}, Case{"Mailbox", std::nullopt}}) {
+        LaunchOptions options;
+        options.selectApp = c.name;
+        make(options);
+        EXPECT_EQ(view->selection(), c.chosen) << c.name;
+        if (c.chosen) {
+            ASSERT_TRUE(waitForPlanOf(*c.chosen));
+        }
+    }
+    // Coming back to the screen: nothing chosen, nothing loaded again, no second preselection.
+    const std::size_t plans = planner->calls();
+    show();
+    settle(0.05);
+    EXPECT_EQ(view->selection(), std::nullopt);
+    EXPECT_EQ(shownDetail(), "chooseAnApp");
+    EXPECT_EQ(planner->calls(), plans);
+}
+
+TEST_F(Uninstall, APlanWithoutItemsKeepsItsSectionAndADisabledMove)
+{
+    make();
+    choose("/Applications/Odd.app");
+    ASSERT_TRUE(waitForPlanOf("/Applications/Odd.app"));
+    const PlanList& plan = view->planList();
+    EXPECT_EQ(plan.rowCount(), 1);
+    EXPECT_EQ(plan.rowCount(plan.index(0, 0)), 0);
+    EXPECT_EQ(Widgets::byName<QLabel>(*view, "selectedSize")->text(), QStringLiteral("Selected: about 0 B"));
+    auto* move = Widgets::byName<ProminentButton>(*view, "moveToTrash");
+    EXPECT_EQ(move->text(), QStringLiteral("Move 0 to Trash\u2026"));
+    EXPECT_FALSE(move->isEnabled());
+}
+
+TEST_F(Uninstall, Pictures)
+{
+    // A name that is long and looks like markup, with a shortcut's "&", shows as it is.
+    const std::string odd = "/Applications/A Very Long Application Name & <b>Bold</b> Tools for Everyone.app";
+    installed->push_back(OrletTest::installedApp(odd, "A Very Long Application Name & <b>Bold</b> Tools for Everyone",
+                                              "com.example.odd"));
+    for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+        Widgets::Appearance picked(appearance);
+        const std::string suffix = appearance == Theme::Appearance::dark ? "-dark" : "";
+        make();
+        choose(mail);
+        ASSERT_TRUE(waitForPlanOf(mail));
+        EXPECT_NE(Widgets::saveSnapshot(*view, "uninstall-running" + suffix), "");
+        choose(mailbox);
+        ASSERT_TRUE(waitForPlanOf(mailbox));
+        EXPECT_NE(Widgets::saveSnapshot(*view, "uninstall-system-leftovers" + suffix), "");
+        choose(odd);
+        ASSERT_TRUE(waitForPlanOf(odd));
+        EXPECT_EQ(Widgets::byName<QLabel>(*view, "planName")->textFormat(), Qt::PlainText);
+        EXPECT_NE(Widgets::saveSnapshot(*view, "uninstall-long-name" + suffix), "");
+    }
+}
+
+} // namespace
+} // namespace VeltraneOrlet
