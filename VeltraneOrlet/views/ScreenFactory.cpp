@@ -4,6 +4,8 @@
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
+#include "VeltraneOrlet/views/screens/JournalView.hpp"
+#include "VeltraneOrlet/views/screens/UninstallView.hpp"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -31,9 +33,9 @@ QWidget* make(Screen screen, AppModel& model, QWidget* parent)
     case Screen::map: return placeholder(screen, parent);
     case Screen::large: return placeholder(screen, parent);
     case Screen::duplicates: return placeholder(screen, parent);
-    case Screen::uninstall: return placeholder(screen, parent);
+    case Screen::uninstall: return new UninstallView(model, parent);
     case Screen::tidy: return placeholder(screen, parent);
-    case Screen::journal: return placeholder(screen, parent);
+    case Screen::journal: return new JournalView(model, parent);
     }
     return placeholder(screen, parent);
 }
