@@ -117,4 +117,45 @@ inline constexpr const char* notGranted = "Not granted";
 inline constexpr const char* journalLabel = "Journal";
 inline constexpr const char* privacyExplanation = "Pellum never uploads anything. The journal stays on this Mac.";
 
+// The clean-up lists: Large & Old, Tidy and Duplicates.
+inline constexpr const char* noneMark = "\u2014";
+inline constexpr const char* atLeast = "At least";
+inline constexpr const char* notUsedFor = "Not used for";
+inline constexpr const char* allKinds = "All kinds";
+inline constexpr const char* someKinds = "%1 kinds";
+inline constexpr const char* showSystemItems = "Show system items";
+inline constexpr const char* showSystemItemsHelp = "Also list large files Pellum can\u2019t move, with where to manage them";
+inline constexpr const char* anyAge = "Any age";
+inline constexpr const char* nothingMatches = "Nothing matches these filters.";
+inline constexpr const char* nameColumn = "Name";
+inline constexpr const char* sizeColumn = "Size";
+inline constexpr const char* lastUsedColumn = "Last used";
+inline constexpr const char* kindColumn = "Kind";
+inline constexpr const char* openByColumn = "Open by";
+inline constexpr const char* locationColumn = "Location";
+inline constexpr const char* lastUsedSeparator = " \u00b7 ";
+inline constexpr const char* listPicker = "List";
+inline constexpr const char* emptyFoldersTab = "Empty folders";
+inline constexpr const char* brokenShortcutsTab = "Broken shortcuts";
+inline constexpr const char* olderThan = "Older than";
+inline constexpr const char* noEmptyFolders = "No empty folders match these filters.";
+inline constexpr const char* noBrokenShortcuts = "No broken shortcuts in this scan.";
+inline constexpr const char* holdsEmptyFolders = "holds %1 empty folders";
+inline constexpr const char* aboutSize = "about %1";
+inline constexpr const char* lastModifiedColumn = "Last modified";
+inline constexpr const char* pointedAtColumn = "Pointed at";
+inline constexpr const char* findDuplicates = "Find Duplicates";
+inline constexpr const char* searchAgain = "Search Again";
+inline constexpr const char* cancel = "Cancel";
+inline constexpr const char* groupsFound = "%1 groups";
+inline constexpr const char* noDuplicatesFound = "No byte-identical copies found.";
+inline constexpr const char* duplicatesIntro = "Compares files in your home folder byte by byte.";
+inline constexpr const char* duplicatesLeftOut = "Library, hidden folders, node_modules and the inside of apps are left out.";
+inline constexpr const char* copiesEach = "%1 copies \u00b7 %2 each";
+inline constexpr const char* inExtraCopies = "about %1 in extra copies";
+inline constexpr const char* oneCopyStays = "One copy always stays";
+inline constexpr const char* modifiedAt = "Modified %1";
+inline constexpr const char* mayShareStorage = "May share storage; moving it may free less";
+inline constexpr const char* suggestedKeep = "Suggested keep";
+
 } // namespace VeltraneOrlet::Texts

@@ -1,0 +1,653 @@
+#include "VeltraneOrlet/views/screens/CleanupList.hpp"
+
+#include "VeltraneOrlet/model/AppModel.hpp"
+#include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/common/Fonts.hpp"
+#include "VeltraneOrlet/views/common/Icons.hpp"
+#include "VeltraneOrlet/views/common/Text.hpp"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QFile>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QTextLayout>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+namespace VeltraneOrlet::CleanupList {
+namespace {
+
+constexpr int rowPadding = 4;    // above and below a row's texts
+constexpr int cellPadding = 6;   // left and right of a cell's texts
+constexpr int captionSpacing = 1; // between a title and its caption lines
+
+QByteArray bytes(const std::string& text)
+{
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+Cell cellOf(const QModelIndex& index)
+{
+    return static_cast<Cell>(index.data(cellRole).toInt());
+}
+
+// The text area of a cell.
+QRect textArea(const QRect& cell)
+{
+    return cell.adjusted(cellPadding, rowPadding, -cellPadding, -rowPadding);
+}
+
+// The lines of `text` wrapped to `width`, at most `maxLines` (0: all); the last kept line is
+// elided when more would follow.
+QStringList wrapped(const QString& text, const QFont& font, int width, int maxLines)
+{
+    QStringList lines;
+    const QFontMetrics metrics(font);
+    if (width <= 0) return {text};
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (maxLines > 0 && lines.size() == maxLines - 1) {
+            // The last line allowed takes the rest, elided.
+            lines.push_back(metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width));
+            break;
+        }
+        lines.push_back(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    if (lines.isEmpty()) lines.push_back(QString());
+    return lines;
+}
+
+int columnWidth(const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (const auto* tree = qobject_cast<const QTreeView*>(option.widget))
+        return tree->header()->sectionSize(index.column());
+    return option.rect.width();
+}
+
+} // namespace
+
+// Ticks.
+
+bool Ticks::set(const std::string& id, bool ticked)
+{
+    if (ticked) return ids_.insert(id).second;
+    return ids_.erase(id) > 0;
+}
+
+bool Ticks::clear()
+{
+    if (ids_.empty()) return false;
+    ids_.clear();
+    return true;
+}
+
+// The rows.
+
+ItemsModel::ItemsModel(std::vector<Column> columns, QObject* parent)
+    : QAbstractTableModel(parent), columns_(std::move(columns))
+{
+    columns_.insert(columns_.begin(), Column{QString(), 24});
+}
+
+void ItemsModel::reload()
+{
+    beginResetModel();
+    listed_.clear();
+    const std::size_t count = sourceCount();
+    listed_.reserve(count);
+    for (std::size_t row = 0; row < count; ++row)
+        if (listed(row)) listed_.push_back(row);
+    endResetModel();
+}
+
+bool ItemsModel::listed(std::size_t) const
+{
+    return true;
+}
+
+void ItemsModel::setTicked(const std::string& id, bool ticked)
+{
+    if (!ticks_.set(id, ticked)) return;
+    // A tick shows in one cell; finding its row is a search, and the tick column is narrow.
+    emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
+    emit ticksChanged();
+}
+
+void ItemsModel::clearTicks()
+{
+    if (!ticks_.clear()) return;
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
+    emit ticksChanged();
+}
+
+std::vector<OrletCore::DeletionItem> ItemsModel::tickedItems() const
+{
+    std::vector<OrletCore::DeletionItem> items;
+    const std::size_t count = sourceCount();
+    for (std::size_t row = 0; row < count && items.size() < ticks_.size(); ++row) {
+        const OrletCore::DeletionItem& item = sourceItem(row);
+        if (ticks_.contains(item.id)) items.push_back(item);
+    }
+    return items;
+}
+
+int ItemsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(listed_.size());
+}
+
+int ItemsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant ItemsModel::data(const QModelIndex& index, int role) const
+{
+    // The source may have changed a moment before the reload that follows it.
+    if (!index.isValid() || index.row() >= rowCount() || sourceRow(index.row()) >= sourceCount()) return {};
+    const std::size_t row = sourceRow(index.row());
+    if (index.column() > 0) return cell(row, index.column(), role);
+
+    const OrletCore::DeletionItem& item = sourceItem(row);
+    switch (role) {
+    case cellRole:
+        return static_cast<int>(Cell::tick);
+    case Qt::CheckStateRole:
+        return ticks_.contains(item.id) ? Qt::Checked : Qt::Unchecked;
+    case tickableRole:
+        return item.isSelectable();
+    case Qt::ToolTipRole:
+        // An item that cannot be moved says why; record text is plain, never markup.
+        if (item.blockedReason) return Qt::convertFromPlainText(Text::of(*item.blockedReason), Qt::WhiteSpaceNormal);
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool ItemsModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::CheckStateRole || index.column() != 0 || !(flags(index) & Qt::ItemIsEnabled)) return false;
+    const OrletCore::DeletionItem& item = sourceItem(sourceRow(index.row()));
+    setTicked(item.id, value.toInt() == Qt::Checked);
+    return true;
+}
+
+Qt::ItemFlags ItemsModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || sourceRow(index.row()) >= sourceCount()) return {};
+    if (index.column() > 0) return Qt::ItemIsEnabled;
+    // A blocked item's tick is shown but cannot be switched.
+    if (!sourceItem(sourceRow(index.row())).isSelectable()) return Qt::ItemIsUserCheckable;
+    return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
+}
+
+QVariant ItemsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= static_cast<int>(columns_.size()))
+        return {};
+    return columns_[static_cast<std::size_t>(section)].title;
+}
+
+QVariant ItemsModel::nameCell(const OrletCore::DeletionItem& item, const Captions& captions, int role)
+{
+    switch (role) {
+    case cellRole:
+        return static_cast<int>(Cell::name);
+    case Qt::DisplayRole:
+        return Text::of(item.title);
+    case captionsRole:
+        return QVariant::fromValue(captions);
+    default:
+        return {};
+    }
+}
+
+QVariant ItemsModel::textCell(const QString& text, Tone tone, int role, bool monospaceDigits, Qt::TextElideMode elide)
+{
+    switch (role) {
+    case cellRole:
+        return static_cast<int>(Cell::text);
+    case Qt::DisplayRole:
+        return text;
+    case toneRole:
+        return static_cast<int>(tone);
+    case monospaceDigitsRole:
+        return monospaceDigits;
+    case elideRole:
+        return static_cast<int>(elide);
+    case Qt::ToolTipRole:
+        // A path cut in the middle can still be read whole.
+        if (elide == Qt::ElideMiddle) return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant ItemsModel::locationCell(const QString& shown, const std::string& revealed, int role)
+{
+    switch (role) {
+    case cellRole:
+        return static_cast<int>(Cell::location);
+    case Qt::DisplayRole:
+        return shown;
+    case toneRole:
+        return static_cast<int>(Tone::accent);
+    case elideRole:
+        return static_cast<int>(Qt::ElideMiddle);
+    case revealRole:
+        return bytes(revealed);
+    case Qt::ToolTipRole:
+        return Qt::convertFromPlainText(shown, Qt::WhiteSpaceNormal);
+    default:
+        return {};
+    }
+}
+
+QVariant ItemsModel::revealCell(const std::string& revealed, int role)
+{
+    switch (role) {
+    case cellRole:
+        return static_cast<int>(Cell::reveal);
+    case revealRole:
+        return bytes(revealed);
+    case Qt::ToolTipRole:
+        return Text::of(Texts::revealInFinder);
+    default:
+        return {};
+    }
+}
+
+// Painting.
+
+Delegate::Delegate(Reveal reveal, QObject* parent) : QStyledItemDelegate(parent), reveal_(std::move(reveal)) {}
+
+QFont Delegate::monospaceDigits(const QFont& base)
+{
+    // The faces the program pins draw every digit at one width already.
+    return base;
+}
+
+QRect Delegate::tickRect(const QRect& cell)
+{
+    return QRect(cell.left() + (cell.width() - tickSize) / 2, cell.top() + (cell.height() - tickSize) / 2, tickSize,
+                 tickSize);
+}
+
+void Delegate::paintTick(QPainter* painter, const QStyleOptionViewItem&, const QRect& cell, Qt::CheckState state,
+                         bool enabled)
+{
+    // Drawn here rather than by the style, so a tick reads the same on a light and a dark page
+    // and one that cannot switch is plainly faded.
+    const QRectF box = QRectF(tickRect(cell)).adjusted(1.5, 1.5, -1.5, -1.5);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (!enabled) painter->setOpacity(0.35);
+    if (state == Qt::Checked) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(Theme::accent());
+        painter->drawRoundedRect(box, 3, 3);
+        QPen mark(Qt::white, 1.8);
+        mark.setCapStyle(Qt::RoundCap);
+        mark.setJoinStyle(Qt::RoundJoin);
+        painter->setPen(mark);
+        painter->setBrush(Qt::NoBrush);
+        const QPointF points[] = {{box.left() + box.width() * 0.24, box.top() + box.height() * 0.52},
+                                  {box.left() + box.width() * 0.43, box.top() + box.height() * 0.72},
+                                  {box.left() + box.width() * 0.77, box.top() + box.height() * 0.3}};
+        painter->drawPolyline(points, 3);
+    } else {
+        painter->setPen(QPen(Theme::secondaryText(), 1));
+        painter->setBrush(Theme::card());
+        painter->drawRoundedRect(box, 3, 3);
+    }
+    painter->restore();
+}
+
+QRect Delegate::revealRect(const QRect& cell)
+{
+    return QRect(cell.right() - cellPadding - revealSize + 1, cell.top() + (cell.height() - revealSize) / 2,
+                 revealSize, revealSize);
+}
+
+void Delegate::paintReveal(QPainter* painter, const QStyleOptionViewItem& option, const QRect& cell, bool hovered)
+{
+    const QRect area = revealRect(cell).adjusted(2, 2, -2, -2);
+    const qreal ratio = option.widget ? option.widget->devicePixelRatioF() : 1;
+    const QColor tint = Theme::toneColor(hovered ? Tone::primary : Tone::accent);
+    // Drawn once per colour and size, not once per row: every row shows the same glass.
+    const QString key = QStringLiteral("cleanup-reveal-%1-%2-%3").arg(tint.rgba()).arg(area.width()).arg(ratio);
+    QPixmap glass;
+    if (!QPixmapCache::find(key, &glass)) {
+        glass = Icons::pixmap(QStringLiteral("magnifyingglass"), area.width(), tint, ratio);
+        QPixmapCache::insert(key, glass);
+    }
+    painter->drawPixmap(area, glass);
+}
+
+QString Delegate::oneLine(const QString& text)
+{
+    QString line = text;
+    for (QChar& c : line) {
+        const char16_t code = c.unicode();
+        // Breaks would split the row's one line; direction overrides and isolates would let a
+        // name show other characters than it has ("evil\u202Egpj.exe" reading "evilexe.jpg").
+        if (code == u'\n' || code == u'\r' || code == u'\t')
+            c = QLatin1Char(' ');
+        else if ((code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069))
+            c = QChar(QChar::ReplacementCharacter);
+    }
+    return line;
+}
+
+int Delegate::textWidth(const QFont& font, const QString& text)
+{
+    return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(oneLine(text))));
+}
+
+int Delegate::paintLine(QPainter* painter, const QStyleOptionViewItem&, const QRect& line, const QString& text,
+                        Tone tone, const QFont& font, Qt::TextElideMode elide)
+{
+    const QString whole = oneLine(text);
+    const QFontMetricsF metrics(font);
+    // Whole widths, not rounded ones, decide whether a text fits.
+    const QString shown = metrics.horizontalAdvance(whole) <= line.width()
+                              ? whole
+                              : metrics.elidedText(whole, elide, line.width());
+    painter->save();
+    painter->setFont(font);
+    painter->setPen(Theme::toneColor(tone));
+    painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    painter->restore();
+    return std::min(static_cast<int>(std::ceil(metrics.horizontalAdvance(shown))), line.width());
+}
+
+int Delegate::captionsHeight(const Captions& captions, int width)
+{
+    if (captions.isEmpty()) return 0;
+    const QFont font = Fonts::caption();
+    const int lineHeight = QFontMetrics(font).height();
+    int lines = 0;
+    for (const Caption& caption : captions)
+        lines += caption.maxLines == 1 ? 1 : static_cast<int>(wrapped(caption.text, font, width, caption.maxLines).size());
+    return captionSpacing + lines * lineHeight;
+}
+
+int Delegate::paintCaptions(QPainter* painter, const QStyleOptionViewItem& option, QRect area, const Captions& captions)
+{
+    const QFont font = Fonts::caption();
+    const int lineHeight = QFontMetrics(font).height();
+    int top = area.top();
+    for (const Caption& caption : captions) {
+        const QStringList lines = caption.maxLines == 1 ? QStringList{caption.text}
+                                                        : wrapped(caption.text, font, area.width(), caption.maxLines);
+        for (const QString& line : lines) {
+            paintLine(painter, option, QRect(area.left(), top, area.width(), lineHeight), line, Tone::secondary, font);
+            top += lineHeight;
+        }
+    }
+    return top - area.top();
+}
+
+void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem base(option);
+    initStyleOption(&base, index);
+    const QRect area = textArea(option.rect);
+    const auto tone = static_cast<Tone>(index.data(toneRole).toInt());
+    const auto elide = static_cast<Qt::TextElideMode>(index.data(elideRole).toInt());
+    QFont font = option.font;
+    if (index.data(monospaceDigitsRole).toBool()) font = monospaceDigits(font);
+
+    switch (cellOf(index)) {
+    case Cell::tick:
+        paintTick(painter, option, option.rect, static_cast<Qt::CheckState>(index.data(Qt::CheckStateRole).toInt()),
+                  index.data(tickableRole).toBool());
+        return;
+    case Cell::name: {
+        const auto captions = index.data(captionsRole).value<Captions>();
+        const int titleHeight = QFontMetrics(font).height();
+        const int captionHeight = captions.isEmpty() ? 0 : captionsHeight(captions, area.width());
+        // The texts sit together in the middle of the row.
+        const int top = area.top() + std::max(0, (area.height() - titleHeight - captionHeight) / 2);
+        paintLine(painter, option, QRect(area.left(), top, area.width(), titleHeight), index.data().toString(),
+                  Tone::primary, font);
+        if (!captions.isEmpty())
+            paintCaptions(painter, option,
+                          QRect(area.left(), top + titleHeight + captionSpacing, area.width(), captionHeight), captions);
+        return;
+    }
+    case Cell::text:
+    case Cell::location:
+        paintLine(painter, option, area, index.data().toString(), tone, font, elide);
+        return;
+    case Cell::reveal:
+        paintReveal(painter, option, option.rect, option.state.testFlag(QStyle::State_MouseOver));
+        return;
+    }
+}
+
+QSize Delegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const int lineHeight = QFontMetrics(option.font).height();
+    int height = lineHeight;
+    if (cellOf(index) == Cell::name) {
+        const auto captions = index.data(captionsRole).value<Captions>();
+        height += captionsHeight(captions, columnWidth(option, index) - 2 * cellPadding);
+    }
+    return {columnWidth(option, index), std::max(height + 2 * rowPadding, revealSize + 4)};
+}
+
+bool Delegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                           const QModelIndex& index)
+{
+    if (event->type() != QEvent::MouseButtonRelease) return QStyledItemDelegate::editorEvent(event, model, option, index);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton) return false;
+    const QPoint at = mouse->position().toPoint();
+
+    switch (cellOf(index)) {
+    case Cell::tick:
+        if (!tickRect(option.rect).adjusted(-4, -4, 4, 4).contains(at)) return false;
+        if (!index.data(tickableRole).toBool()) return true;
+        model->setData(index, index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? Qt::Unchecked : Qt::Checked,
+                       Qt::CheckStateRole);
+        return true;
+    case Cell::location: {
+        // The path is the button: a click beside it does nothing.
+        const QRect area = textArea(option.rect);
+        const int shown = std::min(textWidth(option.font, index.data().toString()), area.width());
+        if (at.x() < area.left() || at.x() > area.left() + shown) return false;
+        if (reveal_) reveal_(index.data(revealRole).toByteArray().toStdString());
+        return true;
+    }
+    case Cell::reveal:
+        if (!revealRect(option.rect).contains(at)) return false;
+        if (reveal_) reveal_(index.data(revealRole).toByteArray().toStdString());
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Delegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                         const QModelIndex& index)
+{
+    if (event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QString tip = index.data(Qt::ToolTipRole).toString();
+    // A text cut short can be read whole.
+    const Cell cell = cellOf(index);
+    if (tip.isEmpty() && (cell == Cell::text || cell == Cell::name) &&
+        textWidth(option.font, index.data().toString()) > textArea(option.rect).width())
+        tip = Qt::convertFromPlainText(index.data().toString(), Qt::WhiteSpaceNormal);
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+    return true;
+}
+
+// The table.
+
+void setUpListView(QTreeView& view)
+{
+    view.setRootIsDecorated(false);
+    view.setItemsExpandable(false);
+    view.setSelectionMode(QAbstractItemView::NoSelection);
+    view.setFocusPolicy(Qt::NoFocus);
+    view.setSortingEnabled(false);
+    view.setUniformRowHeights(false);
+    view.setMouseTracking(true);
+    view.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view.setFrameShape(QFrame::NoFrame);
+}
+
+Table::Table(ItemsModel& model, Delegate::Reveal reveal, QWidget* parent) : QTreeView(parent)
+{
+    setObjectName(QStringLiteral("cleanupTable"));
+    setUpListView(*this);
+    setModel(&model);
+    setItemDelegate(new Delegate(std::move(reveal), this));
+
+    QHeaderView* header = this->header();
+    header->setStretchLastSection(false);
+    header->setSectionsMovable(false);
+    header->setHighlightSections(false);
+    header->setMinimumSectionSize(24);
+    const auto& columns = model.columns();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const int section = static_cast<int>(i);
+        const Column& column = columns[i];
+        header->resizeSection(section, column.width);
+        header->setSectionResizeMode(section, column.stretch        ? QHeaderView::Stretch
+                                              : column.minimum > 0 ? QHeaderView::Interactive
+                                                                   : QHeaderView::Fixed);
+    }
+    // A caption that wraps needs the row's height again when its column's width changes.
+    connect(header, &QHeaderView::sectionResized, this, [this, &model](int section, int, int width) {
+        const auto& columns = model.columns();
+        if (section < static_cast<int>(columns.size())) {
+            const int minimum = columns[static_cast<std::size_t>(section)].minimum;
+            if (minimum > 0 && width < minimum) {
+                this->header()->resizeSection(section, minimum);
+                return;
+            }
+        }
+        scheduleDelayedItemsLayout();
+    });
+}
+
+// Shared widgets.
+
+QLabel* emptyText(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    Theme::setTone(label, Tone::secondary);
+    return label;
+}
+
+MoveButton::MoveButton(QWidget* parent) : QPushButton(parent)
+{
+    setObjectName(QStringLiteral("moveButton"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCount(0);
+}
+
+void MoveButton::setCount(std::size_t count)
+{
+    setText(Text::counted(Texts::moveCountToTrash, static_cast<long long>(count)));
+    setEnabled(count > 0);
+}
+
+void handOver(ItemsModel& list, AppModel& model)
+{
+    model.requestTrash(list.tickedItems());
+    list.clearTicks();
+}
+
+MoveButton* handOverButton(ItemsModel& list, AppModel& model, QWidget* parent)
+{
+    auto* button = new MoveButton(parent);
+    button->setCount(list.ticks().size());
+    QObject::connect(&list, &ItemsModel::ticksChanged, button, [button, &list] { button->setCount(list.ticks().size()); });
+    QObject::connect(button, &QPushButton::clicked, &list, [&list, &model] { handOver(list, model); });
+    return button;
+}
+
+Picker::Picker(const char* title, std::vector<Choice> choices, QWidget* parent)
+    : QWidget(parent), choices_(std::move(choices)), combo_(new QComboBox(this))
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* label = new QLabel(Text::of(title), this);
+    label->setTextFormat(Qt::PlainText);
+    label->setBuddy(combo_);
+    layout->addWidget(label);
+    layout->addWidget(combo_, 1); // a picker given a width gives the rest to its choices
+    for (const Choice& choice : choices_) combo_->addItem(Text::of(choice.label));
+    combo_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(combo_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0 && index < static_cast<int>(choices_.size())) emit picked(choices_[static_cast<std::size_t>(index)].value);
+    });
+}
+
+void Picker::showValue(double value)
+{
+    int index = -1;
+    for (std::size_t i = 0; i < choices_.size(); ++i)
+        if (choices_[i].value == value) index = static_cast<int>(i);
+    const QSignalBlocker quiet(combo_);
+    combo_->setCurrentIndex(index);
+}
+
+ScreenFrame frameScreen(QWidget& screen, QBoxLayout::Direction headerDirection)
+{
+    auto* outer = new QVBoxLayout(&screen);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* header = new QWidget(&screen);
+    auto* headerLayout = new QBoxLayout(headerDirection, header);
+    headerLayout->setContentsMargins(headerPaddingX, headerPaddingY, headerPaddingX, headerPaddingY);
+    headerLayout->setSpacing(headerSpacing);
+    auto* content = new QStackedWidget(&screen);
+    outer->addWidget(header);
+    outer->addWidget(divider(&screen));
+    outer->addWidget(content, 1);
+    return {header, headerLayout, content};
+}
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    return line;
+}
+
+} // namespace VeltraneOrlet::CleanupList

@@ -1,0 +1,171 @@
+#include "VeltraneOrlet/views/screens/DuplicatesList.hpp"
+
+#include "VeltraneOrlet/model/AppModel.hpp"
+#include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/common/Format.hpp"
+#include "VeltraneOrlet/views/common/Text.hpp"
+
+#include "OrletCore/paths/ByteFormat.hpp"
+
+namespace VeltraneOrlet {
+namespace {
+
+} // namespace
+
+DuplicatesList::DuplicatesList(const AppModel& model, QObject* parent) : QAbstractListModel(parent), model_(model)
+{
+    connect(&model, &AppModel::duplicateGroupsChanged, this, &DuplicatesList::reload);
+    reload();
+}
+
+void DuplicatesList::reload()
+{
+    beginResetModel();
+    entries_.clear();
+    sectionRows_.clear();
+    const auto& groups = model_.duplicateGroups();
+    sectionRows_.reserve(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        sectionRows_.push_back(static_cast<int>(entries_.size()));
+        entries_.push_back({static_cast<std::uint32_t>(g), -1});
+        for (std::size_t f = 0; f < groups[g].files.size(); ++f)
+            entries_.push_back({static_cast<std::uint32_t>(g), static_cast<std::int32_t>(f)});
+    }
+    endResetModel();
+}
+
+const OrletCore::DuplicateGroup* DuplicatesList::groupAt(const Entry& entry) const
+{
+    const auto& groups = model_.duplicateGroups();
+    if (entry.group >= groups.size()) return nullptr;
+    const OrletCore::DuplicateGroup& group = groups[entry.group];
+    if (entry.file >= static_cast<std::int32_t>(group.files.size())) return nullptr;
+    return &group;
+}
+
+bool DuplicatesList::isLocked(const OrletCore::DuplicateGroup& group, const OrletCore::DuplicateFile& file,
+                              const CleanupList::Ticks& ticks)
+{
+    if (ticks.contains(file.path)) return false;
+    std::size_t unticked = 0;
+    for (const OrletCore::DuplicateFile& copy : group.files)
+        if (!ticks.contains(copy.path) && ++unticked > 1) return false;
+    return unticked == 1;
+}
+
+void DuplicatesList::setTicked(const std::string& path, bool ticked)
+{
+    if (!ticks_.set(path, ticked)) return;
+    // The tick may lock or unlock the group's other copies: its rows change together.
+    const auto& groups = model_.duplicateGroups();
+    for (std::size_t g = 0; g < groups.size() && g < sectionRows_.size(); ++g) {
+        for (const OrletCore::DuplicateFile& file : groups[g].files) {
+            if (file.path != path) continue;
+            const int first = sectionRows_[g] + 1;
+            emit dataChanged(index(first), index(first + static_cast<int>(groups[g].files.size()) - 1));
+        }
+    }
+    emit ticksChanged();
+}
+
+void DuplicatesList::clearTicks()
+{
+    if (!ticks_.clear()) return;
+    if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1));
+    emit ticksChanged();
+}
+
+std::vector<OrletCore::DeletionItem> DuplicatesList::tickedItems() const
+{
+    std::vector<OrletCore::DeletionItem> items;
+    for (const OrletCore::DuplicateGroup& group : model_.duplicateGroups()) {
+        std::set<std::string> ticked;
+        for (const OrletCore::DuplicateFile& file : group.files)
+            if (ticks_.contains(file.path)) ticked.insert(file.path);
+        if (ticked.empty()) continue;
+        if (auto made = group.deletionItems(ticked, model_.policy()))
+            items.insert(items.end(), std::make_move_iterator(made->begin()), std::make_move_iterator(made->end()));
+    }
+    return items;
+}
+
+int DuplicatesList::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+}
+
+QVariant DuplicatesList::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const Entry& entry = entries_[static_cast<std::size_t>(index.row())];
+    // The groups may have changed a moment before the reload that follows them.
+    const OrletCore::DuplicateGroup* group = groupAt(entry);
+    if (group == nullptr) return {};
+
+    if (entry.file < 0) {
+        switch (role) {
+        case sectionRole:
+            return true;
+        case Qt::DisplayRole:
+            return QString::fromUtf8(Texts::copiesEach)
+                .arg(static_cast<qulonglong>(group->files.size()))
+                .arg(Text::of(OrletCore::ByteFormat::string(group->bytes)));
+        case trailingRole:
+            return QString::fromUtf8(Texts::inExtraCopies).arg(Text::of(OrletCore::ByteFormat::string(group->reclaimableEstimate())));
+        default:
+            return {};
+        }
+    }
+
+    const OrletCore::DuplicateFile& file = group->files[static_cast<std::size_t>(entry.file)];
+    switch (role) {
+    case sectionRole:
+        return false;
+    case Qt::DisplayRole:
+        return Format::tildePath(file.path, model_.home());
+    case Qt::CheckStateRole:
+        return ticks_.contains(file.path) ? Qt::Checked : Qt::Unchecked;
+    case CleanupList::captionsRole: {
+        CleanupList::Captions captions{{QString::fromUtf8(Texts::modifiedAt).arg(Format::date(file.modified, true)), 1}};
+        if (file.mayShareBlocks) captions.push_back({QString::fromUtf8(Texts::mayShareStorage), 1});
+        return QVariant::fromValue(captions);
+    }
+    case suggestedKeepRole:
+        return file.path == group->suggestedKeep;
+    case CleanupList::revealRole:
+        return QByteArray(file.path.data(), static_cast<qsizetype>(file.path.size()));
+    case CleanupList::tickableRole:
+        return !isLocked(*group, file, ticks_);
+    case Qt::ToolTipRole:
+        if (isLocked(*group, file, ticks_)) return QString::fromUtf8(Texts::oneCopyStays);
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool DuplicatesList::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::CheckStateRole || !index.isValid() || index.row() >= rowCount()) return false;
+    const Entry& entry = entries_[static_cast<std::size_t>(index.row())];
+    const OrletCore::DuplicateGroup* group = groupAt(entry);
+    if (group == nullptr || entry.file < 0) return false;
+    const OrletCore::DuplicateFile& file = group->files[static_cast<std::size_t>(entry.file)];
+    // The last copy that would stay cannot be ticked away.
+    if (isLocked(*group, file, ticks_)) return false;
+    setTicked(file.path, value.toInt() == Qt::Checked);
+    return true;
+}
+
+Qt::ItemFlags DuplicatesList::flags(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const Entry& entry = entries_[static_cast<std::size_t>(index.row())];
+    const OrletCore::DuplicateGroup* group = groupAt(entry);
+    if (group == nullptr) return {};
+    // A locked copy's row stays enabled: it can still be revealed.
+    if (entry.file < 0) return Qt::ItemIsEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
+}
+
+} // namespace VeltraneOrlet

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "VeltraneOrlet/views/screens/CleanupList.hpp"
+
+#include "OrletCore/finders/LargeOldQuery.hpp"
+
+namespace VeltraneOrlet {
+
+// The Large & Old table: the model's rows in their order, without the rows that cannot be moved
+// unless system items are shown.
+class LargeOldList final : public CleanupList::ItemsModel {
+    Q_OBJECT
+
+public:
+    enum ColumnIndex { tick, name, size, lastUsed, kind, openBy, location };
+
+    LargeOldList(const AppModel& model, QObject* parent);
+
+    bool showsSystemItems() const { return showSystemItems_; }
+    void setShowSystemItems(bool show);
+
+protected:
+    std::size_t sourceCount() const override;
+    const OrletCore::DeletionItem& sourceItem(std::size_t row) const override;
+    bool listed(std::size_t row) const override;
+    QVariant cell(std::size_t row, int column, int role) const override;
+
+private:
+    const AppModel& model_;
+    bool showSystemItems_ = false;
+};
+
+} // namespace VeltraneOrlet

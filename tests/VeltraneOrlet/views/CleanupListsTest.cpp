@@ -1,0 +1,286 @@
+// The rows of the clean-up lists as their item models give them: what each cell shows, which rows
+// can be ticked, the ticks across reloads and the items a hand-over collects.
+
+#include "VeltraneOrlet/views/screens/DuplicatesList.hpp"
+#include "VeltraneOrlet/views/screens/LargeOldList.hpp"
+#include "VeltraneOrlet/views/screens/TidyLists.hpp"
+
+#include "tests/VeltraneOrlet/views/CleanupFixture.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace VeltraneOrlet {
+namespace {
+
+using namespace VeltraneOrletTest;
+using CleanupList::Captions;
+using CleanupList::Tone;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+QString shown(const QAbstractItemModel& list, int row, int column, int role = Qt::DisplayRole)
+{
+    return list.data(list.index(row, column), role).toString();
+}
+
+Captions captions(const QAbstractItemModel& list, int row, int column)
+{
+    return list.data(list.index(row, column), CleanupList::captionsRole).value<Captions>();
+}
+
+Tone tone(const QAbstractItemModel& list, int row, int column)
+{
+    return static_cast<Tone>(list.data(list.index(row, column), CleanupList::toneRole).toInt());
+}
+
+bool tickable(const QAbstractItemModel& list, int row, int column = 0)
+{
+    return list.data(list.index(row, column), CleanupList::tickableRole).toBool();
+}
+
+bool tick(QAbstractItemModel& list, int row, bool on = true, int column = 0)
+{
+    return list.setData(list.index(row, column), on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+}
+
+std::vector<std::string> ids(const std::vector<OrletCore::DeletionItem>& items)
+{
+    std::vector<std::string> found;
+    for (const auto& item : items) found.push_back(item.id);
+    return found;
+}
+
+class CleanupLists : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(env.finishScan()); }
+    std::string at(const std::string& relative) const { return env.home() + "/" + relative; }
+
+    CleanupModel env;
+};
+
+TEST_F(CleanupLists, LargeOldCells)
+{
+    auto three = largeOldRow(at("Movies/trip.mov"), 2'500'000'000);
+    three.openBy = {{1, "vlc"}, {2, "ffmpeg"}, {3, "mpv"}};
+    auto outside = largeOldRow("/opt/big.iso", 150'000'000);
+    outside.lastUsed.source = OrletCore::LastUsed::Source::lastModified;
+    env.setLargeOld({three, outside});
+    ASSERT_NO_FATAL_FAILURE(env.loadLargeOld());
+    LargeOldList list(*env.model, nullptr);
+    ASSERT_EQ(list.rowCount(), 2);
+
+    EXPECT_EQ(shown(list, 0, LargeOldList::name), "trip.mov");
+    EXPECT_EQ(shown(list, 0, LargeOldList::size), "2.5 GB");
+    EXPECT_EQ(shown(list, 0, LargeOldList::lastUsed), QStringLiteral("Mar 4, 2025 \u00b7 last opened"));
+    EXPECT_EQ(shown(list, 1, LargeOldList::lastUsed), QStringLiteral("Mar 4, 2025 \u00b7 last modified"));
+    EXPECT_EQ(shown(list, 0, LargeOldList::kind), "Video");
+    EXPECT_EQ(shown(list, 0, LargeOldList::openBy), "vlc, ffmpeg") << "a third process is neither shown nor counted";
+    EXPECT_EQ(tone(list, 0, LargeOldList::openBy), Tone::primary);
+    EXPECT_EQ(shown(list, 1, LargeOldList::openBy), QStringLiteral("\u2014"));
+    EXPECT_EQ(tone(list, 1, LargeOldList::openBy), Tone::tertiary);
+
+    // The location is the parent folder with the home as "~"; a click reveals the item itself.
+    EXPECT_EQ(shown(list, 0, LargeOldList::location), "~/Movies");
+    EXPECT_EQ(list.data(list.index(0, LargeOldList::location), CleanupList::revealRole).toByteArray().toStdString(),
+              at("Movies/trip.mov"));
+    EXPECT_EQ(tone(list, 0, LargeOldList::location), Tone::accent);
+    EXPECT_EQ(shown(list, 1, LargeOldList::location), "/opt");
+}
+
+TEST_F(CleanupLists, LargeOldHidesBlockedRowsUntilSystemItemsAreShown)
+{
+    env.setLargeOld({largeOldRow(at("a.dmg"), 900'000'000), largeOldRow(at("b.vmdk"), 800'000'000, "Managed by Parallels"),
+                     largeOldRow(at("c.zip"), 700'000'000)});
+    ASSERT_NO_FATAL_FAILURE(env.loadLargeOld());
+    LargeOldList list(*env.model, nullptr);
+    EXPECT_EQ(list.rowCount(), 2);
+    EXPECT_EQ(shown(list, 1, LargeOldList::name), "c.zip");
+
+    list.setShowSystemItems(true);
+    ASSERT_EQ(list.rowCount(), 3);
+    EXPECT_EQ(shown(list, 1, LargeOldList::name), "b.vmdk");
+    EXPECT_EQ(captions(list, 1, LargeOldList::name), (Captions{{"Managed by Parallels", 1}}));
+    EXPECT_THAT(captions(list, 0, LargeOldList::name), IsEmpty());
+    EXPECT_FALSE(tickable(list, 1));
+    EXPECT_FALSE(list.flags(list.index(1, 0)).testFlag(Qt::ItemIsEnabled));
+    EXPECT_THAT(shown(list, 1, 0, Qt::ToolTipRole).toStdString(), ::testing::HasSubstr("Managed by Parallels"));
+    EXPECT_FALSE(tick(list, 1)) << "a blocked row cannot be ticked";
+    EXPECT_TRUE(list.ticks().empty());
+    EXPECT_TRUE(tickable(list, 0));
+    EXPECT_TRUE(shown(list, 0, 0, Qt::ToolTipRole).isEmpty());
+}
+
+TEST_F(CleanupLists, TicksOutliveReloadsAndHandOverInTheModelsOrder)
+{
+    env.setLargeOld({largeOldRow(at("a"), 900), largeOldRow(at("b"), 800), largeOldRow(at("c"), 700)});
+    ASSERT_NO_FATAL_FAILURE(env.loadLargeOld());
+    LargeOldList list(*env.model, nullptr);
+    int changes = 0;
+    QObject::connect(&list, &CleanupList::ItemsModel::ticksChanged, [&] { ++changes; });
+    ASSERT_TRUE(tick(list, 2));
+    ASSERT_TRUE(tick(list, 0));
+    EXPECT_EQ(list.data(list.index(2, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(changes, 2);
+    EXPECT_THAT(ids(list.tickedItems()), ElementsAre("largeOld:" + at("a"), "largeOld:" + at("c")))
+        << "the model's order, not the order of ticking";
+
+    // The ticked "c" leaves the list; its tick stays counted but hands nothing over.
+    env.setLargeOld({largeOldRow(at("b"), 800), largeOldRow(at("a"), 600)});
+    ASSERT_NO_FATAL_FAILURE(env.loadLargeOld());
+    EXPECT_EQ(list.rowCount(), 2);
+    EXPECT_EQ(list.ticks().size(), 2u);
+    EXPECT_EQ(list.data(list.index(1, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_THAT(ids(list.tickedItems()), ElementsAre("largeOld:" + at("a")));
+
+    list.clearTicks();
+    EXPECT_TRUE(list.ticks().empty());
+    EXPECT_EQ(changes, 3);
+}
+
+TEST_F(CleanupLists, HiddenTickedRowsAreHandedOverToo)
+{
+    env.setLargeOld({largeOldRow(at("a"), 900), largeOldRow(at("b"), 800, "Changed since the scan \u2014 scan again")});
+    ASSERT_NO_FATAL_FAILURE(env.loadLargeOld());
+    LargeOldList list(*env.model, nullptr);
+    list.setTicked("largeOld:" + at("b"), true); // ticked before it became blocked
+    list.setTicked("largeOld:" + at("a"), true);
+    EXPECT_THAT(ids(list.tickedItems()), ElementsAre("largeOld:" + at("a"), "largeOld:" + at("b")))
+        << "the model drops the blocked one, not the list";
+}
+
+TEST_F(CleanupLists, EmptyFolderCells)
+{
+    env.setTidy({emptyFolderRow(at("Projects/old"), 1), emptyFolderRow(at("Projects/nest"), 3),
+                 emptyFolderRow(at("Library/kept"), 2, "Inside a protected folder")},
+                {});
+    ASSERT_NO_FATAL_FAILURE(env.loadTidy());
+    EmptyFolderList list(*env.model, nullptr);
+    ASSERT_EQ(list.rowCount(), 3) << "blocked rows are listed";
+
+    EXPECT_THAT(captions(list, 0, EmptyFolderList::name), IsEmpty()) << "one empty folder has no count line";
+    EXPECT_EQ(captions(list, 1, EmptyFolderList::name), (Captions{{"holds 3 empty folders", 0}}));
+    EXPECT_EQ(captions(list, 2, EmptyFolderList::name),
+              (Captions{{"holds 2 empty folders", 0}, {"Inside a protected folder", 1}}));
+    EXPECT_FALSE(tickable(list, 2));
+    EXPECT_EQ(shown(list, 1, EmptyFolderList::size), "about 12 KB");
+    EXPECT_EQ(shown(list, 1, EmptyFolderList::modified), "Nov 20, 2024");
+    EXPECT_EQ(shown(list, 1, EmptyFolderList::location), "~/Projects");
+}
+
+TEST_F(CleanupLists, BrokenShortcutCells)
+{
+    env.setTidy({}, {shortcutRow(at("Desktop/Report alias"), "/Volumes/Backup/Report.pdf", "On a disk that is not connected: Backup"),
+                     shortcutRow(at("Desktop/old link"), std::nullopt, std::nullopt, "The original is in the Trash"),
+                     shortcutRow(at("Desktop/plain"), at("gone.txt"))});
+    ASSERT_NO_FATAL_FAILURE(env.loadTidy());
+    BrokenShortcutList list(*env.model, nullptr);
+    ASSERT_EQ(list.rowCount(), 3);
+
+    EXPECT_EQ(captions(list, 0, BrokenShortcutList::name), (Captions{{"On a disk that is not connected: Backup", 2}}));
+    EXPECT_EQ(captions(list, 1, BrokenShortcutList::name), (Captions{{"The original is in the Trash", 0}}));
+    EXPECT_THAT(captions(list, 2, BrokenShortcutList::name), IsEmpty());
+    EXPECT_EQ(shown(list, 0, BrokenShortcutList::pointedAt), "/Volumes/Backup/Report.pdf");
+    EXPECT_EQ(shown(list, 1, BrokenShortcutList::pointedAt), QStringLiteral("\u2014"));
+    EXPECT_EQ(shown(list, 2, BrokenShortcutList::pointedAt), "~/gone.txt");
+    // A shortcut's location is its own path.
+    EXPECT_EQ(shown(list, 1, BrokenShortcutList::location), "~/Desktop/old link");
+}
+
+TEST_F(CleanupLists, RecordTextIsPlainInTooltips)
+{
+    env.setLargeOld({largeOldRow(at("<b>x<b>&.mov"), 900, "<i>Managed</i> & kept")});
+    ASSERT_NO_FATAL_FAILURE(env.loadLargeOld());
+    LargeOldList list(*env.model, nullptr);
+    list.setShowSystemItems(true);
+    EXPECT_THAT(shown(list, 0, 0, Qt::ToolTipRole).toStdString(), ::testing::HasSubstr("&lt;i&gt;Managed&lt;/i&gt; &amp; kept"));
+    EXPECT_THAT(shown(list, 0, LargeOldList::location, Qt::ToolTipRole).toStdString(), ::testing::Not(::testing::HasSubstr("<b>")));
+    EXPECT_EQ(shown(list, 0, LargeOldList::name), "<b>x<b>&.mov") << "the cell paints it as it stands";
+}
+
+// Duplicates: the section rows and the lock.
+
+class DuplicateLists : public CleanupLists {
+protected:
+    int rowOf(const DuplicatesList& list, const std::string& path)
+    {
+        for (int row = 0; row < list.rowCount(); ++row)
+            if (list.data(list.index(row), CleanupList::revealRole).toByteArray().toStdString() == path) return row;
+        return -1;
+    }
+    bool locked(const DuplicatesList& list, const std::string& path) { return !tickable(list, rowOf(list, path)); }
+    bool tickPath(DuplicatesList& list, const std::string& path, bool on = true)
+    {
+        return tick(list, rowOf(list, path), on);
+    }
+};
+
+TEST_F(DuplicateLists, SectionsAndRows)
+{
+    auto shared = duplicateGroup(5'000'000, {at("a/one.bin"), at("b/one.bin")}, at("b/one.bin"));
+    shared.files[0].mayShareBlocks = true;
+    env.setDuplicates({shared, duplicateGroup(1'200'000, {at("x"), at("y"), at("z")})});
+    ASSERT_NO_FATAL_FAILURE(env.loadDuplicates());
+    DuplicatesList list(*env.model, nullptr);
+    ASSERT_EQ(list.rowCount(), 2 + 1 + 3 + 1);
+
+    EXPECT_TRUE(list.data(list.index(0), DuplicatesList::sectionRole).toBool());
+    EXPECT_EQ(shown(list, 0, 0), QStringLiteral("2 copies \u00b7 5 MB each"));
+    EXPECT_EQ(shown(list, 0, 0, DuplicatesList::trailingRole), "about 5 MB in extra copies");
+    EXPECT_EQ(shown(list, 3, 0, DuplicatesList::trailingRole), "about 2 MB in extra copies");
+
+    EXPECT_EQ(shown(list, 1, 0), "~/a/one.bin");
+    EXPECT_EQ(captions(list, 1, 0),
+              (Captions{{"Modified Jun 7, 2025, 2:05 PM", 1}, {"May share storage; moving it may free less", 1}}));
+    EXPECT_EQ(captions(list, 2, 0).size(), 1);
+    EXPECT_FALSE(list.data(list.index(1), DuplicatesList::suggestedKeepRole).toBool());
+    EXPECT_TRUE(list.data(list.index(2), DuplicatesList::suggestedKeepRole).toBool());
+}
+
+TEST_F(DuplicateLists, TheLastCopyOfAGroupIsLocked)
+{
+    env.setDuplicates({duplicateGroup(10, {at("p1"), at("p2")}), duplicateGroup(10, {at("t1"), at("t2"), at("t3")})});
+    ASSERT_NO_FATAL_FAILURE(env.loadDuplicates());
+    DuplicatesList list(*env.model, nullptr);
+    EXPECT_FALSE(locked(list, at("p2")));
+
+    ASSERT_TRUE(tickPath(list, at("p1")));
+    EXPECT_TRUE(locked(list, at("p2")));
+    EXPECT_EQ(shown(list, rowOf(list, at("p2")), 0, Qt::ToolTipRole), "One copy always stays");
+    EXPECT_FALSE(tickPath(list, at("p2"))) << "the last copy cannot be ticked away";
+    EXPECT_FALSE(locked(list, at("p1"))) << "a ticked copy is never locked";
+    ASSERT_TRUE(tickPath(list, at("p1"), false));
+    EXPECT_FALSE(locked(list, at("p2")));
+
+    ASSERT_TRUE(tickPath(list, at("t1")));
+    EXPECT_FALSE(locked(list, at("t3")));
+    ASSERT_TRUE(tickPath(list, at("t3")));
+    EXPECT_TRUE(locked(list, at("t2")));
+    EXPECT_FALSE(locked(list, at("p1"))) << "another group is not touched";
+    EXPECT_EQ(list.ticks().size(), 2u);
+}
+
+TEST_F(DuplicateLists, TickedCopiesBecomeItemsThatKeepACopy)
+{
+    env.setDuplicates({duplicateGroup(10, {at("p1"), at("p2")}, at("p2")), duplicateGroup(20, {at("t1"), at("t2"), at("t3")})});
+    ASSERT_NO_FATAL_FAILURE(env.loadDuplicates());
+    DuplicatesList list(*env.model, nullptr);
+    ASSERT_TRUE(tickPath(list, at("t3")));
+    ASSERT_TRUE(tickPath(list, at("p1")));
+    ASSERT_TRUE(tickPath(list, at("t1")));
+    list.setTicked(at("gone"), true); // of no current group
+
+    const auto items = list.tickedItems();
+    EXPECT_THAT(ids(items), ElementsAre("duplicates:" + at("p1"), "duplicates:" + at("t1"), "duplicates:" + at("t3")));
+    ASSERT_EQ(items.size(), 3u);
+    ASSERT_TRUE(items[0].keep);
+    EXPECT_EQ(items[0].keep->path, at("p2"));
+    EXPECT_EQ(items[1].keep->path, at("t2"));
+
+    // A group whose every copy is ticked (possible only from outside the list) gives nothing.
+    list.setTicked(at("p2"), true);
+    EXPECT_THAT(ids(list.tickedItems()), ElementsAre("duplicates:" + at("t1"), "duplicates:" + at("t3")));
+}
+
+} // namespace
+} // namespace VeltraneOrlet
