@@ -4,7 +4,10 @@
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
+#include "VeltraneOrlet/views/screens/DuplicatesView.hpp"
 #include "VeltraneOrlet/views/screens/JournalView.hpp"
+#include "VeltraneOrlet/views/screens/LargeOldView.hpp"
+#include "VeltraneOrlet/views/screens/TidyView.hpp"
 #include "VeltraneOrlet/views/screens/UninstallView.hpp"
 
 #include <QLabel>
@@ -31,10 +34,10 @@ QWidget* make(Screen screen, AppModel& model, QWidget* parent)
     switch (screen) {
     case Screen::overview: return placeholder(screen, parent);
     case Screen::map: return placeholder(screen, parent);
-    case Screen::large: return placeholder(screen, parent);
-    case Screen::duplicates: return placeholder(screen, parent);
+    case Screen::large: return new LargeOldView(model, parent);
+    case Screen::duplicates: return new DuplicatesView(model, parent);
     case Screen::uninstall: return new UninstallView(model, parent);
-    case Screen::tidy: return placeholder(screen, parent);
+    case Screen::tidy: return new TidyView(model, parent);
     case Screen::journal: return new JournalView(model, parent);
     }
     return placeholder(screen, parent);

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTreeView;
+
+namespace VeltraneOrlet {
+
+class AppModel;
+class DuplicatesList;
+class Spinner;
+
+namespace CleanupList {
+class MoveButton;
+class Picker;
+} // namespace CleanupList
+
+// The Duplicates screen: starts and stops the model's search, lists the groups of identical copies
+// and hands the ticked copies, each naming the copy that stays, to the confirmation sheet.
+class DuplicatesView final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit DuplicatesView(AppModel& model, QWidget* parent = nullptr);
+
+    DuplicatesList& list() const { return *list_; }
+
+    // The move button's action: the ticked copies of every group, as deletion items, to the
+    // model; then no ticks.
+    void confirm();
+
+private:
+    void showSearch();
+    void showContent();
+
+    AppModel& model_;
+    DuplicatesList* list_;
+    CleanupList::Picker* sizePicker_;
+    QPushButton* searchButton_;
+    Spinner* spinner_;
+    QProgressBar* progressBar_;
+    QLabel* groupsFound_;
+    QPushButton* cancelButton_;
+    CleanupList::MoveButton* moveButton_;
+    QStackedWidget* content_;
+    QWidget* scanFirst_;
+    QWidget* emptyTexts_;
+    QLabel* emptyTitle_;
+    QTreeView* groups_;
+};
+
+} // namespace VeltraneOrlet

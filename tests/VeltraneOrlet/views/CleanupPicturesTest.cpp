@@ -1,0 +1,161 @@
+// Pictures of the clean-up screens under build/snapshots/, light and dark, with long and odd file
+// names, for a person to look at: nothing here judges pixels.
+
+#include "VeltraneOrlet/views/screens/DuplicatesList.hpp"
+#include "VeltraneOrlet/views/screens/DuplicatesView.hpp"
+#include "VeltraneOrlet/views/screens/LargeOldList.hpp"
+#include "VeltraneOrlet/views/screens/LargeOldView.hpp"
+#include "VeltraneOrlet/views/screens/TidyLists.hpp"
+#include "VeltraneOrlet/views/screens/TidyView.hpp"
+
+#include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
+#include "tests/VeltraneOrlet/views/CleanupFixture.hpp"
+
+#include <QCheckBox>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace VeltraneOrlet {
+namespace {
+
+using namespace VeltraneOrletTest;
+namespace W = VeltraneOrletTest::Widgets;
+
+class CleanupPictures : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(env.finishScan()); }
+    std::string at(const std::string& relative) const { return env.home() + "/" + relative; }
+
+    // Names a user may well have: very long ones, markup, an ampersand, a line break, a
+    // right-to-left override and bytes that are not UTF-8.
+    std::vector<std::string> oddNames() const
+    {
+        return {
+            at("Movies/Holiday 2019 – the complete unedited footage from every camera we carried, day one to fourteen.mov"),
+            at("Downloads/<b>bold<b> & friends.iso"),
+            at("Downloads/two\nlines.zip"),
+            at("Downloads/evil\u202Egpj.exe"),
+            at(std::string("Downloads/latin1 caf\xe9.dmg")),
+        };
+    }
+
+    void save(QWidget& screen, const std::string& name)
+    {
+        const std::string path = W::saveSnapshot(screen, name);
+        EXPECT_FALSE(path.empty()) << name;
+    }
+
+    CleanupModel env;
+};
+
+TEST_F(CleanupPictures, LargeOld)
+{
+    std::vector<OrletCore::LargeOldQuery::Row> rows;
+    const auto names = oddNames();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        auto row = largeOldRow(names[i], 9'400'000'000 / (i + 1));
+        if (i == 0) row.openBy = {{1, "QuickTime Player"}, {2, "ffmpeg"}, {3, "mpv"}};
+        if (i == 2) row.lastUsed.source = OrletCore::LastUsed::Source::lastModified;
+        rows.push_back(row);
+    }
+    rows.push_back(largeOldRow(at("Parallels/Windows 11.pvm"), 64'000'000'000,
+                               "Managed by Parallels Desktop: remove it there, with its snapshots"));
+    rows.push_back(largeOldRow("/Applications/Xcode.app", 12'000'000'000, "An app: move it with Uninstall"));
+    rows.back().kind = OrletCore::FileKind::application;
+    env.setLargeOld(rows);
+
+    for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+        const W::Appearance scheme(appearance);
+        const std::string suffix = appearance == Theme::Appearance::dark ? "-dark" : "";
+        LargeOldView screen(*env.model);
+        ASSERT_TRUE(waitUntil([&] { return !env.model->largeOldRunning() && !env.model->largeOldRows().empty(); }));
+        screen.findChild<QCheckBox*>("showSystemItems")->setChecked(true);
+        screen.list().setTicked(env.model->largeOldRows()[0].item.id, true);
+        screen.resize(960, 520);
+        screen.show();
+        settle(0.05);
+        save(screen, "large-old-wide" + suffix);
+        screen.resize(660, 520);
+        settle(0.05);
+        EXPECT_FALSE(screen.isWide());
+        save(screen, "large-old-narrow" + suffix);
+    }
+}
+
+TEST_F(CleanupPictures, Tidy)
+{
+    std::vector<OrletCore::EmptyFolderFinder::Row> folders{
+        emptyFolderRow(at("Projects/old client work/exports/final/final-final"), 1),
+        emptyFolderRow(at("Projects/scaffold"), 5),
+        emptyFolderRow(at("Library/Containers/kept"), 2, "Inside an app's container: the app may need it"),
+        emptyFolderRow(at(std::string("Downloads/odd\nname \xff folder")), 1),
+    };
+    std::vector<OrletCore::BrokenShortcutFinder::Row> shortcuts{
+        shortcutRow(at("Desktop/Report alias"), "/Volumes/Backup/Reports/2021/Quarterly report with a long name.pdf",
+                    "On a disk that is not connected: Backup"),
+        shortcutRow(at("Desktop/old link"), std::nullopt, std::nullopt, "The original is in the Trash"),
+        shortcutRow(at("Library/LaunchAgents/com.example.updater.plist"), "/opt/example/bin/updater",
+                    "System Settings \u2192 General \u2192 Login Items: turn it off there, then remove the program's "
+                    "agent from the list of items that open at login"),
+        shortcutRow(at("Desktop/<i>markup<i> & more"), at("gone.txt")),
+    };
+    env.setTidy(folders, shortcuts);
+
+    for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+        const W::Appearance scheme(appearance);
+        const std::string suffix = appearance == Theme::Appearance::dark ? "-dark" : "";
+        TidyView screen(*env.model);
+        ASSERT_TRUE(waitUntil([&] { return !env.model->tidyRunning() && !env.model->emptyFolderRows().empty(); }));
+        screen.folders().setTicked(env.model->emptyFolderRows()[1].item.id, true);
+        screen.resize(960, 420);
+        screen.show();
+        settle(0.05);
+        save(screen, "tidy-empty-folders" + suffix);
+        screen.setTab(TidyView::brokenShortcuts);
+        screen.shortcuts().setTicked(env.model->brokenShortcutRows()[1].item.id, true);
+        settle(0.05);
+        save(screen, "tidy-broken-shortcuts" + suffix);
+    }
+}
+
+TEST_F(CleanupPictures, Duplicates)
+{
+    const auto names = oddNames();
+    auto shared = duplicateGroup(48'000'000, {names[0], at("Backup/Holiday 2019.mov")}, at("Backup/Holiday 2019.mov"));
+    shared.files[0].mayShareBlocks = true;
+    env.setDuplicates({shared, duplicateGroup(5'000'000, {names[1], names[2], names[3]}),
+                       duplicateGroup(1'200'000, {names[4], at("Documents/cafe.dmg")})});
+
+    for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+        const W::Appearance scheme(appearance);
+        const std::string suffix = appearance == Theme::Appearance::dark ? "-dark" : "";
+        DuplicatesView screen(*env.model);
+        screen.resize(960, 460);
+        screen.show();
+        env.loadDuplicates();
+        // One copy ticked locks the other of its group.
+        screen.list().setTicked(names[0], true);
+        screen.list().setTicked(names[1], true);
+        settle(0.05);
+        save(screen, "duplicates" + suffix);
+    }
+
+    // During a search: the bar, the count and Cancel.
+    env.answers->holdDuplicates = true;
+    *env.duplicateProgress = OrletCore::DuplicateProgress{1'200'000'000, 4'000'000'000, 12};
+    DuplicatesView screen(*env.model);
+    screen.resize(960, 300);
+    screen.show();
+    env.model->findDuplicates();
+    ASSERT_TRUE(env.duplicatesJob->waitForCalls(1)); // the searches above were not held
+    ASSERT_TRUE(waitUntil([&] { return env.model->duplicateProgress().has_value(); }));
+    settle(0.05);
+    save(screen, "duplicates-searching");
+    env.duplicatesJob->releaseAll();
+}
+
+} // namespace
+} // namespace VeltraneOrlet

@@ -1,0 +1,503 @@
+// The Large & Old, Tidy and Duplicates screens over the real model with fake finders: what each
+// shows in each state, their filters and the refreshes they ask for, ticking by clicks, and the
+// hand-over to the confirmation request.
+
+#include "VeltraneOrlet/views/ScreenFactory.hpp"
+#include "VeltraneOrlet/views/common/ScanFirst.hpp"
+#include "VeltraneOrlet/views/common/Spinner.hpp"
+#include "VeltraneOrlet/views/screens/CleanupList.hpp"
+#include "VeltraneOrlet/views/screens/DuplicatesList.hpp"
+#include "VeltraneOrlet/views/screens/DuplicatesView.hpp"
+#include "VeltraneOrlet/views/screens/LargeOldList.hpp"
+#include "VeltraneOrlet/views/screens/LargeOldView.hpp"
+#include "VeltraneOrlet/views/screens/TidyLists.hpp"
+#include "VeltraneOrlet/views/screens/TidyView.hpp"
+
+#include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
+#include "tests/VeltraneOrlet/views/CleanupFixture.hpp"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTreeView>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace VeltraneOrlet {
+namespace {
+
+using namespace VeltraneOrletTest;
+namespace W = VeltraneOrletTest::Widgets;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// What a screen's content area shows now.
+QWidget* content(const QWidget& screen)
+{
+    return screen.findChild<QStackedWidget*>()->currentWidget();
+}
+bool showsScanFirst(const QWidget& screen)
+{
+    return qobject_cast<ScanFirst*>(content(screen)) != nullptr;
+}
+QString shownEmptyText(const QWidget& screen)
+{
+    const auto* label = qobject_cast<QLabel*>(content(screen));
+    return label ? label->text() : QString();
+}
+QTreeView* shownTable(const QWidget& screen)
+{
+    return qobject_cast<QTreeView*>(content(screen));
+}
+
+CleanupList::MoveButton* moveButton(const QWidget& screen)
+{
+    return W::byName<CleanupList::MoveButton>(screen, QStringLiteral("moveButton"));
+}
+
+void choose(const QWidget& screen, const QString& picker, const QString& label)
+{
+    auto* found = W::byName<CleanupList::Picker>(screen, picker);
+    ASSERT_NE(found, nullptr) << picker.toStdString();
+    const int index = found->combo()->findText(label);
+    ASSERT_GE(index, 0) << label.toStdString();
+    found->combo()->setCurrentIndex(index);
+}
+QString chosen(const QWidget& screen, const QString& picker)
+{
+    return W::byName<CleanupList::Picker>(screen, picker)->combo()->currentText();
+}
+
+// Clicks a cell of the shown table: its middle, or `x` pixels into it.
+void clickCell(QTreeView& table, int row, int column, int x = -1)
+{
+    const QModelIndex index = table.model()->index(row, column);
+    table.scrollTo(index);
+    const QRect cell = table.visualRect(index);
+    const QPoint at = x < 0 ? cell.center() : QPoint(cell.left() + x, cell.center().y());
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, at);
+}
+
+// A screen in a window of the default size, shown.
+template <typename Screen>
+struct Shown {
+    explicit Shown(AppModel& model) : screen(model)
+    {
+        screen.resize(1180 - 220, 700);
+        screen.show();
+        settle(0.02);
+    }
+    Screen screen;
+};
+
+class CleanupScreens : public ::testing::Test {
+protected:
+    std::string at(const std::string& relative) const { return env.home() + "/" + relative; }
+    std::string largeOldID(const std::string& relative) const
+    {
+        return OrletCore::DeletionItem::identifier(OrletCore::DeletionModule::largeOld, at(relative));
+    }
+
+    CleanupModel env;
+};
+
+TEST_F(CleanupScreens, TheWindowMakesThemForTheirScreens)
+{
+    QWidget host;
+    EXPECT_NE(qobject_cast<LargeOldView*>(makeScreen(Screen::large, *env.model, &host)), nullptr);
+    EXPECT_NE(qobject_cast<TidyView*>(makeScreen(Screen::tidy, *env.model, &host)), nullptr);
+    EXPECT_NE(qobject_cast<DuplicatesView*>(makeScreen(Screen::duplicates, *env.model, &host)), nullptr);
+}
+
+// Large & Old.
+
+TEST_F(CleanupScreens, LargeOldWithoutATree)
+{
+    Shown<LargeOldView> shown(*env.model);
+    EXPECT_TRUE(showsScanFirst(shown.screen));
+    EXPECT_TRUE(W::isShown(moveButton(shown.screen)));
+    EXPECT_FALSE(moveButton(shown.screen)->isEnabled());
+    EXPECT_EQ(moveButton(shown.screen)->text(), QStringLiteral("Move 0 to Trash\u2026"));
+
+    choose(shown.screen, "atLeastPicker", "1 GB");
+    EXPECT_EQ(env.model->largeOldQuery().minimumBytes, 1'000'000'000u) << "the filter is the model's";
+    settle();
+    EXPECT_THAT(env.largeOldQueries(), IsEmpty()) << "nothing is computed without a tree";
+    EXPECT_TRUE(showsScanFirst(shown.screen));
+}
+
+TEST_F(CleanupScreens, LargeOldFiltersWriteTheModelsQueryAndRerunIt)
+{
+    ASSERT_NO_FATAL_FAILURE(env.finishScan());
+    Shown<LargeOldView> shown(*env.model);
+    ASSERT_TRUE(waitUntil([&] { return env.largeOldQueries().size() == 1 && !env.model->largeOldRunning(); }))
+        << "showing the screen computes the rows of this tree";
+    EXPECT_EQ(chosen(shown.screen, "atLeastPicker"), "100 MB");
+    EXPECT_EQ(chosen(shown.screen, "notUsedForPicker"), "1 year");
+    auto* kinds = W::byName<QPushButton>(shown.screen, "kindsMenu");
+    EXPECT_EQ(kinds->text(), "All kinds");
+
+    struct Case {
+        const char* picker;
+        const char* label;
+        std::uint64_t minimumBytes;
+        std::optional<double> unusedFor;
+    };
+    const Case cases[] = {
+        {"notUsedForPicker", "Any age", 100'000'000, std::nullopt},
+        {"notUsedForPicker", "1 year", 100'000'000, 31'536'000},
+        {"notUsedForPicker", "3 months", 100'000'000, 7'776'000},
+        {"atLeastPicker", "50 MB", 50'000'000, 7'776'000},
+    };
+    std::size_t runs = 1;
+    for (const Case& change : cases) {
+        SCOPED_TRACE(change.label);
+        choose(shown.screen, change.picker, change.label);
+        EXPECT_EQ(env.model->largeOldQuery().minimumBytes, change.minimumBytes);
+        EXPECT_EQ(env.model->largeOldQuery().unusedFor, change.unusedFor);
+        ASSERT_TRUE(waitUntil([&] { return env.largeOldQueries().size() == runs + 1 && !env.model->largeOldRunning(); }));
+        ++runs;
+        EXPECT_EQ(env.largeOldQueries().back(), env.model->largeOldQuery()) << "each change runs the query once, forced";
+    }
+
+    // The kinds: a toggle per kind but folders; two ticked read "2 kinds"; none again, all kinds.
+    QList<QAction*> toggles = kinds->menu()->actions();
+    ASSERT_EQ(toggles.size(), 7);
+    EXPECT_EQ(toggles.front()->text(), "Video");
+    EXPECT_EQ(toggles.back()->text(), "Other");
+    toggles[0]->trigger();
+    toggles[2]->trigger();
+    EXPECT_EQ(kinds->text(), "2 kinds");
+    EXPECT_EQ(env.model->largeOldQuery().kinds,
+              (std::set{OrletCore::FileKind::video, OrletCore::FileKind::archive}));
+    toggles[0]->trigger();
+    toggles[2]->trigger();
+    EXPECT_EQ(kinds->text(), "All kinds");
+    EXPECT_TRUE(env.model->largeOldQuery().kinds.empty());
+
+    // A query set elsewhere shows in the controls.
+    OrletCore::LargeOldQuery query = env.model->largeOldQuery();
+    query.unusedFor = std::nullopt;
+    query.minimumBytes = 1'000'000'000;
+    env.model->setLargeOldQuery(query);
+    EXPECT_EQ(chosen(shown.screen, "notUsedForPicker"), "Any age");
+    EXPECT_EQ(chosen(shown.screen, "atLeastPicker"), "1 GB");
+}
+
+TEST_F(CleanupScreens, LargeOldContentFollowsTheQuery)
+{
+    ASSERT_NO_FATAL_FAILURE(env.finishScan());
+    env.answers->holdLargeOld = true;
+    Shown<LargeOldView> shown(*env.model);
+    ASSERT_TRUE(env.largeOldJob->waitForCalls(1));
+    auto* spinner = W::byName<Spinner>(shown.screen, "largeOldSpinner");
+    EXPECT_TRUE(W::isShown(spinner));
+    ASSERT_NE(shownTable(shown.screen), nullptr) << "a running query with no rows yet shows an empty table";
+    EXPECT_EQ(shownTable(shown.screen)->model()->rowCount(), 0);
+
+    // Every row blocked, system items hidden: nothing matches; shown, they are listed untickable.
+    env.setLargeOld({largeOldRow(at("a.vmdk"), 900'000'000, "Managed by Parallels"),
+                     largeOldRow(at("b.vmdk"), 800'000'000, "Managed by Parallels")});
+    env.largeOldJob->release(0);
+    ASSERT_TRUE(waitUntil([&] { return !env.model->largeOldRunning(); }));
+    EXPECT_FALSE(W::isShown(spinner));
+    EXPECT_EQ(shownEmptyText(shown.screen), "Nothing matches these filters.");
+
+    auto* systemItems = W::byName<QCheckBox>(shown.screen, "showSystemItems");
+    EXPECT_EQ(systemItems->toolTip(), QStringLiteral("Also list large files Pellum can\u2019t move, with where to manage them"));
+    systemItems->click();
+    QTreeView* table = shownTable(shown.screen);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->model()->rowCount(), 2);
+    clickCell(*table, 0, LargeOldList::tick);
+    EXPECT_TRUE(shown.screen.list().ticks().empty()) << "a blocked row's tick does not switch";
+    EXPECT_FALSE(moveButton(shown.screen)->isEnabled());
+}
+
+TEST_F(CleanupScreens, LargeOldHandsTheTickedRowsOverInTheModelsOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(env.finishScan());
+    env.setLargeOld({largeOldRow(at("a.mov"), 900'000'000), largeOldRow(at("b.mov"), 800'000'000),
+                     largeOldRow(at("c.mov"), 700'000'000)});
+    Shown<LargeOldView> shown(*env.model);
+    ASSERT_TRUE(waitUntil([&] { return !env.model->largeOldRunning() && env.model->largeOldRows().size() == 3; }));
+    QTreeView* table = shownTable(shown.screen);
+    ASSERT_NE(table, nullptr);
+    clickCell(*table, 2, LargeOldList::tick);
+    clickCell(*table, 0, LargeOldList::tick);
+    EXPECT_EQ(moveButton(shown.screen)->text(), QStringLiteral("Move 2 to Trash\u2026"));
+    EXPECT_TRUE(moveButton(shown.screen)->isEnabled());
+
+    W::click(moveButton(shown.screen));
+    EXPECT_THAT(env.requestedIDs(), ElementsAre(largeOldID("a.mov"), largeOldID("c.mov")));
+    EXPECT_TRUE(shown.screen.list().ticks().empty());
+    EXPECT_FALSE(moveButton(shown.screen)->isEnabled());
+
+    // The user cancels the sheet; a tick whose row vanished still counts and hands nothing over.
+    env.model->setConfirmRequest(std::nullopt);
+    clickCell(*table, 1, LargeOldList::tick);
+    env.setLargeOld({largeOldRow(at("a.mov"), 900'000'000)});
+    env.loadLargeOld();
+    EXPECT_EQ(moveButton(shown.screen)->text(), QStringLiteral("Move 1 to Trash\u2026"));
+    W::click(moveButton(shown.screen));
+    EXPECT_FALSE(env.model->confirmRequest()) << "nothing left to move: no sheet";
+    EXPECT_TRUE(shown.screen.list().ticks().empty());
+}
+
+TEST_F(CleanupScreens, LargeOldLocationRevealsTheItemItself)
+{
+    ASSERT_NO_FATAL_FAILURE(env.finishScan());
+    env.setLargeOld({largeOldRow(at("Movies/trip.mov"), 900'000'000)});
+    Shown<LargeOldView> shown(*env.model);
+    ASSERT_TRUE(waitUntil([&] { return !env.model->largeOldRows().empty(); }));
+    QTreeView* table = shownTable(shown.screen);
+    ASSERT_NE(table, nullptr);
+    clickCell(*table, 0, LargeOldList::location, 200); // beside the short path: not the button
+    EXPECT_THAT(env.fake.desktop.log->of("reveal"), IsEmpty());
+    clickCell(*table, 0, LargeOldList::location, 10);
+    EXPECT_THAT(env.fake.desktop.log->of("reveal"), ElementsAre(at("Movies/trip.mov")));
+}
+
+TEST_F(CleanupScreens, LargeOldHeaderPutsTheButtonUnderTheFiltersWhenNarrow)
+{
+    Shown<LargeOldView> shown(*env.model);
+    auto* filters = W::byName<CleanupList::Picker>(shown.screen, "atLeastPicker");
+    shown.screen.resize(1400, 600);
+    settle(0.02);
+    EXPECT_TRUE(shown.screen.isWide());
+    const auto top = [&](QWidget* widget) { return widget->mapTo(&shown.screen, QPoint(0, 0)).y(); };
+    EXPECT_LT(std::abs(top(moveButton(shown.screen)) - top(filters)), 12) << "one row";
+
+    shown.screen.resize(640, 600);
+    settle(0.02);
+    EXPECT_FALSE(shown.screen.isWide());
+    EXPECT_GT(top(moveButton(shown.screen)), top(filters) + filters->height()) << "a row of its own";
+    const int right = moveButton(shown.screen)->mapTo(&shown.screen, QPoint(moveButton(shown.screen)->width(), 0)).x();
+    EXPECT_EQ(right, shown.screen.width() - CleanupList::headerPaddingX) << "at the trailing edge";
+}
+
+// Tidy.
+
+TEST_F(CleanupScreens, TidyWithoutATree)
+{
+    Shown<TidyView> shown(*env.model);
+    EXPECT_TRUE(showsScanFirst(shown.screen));
+    EXPECT_TRUE(W::isShown(W::byName(shown.screen, "listPicker")));
+    EXPECT_TRUE(W::isShown(W::byName(shown.screen, "olderThanPicker")));
+    EXPECT_EQ(chosen(shown.screen, "olderThanPicker"), "30 days");
+    EXPECT_FALSE(moveButton(shown.screen)->isEnabled());
+}
+
+TEST_F(CleanupScreens, TidyAgeFilterRerunsOnceAndTabsKeepIt)
+{
+    ASSERT_NO_FATAL_FAILURE(env.finishScan());
+    env.setTidy({emptyFolderRow(at("Projects/old"))}, {shortcutRow(at("Desktop/link"))});
+    Shown<TidyView> shown(*env.model);
+    ASSERT_TRUE(waitUntil([&] { return env.tidyAges().size() == 1 && !env.model->tidyRunning(); }));
+
+    choose(shown.screen, "olderThanPicker", "Any age");
+    EXPECT_EQ(env.model->emptyFolderFinder().minimumAge, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return env.tidyAges().size() == 2 && !env.model->tidyRunning(); }));
+    choose(shown.screen, "olderThanPicker", "90 days");
+    EXPECT_EQ(env.model->emptyFolderFinder().minimumAge, 7'776'000);
+    ASSERT_TRUE(waitUntil([&] { return env.tidyAges().size() == 3 && !env.model->tidyRunning(); }));
+    settle(0.1);
+    EXPECT_THAT(env.tidyAges(), ElementsAre(2'592'000, std::nullopt, 7'776'000)) << "one run per change, no loop";
+
+    // The finder written again with the same age runs nothing.
+    env.model->setEmptyFolderFinder(env.model->emptyFolderFinder());
+    settle(0.1);
+    EXPECT_EQ(env.tidyAges().size(), 3u);
+
+    // Ticks belong to the shown list; the other tab hides the age and keeps it.
+    ASSERT_NE(shownTable(shown.screen), nullptr);
+    clickCell(*shownTable(shown.screen), 0, EmptyFolderList::tick);
+    EXPECT_TRUE(moveButton(shown.screen)->isEnabled());
+    W::click(W::byName<QPushButton>(shown.screen, "brokenShortcutsTab"));
+    EXPECT_EQ(shown.screen.tab(), TidyView::brokenShortcuts);
+    EXPECT_FALSE(W::isShown(W::byName(shown.screen, "olderThanPicker")));
+    EXPECT_EQ(moveButton(shown.screen)->text(), QStringLiteral("Move 0 to Trash\u2026"));
+    EXPECT_FALSE(moveButton(shown.screen)->isEnabled());
+    EXPECT_EQ(env.model->emptyFolderFinder().minimumAge, 7'776'000);
+    EXPECT_EQ(env.tidyAges().size(), 3u) << "switching the list computes nothing";
+}
+
+TEST_F(CleanupScreens, TidyContentAndHandOver)
+{
+    ASSERT_NO_FATAL_FAILURE(env.finishScan());
+    env.answers->holdTidy = true;
+    Shown<TidyView> shown(*env.model);
+    ASSERT_TRUE(env.tidyJob->waitForCalls(1));
+    EXPECT_TRUE(W::isShown(W::byName(shown.screen, "tidySpinner")));
+    ASSERT_NE(shownTable(shown.screen), nullptr) << "an empty table while the job runs";
+
+    env.setTidy({}, {shortcutRow(at("Desktop/a")), shortcutRow(at("Desktop/b"), std::nullopt, "Remove it in Finder"),
+                     shortcutRow(at("Desktop/c"))});
+    env.answers->holdTidy = false;
+    env.tidyJob->release(0);
+    ASSERT_TRUE(waitUntil([&] { return !env.model->tidyRunning(); }));
+    EXPECT_EQ(shownEmptyText(shown.screen), "No empty folders match these filters.");
+
+    W::click(W::byName<QPushButton>(shown.screen, "brokenShortcutsTab"));
+    QTreeView* table = shownTable(shown.screen);
+    ASSERT_NE(table, nullptr);
+    clickCell(*table, 2, BrokenShortcutList::tick);
+    clickCell(*table, 1, BrokenShortcutList::tick); // blocked
+    clickCell(*table, 0, BrokenShortcutList::tick);
+    EXPECT_EQ(moveButton(shown.screen)->text(), QStringLiteral("Move 2 to Trash\u2026"));
+    W::click(moveButton(shown.screen));
+    const auto id = [&](const char* name) {
+        return OrletCore::DeletionItem::identifier(OrletCore::DeletionModule::brokenShortcuts, at(name));
+    };
+    EXPECT_THAT(env.requestedIDs(), ElementsAre(id("Desktop/a"), id("Desktop/c")));
+    EXPECT_FALSE(moveButton(shown.screen)->isEnabled());
+
+    env.setTidy({}, {});
+    env.loadTidy();
+    EXPECT_EQ(shownEmptyText(shown.screen), "No broken shortcuts in this scan.");
+}
+
+// Duplicates.
+
+class DuplicatesScreen : public CleanupScreens {
+protected:
+    QPushButton* searchButton(const QWidget& screen) { return W::byName<QPushButton>(screen, "searchButton"); }
+    QString emptyTitle(const QWidget& screen) { return W::byName<QLabel>(screen, "duplicatesEmptyTitle")->text(); }
+    int rowOf(QTreeView& list, const std::string& path)
+    {
+        for (int row = 0; row < list.model()->rowCount(); ++row)
+            if (list.model()->index(row, 0).data(CleanupList::revealRole).toByteArray().toStdString() == path) return row;
+        return -1;
+    }
+    // Clicks the tick of a copy's row.
+    void tickCopy(QTreeView& list, const std::string& path)
+    {
+        const int row = rowOf(list, path);
+        ASSERT_GE(row, 0);
+        const QModelIndex index = list.model()->index(row, 0);
+        list.scrollTo(index);
+        const QRect cell = list.visualRect(index);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 10 + 12, cell.center().y()));
+    }
+    bool locked(QTreeView& list, const std::string& path)
+    {
+        return !list.model()->index(rowOf(list, path), 0).data(CleanupList::tickableRole).toBool();
+    }
+};
+
+TEST_F(DuplicatesScreen, WithoutATree)
+{
+    Shown<DuplicatesView> shown(*env.model);
+    EXPECT_TRUE(showsScanFirst(shown.screen));
+    EXPECT_EQ(searchButton(shown.screen)->text(), "Find Duplicates");
+    EXPECT_FALSE(searchButton(shown.screen)->isEnabled());
+    EXPECT_TRUE(W::isShown(W::byName(shown.screen, "atLeastPicker")));
+    EXPECT_EQ(chosen(shown.screen, "atLeastPicker"), "1 MB");
+    EXPECT_TRUE(W::isShown(moveButton(shown.screen)));
+    EXPECT_FALSE(moveButton(shown.screen)->isEnabled());
+
+    choose(shown.screen, "atLeastPicker", "10 MB");
+    EXPECT_EQ(env.model->duplicateMinimumBytes(), 10'000'000u);
+}
+
+TEST_F(DuplicatesScreen, SearchProgressAndCancel)
+{
+    ASSERT_NO_FATAL_FAILURE(env.finishScan());
+    Shown<DuplicatesView> shown(*env.model);
+    EXPECT_EQ(emptyTitle(shown.screen), "Compares files in your home folder byte by byte.");
+    EXPECT_TRUE(W::isShown(W::label(shown.screen, "Library, hidden folders, node_modules and the inside of apps are left out.")));
+
+    // No report yet: a spinner and Cancel, no count.
+    env.answers->holdDuplicates = true;
+    W::click(searchButton(shown.screen));
+    ASSERT_TRUE(env.duplicatesJob->waitForCalls(1));
+    EXPECT_FALSE(W::isShown(searchButton(shown.screen)));
+    EXPECT_TRUE(W::isShown(W::byName(shown.screen, "duplicatesSpinner")));
+    EXPECT_TRUE(W::isShown(W::byName(shown.screen, "cancelButton")));
+    EXPECT_FALSE(W::isShown(W::byName(shown.screen, "duplicatesProgress")));
+    EXPECT_FALSE(W::isShown(W::byName(shown.screen, "groupsFound")));
+
+    W::click(W::byName<QPushButton>(shown.screen, "cancelButton"));
+    env.setDuplicates({duplicateGroup(5'000'000, {at("a"), at("b")})});
+    env.duplicatesJob->release(0);
+    ASSERT_TRUE(waitUntil([&] { return !env.model->duplicatesRunning(); }));
+    EXPECT_TRUE(env.model->duplicatesSearched());
+    EXPECT_EQ(searchButton(shown.screen)->text(), "Search Again");
+    ASSERT_NE(shownTable(shown.screen), nullptr);
+
+    // A repeated search with a report to show: a bar per mille and the groups so far; the groups
+    // of the last search are gone meanwhile.
+    *env.duplicateProgress = OrletCore::DuplicateProgress{3'000'000'000, 4'000'000'000, 7};
+    W::click(searchButton(shown.screen));
+    ASSERT_TRUE(env.duplicatesJob->waitForCalls(2));
+    ASSERT_TRUE(waitUntil([&] { return W::isShown(W::byName(shown.screen, "duplicatesProgress")); }));
+    EXPECT_EQ(W::byName<QProgressBar>(shown.screen, "duplicatesProgress")->value(), 750);
+    EXPECT_EQ(W::byName<QLabel>(shown.screen, "groupsFound")->text(), "7 groups");
+    EXPECT_FALSE(W::isShown(W::byName(shown.screen, "duplicatesSpinner")));
+    EXPECT_EQ(emptyTitle(shown.screen), "No byte-identical copies found.");
+    EXPECT_EQ(shownTable(shown.screen), nullptr);
+    env.duplicatesJob->release(1);
+    ASSERT_TRUE(waitUntil([&] { return !env.model->duplicatesRunning(); }));
+}
+
+TEST_F(DuplicatesScreen, TicksLockTheLastCopyAndGoOverAsItems)
+{
+    ASSERT_NO_FATAL_FAILURE(env.finishScan());
+    // Two levels below the home folder: copies the safety policy lets go.
+    env.setDuplicates({onDisk(duplicateGroup(5'000'000, {at("Projects/copies/p1"), at("Projects/copies/p2")}, at("Projects/copies/p2")), env.fake.home),
+                       onDisk(duplicateGroup(1'000'000, {at("Projects/copies/t1"), at("Projects/copies/t2"), at("Projects/copies/t3")}), env.fake.home)});
+    Shown<DuplicatesView> shown(*env.model);
+    W::click(searchButton(shown.screen));
+    ASSERT_TRUE(waitUntil([&] { return !env.model->duplicatesRunning(); }));
+    QTreeView* list = shownTable(shown.screen);
+    ASSERT_NE(list, nullptr);
+
+    tickCopy(*list, at("Projects/copies/p1"));
+    EXPECT_TRUE(locked(*list, at("Projects/copies/p2")));
+    tickCopy(*list, at("Projects/copies/p2"));
+    EXPECT_FALSE(shown.screen.list().ticks().contains(at("Projects/copies/p2"))) << "the locked copy does not tick";
+    tickCopy(*list, at("Projects/copies/t3"));
+    tickCopy(*list, at("Projects/copies/t1"));
+    EXPECT_TRUE(locked(*list, at("Projects/copies/t2")));
+    EXPECT_EQ(moveButton(shown.screen)->text(), QStringLiteral("Move 3 to Trash\u2026"));
+
+    for (const auto& item : shown.screen.list().tickedItems()) std::cerr << "DEBUG " << item.id << " " << item.blockedReason.value_or("-") << "\n";
+    for (const auto& item : shown.screen.list().tickedItems()) std::cerr << "DEBUG " << item.id << " " << item.blockedReason.value_or("-") << "\n";
+    W::click(moveButton(shown.screen));
+    const auto id = [&](const char* name) {
+        return OrletCore::DeletionItem::identifier(OrletCore::DeletionModule::duplicates, at(name));
+    };
+    EXPECT_THAT(env.requestedIDs(), ElementsAre(id("Projects/copies/p1"), id("Projects/copies/t1"), id("Projects/copies/t3")));
+    EXPECT_TRUE(shown.screen.list().ticks().empty());
+    EXPECT_FALSE(locked(*list, at("Projects/copies/p2")));
+
+    // Searching again empties the ticks.
+    tickCopy(*list, at("Projects/copies/p1"));
+    EXPECT_TRUE(moveButton(shown.screen)->isEnabled());
+    W::click(searchButton(shown.screen));
+    EXPECT_TRUE(shown.screen.list().ticks().empty());
+    EXPECT_FALSE(moveButton(shown.screen)->isEnabled());
+}
+
+TEST_F(DuplicatesScreen, RevealButtonShowsTheCopy)
+{
+    ASSERT_NO_FATAL_FAILURE(env.finishScan());
+    env.setDuplicates({duplicateGroup(5'000'000, {at("p1"), at("p2")})});
+    Shown<DuplicatesView> shown(*env.model);
+    W::click(searchButton(shown.screen));
+    ASSERT_TRUE(waitUntil([&] { return !env.model->duplicatesRunning(); }));
+    QTreeView* list = shownTable(shown.screen);
+    ASSERT_NE(list, nullptr);
+    const QRect cell = list->visualRect(list->model()->index(rowOf(*list, at("p2")), 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(cell.right() - 14, cell.center().y()));
+    EXPECT_THAT(env.fake.desktop.log->of("reveal"), ElementsAre(at("p2")));
+}
+
+} // namespace
+} // namespace VeltraneOrlet
