@@ -22,8 +22,8 @@ std::vector<Column> largeOldColumns()
     return {
         {QString::fromUtf8(Texts::nameColumn), 220, 160},
         {QString::fromUtf8(Texts::sizeColumn), 70},
-        {QString::fromUtf8(Texts::lastUsedColumn), 190, 130}, // the pinned face is wider than the layout's
-        {QString::fromUtf8(Texts::kindColumn), 80},
+        {QString::fromUtf8(Texts::lastUsedColumn), 190, 130}, // the date and its source whole in the pinned face
+        {QString::fromUtf8(Texts::kindColumn), 110}, // "Disk images" whole in the pinned face
         {QString::fromUtf8(Texts::openByColumn), 80},
         {QString::fromUtf8(Texts::locationColumn), 160, 0, true},
     };
