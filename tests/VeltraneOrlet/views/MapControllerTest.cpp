@@ -3,17 +3,7 @@
 
 #include "VeltraneOrlet/views/map/MapController.hpp"
 
-#include "VeltraneOrlet/model/AppModel.hpp"
-#include "VeltraneOrlet/model/Diagnostics.hpp"
-
-#include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
-#include "tests/VeltraneOrlet/support/SteppedJob.hpp"
-
-#include "OrletCore/treemap/TreemapModel.hpp"
-#include "tests/support/TreeFixture.hpp"
-
-#include <QCoreApplication>
-#include <QThread>
+#include "tests/VeltraneOrlet/views/MapFixture.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -26,116 +16,6 @@ namespace {
 using namespace VeltraneOrletTest;
 using OrletCore::TreemapTile;
 using ::testing::ElementsAre;
-
-constexpr const char* dataVolume = "/System/Volumes/Data";
-
-// What a fake layout was asked for.
-struct LayoutCall {
-    const OrletCore::FileTree* tree;
-    std::int64_t focus;
-    OrletCore::TreemapRect rect;
-    bool coverage;
-    bool onMainThread;
-};
-
-// A model over fake services whose scans the test completes with its own trees, and a map on it.
-struct MapFixture {
-    FakeEnvironment fake;
-    std::unique_ptr<Diagnostics> diagnostics;
-    std::unique_ptr<AppModel> model;
-    std::vector<std::string> revealed;
-    std::unique_ptr<MapController> map;
-
-    explicit MapFixture(MapLayoutJob::Operations layout = MapLayoutJob::Operations::live(),
-                        const std::function<void(AppEnvironment&)>& adjust = {})
-    {
-        AppEnvironment environment = fake.make();
-        environment.core.readVolume = [](const std::string&) {
-            return std::optional<OrletCore::VolumeInfo>({20'000'000'000, 10'000'000'000, 10'000'000'000, 9'000'000'000});
-        };
-        if (adjust) adjust(environment);
-        if (environment.options.diagnosticsPath) {
-            diagnostics = std::make_unique<Diagnostics>(*environment.options.diagnosticsPath);
-            environment.diagnostics = diagnostics.get();
-        }
-        model = std::make_unique<AppModel>(std::move(environment));
-        map = std::make_unique<MapController>(
-            *model, MapController::Operations{std::move(layout), [this](const std::string& path) { revealed.push_back(path); }});
-    }
-
-    std::size_t scans()
-    {
-        std::lock_guard guard(fake.log->lock);
-        return fake.log->scanCompletions.size();
-    }
-    // Starts a scan of `root` and ends it with `tree`.
-    void scan(const std::string& root, OrletCore::FileTree tree, bool cancelled = false)
-    {
-        const std::size_t n = scans();
-        model->startScan(root);
-        ASSERT_EQ(scans(), n + 1);
-        CoreServices::ScanCompletion completion;
-        {
-            std::lock_guard guard(fake.log->lock);
-            completion = fake.log->scanCompletions.at(n);
-        }
-        completion({std::move(tree), cancelled, {}, std::nullopt, 0});
-        ASSERT_TRUE(waitUntil([&] { return model->scanState() != AppModel::ScanState::scanning; }));
-    }
-    void report(const OrletCore::ScanProgress& progress)
-    {
-        CoreServices::ScanProgressHandler handler;
-        {
-            std::lock_guard guard(fake.log->lock);
-            handler = fake.log->scanProgress.back();
-        }
-        handler(progress);
-    }
-    // Waits for the layout of the current key.
-    bool laidOut()
-    {
-        return waitUntil([&] { return !map->tiles().empty(); });
-    }
-    std::int64_t node(const std::string& path) const
-    {
-        for (std::int64_t i = 0; i < model->tree()->count(); ++i)
-            if (model->tree()->walkedPath(i) == path) return i;
-        ADD_FAILURE() << "no node " << path;
-        return 0;
-    }
-    // The tile of a node in the current layout.
-    std::optional<TreemapTile> tileOf(std::int64_t node) const
-    {
-        for (const TreemapTile& tile : map->tiles())
-            if (const std::int64_t* index = tile.content.nodeIndex(); index != nullptr && *index == node) return tile;
-        return std::nullopt;
-    }
-    // A point that hits the tile itself: the middle of an unopened tile, the middle of an opened
-    // folder's label strip.
-    static QPointF centre(const TreemapTile& tile)
-    {
-        const double y = tile.showsChildren ? OrletCore::TreemapModel::headerHeight / 2 : tile.rect.height / 2;
-        return {tile.rect.x + tile.rect.width / 2, tile.rect.y + y};
-    }
-};
-
-// A layout that records what it was asked for and waits on the pool until the test lets it go.
-struct SlowLayout {
-    std::shared_ptr<SteppedJob<LayoutCall>> job = std::make_shared<SteppedJob<LayoutCall>>();
-    std::shared_ptr<std::vector<std::string>> threads = std::make_shared<std::vector<std::string>>();
-
-    MapLayoutJob::Operations operations() const
-    {
-        MapLayoutJob::Operations live = MapLayoutJob::Operations::live();
-        return {[job = job, live](const MapLayoutJob::Input& input) {
-                    job->enter({input.tree.get(), input.focus, input.rect, input.coverage.has_value(),
-                                QThread::currentThread() == QCoreApplication::instance()->thread()});
-                    return live.layout(input);
-                },
-                nullptr};
-    }
-    ~SlowLayout() { job->releaseAll(); }
-};
 
 OrletCore::FileTree musicTree(const std::string& root)
 {
@@ -287,10 +167,10 @@ TEST(MapInteraction, HoverClickAndBreadcrumbs)
                      [&](QRectF previous, QRectF current) { repaints.emplace_back(previous, current); });
 
     const TreemapTile fileTile = *f.tileOf(file);
-    f.map->hoverAt(MapFixture::centre(fileTile));
+    f.map->hoverAt(spot(fileTile));
     ASSERT_TRUE(f.map->hovered());
     EXPECT_EQ(f.map->hovered()->id, file);
-    f.map->hoverAt(MapFixture::centre(fileTile) + QPointF(0.5, 0));
+    f.map->hoverAt(spot(fileTile) + QPointF(0.5, 0));
     EXPECT_EQ(repaints.size(), 1u) << "the same tile again repaints nothing";
     f.map->hoverAt(std::nullopt);
     EXPECT_FALSE(f.map->hovered()) << "the pointer left";
@@ -298,15 +178,15 @@ TEST(MapInteraction, HoverClickAndBreadcrumbs)
     EXPECT_EQ(repaints[1].first, QRectF(fileTile.rect.x, fileTile.rect.y, fileTile.rect.width, fileTile.rect.height));
     EXPECT_TRUE(repaints[1].second.isEmpty());
 
-    f.map->clickAt(MapFixture::centre(fileTile));
+    f.map->clickAt(spot(fileTile));
     EXPECT_EQ(f.map->focus(), 0) << "a file's folder is already the focus";
-    f.map->clickAt(MapFixture::centre(*f.tileOf(x)));
+    f.map->clickAt(spot(*f.tileOf(x)));
     EXPECT_EQ(f.map->focus(), sub) << "a file in an opened subfolder opens that subfolder";
     EXPECT_THAT(f.map->breadcrumbs(), ElementsAre(0, docs, sub));
 
     // A completed layout clears the highlight.
     ASSERT_TRUE(waitUntil([&] { return f.map->layoutKey()->focus == sub && f.tileOf(x).has_value(); }));
-    f.map->hoverAt(MapFixture::centre(*f.tileOf(x)));
+    f.map->hoverAt(spot(*f.tileOf(x)));
     ASSERT_TRUE(f.map->hovered());
     f.map->setCanvasSize({700, 600});
     ASSERT_TRUE(waitUntil([&] { return !f.map->hovered().has_value(); }));
@@ -457,7 +337,7 @@ struct RealMap : MapFixture {
     }
     std::vector<std::string> menu(const std::string& relative)
     {
-        map->hoverAt(centre(*tileOf(node(root + "/" + relative))));
+        map->hoverAt(spot(*tileOf(node(root + "/" + relative))));
         std::vector<std::string> texts;
         for (const MapMenuItem& item : map->contextMenu())
             texts.push_back(item.divider ? "-" : (item.enabled ? "" : "(off) ") + item.text);
@@ -490,7 +370,7 @@ TEST(MapContextMenu, ActionsRevealOpenAndRequestTheTrash)
 {
     RealMap f;
     const std::int64_t docs = f.node(f.root + "/Docs");
-    f.map->hoverAt(MapFixture::centre(*f.tileOf(docs)));
+    f.map->hoverAt(spot(*f.tileOf(docs)));
     auto items = f.map->contextMenu();
     ASSERT_EQ(items.size(), 4u);
     items[0].action();
@@ -499,7 +379,7 @@ TEST(MapContextMenu, ActionsRevealOpenAndRequestTheTrash)
     EXPECT_EQ(f.map->focus(), docs);
 
     ASSERT_TRUE(waitUntil([&] { return f.tileOf(f.node(f.root + "/Docs/a & b.txt")).has_value(); }));
-    f.map->hoverAt(MapFixture::centre(*f.tileOf(f.node(f.root + "/Docs/a & b.txt"))));
+    f.map->hoverAt(spot(*f.tileOf(f.node(f.root + "/Docs/a & b.txt"))));
     items = f.map->contextMenu();
     ASSERT_EQ(items.size(), 3u);
     EXPECT_FALSE(f.model->confirmRequest());
