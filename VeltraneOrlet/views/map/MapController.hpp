@@ -66,8 +66,9 @@ public:
     const std::vector<OrletCore::TreemapTile>& tiles() const { return tiles_; }
     const std::optional<OrletCore::TreemapTile>& hovered() const { return hovered_; }
     QSizeF canvasSize() const { return canvasSize_; }
-    // The key of the last layout asked for.
+    // The key of the last layout asked for, and the job that makes it.
     const std::optional<MapLayoutKey>& layoutKey() const { return key_; }
+    const MapLayoutJob& layoutJob() const { return job_; }
 
     void setCanvasSize(QSizeF size);
     // Shows another folder; the next layout is for it.
