@@ -23,7 +23,6 @@ inline constexpr const char* trayShowWindow = "Show Veltrane Pellum";
 inline constexpr const char* chooseFolderMessage = "Choose a folder to map.";
 
 // The map.
-inline constexpr const char* mapTitle = "Map";
 inline constexpr const char* mapScanning = "Scanning\u2026 tiles fill in as folders are measured";
 inline constexpr const char* mapHint = "Click a folder to open it. Right-click for actions.";
 inline constexpr const char* mapEmpty = "Scan to see where your disk space went.";

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 #include <string>
 
 namespace {
@@ -37,6 +40,43 @@ TEST(UnattendedScan, QuitAfterScanWritesTheDiagnostics)
     EXPECT_GT((*json)["peakFootprintBytes"].get<std::uint64_t>(), 0u);
     EXPECT_GT((*json)["worstMainThreadStallMs"].get<double>(), 0) << "the watchdog's pings were answered";
     EXPECT_TRUE((*json)["stallsOver100Ms"].is_array());
+}
+
+// The PNG's size from its header: the first chunk (IHDR) holds width and height, big-endian.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> pngSize(const std::string& bytes)
+{
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0)
+        return std::nullopt;
+    const auto word = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    return std::pair(word(16), word(20));
+}
+
+// The map shown from the first frame: the scan, the window's picture, the diagnostics with the
+// map's first tiles, and the end.
+TEST(UnattendedScan, MapSnapshotAndDiagnostics)
+{
+    OrletTest::TempHome home;
+    for (int i = 0; i < 30; ++i)
+        home.writeFile("tree/d" + std::to_string(i % 4) + "/f" + std::to_string(i), std::string(4096 * (i + 1), 'x'));
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("XDG_CONFIG_HOME", (home.path() + "/.config").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", home.makeFolder("runtime").c_str(), 1);
+    const std::string diagnostics = home / "d.json", picture = home / "out.png";
+
+    const auto run = OrletTest::runProgram({ORLET_APP_BINARY, "--scan", home / "tree", "--open", "map", "--snapshot", picture,
+                                            "--snapshot-delay", "0", "--quit-after-scan", "--diagnostics", diagnostics});
+    EXPECT_EQ(run.status, 0) << run.err;
+    using Size = std::pair<std::uint32_t, std::uint32_t>;
+    EXPECT_EQ(pngSize(OrletTest::readFile(picture)), Size(1180, 760));
+    const auto json = OrletCore::Json::parse(OrletTest::readFile(diagnostics));
+    ASSERT_TRUE(json) << OrletTest::readFile(diagnostics);
+    for (const char* mark : {"scanStarted", "scanComplete", "firstTilesDrawn"})
+        EXPECT_TRUE((*json)["marks"].contains(mark)) << mark << " in " << (*json)["marks"].dump();
+    EXPECT_GE((*json)["drillSamples"].get<int>(), 1) << "the map's first layout";
 }
 
 } // namespace

@@ -1,0 +1,198 @@
+#include "VeltraneOrlet/views/map/MapCanvas.hpp"
+
+#include "VeltraneOrlet/views/common/Fonts.hpp"
+#include "VeltraneOrlet/views/common/Text.hpp"
+#include "VeltraneOrlet/views/common/Theme.hpp"
+#include "VeltraneOrlet/views/map/MapController.hpp"
+#include "VeltraneOrlet/views/map/TilePaint.hpp"
+
+#include "OrletCore/paths/ByteFormat.hpp"
+
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace VeltraneOrlet {
+namespace {
+
+using OrletCore::TreemapTile;
+
+QColor withOpacity(QColor color, double opacity)
+{
+    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
+    return color;
+}
+
+// Each line cut with "…" where it is wider than the rectangle; lines below its bottom are left out.
+void drawLines(QPainter& painter, const QRectF& rect, const QString& text)
+{
+    const QFontMetricsF metrics(painter.font());
+    double y = rect.top();
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (y + metrics.height() > rect.bottom() + 0.5) break;
+        painter.drawText(QRectF(rect.left(), y, rect.width(), metrics.height()), Qt::AlignLeft | Qt::AlignTop,
+                         metrics.elidedText(line, Qt::ElideRight, rect.width()));
+        y += metrics.height();
+    }
+}
+
+} // namespace
+
+QColor MapCanvas::colorOf(const OrletCore::TreemapTile& tile)
+{
+    return TilePaint::isHatched(tile) ? Theme::notMeasured() : Theme::color(tile.kind);
+}
+
+MapCanvas::MapCanvas(MapController& map, QWidget* parent) : QWidget(parent), map_(map)
+{
+    setObjectName(QStringLiteral("mapCanvas"));
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    connect(&map_, &MapController::tilesChanged, this, qOverload<>(&QWidget::update));
+    connect(&map_, &MapController::hoveredChanged, this, &MapCanvas::repaintTiles);
+}
+
+void MapCanvas::repaintTiles(QRectF previous, QRectF current)
+{
+    // The hovered stroke reaches 0.75 points beyond the outline.
+    for (const QRectF& rect : {previous, current})
+        if (!rect.isEmpty()) update(rect.adjusted(-2, -2, 2, 2).toAlignedRect());
+}
+
+void MapCanvas::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF dirty = event->rect();
+    const QColor primary = Theme::toneColor(Theme::Tone::primary);
+    const std::optional<TreemapTile>& hovered = map_.hovered();
+    const QFont frameFont = Fonts::sized(TilePaint::frameLabelPixels, QFont::DemiBold);
+    const QFont plainFont = Fonts::sized(TilePaint::plainLabelPixels);
+
+    for (const TreemapTile& tile : map_.tiles()) {
+        if (!TilePaint::isPainted(tile)) continue;
+        const QRectF rect = TilePaint::rect(tile);
+        if (!rect.intersects(dirty)) continue;
+        const bool isHovered = hovered && hovered->id == tile.id;
+
+        QPainterPath outline;
+        const double radius = TilePaint::cornerRadius(tile);
+        outline.addRoundedRect(TilePaint::outline(tile), radius, radius);
+        painter.fillPath(outline, withOpacity(colorOf(tile), TilePaint::fillOpacity(tile, isHovered)));
+        painter.strokePath(outline, QPen(withOpacity(primary, isHovered ? TilePaint::hoveredStrokeOpacity
+                                                                        : TilePaint::strokeOpacity),
+                                         isHovered ? TilePaint::hoveredStrokeWidth : TilePaint::strokeWidth));
+
+        if (TilePaint::isHatched(tile)) {
+            painter.save();
+            painter.setClipPath(outline, Qt::IntersectClip);
+            painter.setPen(QPen(withOpacity(Qt::white, TilePaint::hatchOpacity), TilePaint::hatchWidth));
+            for (const QLineF& line : TilePaint::hatching(tile)) painter.drawLine(line);
+            painter.restore();
+        }
+
+        const TilePaint::Label label = TilePaint::label(tile);
+        if (label.style == TilePaint::Label::Style::none) continue;
+        painter.save();
+        painter.setClipRect(label.rect, Qt::IntersectClip);
+        painter.setPen(primary);
+        painter.setFont(label.style == TilePaint::Label::Style::frame ? frameFont : plainFont);
+        drawLines(painter, label.rect, label.text);
+        painter.restore();
+    }
+}
+
+void MapCanvas::mouseMoveEvent(QMouseEvent* event)
+{
+    map_.hoverAt(event->position());
+    QWidget::mouseMoveEvent(event);
+}
+
+void MapCanvas::leaveEvent(QEvent* event)
+{
+    // The pointer leaves for the context menu, which is about the tile it left.
+    if (!menu_) map_.hoverAt(std::nullopt);
+    QWidget::leaveEvent(event);
+}
+
+void MapCanvas::mousePressEvent(QMouseEvent* event)
+{
+    pressed_ = event->button() == Qt::LeftButton;
+    QWidget::mousePressEvent(event);
+}
+
+void MapCanvas::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        map_.clickAt(event->position());
+    pressed_ = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
+void MapCanvas::contextMenuEvent(QContextMenuEvent* event)
+{
+    openContextMenu(event->pos());
+}
+
+QMenu* MapCanvas::openContextMenu(QPoint point)
+{
+    // The menu is for the tile under the pointer, also when no move came before the click.
+    map_.hoverAt(QPointF(point));
+    if (menu_) menu_->close();
+    menu_ = new QMenu(this);
+    menu_->setAttribute(Qt::WA_DeleteOnClose);
+    fillMenu(*menu_, map_.contextMenu());
+    connect(menu_, &QMenu::aboutToHide, this, [this] {
+        if (!rect().contains(mapFromGlobal(QCursor::pos()))) map_.hoverAt(std::nullopt);
+    });
+    menu_->popup(mapToGlobal(point));
+    return menu_;
+}
+
+void MapCanvas::fillMenu(QMenu& menu, const std::vector<MapMenuItem>& items)
+{
+    for (const MapMenuItem& item : items) {
+        if (item.divider) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(Text::forButton(Text::of(item.text)));
+        action->setEnabled(item.enabled);
+        if (item.action) QObject::connect(action, &QAction::triggered, &menu, item.action);
+    }
+}
+
+ProgressiveCanvas::ProgressiveCanvas(MapController& map, QWidget* parent) : QWidget(parent), map_(map)
+{
+    setObjectName(QStringLiteral("progressiveCanvas"));
+    connect(&map_, &MapController::progressTilesChanged, this, qOverload<>(&QWidget::update));
+}
+
+void ProgressiveCanvas::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor fill = withOpacity(Theme::accent(), 0.22);
+    const QColor primary = Theme::toneColor(Theme::Tone::primary);
+    painter.setFont(Fonts::caption());
+    for (const MapProgressTile& entry : map_.progressTiles()) {
+        const QRectF rect(entry.rect.x, entry.rect.y, entry.rect.width, entry.rect.height);
+        if (!(rect.width() > 0) || !(rect.height() > 0)) continue;
+        QPainterPath path;
+        path.addRoundedRect(rect.adjusted(1, 1, -1, -1), 4, 4);
+        painter.fillPath(path, fill);
+        if (!(rect.width() > 70 && rect.height() > 30)) continue;
+        const QRectF text = rect.adjusted(6, 5, -6, -5);
+        painter.save();
+        painter.setClipRect(text, Qt::IntersectClip);
+        painter.setPen(primary);
+        drawLines(painter, text,
+                  Text::of(entry.name) + QLatin1Char('\n') + Text::of(OrletCore::ByteFormat::string(entry.bytes)));
+        painter.restore();
+    }
+}
+
+} // namespace VeltraneOrlet

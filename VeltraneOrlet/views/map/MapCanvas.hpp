@@ -1,0 +1,69 @@
+#pragma once
+
+#include "OrletCore/treemap/TreemapTile.hpp"
+
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+class QMenu;
+
+namespace VeltraneOrlet {
+
+class MapController;
+struct MapMenuItem;
+
+// The treemap: every tile of the last layout painted in one pass. Hovering names a tile, a click
+// opens a folder and a right-click opens the context menu. A change of the hovered tile repaints
+// only the old and the new tile.
+class MapCanvas final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MapCanvas(MapController& map, QWidget* parent = nullptr);
+
+    // A tile's colour without its opacity: the kind's, or the not-measured colour.
+    static QColor colorOf(const OrletCore::TreemapTile& tile);
+
+    // Opens the context menu of the tile at `point` (the canvas's coordinates); the tile stays
+    // highlighted while the menu is open.
+    QMenu* openContextMenu(QPoint point);
+
+    // Puts the menu's items into `menu`: texts as they stand (a "&" stays an "&"), disabled items
+    // disabled, dividers as separators.
+    static void fillMenu(QMenu& menu, const std::vector<MapMenuItem>& items);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void repaintTiles(QRectF previous, QRectF current);
+
+    MapController& map_;
+    bool pressed_ = false;
+    QPointer<QMenu> menu_;
+};
+
+// The treemap of a running scan: the scan root's entries as measured so far. No hover, click or
+// menu.
+class ProgressiveCanvas final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ProgressiveCanvas(MapController& map, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    MapController& map_;
+};
+
+} // namespace VeltraneOrlet
