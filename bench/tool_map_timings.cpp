@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -171,6 +172,16 @@ int main(int argc, char** argv)
         hoverPaintMs.push_back(msSince(start));
         QObject::disconnect(connection);
     }
+    // The whole canvas painted again, as after a layout.
+    std::vector<double> fullPaintMs;
+    const std::clock_t cpuStart = std::clock();
+    for (int i = 0; i < 200; ++i) {
+        const auto start = Clock::now();
+        canvas.repaint();
+        fullPaintMs.push_back(msSince(start));
+    }
+    std::printf("whole canvas repaint, processor time: %.3f ms each\n",
+                1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC / 200);
     runUntil([] { return true; });
 
     const auto line = [](const char* what, const std::vector<double>& samples) {
@@ -181,6 +192,7 @@ int main(int argc, char** argv)
     line("back to the root, painted", backMs);
     line("hover hit-test", hitMs);
     line("hover with repaint", hoverPaintMs);
+    line("whole canvas repaint", fullPaintMs);
     const nlohmann::json report = diagnostics.report();
     std::printf("diagnostics: drillP95Ms %.1f (%d), hoverP95Ms %.4f (%d), worst main-thread answer %.1f ms, %zu stalls over 100 ms\n",
                 report["drillP95Ms"].get<double>(), report["drillSamples"].get<int>(), report["hoverP95Ms"].get<double>(),

@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace VeltraneOrlet {
 namespace {
 
@@ -37,6 +39,22 @@ void drawLines(QPainter& painter, const QRectF& rect, const QString& text)
                          metrics.elidedText(line, Qt::ElideRight, rect.width()));
         y += metrics.height();
     }
+}
+
+// The outline's stroke as a filled ring: the band `width` wide centred on the rounded outline.
+// Filling it costs a fraction of what the general stroker takes for the same pixels.
+QPainterPath strokeRing(const QRectF& outline, double radius, double width)
+{
+    const double half = width / 2;
+    QPainterPath ring;
+    ring.setFillRule(Qt::OddEvenFill);
+    ring.addRoundedRect(outline.adjusted(-half, -half, half, half), radius + half, radius + half);
+    const QRectF inner = outline.adjusted(half, half, -half, -half);
+    if (inner.width() > 0 && inner.height() > 0) {
+        const double innerRadius = std::max(radius - half, 0.0);
+        ring.addRoundedRect(inner, innerRadius, innerRadius);
+    }
+    return ring;
 }
 
 } // namespace
@@ -80,11 +98,11 @@ void MapCanvas::paintEvent(QPaintEvent* event)
 
         QPainterPath outline;
         const double radius = TilePaint::cornerRadius(tile);
-        outline.addRoundedRect(TilePaint::outline(tile), radius, radius);
+        const QRectF outlineRect = TilePaint::outline(tile);
+        outline.addRoundedRect(outlineRect, radius, radius);
         painter.fillPath(outline, withOpacity(colorOf(tile), TilePaint::fillOpacity(tile, isHovered)));
-        painter.strokePath(outline, QPen(withOpacity(primary, isHovered ? TilePaint::hoveredStrokeOpacity
-                                                                        : TilePaint::strokeOpacity),
-                                         isHovered ? TilePaint::hoveredStrokeWidth : TilePaint::strokeWidth));
+        painter.fillPath(strokeRing(outlineRect, radius, isHovered ? TilePaint::hoveredStrokeWidth : TilePaint::strokeWidth),
+                         withOpacity(primary, isHovered ? TilePaint::hoveredStrokeOpacity : TilePaint::strokeOpacity));
 
         if (TilePaint::isHatched(tile)) {
             painter.save();
