@@ -301,6 +301,7 @@ TEST(MapView, ContextMenuOfABlockedItemAndTheTrashRequest)
     screen.fake.home.writeFile("scan/Tom & Jerry.mov", std::string(60'000, 'm'));
     screen.fake.home.writeFile("scan/changed.txt", std::string(40'000, 'c'));
     screen.fake.home.writeFile("scan/Docs/a.txt", std::string(30'000, 'a'));
+    screen.fake.home.writeFile("scan/R&D/plan.txt", std::string(20'000, 'p'));
     screen.model->startScan(root);
     ASSERT_TRUE(waitUntil([&] { return screen.model->scanState() == AppModel::ScanState::done; }));
     ASSERT_TRUE(screen.laidOutAt(0));
@@ -321,6 +322,8 @@ TEST(MapView, ContextMenuOfABlockedItemAndTheTrashRequest)
     EXPECT_EQ(menuAt(root + "/Docs"),
               (QStringList{"Reveal in Finder", QString::fromUtf8("Open \u201cDocs\u201d in the Map"), "-",
                            QString::fromUtf8("Move to Trash\u2026")}));
+    EXPECT_EQ(menuAt(root + "/R&D").at(1), QString::fromUtf8("Open \u201cR&&D\u201d in the Map"))
+        << "a name's \"&\" shows as itself, not as a shortcut mark";
 
     // The picture: the blocked item's menu where the right-click was, over its highlighted tile.
     const TreemapTile changed = *screen.tile(root + "/changed.txt");
