@@ -7,6 +7,7 @@
 #include "VeltraneOrlet/views/map/TilePaint.hpp"
 
 #include "OrletCore/paths/ByteFormat.hpp"
+#include "OrletCore/treemap/TreemapModel.hpp"
 
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -69,7 +70,10 @@ MapCanvas::MapCanvas(MapController& map, QWidget* parent) : QWidget(parent), map
     setObjectName(QStringLiteral("mapCanvas"));
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
-    connect(&map_, &MapController::tilesChanged, this, qOverload<>(&QWidget::update));
+    connect(&map_, &MapController::tilesChanged, this, [this] {
+        base_ = QImage();
+        update();
+    });
     connect(&map_, &MapController::hoveredChanged, this, &MapCanvas::repaintTiles);
 }
 
@@ -80,47 +84,93 @@ void MapCanvas::repaintTiles(QRectF previous, QRectF current)
         if (!rect.isEmpty()) update(rect.adjusted(-2, -2, 2, 2).toAlignedRect());
 }
 
-void MapCanvas::paintEvent(QPaintEvent* event)
+// The tiles as they stand without a hovered one are painted once per layout (and canvas size and
+// palette) into a picture; a paint copies the part it needs and puts the hovered tile's highlight
+// over it, so moving the pointer costs a copy and one tile.
+void MapCanvas::paintEvent(QPaintEvent*)
 {
+    const qreal ratio = devicePixelRatioF();
+    if (base_.isNull() || base_.size() != size() * ratio || base_.devicePixelRatio() != ratio) {
+        base_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        base_.setDevicePixelRatio(ratio);
+        base_.fill(Qt::transparent);
+        QPainter painter(&base_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (const TreemapTile& tile : map_.tiles()) paintTile(painter, tile);
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF dirty = event->rect();
-    const QColor primary = Theme::toneColor(Theme::Tone::primary);
-    const std::optional<TreemapTile>& hovered = map_.hovered();
-    const QFont frameFont = Fonts::sized(TilePaint::frameLabelPixels, QFont::DemiBold);
-    const QFont plainFont = Fonts::sized(TilePaint::plainLabelPixels);
+    painter.drawImage(QPointF(0, 0), base_);
+    if (const std::optional<TreemapTile>& hovered = map_.hovered(); hovered && TilePaint::isPainted(*hovered)) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintHighlight(painter, *hovered);
+    }
+}
 
-    for (const TreemapTile& tile : map_.tiles()) {
-        if (!TilePaint::isPainted(tile)) continue;
-        const QRectF rect = TilePaint::rect(tile);
-        if (!rect.intersects(dirty)) continue;
-        const bool isHovered = hovered && hovered->id == tile.id;
+void MapCanvas::paintTile(QPainter& painter, const TreemapTile& tile) const
+{
+    if (!TilePaint::isPainted(tile)) return;
+    QPainterPath outline;
+    const double radius = TilePaint::cornerRadius(tile);
+    const QRectF outlineRect = TilePaint::outline(tile);
+    outline.addRoundedRect(outlineRect, radius, radius);
+    painter.fillPath(outline, withOpacity(colorOf(tile), TilePaint::fillOpacity(tile, false)));
+    painter.fillPath(strokeRing(outlineRect, radius, TilePaint::strokeWidth),
+                     withOpacity(Theme::toneColor(Theme::Tone::primary), TilePaint::strokeOpacity));
+    paintMarks(painter, tile, outline);
+}
 
-        QPainterPath outline;
-        const double radius = TilePaint::cornerRadius(tile);
-        const QRectF outlineRect = TilePaint::outline(tile);
-        outline.addRoundedRect(outlineRect, radius, radius);
-        painter.fillPath(outline, withOpacity(colorOf(tile), TilePaint::fillOpacity(tile, isHovered)));
-        painter.fillPath(strokeRing(outlineRect, radius, isHovered ? TilePaint::hoveredStrokeWidth : TilePaint::strokeWidth),
-                         withOpacity(primary, isHovered ? TilePaint::hoveredStrokeOpacity : TilePaint::strokeOpacity));
-
-        if (TilePaint::isHatched(tile)) {
-            painter.save();
-            painter.setClipPath(outline, Qt::IntersectClip);
-            painter.setPen(QPen(withOpacity(Qt::white, TilePaint::hatchOpacity), TilePaint::hatchWidth));
-            for (const QLineF& line : TilePaint::hatching(tile)) painter.drawLine(line);
-            painter.restore();
-        }
-
-        const TilePaint::Label label = TilePaint::label(tile);
-        if (label.style == TilePaint::Label::Style::none) continue;
+// The hatching and the label, which lie over the fill.
+void MapCanvas::paintMarks(QPainter& painter, const TreemapTile& tile, const QPainterPath& outline) const
+{
+    if (TilePaint::isHatched(tile)) {
         painter.save();
-        painter.setClipRect(label.rect, Qt::IntersectClip);
-        painter.setPen(primary);
-        painter.setFont(label.style == TilePaint::Label::Style::frame ? frameFont : plainFont);
-        drawLines(painter, label.rect, label.text);
+        painter.setClipPath(outline, Qt::IntersectClip);
+        painter.setPen(QPen(withOpacity(Qt::white, TilePaint::hatchOpacity), TilePaint::hatchWidth));
+        for (const QLineF& line : TilePaint::hatching(tile)) painter.drawLine(line);
         painter.restore();
     }
+    const TilePaint::Label label = TilePaint::label(tile);
+    if (label.style == TilePaint::Label::Style::none) return;
+    painter.save();
+    painter.setClipRect(label.rect, Qt::IntersectClip);
+    painter.setPen(Theme::toneColor(Theme::Tone::primary));
+    painter.setFont(label.style == TilePaint::Label::Style::frame
+                        ? Fonts::sized(TilePaint::frameLabelPixels, QFont::DemiBold)
+                        : Fonts::sized(TilePaint::plainLabelPixels));
+    drawLines(painter, label.rect, label.text);
+    painter.restore();
+}
+
+// Over the picture, the hovered tile's fill reaches its hovered opacity: a layer of its colour at
+// 1 − (1 − hovered) / (1 − plain) over the plain fill gives exactly that. An opened folder's layer
+// leaves its children alone. Then the hovered outline, and the marks again on top.
+void MapCanvas::paintHighlight(QPainter& painter, const TreemapTile& tile) const
+{
+    QPainterPath outline;
+    const double radius = TilePaint::cornerRadius(tile);
+    const QRectF outlineRect = TilePaint::outline(tile);
+    outline.addRoundedRect(outlineRect, radius, radius);
+    const double plain = TilePaint::fillOpacity(tile, false);
+    const double hovered = TilePaint::fillOpacity(tile, true);
+    if (plain < 1) {
+        QPainterPath layer = outline;
+        if (tile.showsChildren) {
+            const QRectF r = TilePaint::rect(tile);
+            constexpr double padding = OrletCore::TreemapModel::padding;
+            layer.setFillRule(Qt::OddEvenFill);
+            layer.addRect(r.adjusted(padding, OrletCore::TreemapModel::headerHeight, -padding, -padding));
+        }
+        painter.fillPath(layer, withOpacity(colorOf(tile), 1 - (1 - hovered) / (1 - plain)));
+    }
+    painter.fillPath(strokeRing(outlineRect, radius, TilePaint::hoveredStrokeWidth),
+                     withOpacity(Theme::toneColor(Theme::Tone::primary), TilePaint::hoveredStrokeOpacity));
+    paintMarks(painter, tile, outline);
+}
+
+void MapCanvas::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) base_ = QImage();
+    QWidget::changeEvent(event);
 }
 
 void MapCanvas::mouseMoveEvent(QMouseEvent* event)

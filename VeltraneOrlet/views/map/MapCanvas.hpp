@@ -3,12 +3,15 @@
 #include "OrletCore/treemap/TreemapTile.hpp"
 
 #include <QColor>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
 #include <vector>
 
 class QMenu;
+class QPainter;
+class QPainterPath;
 
 namespace VeltraneOrlet {
 
@@ -42,13 +45,18 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void repaintTiles(QRectF previous, QRectF current);
+    void paintTile(QPainter& painter, const OrletCore::TreemapTile& tile) const;
+    void paintMarks(QPainter& painter, const OrletCore::TreemapTile& tile, const QPainterPath& outline) const;
+    void paintHighlight(QPainter& painter, const OrletCore::TreemapTile& tile) const;
 
     MapController& map_;
     bool pressed_ = false;
     QPointer<QMenu> menu_;
+    QImage base_; // the tiles without a highlight; empty: to be painted again
 };
 
 // The treemap of a running scan: the scan root's entries as measured so far. No hover, click or

@@ -193,6 +193,14 @@ TEST(MapView, HoverReadoutClickAndCrumbs)
     settle();
     Widgets::saveSnapshot(view, "map-hovered");
 
+    // An opened folder's highlight lies on its frame, not on its children.
+    const auto movies = screen.tile(std::string(dataVolume) + "/Users/ann/Movies");
+    ASSERT_TRUE(movies && movies->showsChildren);
+    screen.moveTo(*movies);
+    EXPECT_EQ(screen.controller().hovered()->id, movies->id);
+    settle();
+    Widgets::saveSnapshot(view, "map-hovered-folder");
+
     const auto notMeasured = screen.notMeasuredTile();
     screen.moveTo(*notMeasured);
     EXPECT_THAT(screen.readout("readoutTitle").toStdString(),
