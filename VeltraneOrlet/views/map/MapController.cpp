@@ -3,6 +3,7 @@
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Diagnostics.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/map/TilePaint.hpp"
 
 #include "OrletCore/deletion/DeletionItem.hpp"
 #include "OrletCore/paths/PathCanonicalizer.hpp"
@@ -34,8 +35,7 @@ double millisecondsSince(Clock::time_point start)
 
 QRectF rectOf(const std::optional<TreemapTile>& tile)
 {
-    if (!tile) return {};
-    return {tile->rect.x, tile->rect.y, tile->rect.width, tile->rect.height};
+    return tile ? TilePaint::rect(*tile) : QRectF();
 }
 
 // Whole points, cut toward zero.
