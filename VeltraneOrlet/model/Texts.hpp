@@ -157,4 +157,56 @@ inline constexpr const char* modifiedAt = "Modified %1";
 inline constexpr const char* mayShareStorage = "May share storage; moving it may free less";
 inline constexpr const char* suggestedKeep = "Suggested keep";
 
+// The overview.
+inline constexpr const char* volumeCardTitle = "This Mac\u2019s disk";
+inline constexpr const char* volumeUnreadable = "Could not read the disk\u2019s numbers.";
+inline constexpr const char* heroUsed = "Used by this volume";
+inline constexpr const char* heroFree = "Free right now";
+inline constexpr const char* heroAvailable = "Available (as Finder shows)";
+inline constexpr const char* rowPurgeable = "macOS can free on its own";
+inline constexpr const char* rowPurgeableNote = "macOS frees this itself when space is needed.";
+inline constexpr const char* rowOtherVolumes = "Other macOS volumes";
+inline constexpr const char* rowOtherVolumesNote = "System, recovery and swap share this disk.";
+inline constexpr const char* rowTrash = "In the Trash";
+inline constexpr const char* rowTrashNote = "Disk space returns when you empty the Trash.";
+inline constexpr const char* unknownFigure = "\u2014";
+inline constexpr const char* openTrash = "Open Trash";
+inline constexpr const char* biggestOnDisk = "Biggest folders on this disk";
+inline constexpr const char* biggestIn = "Biggest items in ";
+inline constexpr const char* itemsSeparator = " items \u00b7 ";
+inline constexpr const char* scanCancelledPartial = "Scan cancelled \u2014 partial";
+inline constexpr const char* measuredPrefix = "Measured ";
+inline constexpr const char* measuredOf = " of ";
+inline constexpr const char* measuredUsed = " used. ";
+inline constexpr const char* notMeasuredPrefix = "Not measured: ";
+inline constexpr const char* notMeasuredReasons = " (snapshots, system and hidden data; ";
+inline constexpr const char* notMeasuredUnreadable = " items could not be read).";
+inline constexpr const char* openTheMap = "Open the Map";
+inline constexpr const char* glimmetPrompt = "Developer caches (Xcode, npm, Docker)?";
+inline constexpr const char* openGlimmet = "Open Veltrane Glimmet";
+
+// The confirmation sheet; %1 is the count.
+inline constexpr const char* confirmTitleOne = "Move %1 item to the Trash?";
+inline constexpr const char* confirmTitleMany = "Move %1 items to the Trash?";
+inline constexpr const char* confirmExplanation =
+    "Each item is measured again and checked right before it moves. Anything in use or changed since the scan is "
+    "skipped. You can put everything back from the Journal.";
+inline constexpr const char* aboutPrefix = "about ";
+inline constexpr const char* keepingPrefix = "Keeping: ";
+inline constexpr const char* totalPrefix = "Total: about ";
+inline constexpr const char* confirmMoveCount = "Move %1 to Trash";
+
+// The deletion report; %1 is the count.
+inline constexpr const char* journalFailedWarning =
+    "The session stopped: the journal could not be written (is the disk full?). Nothing else was moved.";
+inline constexpr const char* cancelledLine = "Stopped before every item ran.";
+inline constexpr const char* uncheckedProcessesLine =
+    "Pellum could not check %1 system processes for open files; macOS does not let apps read them.";
+inline constexpr const char* mismatchWarning =
+    "The session stopped: an item in the Trash did not match the approved item. Check the Trash.";
+inline constexpr const char* movedSection = "Moved to Trash";
+inline constexpr const char* skippedSection = "Skipped";
+inline constexpr const char* putBackAllFromSession = "Put Back All from This Session";
+inline constexpr const char* done = "Done";
+
 } // namespace VeltraneOrlet::Texts

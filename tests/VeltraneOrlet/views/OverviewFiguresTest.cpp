@@ -1,0 +1,115 @@
+#include "VeltraneOrlet/views/overview/OverviewFigures.hpp"
+
+#include "OrletCore/paths/PathCanonicalizer.hpp"
+
+#include "tests/support/TreeFixture.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+namespace Figures = VeltraneOrlet::OverviewFigures;
+using OrletCore::VolumeInfo;
+
+TEST(OverviewFigures, VolumeRowsClampDifferencesAtZeroAndShowADashWithoutTrashSize)
+{
+    // total, free, used, availableForImportantUsage
+    const std::vector<Figures::VolumeRow> plain = Figures::volumeRows({1'000'000'000, 300'000'000, 600'000'000, 450'000'000}, 4096);
+    ASSERT_EQ(plain.size(), 3u);
+    EXPECT_EQ(plain[0], (Figures::VolumeRow{"macOS can free on its own", "150 MB", "macOS frees this itself when space is needed."}));
+    EXPECT_EQ(plain[1], (Figures::VolumeRow{"Other macOS volumes", "100 MB", "System, recovery and swap share this disk."}));
+    EXPECT_EQ(plain[2], (Figures::VolumeRow{"In the Trash", "4 KB", "Disk space returns when you empty the Trash."}));
+
+    // Available below free, used + free above the total, no Trash size.
+    const std::vector<Figures::VolumeRow> odd = Figures::volumeRows({1'000, 700, 600, 500}, std::nullopt);
+    EXPECT_EQ(odd[0].value, "0 B");
+    EXPECT_EQ(odd[1].value, "0 B");
+    EXPECT_EQ(odd[2].value, "\u2014");
+}
+
+TEST(OverviewFigures, UsageSegmentsFillTheBarAndNeverGoNegative)
+{
+    struct Case {
+        const char* what;
+        VolumeInfo volume;
+        Figures::UsageSegments expected;
+    };
+    const Case cases[] = {
+        {"plain", {1000, 300, 600, 300}, {60, 10, 30}},
+        {"used and free beyond the total", {1000, 500, 600, 500}, {60, 0, 40}},
+        {"used beyond the total", {1000, 0, 1500, 0}, {100, 0, 0}},
+        {"a total of 0 scales by 1 and clips", {0, 0, 5, 0}, {100, 0, 0}},
+        {"an empty volume", {1000, 1000, 0, 1000}, {0, 0, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Figures::UsageSegments got = Figures::usageSegments(c.volume, 100);
+        EXPECT_DOUBLE_EQ(got.used, c.expected.used);
+        EXPECT_DOUBLE_EQ(got.otherVolumes, c.expected.otherVolumes);
+        EXPECT_DOUBLE_EQ(got.rest, c.expected.rest);
+        EXPECT_GE(got.rest, 0);
+        EXPECT_DOUBLE_EQ(got.used + got.otherVolumes + got.rest, 100);
+    }
+}
+
+TEST(OverviewFigures, BiggestComesFromTheTreeAsVisiblePathsElseFromTheProgress)
+{
+    std::vector<OrletTest::TreeEntry> entries;
+    for (int i = 0; i < 10; ++i) entries.push_back({"f" + std::to_string(i), static_cast<std::uint64_t>(1000 + i)});
+    entries.push_back({"Users/ann/a", 50'000});
+    const OrletCore::FileTree tree = OrletTest::makeTree("/System/Volumes/Data", entries);
+    const OrletCore::PathCanonicalizer canonicalizer("/Users\tUsers\n");
+
+    const std::vector<Figures::BiggestEntry> fromTree = Figures::biggest(&tree, std::nullopt, canonicalizer);
+    ASSERT_EQ(fromTree.size(), 8u);
+    EXPECT_EQ(fromTree[0], (Figures::BiggestEntry{"/Users", 50'000}));
+    EXPECT_EQ(fromTree[1], (Figures::BiggestEntry{"/System/Volumes/Data/f9", 1009}));
+    EXPECT_EQ(fromTree[7].bytes, 1003u);
+
+    OrletCore::ScanProgress progress;
+    progress.topLevel = {{"Users", 900, true}, {"tmp", 0, true}};
+    // The tree wins over progress; without either there is nothing.
+    EXPECT_EQ(Figures::biggest(&tree, progress, canonicalizer).front().name, "/Users");
+    EXPECT_EQ(Figures::biggest(nullptr, progress, canonicalizer),
+              (std::vector<Figures::BiggestEntry>{{"Users", 900}, {"tmp", 0}}));
+    EXPECT_TRUE(Figures::biggest(nullptr, std::nullopt, canonicalizer).empty());
+
+    const OrletCore::FileTree bare = OrletTest::makeTree("/tmp/empty", {});
+    EXPECT_TRUE(Figures::biggest(&bare, progress, canonicalizer).empty());
+}
+
+TEST(OverviewFigures, RowBarsScaleAgainstTheLargestAndKeepTwoPoints)
+{
+    EXPECT_DOUBLE_EQ(Figures::barWidth(500, 1000, 300), 150);
+    EXPECT_DOUBLE_EQ(Figures::barWidth(1000, 1000, 300), 300);
+    EXPECT_DOUBLE_EQ(Figures::barWidth(0, 1000, 300), 2);
+    EXPECT_DOUBLE_EQ(Figures::barWidth(0, 0, 300), 2); // the largest is 0: scale 1
+}
+
+TEST(OverviewFigures, ScanCardTitleByRoot)
+{
+    const std::string data = "/System/Volumes/Data";
+    EXPECT_EQ(Figures::scanCardTitle(data, data), "Biggest folders on this disk");
+    EXPECT_EQ(Figures::scanCardTitle("/Users/ann/Downloads", data), "Biggest items in Downloads");
+    EXPECT_EQ(Figures::scanCardTitle("/Users/ann/Downloads/", data), "Biggest items in Downloads");
+    EXPECT_EQ(Figures::scanCardTitle(data + "/", data), "Biggest items in Data");
+    EXPECT_EQ(Figures::scanCardTitle("/", data), "Biggest items in /");
+    EXPECT_FALSE(Figures::isDataVolume(data + "/", data));
+}
+
+TEST(OverviewFigures, StatusAndCoverageSentences)
+{
+    EXPECT_EQ(Figures::scanStatus(std::nullopt), "0 items \u00b7 0 B");
+    OrletCore::ScanProgress progress;
+    progress.entries = 12345;
+    progress.bytes = 2'500'000'000;
+    EXPECT_EQ(Figures::scanStatus(progress), "12345 items \u00b7 2.5 GB");
+
+    EXPECT_EQ(Figures::coverageSentence({600'000'000'000, 450'000'000'000, 17, 0, 0}),
+              "Measured 450.0 GB of 600.0 GB used. Not measured: 150.0 GB (snapshots, system and hidden data; 17 "
+              "items could not be read).");
+    // Measured more than used: nothing unmeasured.
+    EXPECT_EQ(Figures::coverageSentence({1000, 2000, 0, 0, 0}),
+              "Measured 2 KB of 1 KB used. Not measured: 0 B (snapshots, system and hidden data; 0 items could not be read).");
+}
+
+} // namespace
