@@ -1,0 +1,111 @@
+#include "VeltraneOrlet/views/deletion/ConfirmTrashSheet.hpp"
+
+#include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/common/Fonts.hpp"
+#include "VeltraneOrlet/views/common/ProminentButton.hpp"
+#include "VeltraneOrlet/views/common/Text.hpp"
+#include "VeltraneOrlet/views/common/Theme.hpp"
+#include "VeltraneOrlet/views/deletion/ConfirmItemsModel.hpp"
+#include "VeltraneOrlet/views/deletion/DeletionRows.hpp"
+
+#include "OrletCore/paths/ByteFormat.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace VeltraneOrlet {
+
+ConfirmTrashSheet::ConfirmTrashSheet(AppModel& model, AppModel::ConfirmRequest request, QWidget* parent)
+    : QDialog(parent), model_(model), requestID_(std::move(request.id))
+{
+    setObjectName(QStringLiteral("confirmTrashSheet"));
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(sheetWidth);
+
+    rows_ = new ConfirmItemsModel(std::move(request.items), this);
+    const auto count = static_cast<long long>(rows_->items().size());
+    std::uint64_t total = 0;
+    for (const OrletCore::DeletionItem& item : rows_->items()) total += item.estimatedBytes;
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->setSpacing(spacing);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto* title = new QLabel(Text::counted(count == 1 ? Texts::confirmTitleOne : Texts::confirmTitleMany, count), this);
+    title->setObjectName(QStringLiteral("title"));
+    title->setTextFormat(Qt::PlainText);
+    title->setFont(Fonts::title3(QFont::DemiBold));
+    layout->addWidget(title);
+
+    auto* explanation = new QLabel(Text::of(Texts::confirmExplanation), this);
+    explanation->setObjectName(QStringLiteral("explanation"));
+    explanation->setTextFormat(Qt::PlainText);
+    explanation->setWordWrap(true);
+    explanation->setFont(Fonts::callout());
+    Theme::setTone(explanation, Theme::Tone::secondary);
+    layout->addWidget(explanation);
+
+    list_ = new QListView(this);
+    list_->setObjectName(QStringLiteral("items"));
+    list_->setModel(rows_);
+    list_->setItemDelegate(new ConfirmRowDelegate(list_));
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setFocusPolicy(Qt::NoFocus);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setResizeMode(QListView::Adjust);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setUniformItemSizes(false);
+    list_->setFixedWidth(sheetWidth - 2 * padding);
+    layout->addWidget(list_);
+
+    auto* bottom = new QHBoxLayout;
+    auto* totalLabel = new QLabel(Text::of(Texts::totalPrefix) + Text::of(OrletCore::ByteFormat::string(total)), this);
+    totalLabel->setObjectName(QStringLiteral("total"));
+    totalLabel->setTextFormat(Qt::PlainText);
+    bottom->addWidget(totalLabel);
+    bottom->addStretch(1);
+    auto* cancel = new QPushButton(Text::of(Texts::cancelButton), this);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &ConfirmTrashSheet::reject);
+    bottom->addWidget(cancel);
+    move_ = new ProminentButton(Text::counted(Texts::confirmMoveCount, count), this);
+    move_->setObjectName(QStringLiteral("move"));
+    move_->setDefault(true);
+    connect(move_, &QPushButton::clicked, this, [this] {
+        // The model takes the pending request, clears it and starts the session with its items;
+        // without one (a second press) it does nothing.
+        model_.confirmTrash();
+        const std::optional<AppModel::ConfirmRequest>& pending = model_.confirmRequest();
+        if (!pending || pending->id != requestID_) accept();
+    });
+    bottom->addWidget(move_);
+    layout->addLayout(bottom);
+
+    // One trash session at a time: while one runs, this request waits.
+    const auto followSession = [this] { move_->setEnabled(!model_.isDeleting()); };
+    connect(&model_, &AppModel::isDeletingChanged, this, followSession);
+    followSession();
+
+    list_->setFixedHeight(fittedListHeight(*list_, listMinimumHeight, listMaximumHeight));
+    move_->setFocus();
+}
+
+const std::vector<OrletCore::DeletionItem>& ConfirmTrashSheet::items() const
+{
+    return rows_->items();
+}
+
+void ConfirmTrashSheet::reject()
+{
+    const std::optional<AppModel::ConfirmRequest>& pending = model_.confirmRequest();
+    if (pending && pending->id == requestID_) model_.setConfirmRequest(std::nullopt);
+    QDialog::reject();
+}
+
+} // namespace VeltraneOrlet

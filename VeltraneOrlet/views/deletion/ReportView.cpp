@@ -1,0 +1,158 @@
+#include "VeltraneOrlet/views/deletion/ReportView.hpp"
+
+#include "VeltraneOrlet/model/AppModel.hpp"
+#include "VeltraneOrlet/model/Exporter.hpp"
+#include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/common/Fonts.hpp"
+#include "VeltraneOrlet/views/common/Icons.hpp"
+#include "VeltraneOrlet/views/common/Text.hpp"
+#include "VeltraneOrlet/views/common/Theme.hpp"
+#include "VeltraneOrlet/views/deletion/DeletionRows.hpp"
+#include "VeltraneOrlet/views/deletion/ReportEntriesModel.hpp"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace VeltraneOrlet {
+namespace {
+
+QLabel* textLabel(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+// An orange warning: the triangle symbol and the sentence.
+QWidget* warningLabel(const char* text, const QString& name, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    row->setObjectName(name);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* symbol = new QLabel(row);
+    const int side = QFontMetrics(Fonts::body()).height();
+    symbol->setPixmap(Icons::pixmap(QStringLiteral("exclamationmark.triangle"), side, Theme::warning(),
+                                    row->devicePixelRatioF()));
+    layout->addWidget(symbol, 0, Qt::AlignTop);
+    QLabel* sentence = textLabel(Text::of(text), QStringLiteral("text"), row);
+    Theme::setTone(sentence, Theme::Tone::warning);
+    layout->addWidget(sentence, 1);
+    return row;
+}
+
+} // namespace
+
+ReportView::ReportView(AppModel& model, OrletCore::DeletionReport report, QWidget* parent)
+    : QDialog(parent), model_(model), report_(std::move(report))
+{
+    setObjectName(QStringLiteral("reportView"));
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(sheetWidth);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->setSpacing(spacing);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    QLabel* headline = textLabel(Text::of(report_.headline()), QStringLiteral("headline"), this);
+    headline->setFont(Fonts::title3(QFont::DemiBold));
+    layout->addWidget(headline);
+    QLabel* trashNote = textLabel(Text::of(OrletCore::DeletionReport::trashNote), QStringLiteral("trashNote"), this);
+    Theme::setTone(trashNote, Theme::Tone::secondary);
+    layout->addWidget(trashNote);
+
+    // The session's stop reasons and the processes it could not look into, in this order.
+    if (report_.journalFailed)
+        layout->addWidget(warningLabel(Texts::journalFailedWarning, QStringLiteral("journalFailed"), this));
+    if (report_.cancelled) {
+        QLabel* cancelled = textLabel(Text::of(Texts::cancelledLine), QStringLiteral("cancelled"), this);
+        Theme::setTone(cancelled, Theme::Tone::secondary);
+        layout->addWidget(cancelled);
+    }
+    if (report_.uncheckedProcesses >= 1) {
+        QLabel* unchecked = textLabel(Text::counted(Texts::uncheckedProcessesLine, report_.uncheckedProcesses),
+                                      QStringLiteral("uncheckedProcesses"), this);
+        unchecked->setFont(Fonts::caption());
+        Theme::setTone(unchecked, Theme::Tone::secondary);
+        layout->addWidget(unchecked);
+    }
+    if (report_.stoppedForMismatch)
+        layout->addWidget(warningLabel(Texts::mismatchWarning, QStringLiteral("stoppedForMismatch"), this));
+
+    auto* entries = new ReportEntriesModel(report_, this);
+    list_ = new QTreeView(this);
+    list_->setObjectName(QStringLiteral("entries"));
+    list_->setModel(entries);
+    list_->setItemDelegate(new ReportRowDelegate(list_));
+    list_->setHeaderHidden(true);
+    list_->setRootIsDecorated(false);
+    list_->setItemsExpandable(false);
+    list_->setIndentation(0);
+    list_->setUniformRowHeights(false);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setFocusPolicy(Qt::NoFocus);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setFixedWidth(sheetWidth - 2 * padding);
+    list_->expandAll();
+    layout->addWidget(list_);
+
+    auto* buttons = new QHBoxLayout;
+    auto* openTrash = new QPushButton(Text::of(Texts::openTrash), this);
+    openTrash->setObjectName(QStringLiteral("openTrash"));
+    openTrash->setAutoDefault(false);
+    connect(openTrash, &QPushButton::clicked, this, [this] { model_.openTrash(); });
+    buttons->addWidget(openTrash);
+    if (!report_.moved.empty()) {
+        auto* putBack = new QPushButton(Text::of(Texts::putBackAllFromSession), this);
+        putBack->setObjectName(QStringLiteral("putBackAll"));
+        putBack->setAutoDefault(false);
+        connect(putBack, &QPushButton::clicked, this, [this] {
+            // Runs to its end here; its outcome reaches the user as the window's put-back banner.
+            model_.putBackSession(report_.sessionID);
+            accept();
+        });
+        buttons->addWidget(putBack);
+    }
+    buttons->addStretch(1);
+    auto* exportButton = new QPushButton(Text::of(Texts::exportMenu), this);
+    exportButton->setObjectName(QStringLiteral("export"));
+    exportButton->setAutoDefault(false);
+    exportButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* exportMenu = new QMenu(exportButton);
+    exportMenu->setObjectName(QStringLiteral("exportMenu"));
+    connect(exportMenu->addAction(Text::of(Texts::exportMarkdown)), &QAction::triggered, this,
+            [this] { Exporter::exportReport(model_.environment(), report_, Exporter::Format::markdown); });
+    connect(exportMenu->addAction(Text::of(Texts::exportJson)), &QAction::triggered, this,
+            [this] { Exporter::exportReport(model_.environment(), report_, Exporter::Format::json); });
+    exportButton->setMenu(exportMenu);
+    buttons->addWidget(exportButton);
+    auto* done = new QPushButton(Text::of(Texts::done), this);
+    done->setObjectName(QStringLiteral("done"));
+    done->setDefault(true);
+    connect(done, &QPushButton::clicked, this, &ReportView::accept);
+    buttons->addWidget(done);
+    layout->addLayout(buttons);
+
+    list_->setFixedHeight(fittedListHeight(*list_, listMinimumHeight, listMaximumHeight));
+    done->setFocus();
+}
+
+void ReportView::done(int result)
+{
+    // However the sheet closes, the report is forgotten; it lives on in the journal and exports.
+    if (model_.lastReport() && model_.lastReport()->sessionID == report_.sessionID) model_.setLastReport(std::nullopt);
+    QDialog::done(result);
+}
+
+} // namespace VeltraneOrlet

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+
+class QLabel;
+
+namespace VeltraneOrlet {
+
+class AppModel;
+class Card;
+class Spinner;
+
+// The biggest items of the last scan, or of the running one, with the scan's status in the header
+// and, after a whole-disk scan, how much of the volume's used space it measured. Before any scan
+// (and for an empty tree) it offers the two ways to start one.
+class ScanCard final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ScanCard(AppModel& model, QWidget* parent = nullptr);
+
+    Card* card() const { return card_; }
+
+private:
+    void refreshStatus();
+    void refreshContent();
+
+    AppModel& model_;
+    Card* card_;
+    QWidget* status_;
+    Spinner* spinner_;
+    QLabel* statusText_;
+};
+
+// A row's bar: a rounded accent bar from the leading edge, scaled against the largest entry.
+class BiggestBar final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int height = 8;
+    static constexpr qreal radius = 3;
+
+    BiggestBar(std::uint64_t bytes, std::uint64_t largest, QWidget* parent = nullptr);
+
+    // The bar's width at the widget's current width.
+    double barWidth() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::uint64_t bytes_;
+    std::uint64_t largest_;
+};
+
+} // namespace VeltraneOrlet

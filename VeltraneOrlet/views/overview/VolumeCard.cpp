@@ -1,0 +1,214 @@
+#include "VeltraneOrlet/views/overview/VolumeCard.hpp"
+
+#include "VeltraneOrlet/model/AppModel.hpp"
+#include "VeltraneOrlet/model/Diagnostics.hpp"
+#include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/common/Card.hpp"
+#include "VeltraneOrlet/views/common/Fonts.hpp"
+#include "VeltraneOrlet/views/common/Text.hpp"
+#include "VeltraneOrlet/views/common/Theme.hpp"
+#include "VeltraneOrlet/views/overview/OverviewFigures.hpp"
+
+#include "OrletCore/paths/ByteFormat.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace VeltraneOrlet {
+namespace {
+
+// A big figure: the number and its unit on one baseline.
+class HeroFigure final : public QWidget {
+public:
+    static constexpr int gap = 4;
+
+    explicit HeroFigure(std::uint64_t bytes, QWidget* parent)
+        : QWidget(parent), parts_(OrletCore::ByteFormat::parts(bytes)), number_(Fonts::sized(34, QFont::Light)),
+          unit_(Fonts::sized(14, QFont::Medium))
+    {
+        setObjectName(QStringLiteral("figure"));
+        setAccessibleName(Text::of(OrletCore::ByteFormat::string(bytes)));
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics number(number_), unit(unit_);
+        const int width = number.horizontalAdvance(Text::of(parts_.value)) + gap + unit.horizontalAdvance(Text::of(parts_.unit));
+        return {width + 1, number.ascent() + std::max(number.descent(), unit.descent())};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QFontMetrics number(number_);
+        const int baseline = number.ascent();
+        painter.setFont(number_);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(QPoint(0, baseline), Text::of(parts_.value));
+        painter.setFont(unit_);
+        painter.setPen(Theme::secondaryText());
+        painter.drawText(QPoint(number.horizontalAdvance(Text::of(parts_.value)) + gap, baseline), Text::of(parts_.unit));
+    }
+
+private:
+    OrletCore::ByteFormat::Parts parts_;
+    QFont number_;
+    QFont unit_;
+};
+
+// The stack of numbers; it marks the first time it comes on screen for the diagnostics.
+class VolumeNumbers final : public QWidget {
+public:
+    VolumeNumbers(Diagnostics* diagnostics, QWidget* parent) : QWidget(parent), diagnostics_(diagnostics) {}
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        if (diagnostics_ != nullptr) diagnostics_->mark("volumeCardShown"); // only the first mark counts
+    }
+
+private:
+    Diagnostics* diagnostics_;
+};
+
+QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    return label;
+}
+
+QWidget* hero(const QString& name, std::uint64_t bytes, const char* caption, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(name);
+    auto* stack = new QVBoxLayout(box);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(2);
+    stack->addWidget(new HeroFigure(bytes, box));
+    QLabel* text = plainLabel(Text::of(caption), Fonts::caption(), box);
+    text->setObjectName(QStringLiteral("caption"));
+    Theme::setTone(text, Theme::Tone::secondary);
+    stack->addWidget(text);
+    return box;
+}
+
+QWidget* figureRow(const OverviewFigures::VolumeRow& figures, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("volumeRow"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    QLabel* label = plainLabel(Text::of(figures.label), Fonts::callout(), row);
+    label->setObjectName(QStringLiteral("label"));
+    label->setFixedWidth(190);
+    line->addWidget(label, 0, Qt::AlignBaseline);
+    QLabel* value = plainLabel(Text::of(figures.value), Fonts::callout(), row);
+    value->setObjectName(QStringLiteral("value"));
+    value->setFixedWidth(90);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    line->addWidget(value, 0, Qt::AlignBaseline);
+    QLabel* note = plainLabel(Text::of(figures.note), Fonts::caption(), row);
+    note->setObjectName(QStringLiteral("note"));
+    Theme::setTone(note, Theme::Tone::secondary);
+    line->addWidget(note, 0, Qt::AlignBaseline);
+    line->addStretch(1);
+    return row;
+}
+
+} // namespace
+
+VolumeCard::VolumeCard(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), card_(new Card(Text::of(Texts::volumeCardTitle), nullptr, nullptr, this))
+{
+    setObjectName(QStringLiteral("volumeCard"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(card_);
+    connect(&model_, &AppModel::volumeChanged, this, &VolumeCard::refresh);
+    connect(&model_, &AppModel::trashBytesChanged, this, &VolumeCard::refresh);
+    refresh();
+}
+
+void VolumeCard::refresh()
+{
+    const std::optional<OrletCore::VolumeInfo>& volume = model_.volume();
+    if (!volume) {
+        QLabel* unreadable = plainLabel(Text::of(Texts::volumeUnreadable), Fonts::body(), nullptr);
+        unreadable->setObjectName(QStringLiteral("volumeUnreadable"));
+        Theme::setTone(unreadable, Theme::Tone::secondary);
+        card_->setContent(unreadable);
+        return;
+    }
+
+    auto* numbers = new VolumeNumbers(model_.environment().diagnostics, nullptr);
+    numbers->setObjectName(QStringLiteral("volumeNumbers"));
+    auto* stack = new QVBoxLayout(numbers);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(18);
+
+    auto* heroes = new QHBoxLayout;
+    heroes->setSpacing(28);
+    heroes->addWidget(hero(QStringLiteral("heroUsed"), volume->used, Texts::heroUsed, numbers), 0, Qt::AlignBottom);
+    heroes->addWidget(hero(QStringLiteral("heroFree"), volume->free, Texts::heroFree, numbers), 0, Qt::AlignBottom);
+    heroes->addWidget(hero(QStringLiteral("heroAvailable"), volume->availableForImportantUsage, Texts::heroAvailable,
+                           numbers),
+                      0, Qt::AlignBottom);
+    heroes->addStretch(1);
+    stack->addLayout(heroes);
+
+    stack->addWidget(new UsageBar(*volume, numbers));
+
+    auto* rows = new QVBoxLayout;
+    rows->setSpacing(6);
+    const std::vector<OverviewFigures::VolumeRow> figures = OverviewFigures::volumeRows(*volume, model_.trashBytes());
+    for (std::size_t i = 0; i + 1 < figures.size(); ++i) rows->addWidget(figureRow(figures[i], numbers));
+    auto* trash = new QHBoxLayout;
+    trash->addWidget(figureRow(figures.back(), numbers), 0, Qt::AlignVCenter);
+    auto* openTrash = new QPushButton(Text::of(Texts::openTrash), numbers);
+    openTrash->setObjectName(QStringLiteral("openTrash"));
+    openTrash->setFont(Fonts::callout());
+    connect(openTrash, &QPushButton::clicked, this, [this] { model_.openTrash(); });
+    trash->addWidget(openTrash, 0, Qt::AlignVCenter);
+    trash->addStretch(1);
+    rows->addLayout(trash);
+    stack->addLayout(rows);
+
+    card_->setContent(numbers);
+}
+
+UsageBar::UsageBar(const OrletCore::VolumeInfo& volume, QWidget* parent) : QWidget(parent), volume_(volume)
+{
+    setObjectName(QStringLiteral("usageBar"));
+    setFixedHeight(height);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void UsageBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), radius, radius);
+    painter.setClipPath(shape);
+
+    const OverviewFigures::UsageSegments segments = OverviewFigures::usageSegments(volume_, width());
+    QColor other = Theme::notMeasured();
+    other.setAlphaF(0.5f);
+    QColor rest = Theme::accent();
+    rest.setAlphaF(0.12f);
+    painter.fillRect(QRectF(0, 0, segments.used, height), Theme::accent());
+    painter.fillRect(QRectF(segments.used, 0, segments.otherVolumes, height), other);
+    painter.fillRect(QRectF(segments.used + segments.otherVolumes, 0, segments.rest, height), rest);
+}
+
+} // namespace VeltraneOrlet

@@ -1,0 +1,271 @@
+#include "VeltraneOrlet/model/AppModel.hpp"
+#include "VeltraneOrlet/model/Diagnostics.hpp"
+#include "VeltraneOrlet/views/common/Card.hpp"
+#include "VeltraneOrlet/views/common/ElidedLabel.hpp"
+#include "VeltraneOrlet/views/common/ProminentButton.hpp"
+#include "VeltraneOrlet/views/common/ScanButtons.hpp"
+#include "VeltraneOrlet/views/common/Spinner.hpp"
+#include "VeltraneOrlet/views/overview/OverviewView.hpp"
+#include "VeltraneOrlet/views/overview/ScanCard.hpp"
+#include "VeltraneOrlet/views/overview/VolumeCard.hpp"
+
+#include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
+#include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
+#include "tests/support/TreeFixture.hpp"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+using VeltraneOrlet::AppModel;
+using VeltraneOrlet::OverviewView;
+using VeltraneOrletTest::FakeEnvironment;
+using VeltraneOrletTest::waitUntil;
+namespace Widgets = VeltraneOrletTest::Widgets;
+
+constexpr const char* dataVolume = "/System/Volumes/Data";
+
+// The overview over a model of fakes, in a window of the main window's detail size.
+struct Overview {
+    FakeEnvironment fake;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<OverviewView> view;
+
+    explicit Overview(const std::function<void(VeltraneOrlet::AppEnvironment&)>& adjust = {})
+    {
+        auto environment = fake.make();
+        if (adjust) adjust(environment);
+        model = std::make_unique<AppModel>(std::move(environment));
+        show();
+    }
+
+    // Shown again, as the detail host makes the screen anew.
+    void show()
+    {
+        view = std::make_unique<OverviewView>(*model);
+        view->resize(980, 740);
+        view->show();
+    }
+
+    QString text(const QString& name) const
+    {
+        if (auto* label = Widgets::byName<QLabel>(*view, name)) return label->text();
+        return "<no " + name + ">";
+    }
+
+    // The scan the model started last, stepped by hand.
+    void progress(const OrletCore::ScanProgress& snapshot)
+    {
+        std::lock_guard guard(fake.log->lock);
+        fake.log->scanProgress.back()(snapshot);
+    }
+    void complete(OrletCore::FileTree tree, bool cancelled = false)
+    {
+        VeltraneOrlet::CoreServices::ScanCompletion completion;
+        {
+            std::lock_guard guard(fake.log->lock);
+            completion = fake.log->scanCompletions.back();
+        }
+        completion({std::move(tree), cancelled, {}, std::nullopt, 0});
+    }
+    QStringList rowNames() const
+    {
+        QStringList names;
+        for (QWidget* row : view->findChildren<QWidget*>("biggestRow"))
+            names << Widgets::byName<VeltraneOrlet::ElidedLabel>(*row, "name")->text();
+        return names;
+    }
+};
+
+QString rowValue(const QWidget& root, int row)
+{
+    const QList<QWidget*> rows = root.findChildren<QWidget*>("volumeRow");
+    return rows.value(row) ? Widgets::byName<QLabel>(*rows[row], "value")->text() : QString();
+}
+
+TEST(OverviewVolumeCard, ShowsTheVolumesFiguresRowsAndTrash)
+{
+    Overview o;
+    ASSERT_TRUE(waitUntil([&] { return o.model->trashBytes().has_value(); }));
+    // total 1 MB, free 400 KB, used 600 KB, available 450 KB
+    const QWidget& card = *o.view->volumeCard();
+    EXPECT_EQ(Widgets::byName<QLabel>(card, "cardTitle")->text(), "This Mac\u2019s disk");
+    for (const auto& [hero, figure, caption] :
+         {std::tuple{"heroUsed", "600 KB", "Used by this volume"}, std::tuple{"heroFree", "400 KB", "Free right now"},
+          std::tuple{"heroAvailable", "450 KB", "Available (as Finder shows)"}}) {
+        const QWidget* box = Widgets::byName<QWidget>(card, hero);
+        ASSERT_NE(box, nullptr) << hero;
+        EXPECT_EQ(Widgets::byName<QWidget>(*box, "figure")->accessibleName(), figure);
+        EXPECT_EQ(Widgets::byName<QLabel>(*box, "caption")->text(), caption);
+    }
+    EXPECT_EQ(rowValue(card, 0), "50 KB");
+    EXPECT_EQ(rowValue(card, 1), "0 B");
+    EXPECT_EQ(rowValue(card, 2), "4 KB");
+    EXPECT_EQ(Widgets::byName<VeltraneOrlet::UsageBar>(card, "usageBar")->volume(), FakeEnvironment::volume());
+
+    Widgets::click(Widgets::button(card, "Open Trash"));
+    EXPECT_EQ(o.fake.desktop.log->of("openTrash"), std::vector<std::string>{o.fake.home.dataHome() + "/Trash/files"});
+}
+
+TEST(OverviewVolumeCard, WithoutFiguresOnlySaysSoAndMarksNothing)
+{
+    OrletTest::TempDir folder;
+    VeltraneOrlet::Diagnostics unreadable(folder / "a.json"), readable(folder / "b.json");
+    const auto marks = [](const VeltraneOrlet::Diagnostics& d) { return d.report()["marks"].contains("volumeCardShown"); };
+
+    Overview without([&](VeltraneOrlet::AppEnvironment& environment) {
+        environment.core.readVolume = [](const std::string&) { return std::optional<OrletCore::VolumeInfo>(); };
+        environment.core.isReadable = [](const std::string&) { return false; }; // no Trash size either
+        environment.diagnostics = &unreadable;
+    });
+    EXPECT_EQ(Widgets::shownTexts(*without.view->volumeCard()),
+              (QStringList{"This Mac\u2019s disk", "Could not read the disk\u2019s numbers."}));
+    EXPECT_FALSE(marks(unreadable));
+
+    Overview with([&](VeltraneOrlet::AppEnvironment& environment) {
+        environment.core.isReadable = [](const std::string&) { return false; };
+        environment.diagnostics = &readable;
+    });
+    EXPECT_TRUE(marks(readable));
+    EXPECT_EQ(rowValue(*with.view->volumeCard(), 2), "\u2014");
+    Widgets::click(Widgets::button(*with.view->volumeCard(), "Open Trash"));
+    EXPECT_EQ(with.fake.desktop.log->of("openTrash").size(), 1u) << "it still opens the Trash";
+}
+
+TEST(OverviewScanCard, FollowsTheScanFromButtonsToTheBiggestItems)
+{
+    Overview o;
+    QWidget& card = *o.view->scanCard();
+    const auto title = [&] { return Widgets::byName<QLabel>(card, "cardTitle")->text(); };
+    const auto status = [&] {
+        QWidget* box = Widgets::byName<QWidget>(card, "scanStatus");
+        return Widgets::isShown(box) ? Widgets::byName<QLabel>(*box, "text")->text() : QString();
+    };
+    const auto buttons = [&] { return Widgets::byName<VeltraneOrlet::ScanButtons>(card, "scanButtons"); };
+
+    // Before any scan: the two ways to start one.
+    EXPECT_EQ(title(), "Biggest folders on this disk");
+    ASSERT_NE(buttons(), nullptr);
+    EXPECT_TRUE(buttons()->isEnabled());
+    EXPECT_EQ(status(), "");
+
+    // Scanning, before the first progress: the buttons stay, disabled, beside the spinner.
+    Widgets::click(buttons()->wholeDisk());
+    ASSERT_EQ(o.model->scanState(), AppModel::ScanState::scanning);
+    ASSERT_NE(buttons(), nullptr);
+    EXPECT_FALSE(buttons()->isEnabled());
+    EXPECT_EQ(status(), "0 items \u00b7 0 B");
+    EXPECT_TRUE(Widgets::isShown(card.findChild<VeltraneOrlet::Spinner*>()));
+
+    // Progress: the live top-level entries by their bare names, the status at every report.
+    OrletCore::ScanProgress progress{1234, 2'500'000'000, 0, 1.0, {{"Users", 2'000'000'000, true}, {"Library", 0, true}}};
+    o.progress(progress);
+    ASSERT_TRUE(waitUntil([&] { return o.rowNames().size() == 2; }));
+    EXPECT_EQ(o.rowNames(), (QStringList{"Users", "Library"}));
+    EXPECT_EQ(status(), "1234 items \u00b7 2.5 GB");
+    const QList<VeltraneOrlet::BiggestBar*> bars = card.findChildren<VeltraneOrlet::BiggestBar*>();
+    ASSERT_EQ(bars.size(), 2);
+    EXPECT_DOUBLE_EQ(bars[0]->barWidth(), bars[0]->width());
+    EXPECT_DOUBLE_EQ(bars[1]->barWidth(), 2) << "a row of 0 bytes keeps a bar 2 wide";
+    EXPECT_EQ(Widgets::byName<QLabel>(card, "coverage"), nullptr);
+
+    // Done: the tree's children by their paths, and the coverage of the data volume.
+    o.complete(OrletTest::makeTree(dataVolume, {{"Users/ann/a", 300'000}, {"Library/b", 150'000}}));
+    ASSERT_TRUE(waitUntil([&] { return o.model->scanState() == AppModel::ScanState::done; }));
+    EXPECT_EQ(o.rowNames(), (QStringList{"/System/Volumes/Data/Users", "/System/Volumes/Data/Library"}));
+    EXPECT_EQ(status(), "");
+    EXPECT_EQ(o.text("coverage"), "Measured 450 KB of 600 KB used. Not measured: 150 KB (snapshots, system and hidden "
+                                  "data; 0 items could not be read).");
+
+    Widgets::click(Widgets::button(card, "Open the Map"));
+    EXPECT_EQ(o.model->screen(), VeltraneOrlet::Screen::map);
+}
+
+TEST(OverviewScanCard, CancelledFolderScanAndAnEmptyTree)
+{
+    Overview o;
+    QWidget& card = *o.view->scanCard();
+    o.model->startScan("/home/ann/Downloads");
+    o.complete(OrletTest::makeTree("/home/ann/Downloads", {{"a.iso", 8192}}), true);
+    ASSERT_TRUE(waitUntil([&] { return o.model->scanState() == AppModel::ScanState::cancelled; }));
+    EXPECT_EQ(Widgets::byName<QLabel>(card, "cardTitle")->text(), "Biggest items in Downloads");
+    EXPECT_EQ(Widgets::byName<QLabel>(*Widgets::byName<QWidget>(card, "scanStatus"), "text")->text(),
+              "Scan cancelled \u2014 partial");
+    EXPECT_FALSE(Widgets::isShown(card.findChild<VeltraneOrlet::Spinner*>()));
+    EXPECT_EQ(o.rowNames(), (QStringList{"/home/ann/Downloads/a.iso"}));
+    EXPECT_EQ(Widgets::byName<QLabel>(card, "coverage"), nullptr) << "a folder scan has no coverage";
+
+    o.model->startScan("/home/ann/empty");
+    o.complete(OrletTest::makeTree("/home/ann/empty", {}));
+    ASSERT_TRUE(waitUntil([&] { return o.model->scanState() == AppModel::ScanState::done; }));
+    auto* buttons = Widgets::byName<VeltraneOrlet::ScanButtons>(card, "scanButtons");
+    ASSERT_NE(buttons, nullptr) << "a tree without children offers the scan buttons again";
+    EXPECT_TRUE(buttons->isEnabled());
+}
+
+TEST(OverviewScanCard, ButtonsWaitForAccess)
+{
+    FakeEnvironment fake;
+    *fake.access = false;
+    AppModel model(fake.make());
+    OverviewView view(model);
+    EXPECT_FALSE(Widgets::byName<VeltraneOrlet::ScanButtons>(view, "scanButtons")->isEnabled());
+}
+
+TEST(Overview, TheSiblingCardOnlyWhenItIsInstalled)
+{
+    Overview without;
+    EXPECT_EQ(without.view->findChildren<VeltraneOrlet::Card*>().size(), 2);
+    EXPECT_EQ(without.view->siblingCard(), nullptr);
+
+    Overview with([](VeltraneOrlet::AppEnvironment& environment) {
+        environment.desktop.applicationURL = [](const std::string&) { return std::optional<std::string>("/opt/Glimmet"); };
+    });
+    ASSERT_NE(with.view->siblingCard(), nullptr);
+    EXPECT_EQ(Widgets::shownTexts(*with.view->siblingCard()),
+              (QStringList{"Developer caches (Xcode, npm, Docker)?", "Open Veltrane Glimmet"}));
+    Widgets::click(Widgets::button(*with.view->siblingCard(), "Open Veltrane Glimmet"));
+    EXPECT_EQ(with.fake.desktop.log->of("openURL"), std::vector<std::string>{"/opt/Glimmet"});
+}
+
+} // namespace
+
+namespace {
+
+// Pictures to look at: before a scan, during one and after a whole-disk scan, light and dark.
+TEST(OverviewPictures, BeforeDuringAndAfterAScan)
+{
+    for (const auto appearance : {VeltraneOrlet::Theme::Appearance::light, VeltraneOrlet::Theme::Appearance::dark}) {
+        Widgets::Appearance picked(appearance);
+        const std::string suffix = appearance == VeltraneOrlet::Theme::Appearance::dark ? "-dark" : "";
+        Overview o([](VeltraneOrlet::AppEnvironment& environment) {
+            environment.core.readVolume = [](const std::string&) {
+                return std::optional<OrletCore::VolumeInfo>({994'662'584'320, 181'338'112'000, 761'420'800'000, 236'912'640'000});
+            };
+        });
+        ASSERT_TRUE(waitUntil([&] { return o.model->trashBytes().has_value(); }));
+        EXPECT_NE(Widgets::saveSnapshot(*o.view, "overview-before-scan" + suffix), "");
+
+        o.model->startScan(dataVolume);
+        o.progress({48'213, 120'400'000'000, 3, 2.5,
+                    {{"Users", 98'000'000'000, true}, {"Applications", 14'200'000'000, true}, {"Library", 8'200'000'000, true}}});
+        ASSERT_TRUE(waitUntil([&] { return o.rowNames().size() == 3; }));
+        EXPECT_NE(Widgets::saveSnapshot(*o.view, "overview-during-scan" + suffix), "");
+
+        o.complete(OrletTest::makeTree(dataVolume, {{"Users/ann/Movies/holiday.mov", 312'000'000'000},
+                                                    {"Users/ann/Library/Caches/x", 84'000'000'000},
+                                                    {"Applications/Xcode.app/x", 41'000'000'000},
+                                                    {"Library/Developer/x", 22'500'000'000},
+                                                    {"private/var/vm/swap", 8'000'000'000},
+                                                    {"opt/homebrew/x", 3'100'000'000},
+                                                    {"usr/local/x", 1'200'000'000},
+                                                    {"cores/x", 0},
+                                                    {"tmp/<b>odd & name</b> with a very long name that will not fit in the column", 900'000}}));
+        ASSERT_TRUE(waitUntil([&] { return o.model->scanState() == AppModel::ScanState::done; }));
+        EXPECT_NE(Widgets::saveSnapshot(*o.view, "overview-after-scan" + suffix), "");
+    }
+}
+
+} // namespace
