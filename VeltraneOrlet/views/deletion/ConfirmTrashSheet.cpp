@@ -60,6 +60,7 @@ ConfirmTrashSheet::ConfirmTrashSheet(AppModel& model, AppModel::ConfirmRequest r
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setUniformItemSizes(false);
+    list_->setLayoutMode(QListView::Batched); // a long list is laid out a batch at a time, between events
     list_->setFixedWidth(sheetWidth - 2 * padding);
     layout->addWidget(list_);
 
