@@ -5,6 +5,7 @@
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
 #include "VeltraneOrlet/views/map/MapView.hpp"
+#include "VeltraneOrlet/views/overview/OverviewView.hpp"
 #include "VeltraneOrlet/views/screens/DuplicatesView.hpp"
 #include "VeltraneOrlet/views/screens/JournalView.hpp"
 #include "VeltraneOrlet/views/screens/LargeOldView.hpp"
@@ -33,7 +34,7 @@ QWidget* make(Screen screen, AppModel& model, QWidget* parent)
 {
     (void)model;
     switch (screen) {
-    case Screen::overview: return placeholder(screen, parent);
+    case Screen::overview: return new OverviewView(model, parent);
     case Screen::map: return new MapView(model, parent);
     case Screen::large: return new LargeOldView(model, parent);
     case Screen::duplicates: return new DuplicatesView(model, parent);

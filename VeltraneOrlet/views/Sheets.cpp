@@ -6,35 +6,21 @@
 #include "VeltraneOrlet/views/OnboardingView.hpp"
 #include "VeltraneOrlet/views/common/ScanButtons.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
+#include "VeltraneOrlet/views/deletion/ConfirmTrashSheet.hpp"
+#include "VeltraneOrlet/views/deletion/ReportView.hpp"
 
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QVBoxLayout>
 
 namespace VeltraneOrlet {
 namespace {
 
-// A sheet still to come: its name and a way out.
-QDialog* placeholderSheet(const char* name, QWidget* window)
-{
-    auto* sheet = new QDialog(window);
-    sheet->setObjectName(QString::fromLatin1(name));
-    auto* layout = new QVBoxLayout(sheet);
-    auto* title = new QLabel(QString::fromLatin1(name), sheet);
-    title->setTextFormat(Qt::PlainText);
-    layout->addWidget(title);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, sheet);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
-    layout->addWidget(buttons);
-    sheet->resize(420, 160);
-    return sheet;
-}
-
 // What each sheet shows.
 QDialog* makeOnboarding(AppModel& model, QWidget* window) { return new OnboardingView(model, window); }
-QDialog* makeConfirmation(AppModel&, QWidget* window) { return placeholderSheet("confirmTrash", window); }
-QDialog* makeReport(AppModel&, QWidget* window) { return placeholderSheet("deletionReport", window); }
+QDialog* makeConfirmation(AppModel& model, QWidget* window)
+{
+    return new ConfirmTrashSheet(model, *model.confirmRequest(), window);
+}
+QDialog* makeReport(AppModel& model, QWidget* window) { return new ReportView(model, *model.lastReport(), window); }
 
 std::optional<std::string> whileAccessMissing(const AppModel& model)
 {

@@ -51,6 +51,9 @@ void Card::setContent(QWidget* content)
     if (content_ != nullptr) {
         content_->setParent(this);
         layout_->addWidget(content_, 1);
+        // A content that replaces another on a card on screen shows at once, not after the
+        // next event (a picture taken meanwhile would show an empty card).
+        if (isVisible()) content_->show();
     }
 }
 

@@ -45,7 +45,7 @@ OrletCore::DeletionItem realItem(const OrletTest::TempHome& home, const std::str
 // The three kinds of row: a plain item, a duplicate whose twin stays, and an item with a note.
 std::vector<OrletCore::DeletionItem> threeKinds(const std::string& home)
 {
-    OrletCore::DeletionItem plain = item("<b>Tom & Jerry</b>.mov", home + "/Movies/<b>Tom & Jerry</b>.mov", 0);
+    OrletCore::DeletionItem plain = item("<b>Tom & Jerry<br>&amp; co.mov", home + "/Movies/<b>Tom & Jerry<br>&amp; co.mov", 0);
     OrletCore::DeletionItem twin = item("copy.iso", home + "/Downloads/copy.iso", 2'000'000'000);
     twin.module = OrletCore::DeletionModule::duplicates;
     twin.keep = OrletCore::KeptCopy{home + "/Archive/copy.iso", {}};
@@ -113,7 +113,7 @@ TEST(ConfirmTrashSheet, CountsTotalAndTheRowsOfEachKind)
     ASSERT_EQ(list.model()->rowCount(), 3);
     const auto row = [&](int n, int role) { return list.model()->index(n, 0).data(role).toString(); };
     using Rows = VeltraneOrlet::ConfirmItemsModel;
-    EXPECT_EQ(row(0, Rows::titleRole), "<b>Tom & Jerry</b>.mov");
+    EXPECT_EQ(row(0, Rows::titleRole), "<b>Tom & Jerry<br>&amp; co.mov");
     EXPECT_EQ(row(0, Rows::estimateRole), "about 0 B");
     EXPECT_EQ(row(1, Rows::keepRole), QString::fromStdString("Keeping: " + s.fake.home.path() + "/Archive/copy.iso"));
     EXPECT_EQ(row(2, Rows::keepRole), "");

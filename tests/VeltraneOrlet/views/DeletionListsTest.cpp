@@ -21,7 +21,7 @@ OrletCore::DeletionItem item(std::string title, std::string path, std::uint64_t 
 
 TEST(ConfirmItemsModel, RowsCarryTheItemsTextsInTheirOrder)
 {
-    OrletCore::DeletionItem plain = item("<b>Tom & Jerry</b>.mov", "/home/ann/<b>Tom & Jerry</b>.mov", 0);
+    OrletCore::DeletionItem plain = item("<b>Tom & Jerry<br>&amp; co.mov", "/home/ann/<b>Tom & Jerry<br>&amp; co.mov", 0);
     OrletCore::DeletionItem twin = item("copy.iso", "/home/ann/b/copy.iso", 2'000'000);
     twin.keep = OrletCore::KeptCopy{"/home/ann/a/copy.iso", {}};
     twin.note = "May share storage with other files.";
@@ -30,12 +30,12 @@ TEST(ConfirmItemsModel, RowsCarryTheItemsTextsInTheirOrder)
 
     ASSERT_EQ(model.rowCount(), 2);
     const QModelIndex first = model.index(0), second = model.index(1);
-    EXPECT_EQ(first.data(ConfirmItemsModel::titleRole).toString(), "<b>Tom & Jerry</b>.mov");
-    EXPECT_EQ(first.data(ConfirmItemsModel::pathRole).toString(), "/home/ann/<b>Tom & Jerry</b>.mov");
+    EXPECT_EQ(first.data(ConfirmItemsModel::titleRole).toString(), "<b>Tom & Jerry<br>&amp; co.mov");
+    EXPECT_EQ(first.data(ConfirmItemsModel::pathRole).toString(), "/home/ann/<b>Tom & Jerry<br>&amp; co.mov");
     EXPECT_EQ(first.data(ConfirmItemsModel::estimateRole).toString(), "about 0 B");
     EXPECT_FALSE(first.data(ConfirmItemsModel::keepRole).isValid());
     EXPECT_FALSE(first.data(ConfirmItemsModel::noteRole).isValid());
-    EXPECT_EQ(first.data(Qt::ToolTipRole).toString(), "/home/ann/&lt;b&gt;Tom &amp; Jerry&lt;/b&gt;.mov");
+    EXPECT_EQ(first.data(Qt::ToolTipRole).toString(), "/home/ann/&lt;b&gt;Tom &amp; Jerry&lt;br&gt;&amp;amp; co.mov");
 
     EXPECT_EQ(second.data(ConfirmItemsModel::estimateRole).toString(), "about 2 MB");
     EXPECT_EQ(second.data(ConfirmItemsModel::keepRole).toString(), "Keeping: /home/ann/a/copy.iso");

@@ -262,7 +262,7 @@ TEST(OverviewPictures, BeforeDuringAndAfterAScan)
                                                     {"opt/homebrew/x", 3'100'000'000},
                                                     {"usr/local/x", 1'200'000'000},
                                                     {"cores/x", 0},
-                                                    {"tmp/<b>odd & name</b> with a very long name that will not fit in the column", 900'000}}));
+                                                    {"tmp/<b>odd & name<br> with a very long name that will not fit in the column", 900'000}}));
         ASSERT_TRUE(waitUntil([&] { return o.model->scanState() == AppModel::ScanState::done; }));
         EXPECT_NE(Widgets::saveSnapshot(*o.view, "overview-after-scan" + suffix), "");
     }

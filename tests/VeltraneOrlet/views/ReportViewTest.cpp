@@ -26,7 +26,7 @@ DeletionReport movedAndSkipped()
     DeletionReport report;
     report.sessionID = "6F1C2B3A-0000-4000-8000-000000000001";
     report.finishedAt = std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000));
-    report.moved = {{"<b>Tom & Jerry</b>.mov", "/h/<b>Tom & Jerry</b>.mov", 1'500'000'000, std::nullopt},
+    report.moved = {{"<b>Tom & Jerry<br>&amp; co.mov", "/h/<b>Tom & Jerry<br>&amp; co.mov", 1'500'000'000, std::nullopt},
                     {"Caches", "/h/Library/Caches/x", 2'000'000, "Rebuilt when needed."}};
     report.skipped = {{"Mail.app", "/h/Applications/Mail.app", "In use by Mail (pid 412)."}};
     return report;
@@ -72,7 +72,7 @@ TEST(ReportView, ShowsTheHeadlineSectionsAndWaysBack)
                                       "Put Back All from This Session", "Export", "Done"}));
     EXPECT_EQ(r.headings(), (QStringList{"Moved to Trash", "Skipped"}));
     const QAbstractItemModel& entries = *r.sheet->list()->model();
-    EXPECT_EQ(entries.index(0, 0, entries.index(0, 0)).data().toString(), "<b>Tom & Jerry</b>.mov");
+    EXPECT_EQ(entries.index(0, 0, entries.index(0, 0)).data().toString(), "<b>Tom & Jerry<br>&amp; co.mov");
     EXPECT_EQ(r.sheet->width(), 560);
     EXPECT_GE(r.sheet->list()->height(), ReportView::listMinimumHeight);
 
@@ -177,7 +177,7 @@ TEST(ReportView, ExportsThroughTheSavePathTheUserChose)
     menu->actions()[0]->trigger(); // cancelled: nothing written
     EXPECT_EQ(*asked, (std::vector<std::string>{"orlet-report-2027-01-15.md", "orlet-report-2027-01-15.json",
                                                 "orlet-report-2027-01-15.md"}));
-    EXPECT_NE(OrletTest::readFile(folder / "report.md").find("<b>Tom & Jerry</b>.mov"), std::string::npos);
+    EXPECT_NE(OrletTest::readFile(folder / "report.md").find("<b>Tom & Jerry<br>&amp; co.mov"), std::string::npos);
     EXPECT_NE(OrletTest::readFile(folder / "report.json").find("\"sessionID\""), std::string::npos);
     EXPECT_TRUE(r.sheet->isVisible()) << "the sheet stays open";
     EXPECT_TRUE(r.model->lastReport().has_value());

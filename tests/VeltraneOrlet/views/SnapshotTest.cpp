@@ -62,8 +62,10 @@ TEST(WindowSnapshot, MainWindowLightAndDark)
         const QImage picture(QString::fromStdString(path));
         ASSERT_FALSE(picture.isNull());
         EXPECT_EQ(picture.size(), shown.window->size() * shown.window->devicePixelRatio());
-        // The page's colour in the detail column, in the appearance asked for.
-        const QPoint inDetail = shown.window->rootView().mapTo(shown.window.get(), QPoint(600, 300));
+        // The page's colour in the detail column, in the appearance asked for (right of the
+        // overview's cards, which stop at their page's greatest width).
+        const QPoint inDetail =
+            shown.window->rootView().mapTo(shown.window.get(), QPoint(shown.window->rootView().width() - 20, 300));
         EXPECT_EQ(picture.pixelColor(inDetail).rgb(), Theme::page().rgb());
     }
 }
