@@ -1,10 +1,12 @@
-// The road from a scanned file to the Trash and back, through the main window's sheets, in a
+// The road from a file in the map to the Trash and back, through the main window's sheets, in a
 // temporary home with the real freedesktop Trash.
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/views/MainWindow.hpp"
 #include "VeltraneOrlet/views/ProgressBanner.hpp"
 #include "VeltraneOrlet/views/RootView.hpp"
 #include "VeltraneOrlet/views/SheetHost.hpp"
+#include "VeltraneOrlet/views/map/MapCanvas.hpp"
+#include "VeltraneOrlet/views/map/MapView.hpp"
 #include "VeltraneOrlet/views/deletion/ConfirmItemsModel.hpp"
 #include "VeltraneOrlet/views/deletion/ConfirmTrashSheet.hpp"
 #include "VeltraneOrlet/views/deletion/ReportEntriesModel.hpp"
@@ -17,9 +19,11 @@
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
 #include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
+#include "tests/VeltraneOrlet/views/MapFixture.hpp"
 #include "tests/support/RunProgram.hpp"
 
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QTreeView>
 
@@ -54,12 +58,26 @@ TEST(DeletionRoad, AFileGoesToTheTrashThroughBothSheetsAndComesBack)
     model.startScan(fake.home / "Fixture");
     ASSERT_TRUE(waitUntil([&] { return model.scanState() == AppModel::ScanState::done; }));
 
-    // What the map's "Move to Trash…" hands the model for the file's tile.
+    // Right-click the file's tile in the map and choose "Move to Trash…".
     const auto index = model.tree()->indexOfPath(file, OrletCore::PathCanonicalizer::shared());
     ASSERT_TRUE(index);
-    const auto item = OrletCore::DeletionItem::fromTree(*model.tree(), *index, OrletCore::DeletionModule::map, model.policy());
-    ASSERT_TRUE(item && item->isSelectable()) << (item ? item->blockedReason.value_or("") : "gone");
-    model.requestTrash({*item});
+    model.setScreen(Screen::map);
+    MapView* map = window.findChild<MapView*>();
+    ASSERT_NE(map, nullptr);
+    const auto tileOf = [&]() -> std::optional<OrletCore::TreemapTile> {
+        for (const OrletCore::TreemapTile& tile : map->controller().tiles())
+            if (const std::int64_t* node = tile.content.nodeIndex(); node && *node == *index) return tile;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(waitUntil([&] { return tileOf().has_value(); }));
+    QMenu* menu = map->canvas()->openContextMenu(VeltraneOrletTest::spot(*tileOf()).toPoint());
+    ASSERT_NE(menu, nullptr);
+    QAction* move = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == QString::fromUtf8("Move to Trash\u2026")) move = action;
+    ASSERT_NE(move, nullptr);
+    move->trigger();
+    menu->close();
 
     // The confirmation shows the name as it is.
     ASSERT_TRUE(waitUntil([&] { return window.sheets().current() != nullptr; }));
