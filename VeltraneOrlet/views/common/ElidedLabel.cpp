@@ -25,13 +25,7 @@ void ElidedLabel::setText(const QString& text)
 
 QString ElidedLabel::oneLine() const
 {
-    // Line breaks and tabs in a name would start new lines: they are shown as spaces.
-    QString line = text_;
-    for (QChar& c : line)
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    return line;
+    return Text::oneLine(text_);
 }
 
 QString ElidedLabel::shownText() const { return fontMetrics().elidedText(oneLine(), mode_, contentsRect().width()); }

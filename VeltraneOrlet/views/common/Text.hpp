@@ -29,6 +29,16 @@ inline QString forButton(const QString& text)
 // A text for a tooltip, which would otherwise be read as rich text when it looks like markup.
 inline QString forTooltip(const QString& text) { return text.toHtmlEscaped(); }
 
+// A record's text for one line: line breaks and tabs, which would start new lines, become spaces.
+inline QString oneLine(QString text)
+{
+    for (QChar& c : text)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    return text;
+}
+
 // A text with "%1" … replaced by counts, as the fixed texts' counts are written.
 inline QString counted(const char* utf8, long long count) { return of(utf8).arg(count); }
 

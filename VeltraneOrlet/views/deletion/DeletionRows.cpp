@@ -1,6 +1,7 @@
 #include "VeltraneOrlet/views/deletion/DeletionRows.hpp"
 
 #include "VeltraneOrlet/views/common/Fonts.hpp"
+#include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
 #include "VeltraneOrlet/views/deletion/ConfirmItemsModel.hpp"
 #include "VeltraneOrlet/views/deletion/ReportEntriesModel.hpp"
@@ -10,16 +11,6 @@
 
 namespace VeltraneOrlet {
 namespace {
-
-// A record's text on one line: line breaks and tabs in a name become spaces.
-QString oneLine(QString text)
-{
-    for (QChar& c : text)
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    return text;
-}
 
 // The width the row's texts may take: the row's own when it has one, else the view's visible width.
 int textWidth(const QStyleOptionViewItem& option, int sideMargin)
@@ -42,7 +33,7 @@ void drawLine(QPainter* painter, const QRect& rect, const QFont& font, const QCo
 {
     painter->setFont(font);
     painter->setPen(color);
-    const QString shown = QFontMetrics(font).elidedText(oneLine(text), mode, rect.width());
+    const QString shown = QFontMetrics(font).elidedText(Text::oneLine(text), mode, rect.width());
     painter->drawText(rect, int(alignment | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
 }
 
