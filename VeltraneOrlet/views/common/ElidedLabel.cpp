@@ -23,10 +23,7 @@ void ElidedLabel::setText(const QString& text)
     update();
 }
 
-QString ElidedLabel::oneLine() const
-{
-    return Text::oneLine(text_);
-}
+QString ElidedLabel::oneLine() const { return Text::oneLine(text_); }
 
 QString ElidedLabel::shownText() const { return fontMetrics().elidedText(oneLine(), mode_, contentsRect().width()); }
 

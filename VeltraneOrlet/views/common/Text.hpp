@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTextDocument>
 
 #include <string>
 #include <string_view>
@@ -26,16 +27,30 @@ inline QString forButton(const QString& text)
     return doubled;
 }
 
-// A text for a tooltip, which would otherwise be read as rich text when it looks like markup.
-inline QString forTooltip(const QString& text) { return text.toHtmlEscaped(); }
+// A text for a tooltip: rich text that shows the characters as they are (an escaped text alone
+// would show "&amp;" where it happens not to look like markup). Line breaks stay line breaks, and
+// a run of spaces keeps its width, while the tooltip may still wrap between words.
+inline QString forTooltip(QString text)
+{
+    for (qsizetype i = 1; i < text.size(); ++i)
+        if (text[i] == QLatin1Char(' ') && (text[i - 1] == QLatin1Char(' ') || text[i - 1] == QChar::Nbsp))
+            text[i] = QChar::Nbsp;
+    if (!text.isEmpty() && text.front() == QLatin1Char(' ')) text.front() = QChar::Nbsp;
+    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+}
 
-// A record's text for one line: line breaks and tabs, which would start new lines, become spaces.
+// A record's text for one line: line breaks and tabs show as spaces, and direction overrides and
+// isolates show as the replacement character, so that "evil\u202Egpj.exe" cannot read as
+// "evilexe.jpg".
 inline QString oneLine(QString text)
 {
-    for (QChar& c : text)
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
+    for (QChar& c : text) {
+        const char16_t code = c.unicode();
+        if (code == u'\n' || code == u'\r' || code == u'\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
             c = QLatin1Char(' ');
+        else if ((code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069))
+            c = QChar(QChar::ReplacementCharacter);
+    }
     return text;
 }
 

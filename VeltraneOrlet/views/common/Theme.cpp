@@ -1,10 +1,10 @@
 #include "VeltraneOrlet/views/common/Theme.hpp"
 
 #include "VeltraneOrlet/views/common/Fonts.hpp"
+#include "VeltraneOrlet/views/common/Tick.hpp"
 
 #include <QApplication>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QWidget>
 
 namespace VeltraneOrlet::Theme {
@@ -94,8 +94,7 @@ QPalette palette(Appearance appearance)
 void apply(Appearance appearance)
 {
     current = appearance;
-    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    Tick::installIntoStyle();
     QApplication::setPalette(palette(appearance));
     QFont font = QApplication::font();
     font.setPixelSize(Fonts::bodySize);

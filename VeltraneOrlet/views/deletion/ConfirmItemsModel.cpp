@@ -1,6 +1,7 @@
 #include "VeltraneOrlet/views/deletion/ConfirmItemsModel.hpp"
 
 #include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/common/Text.hpp"
 
 #include "OrletCore/paths/ByteFormat.hpp"
 
@@ -31,8 +32,7 @@ QVariant ConfirmItemsModel::data(const QModelIndex& index, int role) const
     case noteRole: return item.note ? QVariant(QString::fromStdString(*item.note)) : QVariant();
     case idRole: return QString::fromStdString(item.id);
     case Qt::ToolTipRole:
-        // A tooltip is read as rich text when it looks like markup: escaped, a name stays a name.
-        return QString::fromStdString(item.url).toHtmlEscaped();
+        return Text::forTooltip(QString::fromStdString(item.url));
     default: return {};
     }
 }

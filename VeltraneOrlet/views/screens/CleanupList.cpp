@@ -5,6 +5,7 @@
 #include "VeltraneOrlet/views/common/Fonts.hpp"
 #include "VeltraneOrlet/views/common/Icons.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
+#include "VeltraneOrlet/views/common/Tick.hpp"
 
 #include <QApplication>
 #include <QComboBox>
@@ -175,7 +176,7 @@ QVariant ItemsModel::data(const QModelIndex& index, int role) const
         return item.isSelectable();
     case Qt::ToolTipRole:
         // An item that cannot be moved says why; record text is plain, never markup.
-        if (item.blockedReason) return Qt::convertFromPlainText(Text::of(*item.blockedReason), Qt::WhiteSpaceNormal);
+        if (item.blockedReason) return Text::forTooltip(Text::of(*item.blockedReason));
         return {};
     default:
         return {};
@@ -236,7 +237,7 @@ QVariant ItemsModel::textCell(const QString& text, Tone tone, int role, bool mon
         return static_cast<int>(elide);
     case Qt::ToolTipRole:
         // A path cut in the middle can still be read whole.
-        if (elide == Qt::ElideMiddle) return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+        if (elide == Qt::ElideMiddle) return Text::forTooltip(text);
         return {};
     default:
         return {};
@@ -257,7 +258,7 @@ QVariant ItemsModel::locationCell(const QString& shown, const std::string& revea
     case revealRole:
         return bytes(revealed);
     case Qt::ToolTipRole:
-        return Qt::convertFromPlainText(shown, Qt::WhiteSpaceNormal);
+        return Text::forTooltip(shown);
     default:
         return {};
     }
@@ -296,31 +297,7 @@ QRect Delegate::tickRect(const QRect& cell)
 void Delegate::paintTick(QPainter* painter, const QStyleOptionViewItem&, const QRect& cell, Qt::CheckState state,
                          bool enabled)
 {
-    // Drawn here rather than by the style, so a tick reads the same on a light and a dark page
-    // and one that cannot switch is plainly faded.
-    const QRectF box = QRectF(tickRect(cell)).adjusted(1.5, 1.5, -1.5, -1.5);
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    if (!enabled) painter->setOpacity(0.35);
-    if (state == Qt::Checked) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(Theme::accent());
-        painter->drawRoundedRect(box, 3, 3);
-        QPen mark(Qt::white, 1.8);
-        mark.setCapStyle(Qt::RoundCap);
-        mark.setJoinStyle(Qt::RoundJoin);
-        painter->setPen(mark);
-        painter->setBrush(Qt::NoBrush);
-        const QPointF points[] = {{box.left() + box.width() * 0.24, box.top() + box.height() * 0.52},
-                                  {box.left() + box.width() * 0.43, box.top() + box.height() * 0.72},
-                                  {box.left() + box.width() * 0.77, box.top() + box.height() * 0.3}};
-        painter->drawPolyline(points, 3);
-    } else {
-        painter->setPen(QPen(Theme::secondaryText(), 1));
-        painter->setBrush(Theme::card());
-        painter->drawRoundedRect(box, 3, 3);
-    }
-    painter->restore();
+    Tick::paint(painter, QRectF(tickRect(cell)).adjusted(1.5, 1.5, -1.5, -1.5), state, enabled);
 }
 
 QRect Delegate::revealRect(const QRect& cell)
@@ -344,30 +321,15 @@ void Delegate::paintReveal(QPainter* painter, const QStyleOptionViewItem& option
     painter->drawPixmap(area, glass);
 }
 
-QString Delegate::oneLine(const QString& text)
-{
-    QString line = text;
-    for (QChar& c : line) {
-        const char16_t code = c.unicode();
-        // Breaks would split the row's one line; direction overrides and isolates would let a
-        // name show other characters than it has ("evil\u202Egpj.exe" reading "evilexe.jpg").
-        if (code == u'\n' || code == u'\r' || code == u'\t')
-            c = QLatin1Char(' ');
-        else if ((code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069))
-            c = QChar(QChar::ReplacementCharacter);
-    }
-    return line;
-}
-
 int Delegate::textWidth(const QFont& font, const QString& text)
 {
-    return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(oneLine(text))));
+    return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(Text::oneLine(text))));
 }
 
 int Delegate::paintLine(QPainter* painter, const QStyleOptionViewItem&, const QRect& line, const QString& text,
                         Tone tone, const QFont& font, Qt::TextElideMode elide)
 {
-    const QString whole = oneLine(text);
+    const QString whole = Text::oneLine(text);
     const QFontMetricsF metrics(font);
     // Whole widths, not rounded ones, decide whether a text fits.
     const QString shown = metrics.horizontalAdvance(whole) <= line.width()
@@ -498,7 +460,7 @@ bool Delegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyl
     const Cell cell = cellOf(index);
     if (tip.isEmpty() && (cell == Cell::text || cell == Cell::name) &&
         textWidth(option.font, index.data().toString()) > textArea(option.rect).width())
-        tip = Qt::convertFromPlainText(index.data().toString(), Qt::WhiteSpaceNormal);
+        tip = Text::forTooltip(index.data().toString());
     if (tip.isEmpty()) {
         QToolTip::hideText();
         return true;

@@ -170,9 +170,6 @@ public:
                           Qt::CheckState state, bool enabled);
     static QRect revealRect(const QRect& cell);
     static void paintReveal(QPainter* painter, const QStyleOptionViewItem& option, const QRect& cell, bool hovered);
-    // A record's text made fit for one line: breaks become spaces, direction controls show as
-    // the replacement character.
-    static QString oneLine(const QString& text);
     // The width `text` takes on one line, rounded up.
     static int textWidth(const QFont& font, const QString& text);
     // Draws `text` on one line in a tone, elided as asked; answers the width drawn.

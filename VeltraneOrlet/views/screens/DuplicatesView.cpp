@@ -177,7 +177,7 @@ protected:
         else if (layout.reveal.contains(event->pos()))
             tip = Text::of(Texts::revealInFinder);
         else if (layout.path.contains(event->pos()))
-            tip = Qt::convertFromPlainText(index.data().toString(), Qt::WhiteSpaceNormal);
+            tip = Text::forTooltip(index.data().toString());
         if (tip.isEmpty())
             QToolTip::hideText();
         else

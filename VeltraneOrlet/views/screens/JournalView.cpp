@@ -309,7 +309,7 @@ bool JournalDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, cons
     if (event->type() != QEvent::ToolTip || record == nullptr) return QStyledItemDelegate::helpEvent(event, view, option, index);
     QString tip = Text::of(record->originalPath);
     if (record->reason) tip += QLatin1Char('\n') + Text::of(*record->reason);
-    QToolTip::showText(event->globalPos(), Text::forTooltip(tip).replace(QLatin1Char('\n'), QLatin1String("<br>")), view);
+    QToolTip::showText(event->globalPos(), Text::forTooltip(tip), view);
     return true;
 }
 

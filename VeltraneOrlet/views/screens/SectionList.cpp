@@ -1,16 +1,12 @@
 #include "VeltraneOrlet/views/screens/SectionList.hpp"
 
+#include "VeltraneOrlet/views/common/Text.hpp"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTreeView>
 
 namespace VeltraneOrlet::SectionList {
-
-QString oneLine(QString text)
-{
-    text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    return text.replace(QLatin1Char('\t'), QLatin1Char(' '));
-}
 
 void drawLine(QPainter* painter, const QRect& line, const QString& text, const QFont& font, const QColor& color,
               Qt::TextElideMode elide, Qt::Alignment alignment)
@@ -18,7 +14,7 @@ void drawLine(QPainter* painter, const QRect& line, const QString& text, const Q
     painter->setFont(font);
     painter->setPen(color);
     painter->drawText(line, static_cast<int>(alignment | Qt::AlignVCenter) | Qt::TextSingleLine,
-                      QFontMetrics(font).elidedText(oneLine(text), elide, line.width()));
+                      QFontMetrics(font).elidedText(Text::oneLine(text), elide, line.width()));
 }
 
 void configure(QTreeView* view)

@@ -12,9 +12,6 @@ class QTreeView;
 // paints, one line of record text at a time.
 namespace VeltraneOrlet::SectionList {
 
-// A record's text on one line: line breaks and tabs become blanks.
-QString oneLine(QString text);
-
 // Draws `text` on one line in `line`, vertically centred, elided as asked.
 void drawLine(QPainter* painter, const QRect& line, const QString& text, const QFont& font, const QColor& color,
               Qt::TextElideMode elide = Qt::ElideRight, Qt::Alignment alignment = Qt::AlignLeft);

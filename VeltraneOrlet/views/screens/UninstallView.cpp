@@ -12,6 +12,7 @@
 #include "VeltraneOrlet/views/common/Spinner.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
+#include "VeltraneOrlet/views/common/Tick.hpp"
 #include "VeltraneOrlet/views/screens/SectionList.hpp"
 
 #include "OrletCore/paths/ByteFormat.hpp"
@@ -44,7 +45,7 @@ namespace {
 using Status = OrletCore::InstalledApp::Status;
 using Kind = PlanList::Kind;
 using SectionList::drawLine;
-using SectionList::oneLine;
+using Text::oneLine;
 
 constexpr int listIcon = 20, headerIcon = 48;
 constexpr int rowPadding = 6, sidePadding = 8, rowSpacing = 10;
@@ -345,28 +346,9 @@ void PlanDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     // The tick: an accent box with a check mark, or an outlined one; faded for a blocked item.
     const bool tickable = index.flags().testFlag(Qt::ItemIsUserCheckable);
     const bool ticked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    Tick::paint(painter, QRectF(tickRect(row)).adjusted(1.5, 1.5, -1.5, -1.5), ticked ? Qt::Checked : Qt::Unchecked,
+                tickable);
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(tickRect(row)).adjusted(1.5, 1.5, -1.5, -1.5);
-    painter->setOpacity(tickable ? 1.0 : 0.4);
-    if (ticked) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(Theme::accent());
-        painter->drawRoundedRect(box, 3, 3);
-        QPen mark(Qt::white, 1.8);
-        mark.setCapStyle(Qt::RoundCap);
-        mark.setJoinStyle(Qt::RoundJoin);
-        painter->setPen(mark);
-        painter->setBrush(Qt::NoBrush);
-        const QPointF points[] = {{box.left() + box.width() * 0.22, box.top() + box.height() * 0.52},
-                                  {box.left() + box.width() * 0.42, box.top() + box.height() * 0.72},
-                                  {box.left() + box.width() * 0.78, box.top() + box.height() * 0.30}};
-        painter->drawPolyline(points, 3);
-    } else {
-        painter->setPen(QPen(Theme::secondaryText(), 1));
-        painter->setBrush(option.palette.color(QPalette::Base));
-        painter->drawRoundedRect(box, 3, 3);
-    }
-    painter->setOpacity(1.0);
 
     // The magnifying glass, then the size before it.
     const QRect glass = revealRect(row);

@@ -31,18 +31,7 @@ QLabel* caption(const char* text, QWidget* parent)
 
 QLabel* rowLabel(const char* text, QWidget* parent) { return new QLabel(Text::of(text), parent); }
 
-// A check box whose box shows on the dark card too: the style outlines it a shade darker than
-// the window colour, which is nearly black there.
-QCheckBox* checkBox(const char* text, QWidget* parent)
-{
-    auto* box = new QCheckBox(Text::of(text), parent);
-    if (Theme::appearance() == Theme::Appearance::dark) {
-        QPalette palette = box->palette();
-        palette.setColor(QPalette::Window, Theme::secondaryText());
-        box->setPalette(palette);
-    }
-    return box;
-}
+QCheckBox* checkBox(const char* text, QWidget* parent) { return new QCheckBox(Text::of(text), parent); }
 
 // A section of the form: a card with its title and rows of a grid.
 QGridLayout* section(const char* title, QVBoxLayout* form, QWidget* parent)

@@ -1,6 +1,8 @@
 #include "VeltraneOrlet/views/deletion/ConfirmItemsModel.hpp"
 #include "VeltraneOrlet/views/deletion/ReportEntriesModel.hpp"
 
+#include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
+
 #include <QAbstractItemModelTester>
 
 #include <gtest/gtest.h>
@@ -35,7 +37,8 @@ TEST(ConfirmItemsModel, RowsCarryTheItemsTextsInTheirOrder)
     EXPECT_EQ(first.data(ConfirmItemsModel::estimateRole).toString(), "about 0 B");
     EXPECT_FALSE(first.data(ConfirmItemsModel::keepRole).isValid());
     EXPECT_FALSE(first.data(ConfirmItemsModel::noteRole).isValid());
-    EXPECT_EQ(first.data(Qt::ToolTipRole).toString(), "/home/ann/&lt;b&gt;Tom &amp; Jerry&lt;br&gt;&amp;amp; co.mov");
+    EXPECT_EQ(VeltraneOrletTest::Widgets::shownInTooltip(first.data(Qt::ToolTipRole).toString()),
+              "/home/ann/<b>Tom & Jerry<br>&amp; co.mov");
 
     EXPECT_EQ(second.data(ConfirmItemsModel::estimateRole).toString(), "about 2 MB");
     EXPECT_EQ(second.data(ConfirmItemsModel::keepRole).toString(), "Keeping: /home/ann/a/copy.iso");

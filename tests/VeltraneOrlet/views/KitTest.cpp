@@ -223,7 +223,7 @@ TEST(ElidedLabel, CutsPlainTextAndTellsTheWholeInItsTooltip)
     label.show();
     EXPECT_FALSE(label.isElided());
     EXPECT_EQ(label.shownText(), QString(name).replace('\n', ' ')) << "one line; markup shown as it stands";
-    EXPECT_TRUE(label.toolTip().isEmpty() || label.toolTip() == name.toHtmlEscaped());
+    EXPECT_TRUE(label.toolTip().isEmpty());
 
     label.resize(120, 20);
     EXPECT_TRUE(label.isElided());
@@ -231,7 +231,7 @@ TEST(ElidedLabel, CutsPlainTextAndTellsTheWholeInItsTooltip)
     EXPECT_TRUE(shown.contains(QChar(0x2026)));
     EXPECT_TRUE(shown.startsWith("<b>")) << "cut in the middle";
     EXPECT_TRUE(shown.endsWith(".pdf"));
-    EXPECT_EQ(label.toolTip(), "&lt;b&gt;Budget &amp; plans&lt;/b&gt;\nfinal version of the whole long report.pdf");
+    EXPECT_EQ(W::shownInTooltip(label.toolTip()), name);
     EXPECT_LT(label.minimumSizeHint().width(), 40);
 }
 
@@ -299,10 +299,25 @@ TEST(Format, TildePaths)
 TEST(Text, ButtonsAndTooltipsKeepRecordTextPlain)
 {
     EXPECT_EQ(Text::forButton("Quit Tom & Jerry\u2026"), "Quit Tom && Jerry\u2026");
-    EXPECT_EQ(Text::forTooltip("<img src=x> & co"), "&lt;img src=x&gt; &amp; co");
+    for (const QString name : {"<img src=x> & co", "Tom & Jerry.mov", "a &amp; b", "two  spaces\nand a line"})
+        EXPECT_EQ(W::shownInTooltip(Text::forTooltip(name)), name);
     QWidget holder;
     auto* button = new ProminentButton(Text::forButton("Move & go"), &holder);
     EXPECT_EQ(W::button(holder, "Move & go"), button) << "found by the text it shows";
+}
+
+TEST(Text, RecordTextOnOneLine)
+{
+    const struct {
+        QString name, shown;
+    } cases[] = {
+        {"plain.txt", "plain.txt"},
+        {"two\nlines\r\tand a tab", "two lines  and a tab"},
+        {QString("para") + QChar::ParagraphSeparator + "graph" + QChar::LineSeparator, "para graph "},
+        {"evil\u202Egpj.exe", "evil\uFFFDgpj.exe"},
+        {"\u2066isolated\u2069 \u202Aembedded\u202C", "\uFFFDisolated\uFFFD \uFFFDembedded\uFFFD"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Text::oneLine(c.name), c.shown) << c.name.toStdString();
 }
 
 // A gallery of the kit, light and dark: cards, the placeholder, buttons, the spinner, an elided

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QTest>
+#include <QTextDocument>
 
 namespace VeltraneOrletTest::Widgets {
 namespace {
@@ -84,5 +85,13 @@ std::string saveSnapshot(QWidget& widget, const std::string& name)
 Appearance::Appearance(VeltraneOrlet::Theme::Appearance appearance) { VeltraneOrlet::Theme::apply(appearance); }
 
 Appearance::~Appearance() { VeltraneOrlet::Theme::apply(VeltraneOrlet::Theme::Appearance::light); }
+
+QString shownInTooltip(const QString& tip)
+{
+    if (!Qt::mightBeRichText(tip)) return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText().replace(QChar::LineSeparator, '\n').replace(QChar::Nbsp, ' ');
+}
 
 } // namespace VeltraneOrletTest::Widgets

@@ -41,6 +41,9 @@ QStringList shownTexts(const QWidget& root);
 // Shown on screen: visible itself and up to its window.
 bool isShown(const QWidget* widget);
 
+// What a tooltip shows of its text (Qt reads it as rich text only when it looks like markup).
+QString shownInTooltip(const QString& tip);
+
 // A mouse click in the middle of the button.
 void click(QAbstractButton* button);
 
