@@ -1,4 +1,5 @@
-// The file tree at whole-disk size: memory per node, finalising, detaching and path lookup.
+// The file tree at whole-disk size: memory per node, finalising, detaching (also from a copy, as
+// the model does after a trash session) and path lookup.
 #include "OrletCore/scanning/FileTree.hpp"
 #include "OrletCore/scanning/FileTreeBuilder.hpp"
 
@@ -160,6 +161,26 @@ void BM_Remove1000Scattered(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Remove1000Scattered)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What the model does on the main thread after a trash session: a copy of the tree without the
+// few nodes that moved, so that work holding the old tree keeps it unchanged.
+void BM_CloneThenRemove10(benchmark::State& state)
+{
+    std::mt19937_64 random(11);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::int64_t> nodes;
+        for (int k = 0; k < 10; ++k) nodes.push_back(1 + static_cast<std::int64_t>(random() % (wholeDisk - 1)));
+        state.ResumeTiming();
+        FileTree tree = bigTree().clone();
+        tree.remove(nodes);
+        benchmark::DoNotOptimize(tree.allocated(0));
+        state.PauseTiming();
+        { FileTree gone = std::move(tree); }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CloneThenRemove10)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_IndexOfPathDepth8(benchmark::State& state)
 {

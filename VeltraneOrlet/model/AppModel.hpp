@@ -237,8 +237,14 @@ private:
     void afterLargeOld(const OrletCore::LargeOldQuery& computed);
     void afterTidy(std::optional<double> computedMinimumAge);
     // Moving to the Trash and putting back: what a finished session changes, in its order.
-    void finishTrash(OrletCore::DeletionReport report);
-    void applyMoves(const OrletCore::DeletionReport& report);
+    // A tree without what a session moved, made off the main thread from the tree as it stood
+    // when the session started; used only while that is still the model's tree.
+    struct EditedTree {
+        std::weak_ptr<const OrletCore::FileTree> base;
+        std::shared_ptr<const OrletCore::FileTree> edited;
+    };
+    void finishTrash(OrletCore::DeletionReport report, EditedTree prepared);
+    void applyMoves(const OrletCore::DeletionReport& report, EditedTree prepared);
     void pruneDuplicates(const OrletCore::DeletionReport& report);
     void afterPutBack();
 

@@ -41,6 +41,21 @@ std::string sessionMessage(const std::vector<OrletCore::PutBackResult>& results)
     return message;
 }
 
+// A copy of the tree without the nodes of what moved (paths the tree does not hold are passed
+// over); the folders' totals are recomputed. A whole disk's tree takes a while to copy.
+std::shared_ptr<const OrletCore::FileTree> withoutMoved(const OrletCore::FileTree& tree,
+                                                        const OrletCore::DeletionReport& report)
+{
+    std::vector<std::int64_t> found;
+    found.reserve(report.moved.size());
+    for (const OrletCore::DeletionReport::Moved& moved : report.moved)
+        if (const auto index = tree.indexOfPath(moved.path, OrletCore::PathCanonicalizer::shared()))
+            found.push_back(*index);
+    auto edited = std::make_shared<OrletCore::FileTree>(tree.clone());
+    edited->remove(found);
+    return edited;
+}
+
 } // namespace
 
 // Drops blocked items and publishes the rest as a confirmation request with an identity of its
@@ -80,16 +95,22 @@ void AppModel::confirmTrash()
             });
         },
         [handle] { return handle->isCancelled(); },
-        [hop = hop()](OrletCore::DeletionReport report) {
-            hop([report = std::move(report)](AppModel& model) mutable { model.finishTrash(std::move(report)); });
+        [hop = hop(), base = std::weak_ptr<const OrletCore::FileTree>(tree())](OrletCore::DeletionReport report) {
+            // On the session's thread, so the main thread does not wait for the copy. The tree is
+            // not kept alive for it: one that a new scan dropped meanwhile is freed.
+            EditedTree prepared{base, nullptr};
+            if (const auto tree = base.lock(); tree && !report.moved.empty()) prepared.edited = withoutMoved(*tree, report);
+            hop([report = std::move(report), prepared = std::move(prepared)](AppModel& model) mutable {
+                model.finishTrash(std::move(report), std::move(prepared));
+            });
         });
 }
 
 // Brings every piece of state the session changed up to date, in this order, then shows the
 // report and reads the journal and the volume again.
-void AppModel::finishTrash(OrletCore::DeletionReport report)
+void AppModel::finishTrash(OrletCore::DeletionReport report, EditedTree prepared)
 {
-    applyMoves(report);
+    applyMoves(report, std::move(prepared));
     pruneDuplicates(report);
     if (uninstallPlan()) {
         const OrletCore::InstalledApp app = uninstallPlan()->app;
@@ -105,19 +126,15 @@ void AppModel::finishTrash(OrletCore::DeletionReport report)
     refreshVolume();
 }
 
-// Detaches what moved from a new copy of the tree, which then replaces the old one: work that
-// holds the old tree keeps it unchanged.
-void AppModel::applyMoves(const OrletCore::DeletionReport& report)
+// Replaces the tree with a copy without what moved: work that holds the old tree keeps it
+// unchanged. The copy made on the session's thread serves when the tree is still the one it was
+// made from; otherwise (a scan finished meanwhile) the copy is made here.
+void AppModel::applyMoves(const OrletCore::DeletionReport& report, EditedTree prepared)
 {
     if (!tree() || report.moved.empty()) return;
 
-    std::vector<std::int64_t> found;
-    found.reserve(report.moved.size());
-    for (const OrletCore::DeletionReport::Moved& moved : report.moved)
-        if (const auto index = tree()->indexOfPath(moved.path, OrletCore::PathCanonicalizer::shared()))
-            found.push_back(*index); // a path the tree does not hold is passed over
-    auto edited = std::make_shared<OrletCore::FileTree>(tree()->clone());
-    edited->remove(found);
+    std::shared_ptr<const OrletCore::FileTree> edited = prepared.base.lock() == tree() ? std::move(prepared.edited) : nullptr;
+    if (!edited) edited = withoutMoved(*tree(), report);
 
     const std::string dataVolume = environment_.core.dataVolumePath();
     if (scanRoot() == dataVolume)

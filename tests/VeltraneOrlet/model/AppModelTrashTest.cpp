@@ -357,6 +357,29 @@ TEST_F(TrashSessions, OneSessionAtATimeAndStopAfterThisItem)
     EXPECT_FALSE(model->lastReport()->cancelled);
 }
 
+TEST_F(TrashSessions, ATreeScannedDuringTheSessionLosesWhatMovedToo)
+{
+    makeModel();
+    scan();
+    trash->hold();
+    model->requestTrash({item("a.bin")});
+    model->confirmTrash();
+    ASSERT_TRUE(trash->gate.waitForCalls(1));
+    const auto before = model->tree();
+    fake.home.writeFile("Scan/new.bin", "new");
+    scan(); // sees a.bin still in place, and new.bin
+    ASSERT_NE(model->tree(), before);
+    ASSERT_TRUE(node("a.bin"));
+    const std::int64_t version = model->treeVersion();
+
+    trash->gate.releaseAll();
+    ASSERT_TRUE(waitUntil([&] { return model->lastReport().has_value(); }));
+    ASSERT_EQ(model->lastReport()->moved.size(), 1u);
+    EXPECT_FALSE(node("a.bin"));
+    EXPECT_TRUE(node("new.bin")) << "the newer tree was edited, not the one the session started with";
+    EXPECT_EQ(model->treeVersion(), version + 1);
+}
+
 TEST_F(TrashSessions, ASessionThatMovedNothingLeavesTheTreeButRefreshesTheRest)
 {
     makeModel();
