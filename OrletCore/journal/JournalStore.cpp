@@ -91,13 +91,22 @@ std::vector<JournalEntry> JournalStore::entriesSince(std::chrono::system_clock::
 std::vector<JournalEntry> JournalStore::restorable() const
 {
     std::vector<JournalEntry> all = entries();
-    std::unordered_set<std::string> restored;
-    for (const JournalEntry& entry : all)
-        if (entry.result == JournalEntry::Result::restored && entry.refersTo) restored.insert(*entry.refersTo);
+    const std::unordered_set<std::string> ids = restorableIDs(all);
     std::erase_if(all, [&](const JournalEntry& entry) {
-        return entry.result != JournalEntry::Result::trashed || restored.contains(entry.id);
+        return entry.result != JournalEntry::Result::trashed || !ids.contains(entry.id);
     });
     return all;
+}
+
+std::unordered_set<std::string> JournalStore::restorableIDs(std::span<const JournalEntry> entries)
+{
+    std::unordered_set<std::string> restored;
+    for (const JournalEntry& entry : entries)
+        if (entry.result == JournalEntry::Result::restored && entry.refersTo) restored.insert(*entry.refersTo);
+    std::unordered_set<std::string> ids;
+    for (const JournalEntry& entry : entries)
+        if (entry.result == JournalEntry::Result::trashed && !restored.contains(entry.id)) ids.insert(entry.id);
+    return ids;
 }
 
 } // namespace OrletCore

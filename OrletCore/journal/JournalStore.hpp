@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 namespace OrletCore {
@@ -64,6 +66,8 @@ public:
 
     // The "trashed" entries that no "restored" entry refers to, in file order.
     std::vector<JournalEntry> restorable() const;
+    // The ids of the "trashed" entries among `entries` that no "restored" entry refers to.
+    static std::unordered_set<std::string> restorableIDs(std::span<const JournalEntry> entries);
 
     // The text of one journal line, without its line feed: compact JSON, keys sorted, "/" plain.
     static std::optional<std::string> encodeLine(const JournalEntry& entry);

@@ -173,12 +173,13 @@ void AppModel::cancelDeletion()
     if (deletionCancellation_.get()) deletionCancellation_.get()->cancel();
 }
 
-// The journal entries that can still be put back; the journal is read on every call.
+// The journal entries that can still be put back, from the entries as last read: the journal is
+// read again after every session and put back, and only this program writes it, so the main
+// thread need not read the whole file each time a view draws.
 std::set<std::string> AppModel::restorableIDs() const
 {
-    std::set<std::string> ids;
-    for (const OrletCore::JournalEntry& entry : journal_->restorable()) ids.insert(entry.id);
-    return ids;
+    const std::unordered_set<std::string> ids = OrletCore::JournalStore::restorableIDs(journalEntries());
+    return {ids.begin(), ids.end()};
 }
 
 // Puts back one journaled item; an id that is not restorable changes nothing.
