@@ -3,7 +3,7 @@
 
 #include "VeltraneOrlet/model/Exporter.hpp"
 
-#include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
+#include "tests/VeltraneOrlet/support/FakeDesktop.hpp"
 
 #include "OrletCore/deletion/ReportRenderer.hpp"
 #include "tests/support/TempDir.hpp"
@@ -23,27 +23,26 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using Format = Exporter::Format;
 
-// A desktop whose chooser records the suggested names and answers `answer` (or cancels), and
-// whose alerts are recorded.
-struct SaveDesktop {
+// The recording desktop, whose save chooser answers the paths the test queues (none left: the
+// user cancelled), and a clock the test sets.
+struct Saves {
     OrletTest::TempDir folder;
-    std::vector<std::string> suggested;
-    std::vector<std::string> alerts;
-    std::optional<std::string> answer;
+    VeltraneOrletTest::FakeDesktop desktop;
     system_clock::time_point now;
     AppEnvironment environment;
 
-    SaveDesktop()
+    Saves()
     {
-        environment.desktop.chooseSavePath = [this](const std::string& name) {
-            suggested.push_back(name);
-            return answer;
-        };
-        environment.desktop.alert = [this](const std::string& title, const std::string& message) {
-            alerts.push_back(title + " / " + message);
-        };
+        environment.desktop = desktop.make();
         environment.now = [this] { return now; };
     }
+
+    void answer(const std::string& path, int times = 1)
+    {
+        for (int i = 0; i < times; ++i) desktop.log->savePaths.push_back(path);
+    }
+    std::vector<std::string> suggested() const { return desktop.log->of("chooseSavePath"); }
+    std::vector<std::string> alerts() const { return desktop.log->of("alert"); }
 };
 
 OrletCore::DeletionReport report(system_clock::time_point finished)
@@ -68,68 +67,69 @@ std::vector<OrletCore::JournalEntry> entries()
 
 TEST(Exporter, NamesCarryTheUtcDayAndTheFormatsExtension)
 {
-    SaveDesktop desktop; // cancels every time: nothing is written
+    Saves saves; // cancels every time: nothing is written
     // 23:30 in New York on the 17th is already the 18th at Greenwich.
     const auto lateEvening = sys_days{2026y / December / 18} + 4h + 30min;
-    Exporter::exportReport(desktop.environment, report(lateEvening), Format::markdown);
-    Exporter::exportReport(desktop.environment, report(lateEvening), Format::json);
+    Exporter::exportReport(saves.environment, report(lateEvening), Format::markdown);
+    Exporter::exportReport(saves.environment, report(lateEvening), Format::json);
     const system_clock::time_point day = sys_days{2026y / December / 18};
     for (const system_clock::time_point moment : {day + 1s, day + 23h + 59min}) {
-        desktop.now = moment;
-        Exporter::exportJournal(desktop.environment, entries(), Format::json);
+        saves.now = moment;
+        Exporter::exportJournal(saves.environment, entries(), Format::json);
     }
-    desktop.now = sys_days{2027y / January / 1};
-    Exporter::exportJournal(desktop.environment, {}, Format::markdown);
+    saves.now = sys_days{2027y / January / 1};
+    Exporter::exportJournal(saves.environment, {}, Format::markdown);
 
-    EXPECT_THAT(desktop.suggested,
+    EXPECT_THAT(saves.suggested(),
                 ElementsAre("orlet-report-2026-12-18.md", "orlet-report-2026-12-18.json", "orlet-journal-2026-12-18.json",
                             "orlet-journal-2026-12-18.json", "orlet-journal-2027-01-01.md"));
-    EXPECT_THAT(desktop.alerts, IsEmpty()) << "cancelling shows nothing";
-    EXPECT_TRUE(fs::is_empty(desktop.folder.path()));
+    EXPECT_THAT(saves.alerts(), IsEmpty()) << "cancelling shows nothing";
+    EXPECT_TRUE(fs::is_empty(saves.folder.path()));
 }
 
 TEST(Exporter, WritesWhatTheRendererMakesReplacingAnEarlierFileWhole)
 {
-    SaveDesktop desktop;
+    Saves saves;
     const auto finished = sys_days{2026y / December / 18} + 9h;
-    const std::string path = desktop.folder / "report.md";
-    desktop.folder.writeFile("report.md", std::string(100'000, 'o')); // longer than the export
-    desktop.answer = path;
+    const std::string path = saves.folder / "report.md";
+    saves.folder.writeFile("report.md", std::string(100'000, 'o')); // longer than the export
+    saves.answer(path, 5);
 
-    Exporter::exportReport(desktop.environment, report(finished), Format::markdown);
+    Exporter::exportReport(saves.environment, report(finished), Format::markdown);
     EXPECT_EQ(OrletTest::readFile(path), OrletCore::ReportRenderer::markdown(report(finished)));
-    Exporter::exportReport(desktop.environment, report(finished), Format::json);
+    Exporter::exportReport(saves.environment, report(finished), Format::json);
     EXPECT_EQ(OrletTest::readFile(path), OrletCore::ReportRenderer::json(report(finished)).value());
-    Exporter::exportJournal(desktop.environment, entries(), Format::markdown);
+    Exporter::exportJournal(saves.environment, entries(), Format::markdown);
     EXPECT_EQ(OrletTest::readFile(path), OrletCore::ReportRenderer::markdown(entries()));
     EXPECT_THAT(OrletTest::readFile(path), HasSubstr("Holiday.mov"));
-    Exporter::exportJournal(desktop.environment, entries(), Format::json);
+    Exporter::exportJournal(saves.environment, entries(), Format::json);
     EXPECT_EQ(OrletTest::readFile(path), OrletCore::ReportRenderer::json(entries()).value());
-    Exporter::exportJournal(desktop.environment, {}, Format::markdown);
+    Exporter::exportJournal(saves.environment, {}, Format::markdown);
     EXPECT_EQ(OrletTest::readFile(path), OrletCore::ReportRenderer::markdown(std::vector<OrletCore::JournalEntry>{}))
         << "an empty journal still exports";
-    EXPECT_THAT(desktop.alerts, IsEmpty());
-    EXPECT_EQ(std::distance(fs::directory_iterator(desktop.folder.path()), fs::directory_iterator()), 1)
+    EXPECT_THAT(saves.alerts(), IsEmpty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(saves.folder.path()), fs::directory_iterator()), 1)
         << "nothing left aside";
 }
 
 TEST(Exporter, AFailedWriteIsShownWithItsReason)
 {
-    SaveDesktop desktop;
+    Saves saves;
     const auto finished = sys_days{2026y / December / 18} + 9h;
-    desktop.answer = desktop.folder / "missing/report.md";
-    Exporter::exportReport(desktop.environment, report(finished), Format::markdown);
-    desktop.answer = desktop.folder.makeFolder("taken.json"); // a folder where the file would go
-    Exporter::exportJournal(desktop.environment, entries(), Format::json);
+    saves.answer(saves.folder / "missing/report.md");
+    Exporter::exportReport(saves.environment, report(finished), Format::markdown);
+    saves.answer(saves.folder.makeFolder("taken.json")); // a folder where the file would go
+    Exporter::exportJournal(saves.environment, entries(), Format::json);
 
-    ASSERT_EQ(desktop.alerts.size(), 2u);
-    EXPECT_THAT(desktop.alerts[0], ::testing::StartsWith("Export Failed / Could not save " + desktop.folder.path() +
+    const std::vector<std::string> alerts = saves.alerts();
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_THAT(alerts[0], ::testing::StartsWith("Export Failed / Could not save " + saves.folder.path() +
                                                          "/missing/report.md: "));
-    EXPECT_THAT(desktop.alerts[1], ::testing::StartsWith("Export Failed / Could not save " + desktop.folder.path() +
+    EXPECT_THAT(alerts[1], ::testing::StartsWith("Export Failed / Could not save " + saves.folder.path() +
                                                          "/taken.json: "));
-    for (const std::string& alert : desktop.alerts) EXPECT_GT(alert.size(), alert.find(": ") + 2) << "with a reason";
-    EXPECT_FALSE(fs::exists(desktop.folder / "missing"));
-    EXPECT_TRUE(fs::is_directory(desktop.folder / "taken.json"));
+    for (const std::string& alert : alerts) EXPECT_GT(alert.size(), alert.find(": ") + 2) << "with a reason";
+    EXPECT_FALSE(fs::exists(saves.folder / "missing"));
+    EXPECT_TRUE(fs::is_directory(saves.folder / "taken.json"));
 }
 
 } // namespace
