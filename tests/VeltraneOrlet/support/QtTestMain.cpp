@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #endif
 #include <QLocale>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -29,5 +30,9 @@ int main(int argc, char** argv)
 #else
     QCoreApplication application(argc, argv);
 #endif
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // A layout still running on the pool posts its result to the application object: it must
+    // finish while that object exists.
+    QThreadPool::globalInstance()->waitForDone();
+    return result;
 }
