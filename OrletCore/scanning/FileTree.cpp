@@ -86,7 +86,7 @@ FileTree FileTree::fromColumns(std::string rootPath, std::optional<std::string> 
             candidates.push_back({static_cast<std::int64_t>(i), tree.inodes_[i]});
     for (const std::uint32_t i : columns.protectedNames)
         ORLET_CHECK(i >= 1 && i < n, "a protected name outside the tree, or the root's");
-    tree.finalize(candidates, columns.protectedNames);
+    tree.finalize(std::move(candidates), columns.protectedNames);
     return tree;
 }
 
@@ -320,23 +320,39 @@ bool FileTree::isAttached(std::int64_t i) const
     return true;
 }
 
-void FileTree::finalize(std::span<const HardLinkCandidate> hardLinkCandidates,
+void FileTree::finalize(std::vector<HardLinkCandidate> hardLinkCandidates,
                         std::span<const std::uint32_t> protectedNames)
 {
-    // Group by inode, members in candidate order.
-    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> groups;
-    for (const HardLinkCandidate& c : hardLinkCandidates) {
-        checkIndex(c.index, "hard-link candidate outside the tree");
-        groups[c.inode].push_back(static_cast<std::uint32_t>(c.index));
-    }
+    // Group by inode, members in candidate order: the candidates come in index order, so sorting
+    // them by inode and index leaves each group as one run.
+    for (const HardLinkCandidate& c : hardLinkCandidates) checkIndex(c.index, "hard-link candidate outside the tree");
+    std::sort(hardLinkCandidates.begin(), hardLinkCandidates.end(), [](const HardLinkCandidate& a, const HardLinkCandidate& b) {
+        return a.inode != b.inode ? a.inode < b.inode : a.index < b.index;
+    });
+    const auto runEnd = [&](std::size_t from) {
+        std::size_t end = from + 1;
+        while (end < hardLinkCandidates.size() && hardLinkCandidates[end].inode == hardLinkCandidates[from].inode) ++end;
+        return end;
+    };
+    std::size_t groups = 0;
+    for (std::size_t from = 0, end; from < hardLinkCandidates.size(); from = end)
+        if ((end = runEnd(from)) - from >= 2) ++groups;
     hardLinkSizes_.clear();
     hardLinkMembers_.clear();
-    for (auto& [inode, members] : groups) {
-        if (members.size() < 2) continue;
+    hardLinkSizes_.reserve(groups);
+    hardLinkMembers_.reserve(groups);
+    for (std::size_t from = 0, end; from < hardLinkCandidates.size(); from = end) {
+        if ((end = runEnd(from)) - from < 2) continue;
+        std::vector<std::uint32_t> members;
+        members.reserve(end - from);
         std::uint64_t size = 0;
-        for (const std::uint32_t m : members) size = std::max(size, allocatedBytes_[m]);
-        hardLinkSizes_[inode] = size;
-        hardLinkMembers_[inode] = std::move(members);
+        for (std::size_t k = from; k < end; ++k) {
+            const auto m = static_cast<std::uint32_t>(hardLinkCandidates[k].index);
+            members.push_back(m);
+            size = std::max(size, allocatedBytes_[m]);
+        }
+        hardLinkSizes_.emplace(hardLinkCandidates[from].inode, size);
+        hardLinkMembers_.emplace(hardLinkCandidates[from].inode, std::move(members));
     }
     // No node belongs to two groups, so each group's owner is chosen on its own, many at a time.
     std::vector<const std::vector<std::uint32_t>*> linked;

@@ -209,7 +209,7 @@ private:
     std::string joinedPath(std::int64_t i, bool decodeNames) const;
 
     // Run once by the producer when every column is filled.
-    void finalize(std::span<const HardLinkCandidate> hardLinkCandidates, std::span<const std::uint32_t> protectedNames);
+    void finalize(std::vector<HardLinkCandidate> hardLinkCandidates, std::span<const std::uint32_t> protectedNames);
     void assignHardLinkOwner(std::span<const std::uint32_t> members);
     // The nodes from below the root down to `i`.
     void ancestry(std::uint32_t i, std::vector<std::uint32_t>& chain) const;
