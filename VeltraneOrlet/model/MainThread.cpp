@@ -6,14 +6,28 @@
 
 #include <climits>
 #include <cmath>
+#include <mutex>
 
 namespace VeltraneOrlet::MainThread {
+namespace {
+
+std::mutex gate; // held while a job is handed over, so `close` waits for one being posted
+bool closed = false;
+
+} // namespace
 
 void post(std::function<void()> job)
 {
+    const std::lock_guard lock(gate);
     QCoreApplication* application = QCoreApplication::instance();
-    if (application == nullptr) return;
+    if (closed || application == nullptr) return;
     QMetaObject::invokeMethod(application, std::move(job), Qt::QueuedConnection);
+}
+
+void close()
+{
+    const std::lock_guard lock(gate);
+    closed = true;
 }
 
 int clampedMilliseconds(double seconds)

@@ -11,6 +11,10 @@ namespace VeltraneOrlet::MainThread {
 // object, which outlives every model; it is dropped when the event loop has ended.
 void post(std::function<void()> job);
 
+// Drops every job posted from now on. Called before the application object goes, so a worker that
+// finishes while it is being destroyed posts to nothing.
+void close();
+
 // Runs `job` on the main thread after `seconds` on the monotonic clock (at once for 0, below 0 or
 // no number); the wait ends with `context`, which must live on the main thread.
 void after(double seconds, QObject* context, std::function<void()> job);

@@ -9,6 +9,8 @@
 #else
 #include <QCoreApplication>
 #endif
+#include "VeltraneOrlet/model/MainThread.hpp"
+
 #include <QLocale>
 #include <QThreadPool>
 
@@ -34,5 +36,7 @@ int main(int argc, char** argv)
     // A layout still running on the pool posts its result to the application object: it must
     // finish while that object exists.
     QThreadPool::globalInstance()->waitForDone();
+    // Workers of models that are gone may still end later: what they post goes nowhere.
+    VeltraneOrlet::MainThread::close();
     return result;
 }
