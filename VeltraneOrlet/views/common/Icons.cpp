@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QIconEngine>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QStyle>
 #include <QSvgRenderer>
 
@@ -120,9 +121,14 @@ QPixmap pixmap(const QString& name, int pixels, const QColor& tint, qreal ratio)
 {
     QSvgRenderer* svg = renderer(name);
     if (svg == nullptr || pixels <= 0) return {};
+    // Drawn once per symbol, size, tint and ratio: list delegates ask for the same one every row.
+    const QString key = QStringLiteral("orlet-icon-%1-%2-%3-%4").arg(name).arg(pixels).arg(tint.rgba()).arg(ratio);
+    QPixmap drawn;
+    if (QPixmapCache::find(key, &drawn)) return drawn;
     const int device = std::max(1, qRound(pixels * ratio));
-    QPixmap drawn = QPixmap::fromImage(tinted(*svg, QSize(device, device), tint));
+    drawn = QPixmap::fromImage(tinted(*svg, QSize(device, device), tint));
     drawn.setDevicePixelRatio(ratio);
+    QPixmapCache::insert(key, drawn);
     return drawn;
 }
 

@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QTextLayout>
 #include <QToolTip>
 
@@ -311,14 +310,7 @@ void Delegate::paintReveal(QPainter* painter, const QStyleOptionViewItem& option
     const QRect area = revealRect(cell).adjusted(2, 2, -2, -2);
     const qreal ratio = option.widget ? option.widget->devicePixelRatioF() : 1;
     const QColor tint = Theme::toneColor(hovered ? Tone::primary : Tone::accent);
-    // Drawn once per colour and size, not once per row: every row shows the same glass.
-    const QString key = QStringLiteral("cleanup-reveal-%1-%2-%3").arg(tint.rgba()).arg(area.width()).arg(ratio);
-    QPixmap glass;
-    if (!QPixmapCache::find(key, &glass)) {
-        glass = Icons::pixmap(QStringLiteral("magnifyingglass"), area.width(), tint, ratio);
-        QPixmapCache::insert(key, glass);
-    }
-    painter->drawPixmap(area, glass);
+    painter->drawPixmap(area, Icons::pixmap(QStringLiteral("magnifyingglass"), area.width(), tint, ratio));
 }
 
 int Delegate::textWidth(const QFont& font, const QString& text)
