@@ -8,6 +8,8 @@
 #include "OrletCore/platform/FileDescriptor.hpp"
 #include "OrletCore/platform/FileStatus.hpp"
 #include "OrletCore/platform/HomeFolder.hpp"
+#include "OrletCore/platform/NamedThread.hpp"
+#include "OrletCore/platform/Parallel.hpp"
 #include "OrletCore/platform/ProcessMemory.hpp"
 #include "OrletCore/scanning/Coverage.hpp"
 #include "OrletCore/scanning/FileTree.hpp"
@@ -82,20 +84,32 @@ Request parse(const std::vector<std::string>& arguments)
 
 std::vector<bool> topLevelEntriesSharingHardLinks(const FileTree& tree)
 {
-    std::vector<bool> marked(static_cast<std::size_t>(tree.count()), false);
-    // Only the tree's hard-link groups can hold such entries, so only their members are visited.
-    std::vector<std::int64_t> tops;
-    for (const auto& [inode, members] : tree.hardLinkMembers()) {
-        tops.clear();
-        for (const std::uint32_t member : members) {
-            if (!tree.isAttached(member)) continue;
-            std::int64_t top = member;
-            for (auto up = tree.parent(top); up && *up != 0; up = tree.parent(top)) top = *up;
-            if (std::find(tops.begin(), tops.end(), top) == tops.end()) tops.push_back(top);
+    const std::vector<std::uint32_t>& parents = tree.parentIndex();
+    // Only the tree's hard-link groups can hold such entries, so only their members are visited,
+    // each climbing once to the entry below the root that holds it, or to where it was detached;
+    // blocks of groups climb side by side.
+    std::vector<const std::vector<std::uint32_t>*> groups;
+    groups.reserve(tree.hardLinkMembers().size());
+    for (const auto& [inode, members] : tree.hardLinkMembers()) groups.push_back(&members);
+    constexpr std::size_t groupsPerBlock = 512;
+    std::vector<std::vector<std::uint32_t>> shared((groups.size() + groupsPerBlock - 1) / groupsPerBlock);
+    const std::size_t threads = shared.size() < 4 ? 1 : platform::processorCount();
+    platform::forEachIndexInParallel("orlet.hard-links", shared.size(), threads, 1, [&](std::size_t b) {
+        std::vector<std::uint32_t> tops;
+        for (std::size_t g = b * groupsPerBlock; g < std::min(groups.size(), (b + 1) * groupsPerBlock); ++g) {
+            tops.clear();
+            for (const std::uint32_t member : *groups[g]) {
+                std::uint32_t top = member;
+                while (parents[top] != 0 && parents[top] != FileTree::noParent) top = parents[top];
+                if (parents[top] == FileTree::noParent) continue;
+                if (std::find(tops.begin(), tops.end(), top) == tops.end()) tops.push_back(top);
+            }
+            if (tops.size() >= 2) shared[b].insert(shared[b].end(), tops.begin(), tops.end());
         }
-        if (tops.size() >= 2)
-            for (const std::int64_t top : tops) marked[static_cast<std::size_t>(top)] = true;
-    }
+    });
+    std::vector<bool> marked(static_cast<std::size_t>(tree.count()), false);
+    for (const auto& tops : shared)
+        for (const std::uint32_t top : tops) marked[top] = true;
     return marked;
 }
 

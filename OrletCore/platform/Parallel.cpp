@@ -34,4 +34,68 @@ void forEachIndexInParallel(const std::string& threadName, std::size_t count, st
     for (auto& helper : helpers) helper.join();
 }
 
+ParallelTeam::ParallelTeam(const std::string& threadName, std::size_t threads)
+{
+    helpers_.reserve(threads > 1 ? threads - 1 : 0);
+    for (std::size_t t = 1; t < threads; ++t) helpers_.emplace_back(threadName, NamedThread::defaultStack, [this] { help(); });
+}
+
+ParallelTeam::~ParallelTeam()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    started_.notify_all();
+    for (auto& helper : helpers_) helper.join();
+}
+
+void ParallelTeam::forEachIndex(std::size_t count, std::size_t chunk, const std::function<void(std::size_t)>& body)
+{
+    chunk = std::max<std::size_t>(chunk, 1);
+    if (helpers_.empty() || count <= chunk) {
+        for (std::size_t i = 0; i < count; ++i) body(i);
+        return;
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        body_ = &body;
+        count_ = count;
+        chunk_ = chunk;
+        next_.store(0, std::memory_order_relaxed);
+        busy_ = helpers_.size();
+        ++generation_;
+    }
+    started_.notify_all();
+    work();
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [&] { return busy_ == 0; });
+    body_ = nullptr;
+}
+
+void ParallelTeam::work()
+{
+    for (;;) {
+        const std::size_t start = next_.fetch_add(chunk_, std::memory_order_relaxed);
+        if (start >= count_) return;
+        const std::size_t end = std::min(count_, start + chunk_);
+        for (std::size_t i = start; i < end; ++i) (*body_)(i);
+    }
+}
+
+void ParallelTeam::help()
+{
+    std::uint64_t seen = 0;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        started_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+        if (stopping_) return;
+        seen = generation_;
+        lock.unlock();
+        work();
+        lock.lock();
+        if (--busy_ == 0) finished_.notify_one();
+    }
+}
+
 } // namespace OrletCore::platform

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "OrletCore/platform/NamedThread.hpp"
+
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace OrletCore::platform {
 
@@ -12,5 +18,36 @@ namespace OrletCore::platform {
 // does not depend on the spread. With one thread, or work for only one chunk, it runs inline.
 void forEachIndexInParallel(const std::string& threadName, std::size_t count, std::size_t threads, std::size_t chunk,
                             const std::function<void(std::size_t)>& body);
+
+// Threads kept for a series of such loops, so that each loop neither starts nor ends threads: a
+// thread's start and end cost more than a short loop, and every end makes the kernel flush the
+// other threads' address caches.
+class ParallelTeam {
+public:
+    // `threads` counts the calling thread; with one there are no helpers and loops run inline.
+    ParallelTeam(const std::string& threadName, std::size_t threads);
+    ParallelTeam(const ParallelTeam&) = delete;
+    ParallelTeam& operator=(const ParallelTeam&) = delete;
+    ~ParallelTeam();
+
+    std::size_t size() const { return helpers_.size() + 1; }
+    // As forEachIndexInParallel, on the team's threads and the calling one; one loop at a time.
+    void forEachIndex(std::size_t count, std::size_t chunk, const std::function<void(std::size_t)>& body);
+
+private:
+    void help();
+    void work();
+
+    std::mutex mutex_;
+    std::condition_variable started_, finished_;
+    std::vector<NamedThread> helpers_;
+    std::uint64_t generation_ = 0; // one per loop
+    std::size_t busy_ = 0;         // helpers still in the current loop
+    bool stopping_ = false;
+    const std::function<void(std::size_t)>* body_ = nullptr;
+    std::size_t count_ = 0;
+    std::size_t chunk_ = 1;
+    std::atomic<std::size_t> next_{0};
+};
 
 } // namespace OrletCore::platform

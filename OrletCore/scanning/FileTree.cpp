@@ -4,10 +4,12 @@
 #include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/NamedThread.hpp"
 #include "OrletCore/platform/Parallel.hpp"
+#include "OrletCore/scanning/FreshColumn.hpp"
 #include "OrletCore/support/Check.hpp"
 #include "OrletCore/support/Text.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <utility>
 
@@ -15,8 +17,10 @@ namespace OrletCore {
 namespace {
 
 constexpr std::int64_t nanosPerMinute = 60'000'000'000;
-// Below this many hard-link groups, choosing their owners on one thread is quicker than starting threads.
-constexpr std::size_t parallelOwnerGroups = 2048;
+// Below this many nodes, finishing a tree on one thread is quicker than starting threads.
+constexpr std::size_t parallelNodes = 1 << 18;
+// Nodes a thread takes at a time in a pass over every node.
+constexpr std::size_t nodesPerSlice = 1 << 16;
 
 std::int64_t floorDivide(std::int64_t value, std::int64_t divisor)
 {
@@ -80,13 +84,9 @@ FileTree FileTree::fromColumns(std::string rootPath, std::optional<std::string> 
     tree.datalessCount_ = counts.dataless;
     tree.otherVolumeCount_ = counts.otherVolume;
 
-    std::vector<HardLinkCandidate> candidates;
-    for (std::size_t i = 1; i < n; ++i)
-        if (tree.linkCounts_[i] >= 2 && !NodeFlags(tree.nodeFlags_[i]).contains(NodeFlags::folder))
-            candidates.push_back({static_cast<std::int64_t>(i), tree.inodes_[i]});
     for (const std::uint32_t i : columns.protectedNames)
         ORLET_CHECK(i >= 1 && i < n, "a protected name outside the tree, or the root's");
-    tree.finalize(std::move(candidates), columns.protectedNames);
+    tree.finalize(columns.protectedNames);
     return tree;
 }
 
@@ -320,49 +320,64 @@ bool FileTree::isAttached(std::int64_t i) const
     return true;
 }
 
-void FileTree::finalize(std::vector<HardLinkCandidate> hardLinkCandidates,
-                        std::span<const std::uint32_t> protectedNames)
+void FileTree::finalize(std::span<const std::uint32_t> protectedNames)
 {
-    // Group by inode, members in candidate order: the candidates come in index order, so sorting
-    // them by inode and index leaves each group as one run.
-    for (const HardLinkCandidate& c : hardLinkCandidates) checkIndex(c.index, "hard-link candidate outside the tree");
-    std::sort(hardLinkCandidates.begin(), hardLinkCandidates.end(), [](const HardLinkCandidate& a, const HardLinkCandidate& b) {
+    const std::size_t n = parentIndex_.size();
+    platform::ParallelTeam team("orlet.tree", n < parallelNodes ? 1 : platform::processorCount());
+    groupHardLinks(team);
+    protectedContainers_ = markProtectedContainers(protectedNames);
+    recomputeTotals(team);
+}
+
+void FileTree::groupHardLinks(platform::ParallelTeam& team)
+{
+    // The files below the root with two or more links, found a slice of nodes at a time and kept
+    // in index order.
+    const std::size_t n = parentIndex_.size();
+    const std::size_t slices = (n + nodesPerSlice - 1) / nodesPerSlice;
+    std::vector<std::vector<HardLinkCandidate>> found(slices);
+    team.forEachIndex(slices, 1, [&](std::size_t k) {
+        for (std::size_t i = std::max<std::size_t>(k * nodesPerSlice, 1); i < std::min(n, (k + 1) * nodesPerSlice); ++i)
+            if (linkCounts_[i] >= 2 && !NodeFlags(nodeFlags_[i]).contains(NodeFlags::folder))
+                found[k].push_back({static_cast<std::uint32_t>(i), inodes_[i]});
+    });
+    std::vector<HardLinkCandidate> candidates;
+    for (const auto& slice : found) candidates.insert(candidates.end(), slice.begin(), slice.end());
+    found = {};
+
+    // Group by inode, members in index order: sorting by inode and index leaves each group as one run.
+    std::sort(candidates.begin(), candidates.end(), [](const HardLinkCandidate& a, const HardLinkCandidate& b) {
         return a.inode != b.inode ? a.inode < b.inode : a.index < b.index;
     });
     const auto runEnd = [&](std::size_t from) {
         std::size_t end = from + 1;
-        while (end < hardLinkCandidates.size() && hardLinkCandidates[end].inode == hardLinkCandidates[from].inode) ++end;
+        while (end < candidates.size() && candidates[end].inode == candidates[from].inode) ++end;
         return end;
     };
     std::size_t groups = 0;
-    for (std::size_t from = 0, end; from < hardLinkCandidates.size(); from = end)
+    for (std::size_t from = 0, end; from < candidates.size(); from = end)
         if ((end = runEnd(from)) - from >= 2) ++groups;
     hardLinkSizes_.clear();
     hardLinkMembers_.clear();
     hardLinkSizes_.reserve(groups);
     hardLinkMembers_.reserve(groups);
-    for (std::size_t from = 0, end; from < hardLinkCandidates.size(); from = end) {
+    for (std::size_t from = 0, end; from < candidates.size(); from = end) {
         if ((end = runEnd(from)) - from < 2) continue;
         std::vector<std::uint32_t> members;
         members.reserve(end - from);
         std::uint64_t size = 0;
         for (std::size_t k = from; k < end; ++k) {
-            const auto m = static_cast<std::uint32_t>(hardLinkCandidates[k].index);
-            members.push_back(m);
-            size = std::max(size, allocatedBytes_[m]);
+            members.push_back(candidates[k].index);
+            size = std::max(size, allocatedBytes_[candidates[k].index]);
         }
-        hardLinkSizes_.emplace(hardLinkCandidates[from].inode, size);
-        hardLinkMembers_.emplace(hardLinkCandidates[from].inode, std::move(members));
+        hardLinkSizes_.emplace(candidates[from].inode, size);
+        hardLinkMembers_.emplace(candidates[from].inode, std::move(members));
     }
     // No node belongs to two groups, so each group's owner is chosen on its own, many at a time.
     std::vector<const std::vector<std::uint32_t>*> linked;
     linked.reserve(hardLinkMembers_.size());
     for (const auto& [inode, members] : hardLinkMembers_) linked.push_back(&members);
-    const std::size_t threads = linked.size() < parallelOwnerGroups ? 1 : platform::processorCount();
-    platform::forEachIndexInParallel("orlet.tree-links", linked.size(), threads, 256,
-                                     [&](std::size_t k) { assignHardLinkOwner(*linked[k]); });
-    protectedContainers_ = markProtectedContainers(protectedNames);
-    recomputeTotals();
+    team.forEachIndex(linked.size(), 256, [&](std::size_t k) { assignHardLinkOwner(*linked[k]); });
 }
 
 namespace {
@@ -452,25 +467,30 @@ std::unordered_set<std::uint32_t> FileTree::markProtectedContainers(std::span<co
     return marked;
 }
 
-void FileTree::recomputeTotals()
+void FileTree::recomputeTotals(platform::ParallelTeam& team)
 {
     const std::size_t n = parentIndex_.size();
-    descendantCounts_.assign(n, 0);
-    // One pass forward clears the folders' totals and counts each parent's children; childStart[p]
-    // then holds the end of p's group.
-    childStart_.assign(n + 1, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (NodeFlags(nodeFlags_[i]).contains(NodeFlags::folder)) allocatedBytes_[i] = 0;
-        if (i > 0 && parentIndex_[i] != noParent) ++childStart_[parentIndex_[i]];
-    }
+    std::vector<std::uint32_t>().swap(descendantCounts_);
+    std::vector<std::uint32_t>().swap(childStart_);
+    std::vector<std::uint32_t>().swap(childList_);
+    growFresh(descendantCounts_, n, team);
+    // One pass forward, a slice of nodes per thread, clears the folders' totals and counts each
+    // parent's children; childStart[p] then holds the end of p's group.
+    growFresh(childStart_, n + 1, team);
+    team.forEachIndex((n + nodesPerSlice - 1) / nodesPerSlice, 1, [&](std::size_t k) {
+        for (std::size_t i = k * nodesPerSlice; i < std::min(n, (k + 1) * nodesPerSlice); ++i) {
+            if (NodeFlags(nodeFlags_[i]).contains(NodeFlags::folder)) allocatedBytes_[i] = 0;
+            if (i > 0 && parentIndex_[i] != noParent)
+                std::atomic_ref<std::uint32_t>(childStart_[parentIndex_[i]]).fetch_add(1, std::memory_order_relaxed);
+        }
+    });
     std::uint32_t running = 0;
     for (std::size_t p = 0; p < n; ++p) {
         running += childStart_[p];
         childStart_[p] = running;
     }
     childStart_[n] = running;
-    childList_.assign(running, 0);
-    childList_.shrink_to_fit();
+    growFresh(childList_, running, team);
     // One pass backward: parents precede children, so every node is complete before it is added to
     // its parent, and placing each at the end of its parent's group moved one back leaves
     // childStart[p] holding the group's start.
@@ -481,7 +501,7 @@ void FileTree::recomputeTotals()
         descendantCounts_[p] += descendantCounts_[i] + 1;
         childList_[--childStart_[p]] = static_cast<std::uint32_t>(i);
     }
-    sortChildLists();
+    sortChildLists(team);
 }
 
 void FileTree::recomputeSums()
@@ -512,10 +532,11 @@ void FileTree::pruneChildLists()
     }
     childStart_[n] = write;
     childList_.resize(write);
-    sortChildLists();
+    platform::ParallelTeam team("orlet.tree", n < parallelNodes ? 1 : platform::processorCount());
+    sortChildLists(team);
 }
 
-void FileTree::sortChildLists()
+void FileTree::sortChildLists(platform::ParallelTeam& team)
 {
     // Largest first; equal sizes keep ascending index order (the order the folder was listed in).
     // Indices are unique, so ordering by (size descending, index ascending) is the stable order,
@@ -538,8 +559,8 @@ void FileTree::sortChildLists()
     };
 
     const std::size_t n = parentIndex_.size();
-    constexpr std::size_t childrenPerBlock = 1 << 16;
-    if (childList_.size() < 4 * childrenPerBlock) {
+    constexpr std::size_t childrenPerBlock = 1 << 15;
+    if (team.size() == 1 || childList_.size() < 4 * childrenPerBlock) {
         sortGroups(0, n);
         return;
     }
@@ -547,8 +568,7 @@ void FileTree::sortChildLists()
     for (std::size_t p = 0; p < n; ++p)
         if (childStart_[p + 1] - childStart_[blockStart.back()] >= childrenPerBlock) blockStart.push_back(p + 1);
     if (blockStart.back() != n) blockStart.push_back(n);
-    platform::forEachIndexInParallel("orlet.tree-sort", blockStart.size() - 1, platform::processorCount(), 1,
-                           [&](std::size_t k) { sortGroups(blockStart[k], blockStart[k + 1]); });
+    team.forEachIndex(blockStart.size() - 1, 1, [&](std::size_t k) { sortGroups(blockStart[k], blockStart[k + 1]); });
 }
 
 void FileTree::remove(std::span<const std::int64_t> nodes)

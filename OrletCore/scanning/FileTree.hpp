@@ -19,6 +19,10 @@
 
 namespace OrletCore {
 
+namespace platform {
+class ParallelTeam;
+}
+
 // Per-node facts kept in one byte.
 class NodeFlags {
 public:
@@ -198,7 +202,7 @@ public:
 
 private:
     struct HardLinkCandidate {
-        std::int64_t index;
+        std::uint32_t index;
         std::uint64_t inode;
     };
 
@@ -209,7 +213,9 @@ private:
     std::string joinedPath(std::int64_t i, bool decodeNames) const;
 
     // Run once by the producer when every column is filled.
-    void finalize(std::vector<HardLinkCandidate> hardLinkCandidates, std::span<const std::uint32_t> protectedNames);
+    void finalize(std::span<const std::uint32_t> protectedNames);
+    // Groups the files below the root that have two or more links by inode and picks each group's owner.
+    void groupHardLinks(platform::ParallelTeam& team);
     void assignHardLinkOwner(std::span<const std::uint32_t> members);
     // The nodes from below the root down to `i`.
     void ancestry(std::uint32_t i, std::vector<std::uint32_t>& chain) const;
@@ -217,10 +223,10 @@ private:
     bool walkedPathLess(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) const;
     // The protected-name nodes and every folder above them.
     std::unordered_set<std::uint32_t> markProtectedContainers(std::span<const std::uint32_t> protectedNames) const;
-    void recomputeTotals();
+    void recomputeTotals(platform::ParallelTeam& team);
     void recomputeSums();
     void pruneChildLists();
-    void sortChildLists();
+    void sortChildLists(platform::ParallelTeam& team);
     std::optional<std::int64_t> descend(std::string_view remainder) const;
 
     std::string rootPath_;

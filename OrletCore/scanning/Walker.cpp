@@ -2,7 +2,9 @@
 
 #include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/NamedThread.hpp"
+#include "OrletCore/platform/Parallel.hpp"
 #include "OrletCore/scanning/BlockColumn.hpp"
+#include "OrletCore/scanning/FreshColumn.hpp"
 #include "OrletCore/support/Check.hpp"
 #include "OrletCore/support/Text.hpp"
 
@@ -10,9 +12,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <numeric>
+#include <span>
 #include <utility>
 
 namespace OrletCore {
@@ -361,8 +365,8 @@ void worker(State& s, std::size_t index)
         if (s.queue.empty() && s.active == 0) {
             s.finished = true;
             s.workAvailable.notify_all();
+            s.wake.notify_all();
         }
-        s.wake.notify_all();
     }
 }
 
@@ -412,44 +416,42 @@ private:
     std::vector<std::uint64_t> slotBytes_;
 };
 
-// Where one unit's values of a column lie: `count` values from `first` in its worker's column.
+// Where one unit's values of a column lie: `count` values from `first` in its worker's column,
+// going to `into` on in the tree's column.
 struct Placement {
     std::size_t first = 0;
     std::size_t count = 0;
+    std::size_t into = 0;
 };
 
 // A column copied as it stands.
 struct Unchanged {};
 
-// Fills one of the tree's columns from every worker's, unit by unit in the tree's order, giving
-// each worker's block back as soon as the last unit in it is copied.
+// Fills one of the tree's columns from every worker's, groups of units side by side, then gives
+// the workers' blocks of that column back: only one column is ever held twice.
 template <typename T, typename U, typename Place, typename Convert>
 void gatherColumn(std::vector<U>& into, std::size_t size, const std::vector<Walker::Chunk>& chunks,
-                  std::vector<std::unique_ptr<Walker::WorkerColumns>>& workers,
+                  std::span<const std::size_t> groupStart, std::vector<std::unique_ptr<Walker::WorkerColumns>>& workers,
+                  platform::ParallelTeam& team,
                   BlockColumn<T> Walker::WorkerColumns::*column, const Place& place, const Convert& convert)
 {
-    using Column = BlockColumn<T>;
-    // How many units still have values in each block of each worker's column.
-    std::vector<std::vector<std::uint32_t>> waiting(workers.size());
-    for (std::size_t w = 0; w < workers.size(); ++w) waiting[w].assign(((*workers[w]).*column).blockCount(), 0);
-    for (const Walker::Chunk& chunk : chunks) {
-        const Placement p = place(chunk);
-        if (p.count == 0) continue;
-        for (std::size_t b = Column::blockOf(p.first); b <= Column::blockOf(p.first + p.count - 1); ++b)
-            ++waiting[chunk.worker][b];
-    }
-    into.reserve(size);
-    for (const Walker::Chunk& chunk : chunks) {
-        const Placement p = place(chunk);
-        if (p.count == 0) continue;
-        Column& from = (*workers[chunk.worker]).*column;
-        from.forEachRun(p.first, p.count, [&](const T* values, std::size_t n) {
-            if constexpr (std::is_same_v<Convert, Unchanged>) into.insert(into.end(), values, values + n);
-            else
-                for (std::size_t k = 0; k < n; ++k) into.push_back(convert(chunk, values[k]));
-        });
-        for (std::size_t b = Column::blockOf(p.first); b <= Column::blockOf(p.first + p.count - 1); ++b)
-            if (--waiting[chunk.worker][b] == 0) from.releaseBlock(b);
+    growFresh(into, size, team);
+    team.forEachIndex(groupStart.size() - 1, 1, [&](std::size_t g) {
+        for (std::size_t k = groupStart[g]; k < groupStart[g + 1]; ++k) {
+            const Walker::Chunk& chunk = chunks[k];
+            const Placement p = place(chunk);
+            U* out = into.data() + p.into;
+            ((*workers[chunk.worker]).*column).forEachRun(p.first, p.count, [&](const T* values, std::size_t n) {
+                if constexpr (std::is_same_v<Convert, Unchanged>) std::memcpy(out, values, n * sizeof(T));
+                else
+                    for (std::size_t v = 0; v < n; ++v) out[v] = convert(chunk, values[v]);
+                out += n;
+            });
+        }
+    });
+    for (const auto& worker : workers) {
+        BlockColumn<T>& from = (*worker).*column;
+        for (std::size_t b = 0; b < from.blockCount(); ++b) from.releaseBlock(b);
     }
 }
 
@@ -514,10 +516,10 @@ Walker::Result Walker::walk(const std::string& root, std::optional<std::int64_t>
     std::vector<Chunk> chunks;
     {
         std::unique_lock lock(state.mutex);
-        while (!state.finished) {
-            state.wake.wait_until(lock, Clock::now() + interval);
+        // Woken only when the walk finishes; a snapshot is taken once per interval, not per unit.
+        for (Clock::time_point next = start + interval; !state.finished; next = std::max(next + interval, Clock::now())) {
+            if (state.wake.wait_until(lock, next, [&] { return state.finished; })) break;
             if (!progress) continue;
-            if (state.finished) break;
             snapshots.capture(state);
             lock.unlock();
             progress(snapshots.make());
@@ -554,9 +556,24 @@ void Walker::merge(std::vector<Chunk>& chunks, std::vector<std::unique_ptr<Worke
         return static_cast<std::uint32_t>(base[static_cast<std::size_t>(c.externalChunk)] +
                                           static_cast<std::uint64_t>(c.externalLocal));
     };
-    const auto entries = [](const Chunk& c) { return Placement{c.first, c.count}; };
+    const auto entries = [&](const Chunk& c) {
+        return Placement{c.first, c.count, base[static_cast<std::size_t>(c.id)]};
+    };
+    const auto names = [&](const Chunk& c) {
+        return Placement{c.namesFirst, c.namesCount, namesBase[static_cast<std::size_t>(c.id)]};
+    };
+    platform::ParallelTeam team("orlet.gather", platform::processorCount());
+    // Runs of units of about the same number of entries, so the copies spread evenly.
+    std::vector<std::size_t> groupStart{0};
+    const std::uint64_t perGroup = std::max<std::uint64_t>(total / (8 * platform::processorCount()), 1 << 14);
+    for (std::size_t k = 0, inGroup = 0; k < chunks.size(); ++k) {
+        if ((inGroup += chunks[k].count) < perGroup) continue;
+        groupStart.push_back(k + 1);
+        inGroup = 0;
+    }
+    if (groupStart.back() != chunks.size()) groupStart.push_back(chunks.size());
     const auto gather = [&](auto& into, std::size_t size, auto column, const auto& place, const auto& convert) {
-        gatherColumn(into, size, chunks, workers, column, place, convert);
+        gatherColumn(into, size, chunks, groupStart, workers, team, column, place, convert);
     };
     const auto parents = [&](const Chunk& c, std::int32_t p) {
         return p < 0 ? external(c) : static_cast<std::uint32_t>(base[static_cast<std::size_t>(c.id)] + static_cast<std::uint64_t>(p));
@@ -564,15 +581,12 @@ void Walker::merge(std::vector<Chunk>& chunks, std::vector<std::unique_ptr<Worke
     const auto nameStarts = [&](const Chunk& c, std::uint32_t start) {
         return static_cast<std::uint32_t>(namesBase[static_cast<std::size_t>(c.id)] + (start - c.namesFirst));
     };
-    // One column after the other, each giving the workers' blocks back as it passes them, so that
-    // the tree's columns grow while the workers' shrink and only one column is held twice.
+    // One column after the other, each giving the workers' blocks back when it is done, so that
+    // the tree's columns grow while the workers' shrink.
     const std::function<void()> columns[] = {
         [&] { gather(gathered.parentIndex, total, &WorkerColumns::parent, entries, parents); },
         [&] { gather(gathered.nameStart, total, &WorkerColumns::nameStart, entries, nameStarts); },
-        [&] {
-            gather(gathered.names, nameBytes, &WorkerColumns::names,
-                   [](const Chunk& c) { return Placement{c.namesFirst, c.namesCount}; }, Unchanged{});
-        },
+        [&] { gather(gathered.names, nameBytes, &WorkerColumns::names, names, Unchanged{}); },
         [&] { gather(gathered.nameLength, total, &WorkerColumns::nameLength, entries, Unchanged{}); },
         [&] { gather(gathered.allocatedBytes, total, &WorkerColumns::allocated, entries, Unchanged{}); },
         [&] { gather(gathered.logicalBytes, total, &WorkerColumns::logical, entries, Unchanged{}); },

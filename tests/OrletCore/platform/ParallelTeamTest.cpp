@@ -1,0 +1,66 @@
+#include "OrletCore/platform/Parallel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+using namespace OrletCore::platform;
+
+// Loop after loop on the same threads, each index is visited exactly once, and a loop returns only
+// when every one of its calls has returned.
+TEST(ParallelTeam, EveryLoopVisitsEachIndexOnce)
+{
+    ParallelTeam team("orlet.test-team", 4);
+    ASSERT_EQ(team.size(), 4u);
+    struct Loop {
+        std::size_t count;
+        std::size_t chunk;
+    };
+    for (const Loop loop : {Loop{0, 1}, Loop{1, 1}, Loop{3, 8}, Loop{1000, 1}, Loop{10'000, 7}, Loop{257, 256}}) {
+        for (int repeat = 0; repeat < 20; ++repeat) {
+            std::vector<std::atomic<int>> visits(loop.count);
+            team.forEachIndex(loop.count, loop.chunk, [&](std::size_t i) { visits[i].fetch_add(1); });
+            for (std::size_t i = 0; i < loop.count; ++i)
+                ASSERT_EQ(visits[i].load(), 1) << "index " << i << " of " << loop.count << ", chunk " << loop.chunk;
+        }
+    }
+}
+
+TEST(ParallelTeam, UsesItsOwnThreadsAndTheCaller)
+{
+    ParallelTeam team("orlet.test-team", 3);
+    std::mutex mutex;
+    std::set<std::string> names;
+    std::atomic<int> waiting{3};
+    // Every call waits for two others, so the loop can end only with three threads in it.
+    team.forEachIndex(3, 1, [&](std::size_t) {
+        {
+            const std::lock_guard lock(mutex);
+            names.insert(currentThreadName());
+        }
+        waiting.fetch_sub(1);
+        while (waiting.load() > 0) std::this_thread::yield();
+    });
+    EXPECT_EQ(names, (std::set<std::string>{"", "orlet.test-team"}));
+}
+
+TEST(ParallelTeam, AloneRunsInlineOnTheCaller)
+{
+    ParallelTeam team("orlet.test-team", 1);
+    EXPECT_EQ(team.size(), 1u);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::vector<std::size_t> order;
+    team.forEachIndex(5, 2, [&](std::size_t i) {
+        EXPECT_EQ(std::this_thread::get_id(), caller);
+        order.push_back(i);
+    });
+    EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+}
+
+} // namespace
