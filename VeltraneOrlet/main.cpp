@@ -1,5 +1,5 @@
 #include "VeltraneOrlet/HeadlessCommands.hpp"
-#include "VeltraneOrlet/views/VeltraneOrletApp.hpp"
+#include "VeltraneOrlet/WindowEntry.hpp"
 
 #include "OrletCore/platform/FileSizeLimit.hpp"
 
@@ -18,7 +18,7 @@ int main(int argc, char** argv)
     // themselves.
     VeltraneOrlet::HeadlessCommands::runIfRequested(arguments);
 
-    const int status = VeltraneOrlet::VeltraneOrletApp::run(argc, argv, std::move(arguments));
+    const int status = VeltraneOrlet::WindowEntry::run(argc, argv, std::move(arguments));
     // Ends at once: no destructor runs under worker threads that are still busy.
     std::fflush(nullptr);
     std::_Exit(status);

@@ -55,6 +55,27 @@ TEST(AppProcess, HeadlessScanNeedsNoDisplay)
     EXPECT_FALSE(std::filesystem::exists(home / "x.png")) << "no window, no snapshot";
 }
 
+// The program alone, without the window library beside it: the headless modes need nothing more,
+// and a windowed start says what is missing instead of failing silently.
+TEST(AppProcess, TheWindowLibraryIsLoadedOnlyForTheWindow)
+{
+    OrletTest::TempHome home;
+    home.writeFile("a/f", "hello");
+    const std::string alone = home.makeFolder("bin") + "/VeltraneOrlet";
+    std::filesystem::copy_file(ORLET_APP_BINARY, alone);
+    withoutDisplay();
+
+    const auto scan = OrletTest::runProgram({alone, "--scan-json", home / "a"});
+    EXPECT_EQ(scan.status, 0) << scan.err;
+    EXPECT_TRUE(OrletCore::Json::parse(scan.out)) << scan.out;
+
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const auto windowed = OrletTest::runProgram({alone});
+    EXPECT_EQ(windowed.status, 1);
+    EXPECT_NE(windowed.err.find("VeltraneOrlet: the window could not be loaded: "), std::string::npos) << windowed.err;
+    EXPECT_NE(windowed.err.find("libVeltraneOrletWindow.so"), std::string::npos) << windowed.err;
+}
+
 TEST(AppProcess, OneWindowedInstancePerHome)
 {
     OrletTest::TempHome home;
