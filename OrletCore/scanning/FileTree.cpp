@@ -324,12 +324,27 @@ void FileTree::finalize(std::span<const std::uint32_t> protectedNames)
 {
     const std::size_t n = parentIndex_.size();
     platform::ParallelTeam team("orlet.tree", n < parallelNodes ? 1 : platform::processorCount());
-    groupHardLinks(team);
+    HardLinkGroups groups = groupHardLinks(team);
+    // No node belongs to two groups, so each group's owner is chosen on its own, many at a time.
+    team.forEachIndex(groups.inode.size(), 256, [&](std::size_t g) { assignHardLinkOwner(groups.members(g), groups.size[g]); });
+    // The totals need the owners but not the lookup of groups by inode, which is filled meanwhile.
+    platform::NamedThread lookup("orlet.tree-links", platform::NamedThread::defaultStack, [&] {
+        hardLinkSizes_.clear();
+        hardLinkMembers_.clear();
+        hardLinkSizes_.reserve(groups.inode.size());
+        hardLinkMembers_.reserve(groups.inode.size());
+        for (std::size_t g = 0; g < groups.inode.size(); ++g) {
+            const std::span<const std::uint32_t> members = groups.members(g);
+            hardLinkSizes_.emplace(groups.inode[g], groups.size[g]);
+            hardLinkMembers_.emplace(groups.inode[g], std::vector<std::uint32_t>(members.begin(), members.end()));
+        }
+    });
     protectedContainers_ = markProtectedContainers(protectedNames);
     recomputeTotals(team);
+    lookup.join();
 }
 
-void FileTree::groupHardLinks(platform::ParallelTeam& team)
+FileTree::HardLinkGroups FileTree::groupHardLinks(platform::ParallelTeam& team) const
 {
     // The files below the root with two or more links, found a slice of nodes at a time and kept
     // in index order.
@@ -349,35 +364,22 @@ void FileTree::groupHardLinks(platform::ParallelTeam& team)
     std::sort(candidates.begin(), candidates.end(), [](const HardLinkCandidate& a, const HardLinkCandidate& b) {
         return a.inode != b.inode ? a.inode < b.inode : a.index < b.index;
     });
-    const auto runEnd = [&](std::size_t from) {
-        std::size_t end = from + 1;
-        while (end < candidates.size() && candidates[end].inode == candidates[from].inode) ++end;
-        return end;
-    };
-    std::size_t groups = 0;
-    for (std::size_t from = 0, end; from < candidates.size(); from = end)
-        if ((end = runEnd(from)) - from >= 2) ++groups;
-    hardLinkSizes_.clear();
-    hardLinkMembers_.clear();
-    hardLinkSizes_.reserve(groups);
-    hardLinkMembers_.reserve(groups);
+    HardLinkGroups groups;
+    groups.start.push_back(0);
     for (std::size_t from = 0, end; from < candidates.size(); from = end) {
-        if ((end = runEnd(from)) - from < 2) continue;
-        std::vector<std::uint32_t> members;
-        members.reserve(end - from);
+        end = from + 1;
+        while (end < candidates.size() && candidates[end].inode == candidates[from].inode) ++end;
+        if (end - from < 2) continue;
         std::uint64_t size = 0;
         for (std::size_t k = from; k < end; ++k) {
-            members.push_back(candidates[k].index);
+            groups.all.push_back(candidates[k].index);
             size = std::max(size, allocatedBytes_[candidates[k].index]);
         }
-        hardLinkSizes_.emplace(candidates[from].inode, size);
-        hardLinkMembers_.emplace(candidates[from].inode, std::move(members));
+        groups.start.push_back(groups.all.size());
+        groups.inode.push_back(candidates[from].inode);
+        groups.size.push_back(size);
     }
-    // No node belongs to two groups, so each group's owner is chosen on its own, many at a time.
-    std::vector<const std::vector<std::uint32_t>*> linked;
-    linked.reserve(hardLinkMembers_.size());
-    for (const auto& [inode, members] : hardLinkMembers_) linked.push_back(&members);
-    team.forEachIndex(linked.size(), 256, [&](std::size_t k) { assignHardLinkOwner(*linked[k]); });
+    return groups;
 }
 
 namespace {
@@ -419,7 +421,7 @@ bool FileTree::walkedPathLess(std::span<const std::uint32_t> a, std::span<const 
     return a.size() < b.size();
 }
 
-void FileTree::assignHardLinkOwner(std::span<const std::uint32_t> members)
+void FileTree::assignHardLinkOwner(std::span<const std::uint32_t> members, std::uint64_t size)
 {
     if (members.empty()) return;
     std::uint32_t owner = members.front();
@@ -433,12 +435,10 @@ void FileTree::assignHardLinkOwner(std::span<const std::uint32_t> members)
             std::swap(ownerChain, candidateChain);
         }
     }
-    const auto size = hardLinkSizes_.find(inodes_[owner]);
-    if (size == hardLinkSizes_.end()) return;
     for (const std::uint32_t m : members) {
         NodeFlags f(nodeFlags_[m]);
         if (m == owner) {
-            allocatedBytes_[m] = size->second;
+            allocatedBytes_[m] = size;
             f.remove(NodeFlags::linkCountedElsewhere);
         } else {
             allocatedBytes_[m] = 0;
@@ -588,7 +588,7 @@ void FileTree::remove(std::span<const std::int64_t> nodes)
         attached.clear();
         for (const std::uint32_t m : members)
             if (isAttached(m)) attached.push_back(m);
-        if (!attached.empty() && attached.size() < members.size()) assignHardLinkOwner(attached);
+        if (!attached.empty() && attached.size() < members.size()) assignHardLinkOwner(attached, hardLinkSizes_.at(inode));
     }
     // The same result as building the child lists anew, without re-sorting what kept its order.
     recomputeSums();

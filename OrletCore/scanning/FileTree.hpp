@@ -214,9 +214,20 @@ private:
 
     // Run once by the producer when every column is filled.
     void finalize(std::span<const std::uint32_t> protectedNames);
-    // Groups the files below the root that have two or more links by inode and picks each group's owner.
-    void groupHardLinks(platform::ParallelTeam& team);
-    void assignHardLinkOwner(std::span<const std::uint32_t> members);
+    // The files below the root that have two or more links, grouped by inode.
+    struct HardLinkGroups {
+        std::vector<std::uint32_t> all;   // every group's members, in index order, one group after the other
+        std::vector<std::size_t> start;   // where each group begins in `all`, and where the last ends
+        std::vector<std::uint64_t> inode; // each group's inode
+        std::vector<std::uint64_t> size;  // each group's largest allocation
+        std::span<const std::uint32_t> members(std::size_t g) const
+        {
+            return std::span<const std::uint32_t>(all).subspan(start[g], start[g + 1] - start[g]);
+        }
+    };
+    HardLinkGroups groupHardLinks(platform::ParallelTeam& team) const;
+    // Gives the group's size to the member with the first walked path, and none to the others.
+    void assignHardLinkOwner(std::span<const std::uint32_t> members, std::uint64_t size);
     // The nodes from below the root down to `i`.
     void ancestry(std::uint32_t i, std::vector<std::uint32_t>& chain) const;
     // Whether the walked path of one chain sorts before the other's, without building either.

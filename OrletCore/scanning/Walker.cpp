@@ -30,7 +30,6 @@ using platform::ItemStatus;
 // Everything one worker listed, its work units one after the other.
 struct Walker::WorkerColumns {
     BlockColumn<std::uint8_t> names;
-    BlockColumn<std::uint32_t> nameStart; // into this worker's names
     BlockColumn<std::uint16_t> nameLength;
     BlockColumn<std::int32_t> parent;     // local to the unit; -1 for entries of the unit's own folder
     BlockColumn<std::uint64_t> allocated;
@@ -248,11 +247,8 @@ private:
 
         const std::size_t length = std::min<std::size_t>(entry.name.size(), std::numeric_limits<std::uint16_t>::max());
         Walker::WorkerColumns& c = columns_;
-        ORLET_CHECK(c.names.size() + length <= std::numeric_limits<std::uint32_t>::max(),
-                    "a worker's name bytes outgrew 32-bit offsets");
         ORLET_CHECK(c.parent.size() - chunk_.first < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()),
                     "a work unit outgrew 32-bit local indices");
-        c.nameStart.push_back(static_cast<std::uint32_t>(c.names.size()));
         c.nameLength.push_back(static_cast<std::uint16_t>(length));
         c.names.append(reinterpret_cast<const std::uint8_t*>(entry.name.data()), length);
         c.parent.push_back(folder.local);
@@ -432,7 +428,7 @@ struct Unchanged {};
 template <typename T, typename U, typename Place, typename Convert>
 void gatherColumn(std::vector<U>& into, std::size_t size, const std::vector<Walker::Chunk>& chunks,
                   std::span<const std::size_t> groupStart, std::vector<std::unique_ptr<Walker::WorkerColumns>>& workers,
-                  platform::ParallelTeam& team,
+                  platform::ParallelTeam& team, platform::NamedThread& release,
                   BlockColumn<T> Walker::WorkerColumns::*column, const Place& place, const Convert& convert)
 {
     growFresh(into, size, team);
@@ -449,10 +445,13 @@ void gatherColumn(std::vector<U>& into, std::size_t size, const std::vector<Walk
             });
         }
     });
-    for (const auto& worker : workers) {
-        BlockColumn<T>& from = (*worker).*column;
-        for (std::size_t b = 0; b < from.blockCount(); ++b) from.releaseBlock(b);
-    }
+    if (release.joinable()) release.join();
+    release = platform::NamedThread("orlet.release", platform::NamedThread::defaultStack, [&workers, column] {
+        for (const auto& worker : workers) {
+            BlockColumn<T>& from = (*worker).*column;
+            for (std::size_t b = 0; b < from.blockCount(); ++b) from.releaseBlock(b);
+        }
+    });
 }
 
 } // namespace
@@ -563,6 +562,7 @@ void Walker::merge(std::vector<Chunk>& chunks, std::vector<std::unique_ptr<Worke
         return Placement{c.namesFirst, c.namesCount, namesBase[static_cast<std::size_t>(c.id)]};
     };
     platform::ParallelTeam team("orlet.gather", platform::processorCount());
+    platform::NamedThread release;
     // Runs of units of about the same number of entries, so the copies spread evenly.
     std::vector<std::size_t> groupStart{0};
     const std::uint64_t perGroup = std::max<std::uint64_t>(total / (8 * platform::processorCount()), 1 << 14);
@@ -573,21 +573,32 @@ void Walker::merge(std::vector<Chunk>& chunks, std::vector<std::unique_ptr<Worke
     }
     if (groupStart.back() != chunks.size()) groupStart.push_back(chunks.size());
     const auto gather = [&](auto& into, std::size_t size, auto column, const auto& place, const auto& convert) {
-        gatherColumn(into, size, chunks, groupStart, workers, team, column, place, convert);
+        gatherColumn(into, size, chunks, groupStart, workers, team, release, column, place, convert);
     };
     const auto parents = [&](const Chunk& c, std::int32_t p) {
         return p < 0 ? external(c) : static_cast<std::uint32_t>(base[static_cast<std::size_t>(c.id)] + static_cast<std::uint64_t>(p));
     };
-    const auto nameStarts = [&](const Chunk& c, std::uint32_t start) {
-        return static_cast<std::uint32_t>(namesBase[static_cast<std::size_t>(c.id)] + (start - c.namesFirst));
+    // A unit's names lie one after the other, so where each starts follows from their lengths.
+    const auto nameStarts = [&] {
+        growFresh(gathered.nameStart, total, team);
+        team.forEachIndex(groupStart.size() - 1, 1, [&](std::size_t g) {
+            for (std::size_t k = groupStart[g]; k < groupStart[g + 1]; ++k) {
+                const std::size_t first = base[static_cast<std::size_t>(chunks[k].id)];
+                auto start = static_cast<std::uint32_t>(namesBase[static_cast<std::size_t>(chunks[k].id)]);
+                for (std::size_t i = first; i < first + chunks[k].count; ++i) {
+                    gathered.nameStart[i] = start;
+                    start += gathered.nameLength[i];
+                }
+            }
+        });
     };
     // One column after the other, each giving the workers' blocks back when it is done, so that
     // the tree's columns grow while the workers' shrink.
     const std::function<void()> columns[] = {
         [&] { gather(gathered.parentIndex, total, &WorkerColumns::parent, entries, parents); },
-        [&] { gather(gathered.nameStart, total, &WorkerColumns::nameStart, entries, nameStarts); },
         [&] { gather(gathered.names, nameBytes, &WorkerColumns::names, names, Unchanged{}); },
         [&] { gather(gathered.nameLength, total, &WorkerColumns::nameLength, entries, Unchanged{}); },
+        nameStarts,
         [&] { gather(gathered.allocatedBytes, total, &WorkerColumns::allocated, entries, Unchanged{}); },
         [&] { gather(gathered.logicalBytes, total, &WorkerColumns::logical, entries, Unchanged{}); },
         [&] { gather(gathered.modifiedMinutes, total, &WorkerColumns::modified, entries, Unchanged{}); },
@@ -597,6 +608,7 @@ void Walker::merge(std::vector<Chunk>& chunks, std::vector<std::unique_ptr<Worke
         [&] { gather(gathered.kinds, total, &WorkerColumns::kinds, entries, Unchanged{}); },
     };
     for (const auto& column : columns) column();
+    if (release.joinable()) release.join();
     workers.clear();
 
     for (const Chunk& c : chunks) {
