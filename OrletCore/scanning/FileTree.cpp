@@ -356,28 +356,45 @@ FileTree::HardLinkGroups FileTree::groupHardLinks(platform::ParallelTeam& team) 
             if (linkCounts_[i] >= 2 && !NodeFlags(nodeFlags_[i]).contains(NodeFlags::folder))
                 found[k].push_back({static_cast<std::uint32_t>(i), inodes_[i]});
     });
-    std::vector<HardLinkCandidate> candidates;
-    for (const auto& slice : found) candidates.insert(candidates.end(), slice.begin(), slice.end());
-    found = {};
-
-    // Group by inode, members in index order: sorting by inode and index leaves each group as one run.
-    std::sort(candidates.begin(), candidates.end(), [](const HardLinkCandidate& a, const HardLinkCandidate& b) {
-        return a.inode != b.inode ? a.inode < b.inode : a.index < b.index;
+    // Group by inode, members in index order. With several threads the candidates are spread over
+    // 64 buckets by inode; each bucket is sorted by inode and index on its own, which leaves each
+    // group as one run.
+    const std::size_t buckets = team.size() == 1 ? 1 : 64;
+    const auto bucketOf = [&](std::uint64_t inode) {
+        return buckets == 1 ? 0 : static_cast<std::size_t>((inode * 0x9E3779B97F4A7C15u) >> 58);
+    };
+    std::vector<HardLinkGroups> bucketGroups(buckets);
+    team.forEachIndex(buckets, 1, [&](std::size_t b) {
+        std::vector<HardLinkCandidate> candidates;
+        for (const auto& slice : found)
+            for (const HardLinkCandidate& c : slice)
+                if (bucketOf(c.inode) == b) candidates.push_back(c);
+        std::sort(candidates.begin(), candidates.end(), [](const HardLinkCandidate& x, const HardLinkCandidate& y) {
+            return x.inode != y.inode ? x.inode < y.inode : x.index < y.index;
+        });
+        HardLinkGroups& groups = bucketGroups[b];
+        for (std::size_t from = 0, end; from < candidates.size(); from = end) {
+            end = from + 1;
+            while (end < candidates.size() && candidates[end].inode == candidates[from].inode) ++end;
+            if (end - from < 2) continue;
+            std::uint64_t size = 0;
+            for (std::size_t k = from; k < end; ++k) {
+                groups.all.push_back(candidates[k].index);
+                size = std::max(size, allocatedBytes_[candidates[k].index]);
+            }
+            groups.start.push_back(groups.all.size());
+            groups.inode.push_back(candidates[from].inode);
+            groups.size.push_back(size);
+        }
     });
     HardLinkGroups groups;
     groups.start.push_back(0);
-    for (std::size_t from = 0, end; from < candidates.size(); from = end) {
-        end = from + 1;
-        while (end < candidates.size() && candidates[end].inode == candidates[from].inode) ++end;
-        if (end - from < 2) continue;
-        std::uint64_t size = 0;
-        for (std::size_t k = from; k < end; ++k) {
-            groups.all.push_back(candidates[k].index);
-            size = std::max(size, allocatedBytes_[candidates[k].index]);
-        }
-        groups.start.push_back(groups.all.size());
-        groups.inode.push_back(candidates[from].inode);
-        groups.size.push_back(size);
+    for (const HardLinkGroups& bucket : bucketGroups) {
+        const std::size_t offset = groups.all.size();
+        groups.all.insert(groups.all.end(), bucket.all.begin(), bucket.all.end());
+        for (const std::size_t end : bucket.start) groups.start.push_back(offset + end);
+        groups.inode.insert(groups.inode.end(), bucket.inode.begin(), bucket.inode.end());
+        groups.size.insert(groups.size.end(), bucket.size.begin(), bucket.size.end());
     }
     return groups;
 }
@@ -491,16 +508,25 @@ void FileTree::recomputeTotals(platform::ParallelTeam& team)
     }
     childStart_[n] = running;
     growFresh(childList_, running, team);
-    // One pass backward: parents precede children, so every node is complete before it is added to
-    // its parent, and placing each at the end of its parent's group moved one back leaves
-    // childStart[p] holding the group's start.
+    // Two passes backward, side by side, as they write different columns. Parents precede
+    // children, so every node is complete before it is added to its parent; and placing each node
+    // at the end of its parent's group moved one back leaves childStart[p] holding the group's start.
+    const auto placeChildren = [&] {
+        for (std::size_t i = n; i-- > 1;) {
+            const std::uint32_t p = parentIndex_[i];
+            if (p != noParent) childList_[--childStart_[p]] = static_cast<std::uint32_t>(i);
+        }
+    };
+    platform::NamedThread placing;
+    if (team.size() > 1) placing = platform::NamedThread("orlet.tree-lists", platform::NamedThread::defaultStack, placeChildren);
+    else placeChildren();
     for (std::size_t i = n; i-- > 1;) {
         const std::uint32_t p = parentIndex_[i];
         if (p == noParent) continue;
         allocatedBytes_[p] += allocatedBytes_[i];
         descendantCounts_[p] += descendantCounts_[i] + 1;
-        childList_[--childStart_[p]] = static_cast<std::uint32_t>(i);
     }
+    if (placing.joinable()) placing.join();
     sortChildLists(team);
 }
 
