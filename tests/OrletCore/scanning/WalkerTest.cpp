@@ -279,6 +279,23 @@ TEST(WalkerProgress, ReportsWhileRunningOnTheCallingThread)
     for (const auto id : callers) EXPECT_EQ(id, std::this_thread::get_id());
 }
 
+// Reports come once per interval and once at the end, however many folders the workers finish in
+// between.
+TEST(WalkerProgress, ReportsOncePerIntervalNotOncePerFolder)
+{
+    FakeDirectorySource fs;
+    fs.addFolder("/r");
+    for (int k = 0; k < 300; ++k) {
+        fs.addFolder("/r/d" + std::to_string(k));
+        fs.addFile("/r/d" + std::to_string(k) + "/f", 10);
+    }
+    Reports reports;
+    const Walker::Result r = walk(fs, "/r", 4, &reports, nullptr, 60.0);
+    EXPECT_EQ(r.tree.count(), 601);
+    ASSERT_EQ(reports.all.size(), 1u) << "only the report at the end falls within a minute";
+    EXPECT_EQ(reports.all[0].entries, 600);
+}
+
 TEST(WalkerThreads, WorkersAreNamedAndNumbered)
 {
     FakeDirectorySource fs;
