@@ -413,7 +413,7 @@ private:
 };
 
 // Where one unit's values of a column lie: `count` values from `first` in its worker's column,
-// going to `into` on in the tree's column.
+// copied to the tree's column from `into` on.
 struct Placement {
     std::size_t first = 0;
     std::size_t count = 0;
@@ -423,8 +423,9 @@ struct Placement {
 // A column copied as it stands.
 struct Unchanged {};
 
-// Fills one of the tree's columns from every worker's, groups of units side by side, then gives
-// the workers' blocks of that column back: only one column is ever held twice.
+// Fills one of the tree's columns from every worker's, groups of units side by side, then hands
+// the workers' blocks of that column to `release`, which gives them back while the next column is
+// filled: only about one column is held twice at a time.
 template <typename T, typename U, typename Place, typename Convert>
 void gatherColumn(std::vector<U>& into, std::size_t size, const std::vector<Walker::Chunk>& chunks,
                   std::span<const std::size_t> groupStart, std::vector<std::unique_ptr<Walker::WorkerColumns>>& workers,

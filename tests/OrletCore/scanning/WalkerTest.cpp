@@ -33,6 +33,16 @@ Walker::Result walk(const FakeDirectorySource& source, const std::string& root, 
                         reports ? reports->callback() : Walker::Progress{}, source);
 }
 
+// "/r" holding `count` folders "d0", "d1", … of one 10-byte file "f" each.
+void addFoldersOfOneFile(FakeDirectorySource& fs, int count)
+{
+    fs.addFolder("/r");
+    for (int k = 0; k < count; ++k) {
+        fs.addFolder("/r/d" + std::to_string(k));
+        fs.addFile("/r/d" + std::to_string(k) + "/f", 10);
+    }
+}
+
 std::int64_t at(const FileTree& tree, const std::string& path)
 {
     return tree.indexOfPath(path, identity).value_or(-1);
@@ -257,11 +267,7 @@ TEST(WalkerProgress, EmptyRootReportsOnceWithNoTopLevel)
 TEST(WalkerProgress, ReportsWhileRunningOnTheCallingThread)
 {
     FakeDirectorySource fs;
-    fs.addFolder("/r");
-    for (int k = 0; k < 6; ++k) {
-        fs.addFolder("/r/d" + std::to_string(k));
-        fs.addFile("/r/d" + std::to_string(k) + "/f", 10);
-    }
+    addFoldersOfOneFile(fs, 6);
     fs.onOpen = [](const std::string&) { std::this_thread::sleep_for(std::chrono::milliseconds(15)); };
     std::vector<std::thread::id> callers;
     std::vector<ScanProgress> seen;
@@ -284,11 +290,7 @@ TEST(WalkerProgress, ReportsWhileRunningOnTheCallingThread)
 TEST(WalkerProgress, ReportsOncePerIntervalNotOncePerFolder)
 {
     FakeDirectorySource fs;
-    fs.addFolder("/r");
-    for (int k = 0; k < 300; ++k) {
-        fs.addFolder("/r/d" + std::to_string(k));
-        fs.addFile("/r/d" + std::to_string(k) + "/f", 10);
-    }
+    addFoldersOfOneFile(fs, 300);
     Reports reports;
     const Walker::Result r = walk(fs, "/r", 4, &reports, nullptr, 60.0);
     EXPECT_EQ(r.tree.count(), 601);
