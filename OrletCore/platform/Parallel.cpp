@@ -37,7 +37,8 @@ void forEachIndexInParallel(const std::string& threadName, std::size_t count, st
 ParallelTeam::ParallelTeam(const std::string& threadName, std::size_t threads)
 {
     helpers_.reserve(threads > 1 ? threads - 1 : 0);
-    for (std::size_t t = 1; t < threads; ++t) helpers_.emplace_back(threadName, NamedThread::defaultStack, [this] { help(); });
+    for (std::size_t t = 1; t < threads; ++t)
+        helpers_.emplace_back(threadName, NamedThread::defaultStack, [this] { help(); });
 }
 
 ParallelTeam::~ParallelTeam()

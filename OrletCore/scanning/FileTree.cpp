@@ -326,9 +326,11 @@ void FileTree::finalize(std::span<const std::uint32_t> protectedNames)
     platform::ParallelTeam team("orlet.tree", n < parallelNodes ? 1 : platform::processorCount());
     HardLinkGroups groups = groupHardLinks(team);
     // No node belongs to two groups, so each group's owner is chosen on its own, many at a time.
-    team.forEachIndex(groups.inode.size(), 256, [&](std::size_t g) { assignHardLinkOwner(groups.members(g), groups.size[g]); });
-    // The totals need the owners but not the lookup of groups by inode, which is filled meanwhile.
-    platform::NamedThread lookup("orlet.tree-links", platform::NamedThread::defaultStack, [&] {
+    team.forEachIndex(groups.inode.size(), 256,
+                      [&](std::size_t g) { assignHardLinkOwner(groups.members(g), groups.size[g]); });
+    // The totals need the owners but not the lookup of groups by inode, which a large tree fills
+    // meanwhile on a thread of its own.
+    const auto fillLookup = [&] {
         hardLinkSizes_.clear();
         hardLinkMembers_.clear();
         hardLinkSizes_.reserve(groups.inode.size());
@@ -338,10 +340,15 @@ void FileTree::finalize(std::span<const std::uint32_t> protectedNames)
             hardLinkSizes_.emplace(groups.inode[g], groups.size[g]);
             hardLinkMembers_.emplace(groups.inode[g], std::vector<std::uint32_t>(members.begin(), members.end()));
         }
-    });
+    };
+    platform::NamedThread lookup;
+    if (team.size() > 1)
+        lookup = platform::NamedThread("orlet.tree-links", platform::NamedThread::defaultStack, fillLookup);
+    else
+        fillLookup();
     protectedContainers_ = markProtectedContainers(protectedNames);
     recomputeTotals(team);
-    lookup.join();
+    if (lookup.joinable()) lookup.join();
 }
 
 FileTree::HardLinkGroups FileTree::groupHardLinks(platform::ParallelTeam& team) const
@@ -363,7 +370,7 @@ FileTree::HardLinkGroups FileTree::groupHardLinks(platform::ParallelTeam& team) 
     const auto bucketOf = [&](std::uint64_t inode) {
         return buckets == 1 ? 0 : static_cast<std::size_t>((inode * 0x9E3779B97F4A7C15u) >> 58);
     };
-    std::vector<HardLinkGroups> bucketGroups(buckets);
+    std::vector<HardLinkGroups> bucketGroups(buckets); // each bucket's `start` holds only where its groups end
     team.forEachIndex(buckets, 1, [&](std::size_t b) {
         std::vector<HardLinkCandidate> candidates;
         for (const auto& slice : found)
@@ -518,8 +525,10 @@ void FileTree::recomputeTotals(platform::ParallelTeam& team)
         }
     };
     platform::NamedThread placing;
-    if (team.size() > 1) placing = platform::NamedThread("orlet.tree-lists", platform::NamedThread::defaultStack, placeChildren);
-    else placeChildren();
+    if (team.size() > 1)
+        placing = platform::NamedThread("orlet.tree-lists", platform::NamedThread::defaultStack, placeChildren);
+    else
+        placeChildren();
     for (std::size_t i = n; i-- > 1;) {
         const std::uint32_t p = parentIndex_[i];
         if (p == noParent) continue;

@@ -517,7 +517,8 @@ Walker::Result Walker::walk(const std::string& root, std::optional<std::int64_t>
     {
         std::unique_lock lock(state.mutex);
         // Woken only when the walk finishes; a snapshot is taken once per interval, not per unit.
-        for (Clock::time_point next = start + interval; !state.finished; next = std::max(next + interval, Clock::now())) {
+        for (Clock::time_point next = start + interval; !state.finished;
+             next = std::max(next + interval, Clock::now())) {
             if (state.wake.wait_until(lock, next, [&] { return state.finished; })) break;
             if (!progress) continue;
             snapshots.capture(state);
@@ -528,10 +529,12 @@ Walker::Result Walker::walk(const std::string& root, std::optional<std::int64_t>
         chunks = std::move(state.chunks);
         if (progress) snapshots.capture(state);
     }
-    for (platform::NamedThread& t : threads) t.join();
     if (progress) progress(snapshots.make());
 
+    // Once the walk is finished the workers write nothing more; they end while the columns are
+    // gathered.
     merge(chunks, state.columns, columns, counts);
+    for (platform::NamedThread& t : threads) t.join();
     return {FileTree::fromColumns(rootPath, root, std::move(columns), counts), cancellation.isCancelled()};
 }
 
