@@ -529,12 +529,12 @@ Walker::Result Walker::walk(const std::string& root, std::optional<std::int64_t>
         chunks = std::move(state.chunks);
         if (progress) snapshots.capture(state);
     }
+    // Every worker has ended before the columns are gathered: on a small tree a worker may start
+    // only after the walk has finished, and it looks up its columns as it starts.
+    for (platform::NamedThread& t : threads) t.join();
     if (progress) progress(snapshots.make());
 
-    // Once the walk is finished the workers write nothing more; they end while the columns are
-    // gathered.
     merge(chunks, state.columns, columns, counts);
-    for (platform::NamedThread& t : threads) t.join();
     return {FileTree::fromColumns(rootPath, root, std::move(columns), counts), cancellation.isCancelled()};
 }
 
