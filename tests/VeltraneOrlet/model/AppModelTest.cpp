@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -207,7 +208,9 @@ TEST(AppModel, StartUpBuildsServicesThenReadsTheDisk)
     std::lock_guard guard(fake.log->lock);
     EXPECT_EQ(fake.log->measureThreads, std::vector<std::string>{"orlet.trash-size"});
     EXPECT_EQ(fake.log->measureWorkers, std::vector<std::int64_t>{2});
-    EXPECT_EQ(fake.log->calls.back(), "measure " + fake.home.dataHome() + "/Trash");
+    // The measuring thread may log before or after the main thread's last call.
+    const std::vector<std::string>& logged = fake.log->calls;
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), "measure " + fake.home.dataHome() + "/Trash"), 1);
 }
 
 TEST(AppModel, LowDiskSettingsComeFromThePreference)
