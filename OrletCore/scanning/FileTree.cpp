@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -27,6 +28,15 @@ std::int64_t floorDivide(std::int64_t value, std::int64_t divisor)
     std::int64_t quotient = value / divisor;
     if (value % divisor != 0 && value < 0) --quotient;
     return quotient;
+}
+
+// Runs `work` on a thread of its own beside the caller's when the team has helpers (a large tree),
+// else at once; the thread answered, if any, is the caller's to join.
+platform::NamedThread alongside(const platform::ParallelTeam& team, const char* name, const std::function<void()>& work)
+{
+    if (team.size() > 1) return platform::NamedThread(name, platform::NamedThread::defaultStack, work);
+    work();
+    return {};
 }
 
 // The remainder of `path` below `root`: "" when it names the root itself, nothing when it lies
@@ -341,11 +351,7 @@ void FileTree::finalize(std::span<const std::uint32_t> protectedNames)
             hardLinkMembers_.emplace(groups.inode[g], std::vector<std::uint32_t>(members.begin(), members.end()));
         }
     };
-    platform::NamedThread lookup;
-    if (team.size() > 1)
-        lookup = platform::NamedThread("orlet.tree-links", platform::NamedThread::defaultStack, fillLookup);
-    else
-        fillLookup();
+    platform::NamedThread lookup = alongside(team, "orlet.tree-links", fillLookup);
     protectedContainers_ = markProtectedContainers(protectedNames);
     recomputeTotals(team);
     if (lookup.joinable()) lookup.join();
@@ -524,11 +530,7 @@ void FileTree::recomputeTotals(platform::ParallelTeam& team)
             if (p != noParent) childList_[--childStart_[p]] = static_cast<std::uint32_t>(i);
         }
     };
-    platform::NamedThread placing;
-    if (team.size() > 1)
-        placing = platform::NamedThread("orlet.tree-lists", platform::NamedThread::defaultStack, placeChildren);
-    else
-        placeChildren();
+    platform::NamedThread placing = alongside(team, "orlet.tree-lists", placeChildren);
     for (std::size_t i = n; i-- > 1;) {
         const std::uint32_t p = parentIndex_[i];
         if (p == noParent) continue;
