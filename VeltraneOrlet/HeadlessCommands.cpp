@@ -84,7 +84,7 @@ Request parse(const std::vector<std::string>& arguments)
 
 std::vector<bool> topLevelEntriesSharingHardLinks(const FileTree& tree)
 {
-    const std::vector<std::uint32_t>& parents = tree.parentIndex();
+    const auto& parents = tree.parentIndex();
     // Only the tree's hard-link groups can hold such entries, so only their members are visited,
     // each climbing once to the entry below the root that holds it, or to where it was detached;
     // blocks of groups climb side by side.
@@ -174,7 +174,7 @@ nlohmann::json duplicatesJson(const std::vector<DuplicateGroup>& groups)
 int runDuplicates(const std::string& root)
 {
     ScanCancellation cancellation;
-    const ScanResult result = TreeScanner::scan(root, std::nullopt, cancellation, nullptr);
+    ScanResult result = TreeScanner::scan(root, std::nullopt, cancellation, nullptr);
     const std::string home = platform::homeFolder();
     const std::string canonicalHome = PathCanonicalizer::shared().canonical(home).value_or(home);
     const auto groups = DuplicateFinder(DuplicateFinder::defaultMinimumBytes).run(result.tree, canonicalHome);
@@ -187,13 +187,14 @@ int runDuplicates(const std::string& root)
         std::fprintf(stderr, "VeltraneOrlet: could not write to standard output\n");
         return 1;
     }
+    FileTree::freeInParallel(std::move(result.tree));
     return 0;
 }
 
 int runScan(const std::string& root, std::int64_t limit)
 {
     ScanCancellation cancellation;
-    const ScanResult result = TreeScanner::scan(root, std::nullopt, cancellation, nullptr);
+    ScanResult result = TreeScanner::scan(root, std::nullopt, cancellation, nullptr);
     // The JSON and the status stay as they are for scripts; the line tells a person what went wrong.
     if (const auto problem = unreadableRoot(root, result.tree)) std::fprintf(stderr, "%s\n", problem->c_str());
     const auto volume = VolumeInfo::read(root);
@@ -206,6 +207,7 @@ int runScan(const std::string& root, std::int64_t limit)
         std::fprintf(stderr, "VeltraneOrlet: could not write to standard output\n");
         return 1;
     }
+    FileTree::freeInParallel(std::move(result.tree));
     return 0;
 }
 

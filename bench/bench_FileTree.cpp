@@ -98,7 +98,7 @@ const FileTree& bigTree()
 }
 
 template <typename T>
-std::size_t bytesOf(const std::vector<T>& v)
+std::size_t bytesOf(const TreeColumn<T>& v)
 {
     return v.capacity() * sizeof(T);
 }

@@ -44,7 +44,7 @@ void resetPeak()
 }
 
 template <typename T>
-std::size_t bytesOf(const std::vector<T>& v)
+std::size_t bytesOf(const TreeColumn<T>& v)
 {
     return v.capacity() * sizeof(T);
 }

@@ -1,12 +1,11 @@
 #include "OrletCore/platform/PageMemory.hpp"
 
-#include "OrletCore/platform/Parallel.hpp"
 #include "OrletCore/support/Check.hpp"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <cstdint>
 
 namespace OrletCore::platform {
 
@@ -22,16 +21,12 @@ void unmapPages(std::byte* pages, std::size_t bytes)
     if (pages != nullptr) ::munmap(pages, bytes);
 }
 
-void prefaultPages(std::byte* memory, std::size_t bytes, ParallelTeam& team)
+void discardPages(std::byte* memory, std::size_t bytes)
 {
-    static const auto pageBytes = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    constexpr std::size_t sliceBytes = std::size_t{1} << 19;
-    const std::size_t slices = (bytes + sliceBytes - 1) / sliceBytes;
-    team.forEachIndex(slices, 1, [&](std::size_t k) {
-        const std::size_t end = std::min(bytes, (k + 1) * sliceBytes);
-        for (std::size_t at = k * sliceBytes; at < end; at += pageBytes)
-            reinterpret_cast<volatile std::byte*>(memory)[at] = std::byte{0};
-    });
+    static const auto pageBytes = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto at = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t first = (at + pageBytes - 1) & ~(pageBytes - 1), end = (at + bytes) & ~(pageBytes - 1);
+    if (first < end) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
 }
 
 } // namespace OrletCore::platform

@@ -10,11 +10,9 @@ namespace OrletCore::platform {
 std::byte* mapPages(std::size_t bytes);
 void unmapPages(std::byte* pages, std::size_t bytes);
 
-class ParallelTeam;
-
-// Writes a zero into every page of freshly allocated memory, on the team's threads. The first
-// write to a page costs a fault, and faults are taken much faster side by side than one after the
-// other, so a large buffer that one thread is about to fill is faulted in this way first.
-void prefaultPages(std::byte* memory, std::size_t bytes, ParallelTeam& team);
+// Gives the memory of the whole pages within a range back to the system and leaves them mapped,
+// reading as zero. Unlike unmapping, this takes the address space's lock only to read, so several
+// threads can give memory back side by side; unmapping a range emptied this way is then cheap.
+void discardPages(std::byte* memory, std::size_t bytes);
 
 } // namespace OrletCore::platform

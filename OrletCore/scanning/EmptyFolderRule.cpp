@@ -6,7 +6,7 @@ std::vector<bool> EmptyFolderRule::emptyMask(const FileTree& tree)
 {
     const std::int64_t n = tree.count();
     std::vector<bool> mask(static_cast<std::size_t>(n), false);
-    const std::vector<std::uint8_t>& flags = tree.nodeFlags();
+    const auto& flags = tree.nodeFlags();
     const auto& unlisted = tree.unlistedFolders();
     // Children come after their parents, so walking down from the last node decides every child
     // before its parent.

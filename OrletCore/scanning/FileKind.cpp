@@ -3,9 +3,13 @@
 #include "OrletCore/support/Json.hpp"
 #include "OrletCore/support/Text.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace OrletCore::FileKinds {
 namespace {
@@ -52,6 +56,40 @@ const std::unordered_set<std::string_view>& packageExtensions()
     return set;
 }
 
+// Up to eight bytes of an extension, lowercased, packed into one number, first byte lowest.
+constexpr std::size_t packedBytes = 8;
+
+std::uint64_t packLowercased(std::string_view extension)
+{
+    std::uint64_t packed = 0;
+    for (std::size_t k = 0; k < extension.size(); ++k) {
+        char c = extension[k];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        packed |= std::uint64_t{static_cast<unsigned char>(c)} << (8 * k);
+    }
+    return packed;
+}
+
+// The kinds' extensions of up to eight bytes, packed and sorted: a name's kind is found without
+// building a string or hashing one, which the walker does for every file.
+const std::vector<std::pair<std::uint64_t, FileKind>>& packedKinds()
+{
+    static const auto table = [] {
+        std::vector<std::pair<std::uint64_t, FileKind>> packed;
+        for (const auto& [extension, kind] : byExtension())
+            if (extension.size() <= packedBytes) packed.emplace_back(packLowercased(extension), kind);
+        std::sort(packed.begin(), packed.end());
+        return packed;
+    }();
+    return table;
+}
+
+// Whether every byte is ASCII and none is a carriage return: then every byte is one character.
+bool oneByteCharacters(std::string_view name)
+{
+    return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\r'; });
+}
+
 std::optional<std::string> asciiExtension(std::string_view name, std::size_t maxCharacters)
 {
     const std::size_t dot = name.rfind('.');
@@ -85,7 +123,7 @@ std::optional<std::string> unicodeExtension(std::string_view name, std::size_t m
 std::optional<std::string> extension(std::string_view name, std::size_t maxCharacters)
 {
     // In ASCII every byte is a character, except that carriage return + line feed is one.
-    if (Text::isAscii(name) && name.find('\r') == std::string_view::npos) return asciiExtension(name, maxCharacters);
+    if (oneByteCharacters(name)) return asciiExtension(name, maxCharacters);
     return unicodeExtension(name, maxCharacters);
 }
 
@@ -145,7 +183,16 @@ FileKind classify(std::string_view name, bool isFolder, bool isPackage)
     if (name == "Docker.raw") return FileKind::virtualMachine;
     if (isFolder && !isPackage) return FileKind::folder;
     const FileKind fallback = isFolder ? FileKind::folder : FileKind::other;
-    if (name.find('.') == std::string_view::npos) return fallback;
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return fallback;
+    // The common case, a short extension in a name of one-byte characters, is looked up packed.
+    if (const std::string_view rest = name.substr(dot + 1); rest.size() <= packedBytes && oneByteCharacters(name)) {
+        if (dot == 0 || rest.empty()) return fallback;
+        const auto& table = packedKinds();
+        const std::uint64_t key = packLowercased(rest);
+        const auto found = std::lower_bound(table.begin(), table.end(), std::pair{key, FileKind::folder});
+        return found != table.end() && found->first == key ? found->second : fallback;
+    }
     const auto found = pathExtension(name);
     if (!found) return fallback;
     return kindForExtension(*found).value_or(fallback);

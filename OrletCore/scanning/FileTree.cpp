@@ -3,6 +3,7 @@
 #include "OrletCore/paths/NeverTouch.hpp"
 #include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/NamedThread.hpp"
+#include "OrletCore/platform/PageMemory.hpp"
 #include "OrletCore/platform/Parallel.hpp"
 #include "OrletCore/scanning/FreshColumn.hpp"
 #include "OrletCore/support/Check.hpp"
@@ -98,6 +99,48 @@ FileTree FileTree::fromColumns(std::string rootPath, std::optional<std::string> 
         ORLET_CHECK(i >= 1 && i < n, "a protected name outside the tree, or the root's");
     tree.finalize(columns.protectedNames);
     return tree;
+}
+
+void FileTree::freeInParallel(FileTree tree)
+{
+    if (tree.count() < static_cast<std::int64_t>(parallelNodes)) return;
+    // The columns' pages are given back in slices of a mebibyte on at most 8 threads: beyond that,
+    // the threads mostly wait for one another in the system's page allocator. The tree owns these
+    // bytes and reads none of them again, so they may read as zero meanwhile; what is left to free
+    // afterwards is quick. The first task frees the lookups instead, thousands of small blocks.
+    constexpr std::size_t sliceBytes = std::size_t{1} << 20;
+    std::vector<std::pair<std::byte*, std::size_t>> slices;
+    const auto slice = [&](auto& column) {
+        auto* const data = reinterpret_cast<std::byte*>(column.data());
+        const std::size_t bytes = column.capacity() * sizeof(*column.data());
+        for (std::size_t at = 0; at < bytes; at += sliceBytes) slices.emplace_back(data + at, std::min(sliceBytes, bytes - at));
+    };
+    slice(tree.names_);
+    slice(tree.nameStart_);
+    slice(tree.nameLength_);
+    slice(tree.parentIndex_);
+    slice(tree.allocatedBytes_);
+    slice(tree.logicalBytes_);
+    slice(tree.modifiedMinutes_);
+    slice(tree.inodes_);
+    slice(tree.linkCounts_);
+    slice(tree.nodeFlags_);
+    slice(tree.kinds_);
+    slice(tree.descendantCounts_);
+    slice(tree.childStart_);
+    slice(tree.childList_);
+    const auto freeLookups = [&tree] {
+        decltype(tree.hardLinkMembers_)().swap(tree.hardLinkMembers_);
+        decltype(tree.hardLinkSizes_)().swap(tree.hardLinkSizes_);
+        decltype(tree.protectedContainers_)().swap(tree.protectedContainers_);
+        decltype(tree.aliasNodes_)().swap(tree.aliasNodes_);
+        decltype(tree.unlistedFolders_)().swap(tree.unlistedFolders_);
+    };
+    platform::forEachIndexInParallel("orlet.free", slices.size() + 1, std::min(8u, platform::processorCount()), 1,
+                                     [&](std::size_t k) {
+                                         if (k == 0) freeLookups();
+                                         else platform::discardPages(slices[k - 1].first, slices[k - 1].second);
+                                     });
 }
 
 void FileTree::checkIndex(std::int64_t i, const char* message) const
@@ -500,13 +543,13 @@ std::unordered_set<std::uint32_t> FileTree::markProtectedContainers(std::span<co
 void FileTree::recomputeTotals(platform::ParallelTeam& team)
 {
     const std::size_t n = parentIndex_.size();
-    std::vector<std::uint32_t>().swap(descendantCounts_);
-    std::vector<std::uint32_t>().swap(childStart_);
-    std::vector<std::uint32_t>().swap(childList_);
-    growFresh(descendantCounts_, n, team);
+    TreeColumn<std::uint32_t>().swap(descendantCounts_);
+    TreeColumn<std::uint32_t>().swap(childStart_);
+    TreeColumn<std::uint32_t>().swap(childList_);
+    growZeroed(descendantCounts_, n, team);
     // One pass forward, a slice of nodes per thread, clears the folders' totals and counts each
     // parent's children; childStart[p] then holds the end of p's group.
-    growFresh(childStart_, n + 1, team);
+    growZeroed(childStart_, n + 1, team);
     team.forEachIndex((n + nodesPerSlice - 1) / nodesPerSlice, 1, [&](std::size_t k) {
         for (std::size_t i = k * nodesPerSlice; i < std::min(n, (k + 1) * nodesPerSlice); ++i) {
             if (NodeFlags(nodeFlags_[i]).contains(NodeFlags::folder)) allocatedBytes_[i] = 0;
@@ -520,7 +563,7 @@ void FileTree::recomputeTotals(platform::ParallelTeam& team)
         childStart_[p] = running;
     }
     childStart_[n] = running;
-    growFresh(childList_, running, team);
+    growZeroed(childList_, running, team);
     // Two passes backward, side by side, as they write different columns. Parents precede
     // children, so every node is complete before it is added to its parent; and placing each node
     // at the end of its parent's group moved one back leaves childStart[p] holding the group's start.

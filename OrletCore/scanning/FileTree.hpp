@@ -4,6 +4,7 @@
 #include "OrletCore/paths/NeverTouch.hpp"
 #include "OrletCore/paths/PathCanonicalizer.hpp"
 #include "OrletCore/scanning/FileKind.hpp"
+#include "OrletCore/scanning/TreeColumn.hpp"
 
 #include <array>
 #include <chrono>
@@ -84,17 +85,17 @@ public:
     // What a producer of a tree (the walker, the test builder) fills: one entry per node in every
     // column, node 0 the root, every parent before its children.
     struct Columns {
-        std::vector<std::uint8_t> names;       // every node's name bytes, one after the other
-        std::vector<std::uint32_t> nameStart;
-        std::vector<std::uint16_t> nameLength; // 0 for the root, which stores no name
-        std::vector<std::uint32_t> parentIndex; // noParent for the root
-        std::vector<std::uint64_t> allocatedBytes; // a file's own allocation; folders are totalled
-        std::vector<std::uint64_t> logicalBytes;
-        std::vector<std::int32_t> modifiedMinutes;
-        std::vector<std::uint64_t> inodes;
-        std::vector<std::uint16_t> linkCounts;
-        std::vector<std::uint8_t> nodeFlags;
-        std::vector<std::uint8_t> kinds;
+        TreeColumn<std::uint8_t> names;       // every node's name bytes, one after the other
+        TreeColumn<std::uint32_t> nameStart;
+        TreeColumn<std::uint16_t> nameLength; // 0 for the root, which stores no name
+        TreeColumn<std::uint32_t> parentIndex; // noParent for the root
+        TreeColumn<std::uint64_t> allocatedBytes; // a file's own allocation; folders are totalled
+        TreeColumn<std::uint64_t> logicalBytes;
+        TreeColumn<std::int32_t> modifiedMinutes;
+        TreeColumn<std::uint64_t> inodes;
+        TreeColumn<std::uint16_t> linkCounts;
+        TreeColumn<std::uint8_t> nodeFlags;
+        TreeColumn<std::uint8_t> kinds;
         std::unordered_set<std::uint32_t> aliasNodes;
         std::unordered_set<std::uint32_t> unlistedFolders;
         std::vector<std::uint32_t> protectedNames; // the nodes below the root with a protected name
@@ -124,24 +125,27 @@ public:
 
     // An independent deep copy.
     FileTree clone() const { return FileTree(*this); }
+    // Frees a tree, giving the pages of its columns back to the system on several threads first:
+    // on one thread, that takes about 10 ms per million nodes.
+    static void freeInParallel(FileTree tree);
 
     // The fields, readable by the whole library. Only the producers of a tree write them.
     const std::string& rootPath() const { return rootPath_; }
     const std::string& requestedRootPath() const { return requestedRootPath_; }
-    const std::vector<std::uint8_t>& names() const { return names_; }
-    const std::vector<std::uint32_t>& nameStart() const { return nameStart_; }
-    const std::vector<std::uint16_t>& nameLength() const { return nameLength_; }
-    const std::vector<std::uint32_t>& parentIndex() const { return parentIndex_; }
-    const std::vector<std::uint64_t>& allocatedBytes() const { return allocatedBytes_; }
-    const std::vector<std::uint64_t>& logicalBytes() const { return logicalBytes_; }
-    const std::vector<std::int32_t>& modifiedMinutes() const { return modifiedMinutes_; }
-    const std::vector<std::uint64_t>& inodes() const { return inodes_; }
-    const std::vector<std::uint16_t>& linkCounts() const { return linkCounts_; }
-    const std::vector<std::uint8_t>& nodeFlags() const { return nodeFlags_; }
-    const std::vector<std::uint8_t>& kinds() const { return kinds_; }
-    const std::vector<std::uint32_t>& descendantCounts() const { return descendantCounts_; }
-    const std::vector<std::uint32_t>& childStart() const { return childStart_; }
-    const std::vector<std::uint32_t>& childList() const { return childList_; }
+    const TreeColumn<std::uint8_t>& names() const { return names_; }
+    const TreeColumn<std::uint32_t>& nameStart() const { return nameStart_; }
+    const TreeColumn<std::uint16_t>& nameLength() const { return nameLength_; }
+    const TreeColumn<std::uint32_t>& parentIndex() const { return parentIndex_; }
+    const TreeColumn<std::uint64_t>& allocatedBytes() const { return allocatedBytes_; }
+    const TreeColumn<std::uint64_t>& logicalBytes() const { return logicalBytes_; }
+    const TreeColumn<std::int32_t>& modifiedMinutes() const { return modifiedMinutes_; }
+    const TreeColumn<std::uint64_t>& inodes() const { return inodes_; }
+    const TreeColumn<std::uint16_t>& linkCounts() const { return linkCounts_; }
+    const TreeColumn<std::uint8_t>& nodeFlags() const { return nodeFlags_; }
+    const TreeColumn<std::uint8_t>& kinds() const { return kinds_; }
+    const TreeColumn<std::uint32_t>& descendantCounts() const { return descendantCounts_; }
+    const TreeColumn<std::uint32_t>& childStart() const { return childStart_; }
+    const TreeColumn<std::uint32_t>& childList() const { return childList_; }
     const std::unordered_set<std::uint32_t>& protectedContainers() const { return protectedContainers_; }
     const std::unordered_set<std::uint32_t>& aliasNodes() const { return aliasNodes_; }
     const std::unordered_map<std::uint64_t, std::uint64_t>& hardLinkSizes() const { return hardLinkSizes_; }
@@ -242,20 +246,20 @@ private:
 
     std::string rootPath_;
     std::string requestedRootPath_;
-    std::vector<std::uint8_t> names_;
-    std::vector<std::uint32_t> nameStart_;
-    std::vector<std::uint16_t> nameLength_;
-    std::vector<std::uint32_t> parentIndex_;
-    std::vector<std::uint64_t> allocatedBytes_;
-    std::vector<std::uint64_t> logicalBytes_;
-    std::vector<std::int32_t> modifiedMinutes_;
-    std::vector<std::uint64_t> inodes_;
-    std::vector<std::uint16_t> linkCounts_;
-    std::vector<std::uint8_t> nodeFlags_;
-    std::vector<std::uint8_t> kinds_;
-    std::vector<std::uint32_t> descendantCounts_;
-    std::vector<std::uint32_t> childStart_;
-    std::vector<std::uint32_t> childList_;
+    TreeColumn<std::uint8_t> names_;
+    TreeColumn<std::uint32_t> nameStart_;
+    TreeColumn<std::uint16_t> nameLength_;
+    TreeColumn<std::uint32_t> parentIndex_;
+    TreeColumn<std::uint64_t> allocatedBytes_;
+    TreeColumn<std::uint64_t> logicalBytes_;
+    TreeColumn<std::int32_t> modifiedMinutes_;
+    TreeColumn<std::uint64_t> inodes_;
+    TreeColumn<std::uint16_t> linkCounts_;
+    TreeColumn<std::uint8_t> nodeFlags_;
+    TreeColumn<std::uint8_t> kinds_;
+    TreeColumn<std::uint32_t> descendantCounts_;
+    TreeColumn<std::uint32_t> childStart_;
+    TreeColumn<std::uint32_t> childList_;
     std::unordered_set<std::uint32_t> protectedContainers_;
     std::unordered_set<std::uint32_t> aliasNodes_;
     std::unordered_map<std::uint64_t, std::uint64_t> hardLinkSizes_;

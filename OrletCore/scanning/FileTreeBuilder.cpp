@@ -31,7 +31,7 @@ std::int64_t FileTreeBuilder::add(std::int64_t parent, const Node& node)
 
 void FileTreeBuilder::appendName(std::string_view bytes)
 {
-    std::vector<std::uint8_t>& names = columns_.names;
+    auto& names = columns_.names;
     const std::size_t length = std::min<std::size_t>(bytes.size(), std::numeric_limits<std::uint16_t>::max());
     ORLET_CHECK(names.size() + length <= std::numeric_limits<std::uint32_t>::max(),
                 "the tree's name bytes outgrew 32-bit offsets");

@@ -1,26 +1,37 @@
 #pragma once
 
-#include "OrletCore/platform/PageMemory.hpp"
 #include "OrletCore/platform/Parallel.hpp"
+#include "OrletCore/scanning/TreeColumn.hpp"
 
+#include <algorithm>
 #include <cstddef>
-#include <vector>
+#include <cstring>
 
 namespace OrletCore {
 
-// Grows a column to `size` values, the new ones zero, in fresh memory whose pages are faulted on
-// the team's threads before anything is written: on a large tree, faulting the new pages on one
-// thread costs more than filling them.
+// Grows a column to `size` values in fresh memory and leaves the new ones unset, for a caller that
+// writes them all. On a large tree the writes go side by side on a team, and so do the faults of
+// the new pages; on one thread those faults would cost more than the writes.
 template <typename T>
-void growFresh(std::vector<T>& column, std::size_t size, platform::ParallelTeam& team)
+void growUnset(TreeColumn<T>& column, std::size_t size)
 {
     if (size <= column.size()) return;
-    std::vector<T> grown;
-    grown.reserve(size);
-    platform::prefaultPages(reinterpret_cast<std::byte*>(grown.data()), size * sizeof(T), team);
-    grown.assign(column.begin(), column.end());
-    grown.resize(size);
-    column.swap(grown);
+    column.reserve(size);
+    column.resize(size);
+}
+
+// Grows a column to `size` values, the new ones zero, written a slice at a time on the team.
+template <typename T>
+void growZeroed(TreeColumn<T>& column, std::size_t size, platform::ParallelTeam& team)
+{
+    const std::size_t from = column.size();
+    growUnset(column, size);
+    if (size <= from) return;
+    constexpr std::size_t slice = (std::size_t{1} << 19) / sizeof(T);
+    team.forEachIndex((size - from + slice - 1) / slice, 1, [&](std::size_t k) {
+        const std::size_t first = from + k * slice;
+        std::memset(static_cast<void*>(column.data() + first), 0, (std::min(size, first + slice) - first) * sizeof(T));
+    });
 }
 
 } // namespace OrletCore

@@ -427,12 +427,12 @@ struct Unchanged {};
 // the workers' blocks of that column to `release`, which gives them back while the next column is
 // filled: only about one column is held twice at a time.
 template <typename T, typename U, typename Place, typename Convert>
-void gatherColumn(std::vector<U>& into, std::size_t size, const std::vector<Walker::Chunk>& chunks,
+void gatherColumn(TreeColumn<U>& into, std::size_t size, const std::vector<Walker::Chunk>& chunks,
                   std::span<const std::size_t> groupStart, std::vector<std::unique_ptr<Walker::WorkerColumns>>& workers,
                   platform::ParallelTeam& team, platform::NamedThread& release,
                   BlockColumn<T> Walker::WorkerColumns::*column, const Place& place, const Convert& convert)
 {
-    growFresh(into, size, team);
+    growUnset(into, size);
     team.forEachIndex(groupStart.size() - 1, 1, [&](std::size_t g) {
         for (std::size_t k = groupStart[g]; k < groupStart[g + 1]; ++k) {
             const Walker::Chunk& chunk = chunks[k];
@@ -584,7 +584,7 @@ void Walker::merge(std::vector<Chunk>& chunks, std::vector<std::unique_ptr<Worke
     };
     // A unit's names lie one after the other, so where each starts follows from their lengths.
     const auto nameStarts = [&] {
-        growFresh(gathered.nameStart, total, team);
+        growUnset(gathered.nameStart, total);
         team.forEachIndex(groupStart.size() - 1, 1, [&](std::size_t g) {
             for (std::size_t k = groupStart[g]; k < groupStart[g + 1]; ++k) {
                 const std::size_t first = base[static_cast<std::size_t>(chunks[k].id)];

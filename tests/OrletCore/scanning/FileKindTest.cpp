@@ -91,6 +91,12 @@ TEST(FileKind, ClassifyByNameAndFlags)
         {"notes.TXT", false, false, FileKind::document},
         {"x.ISO", false, false, FileKind::diskImage},
         {"x.\xC4\xB0SO", false, false, FileKind::other}, // "İSO" lowercases to "i̇so", which is no disk image
+        {"Old.VMwareVM", false, false, FileKind::virtualMachine}, // eight letters, the longest packed
+        {"Backup.SparseImage", false, false, FileKind::diskImage}, // longer ones go the long way
+        {"clip.mp", false, false, FileKind::other},                // a prefix of an extension is none
+        {"clip.mp4x", false, false, FileKind::other},
+        {"\xC3\xA9t\xC3\xA9.MKV", false, false, FileKind::video},    // a name beyond ASCII
+        {"clip\r\n.mov", false, false, FileKind::video},            // a line break is one character
     };
     for (const auto& c : cases)
         EXPECT_EQ(classify(c.name, c.isFolder, c.package), c.kind) << c.name << " folder=" << c.isFolder;

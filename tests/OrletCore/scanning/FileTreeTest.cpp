@@ -349,7 +349,7 @@ TEST(FileTreeFinalize, OneNodeTrees)
     EXPECT_EQ(tree.count(), 1);
     EXPECT_EQ(tree.allocated(0), 8192u);
     EXPECT_EQ(tree.kind(0), FileKind::video);
-    EXPECT_EQ(tree.childStart(), (std::vector<std::uint32_t>{0, 0}));
+    EXPECT_EQ(tree.childStart(), (TreeColumn<std::uint32_t>{0, 0}));
     EXPECT_TRUE(tree.children(0).empty());
     EXPECT_EQ(brokenInvariant(tree), "");
 }
@@ -406,8 +406,8 @@ TEST(FileTreeRemove, IgnoredIndicesChangeNothing)
 {
     FileTree tree = makeTree("/r", {{.path = "a", .allocated = 1}, {.path = "b", .allocated = 2}});
     tree.remove({2});
-    const std::vector<std::uint32_t> parents = tree.parentIndex(), list = tree.childList();
-    const std::vector<std::uint64_t> sizes = tree.allocatedBytes();
+    const TreeColumn<std::uint32_t> parents = tree.parentIndex(), list = tree.childList();
+    const TreeColumn<std::uint64_t> sizes = tree.allocatedBytes();
     tree.remove({});
     tree.remove({0, -1, tree.count(), tree.count() + 100, 2});
     EXPECT_EQ(tree.parentIndex(), parents);
@@ -425,6 +425,28 @@ TEST(FileTreeValue, ClonesAreIndependent)
     EXPECT_EQ(copy.allocated(0), 2u);
     FileTree moved = std::move(original);
     EXPECT_EQ(moved.allocated(0), 3u);
+}
+
+// A tree large enough to be freed on several threads, freed while its copy lives on: the copy
+// keeps every value, and nothing outside the freed tree's own memory reads as zero.
+TEST(FileTreeValue, FreeingALargeTreeSideBySideLeavesItsCopyWhole)
+{
+    FileTreeBuilder b("/r");
+    b.addRoot({});
+    constexpr int folders = 600, filesPerFolder = 500;
+    b.reserve(folders * (filesPerFolder + 1) + 1, folders * filesPerFolder * 8);
+    for (int f = 0; f < folders; ++f) {
+        const std::int64_t folder = b.addFolder(0, "d" + std::to_string(f));
+        for (int k = 0; k < filesPerFolder; ++k) b.addFile(folder, "f" + std::to_string(k), 4096 * (1 + k % 7));
+    }
+    FileTree original = std::move(b).finish();
+    const FileTree copy = original.clone();
+    FileTree::freeInParallel(std::move(original));
+    EXPECT_EQ(copy.count(), folders * (filesPerFolder + 1) + 1);
+    // A folder's 500 files hold 1..7 pages in turn: 71 rounds of 28 pages, then 1 + 2 + 3.
+    EXPECT_EQ(copy.allocated(0), std::uint64_t{folders} * 4096 * (71 * 28 + 6));
+    EXPECT_EQ(copy.name(copy.count() - 1), "f499");
+    EXPECT_EQ(brokenInvariant(copy), "");
 }
 
 TEST(NodeFlagsSet, MembershipAndEditing)

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace OrletCore {
+
+// Allocates as std::allocator does, but leaves a value made without arguments unset instead of
+// zeroing it. A large column of a tree is grown to its full length and then written in full, a
+// slice per thread; zeroing it first would touch every page once more, on one thread.
+template <typename T>
+struct LeaveUnset {
+    using value_type = T;
+
+    LeaveUnset() = default;
+    template <typename U>
+    constexpr LeaveUnset(const LeaveUnset<U>&) noexcept
+    {
+    }
+
+    T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+    void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+
+    template <typename U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        std::construct_at(p, std::forward<Args>(args)...);
+    }
+};
+
+template <typename T, typename U>
+constexpr bool operator==(const LeaveUnset<T>&, const LeaveUnset<U>&) noexcept
+{
+    return true;
+}
+
+// One value per node (or per name byte, or per child) of a tree. `resize` leaves the values it
+// adds unset: whoever grows a column writes every new value.
+template <typename T>
+using TreeColumn = std::vector<T, LeaveUnset<T>>;
+
+} // namespace OrletCore
