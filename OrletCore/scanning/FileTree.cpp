@@ -19,8 +19,6 @@ namespace OrletCore {
 namespace {
 
 constexpr std::int64_t nanosPerMinute = 60'000'000'000;
-// Below this many nodes, finishing a tree on one thread is quicker than starting threads.
-constexpr std::size_t parallelNodes = 1 << 18;
 // Nodes a thread takes at a time in a pass over every node.
 constexpr std::size_t nodesPerSlice = 1 << 16;
 
@@ -69,6 +67,14 @@ FileTree FileTree::fromColumns(std::string rootPath, std::optional<std::string> 
                                const Counts& counts)
 {
     const std::size_t n = columns.parentIndex.size();
+    platform::ParallelTeam team("orlet.tree", n < parallelNodes ? 1 : platform::processorCount());
+    return fromColumns(std::move(rootPath), std::move(requestedRootPath), std::move(columns), counts, team);
+}
+
+FileTree FileTree::fromColumns(std::string rootPath, std::optional<std::string> requestedRootPath, Columns columns,
+                               const Counts& counts, platform::ParallelTeam& team)
+{
+    const std::size_t n = columns.parentIndex.size();
     ORLET_CHECK(columns.nameStart.size() == n && columns.nameLength.size() == n && columns.allocatedBytes.size() == n &&
                     columns.logicalBytes.size() == n && columns.modifiedMinutes.size() == n &&
                     columns.inodes.size() == n && columns.linkCounts.size() == n && columns.nodeFlags.size() == n &&
@@ -97,7 +103,7 @@ FileTree FileTree::fromColumns(std::string rootPath, std::optional<std::string> 
 
     for (const std::uint32_t i : columns.protectedNames)
         ORLET_CHECK(i >= 1 && i < n, "a protected name outside the tree, or the root's");
-    tree.finalize(columns.protectedNames);
+    tree.finalize(columns.protectedNames, team);
     return tree;
 }
 
@@ -373,10 +379,8 @@ bool FileTree::isAttached(std::int64_t i) const
     return true;
 }
 
-void FileTree::finalize(std::span<const std::uint32_t> protectedNames)
+void FileTree::finalize(std::span<const std::uint32_t> protectedNames, platform::ParallelTeam& team)
 {
-    const std::size_t n = parentIndex_.size();
-    platform::ParallelTeam team("orlet.tree", n < parallelNodes ? 1 : platform::processorCount());
     HardLinkGroups groups = groupHardLinks(team);
     // No node belongs to two groups, so each group's owner is chosen on its own, many at a time.
     team.forEachIndex(groups.inode.size(), 256,
@@ -546,12 +550,13 @@ void FileTree::recomputeTotals(platform::ParallelTeam& team)
     TreeColumn<std::uint32_t>().swap(descendantCounts_);
     TreeColumn<std::uint32_t>().swap(childStart_);
     TreeColumn<std::uint32_t>().swap(childList_);
-    growZeroed(descendantCounts_, n, team);
-    // One pass forward, a slice of nodes per thread, clears the folders' totals and counts each
-    // parent's children; childStart[p] then holds the end of p's group.
+    // One pass forward, a slice of nodes per thread, clears the folders' totals and the descendant
+    // counts and counts each parent's children; childStart[p] then holds the end of p's group.
+    growUnset(descendantCounts_, n);
     growZeroed(childStart_, n + 1, team);
     team.forEachIndex((n + nodesPerSlice - 1) / nodesPerSlice, 1, [&](std::size_t k) {
         for (std::size_t i = k * nodesPerSlice; i < std::min(n, (k + 1) * nodesPerSlice); ++i) {
+            descendantCounts_[i] = 0;
             if (NodeFlags(nodeFlags_[i]).contains(NodeFlags::folder)) allocatedBytes_[i] = 0;
             if (i > 0 && parentIndex_[i] != noParent)
                 std::atomic_ref<std::uint32_t>(childStart_[parentIndex_[i]]).fetch_add(1, std::memory_order_relaxed);

@@ -118,6 +118,11 @@ public:
     // lengths stop the process.
     static FileTree fromColumns(std::string rootPath, std::optional<std::string> requestedRootPath, Columns columns,
                                 const Counts& counts);
+    // The same, finished on the threads of a producer's team.
+    static FileTree fromColumns(std::string rootPath, std::optional<std::string> requestedRootPath, Columns columns,
+                                const Counts& counts, platform::ParallelTeam& team);
+    // Below this many nodes, a tree is finished on one thread: that is quicker than on several.
+    static constexpr std::size_t parallelNodes = std::size_t{1} << 18;
 
     FileTree(FileTree&&) noexcept = default;
     FileTree& operator=(FileTree&&) noexcept = default;
@@ -217,7 +222,7 @@ private:
     std::string joinedPath(std::int64_t i, bool decodeNames) const;
 
     // Run once by the producer when every column is filled.
-    void finalize(std::span<const std::uint32_t> protectedNames);
+    void finalize(std::span<const std::uint32_t> protectedNames, platform::ParallelTeam& team);
     // The files below the root that have two or more links, grouped by inode.
     struct HardLinkGroups {
         std::vector<std::uint32_t> all;   // every group's members, in index order, one group after the other

@@ -66,6 +66,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t workerStack = 1024 * 1024;
 constexpr std::int64_t flushAfter = 4095;
+// From this many entries on, the columns are gathered side by side.
+constexpr std::size_t gatherParallelEntries = std::size_t{1} << 16;
 
 // A folder handed to the shared queue.
 struct WorkUnit {
@@ -509,6 +511,10 @@ Walker::Result Walker::walk(const std::string& root, std::optional<std::int64_t>
     for (std::int64_t k = 0; k < count; ++k)
         threads.emplace_back("orlet.walker." + std::to_string(k), workerStack,
                              [&state, k] { worker(state, static_cast<std::size_t>(k)); });
+    // The team that gathers the columns and finishes a large tree starts while the walkers work, and
+    // its threads sleep until then; a small tree is made on this thread alone.
+    platform::ParallelTeam team("orlet.tree", platform::processorCount());
+    platform::ParallelTeam alone("orlet.tree", 1);
 
     const auto interval = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(std::max(progressInterval, 0.001)));
@@ -534,12 +540,16 @@ Walker::Result Walker::walk(const std::string& root, std::optional<std::int64_t>
     for (platform::NamedThread& t : threads) t.join();
     if (progress) progress(snapshots.make());
 
-    merge(chunks, state.columns, columns, counts);
-    return {FileTree::fromColumns(rootPath, root, std::move(columns), counts), cancellation.isCancelled()};
+    std::size_t entries = 0;
+    for (const Chunk& c : chunks) entries += c.count;
+    merge(chunks, state.columns, columns, counts, entries < gatherParallelEntries ? alone : team);
+    return {FileTree::fromColumns(rootPath, root, std::move(columns), counts,
+                                  entries < FileTree::parallelNodes ? alone : team),
+            cancellation.isCancelled()};
 }
 
 void Walker::merge(std::vector<Chunk>& chunks, std::vector<std::unique_ptr<WorkerColumns>>& workers,
-                   FileTree::Columns& gathered, FileTree::Counts& counts)
+                   FileTree::Columns& gathered, FileTree::Counts& counts, platform::ParallelTeam& team)
 {
     std::sort(chunks.begin(), chunks.end(), [](const Chunk& a, const Chunk& b) { return a.id < b.id; });
     // Every queued unit returns one chunk, so the ids run from 1 without gaps.
@@ -565,7 +575,6 @@ void Walker::merge(std::vector<Chunk>& chunks, std::vector<std::unique_ptr<Worke
     const auto names = [&](const Chunk& c) {
         return Placement{c.namesFirst, c.namesCount, namesBase[static_cast<std::size_t>(c.id)]};
     };
-    platform::ParallelTeam team("orlet.gather", platform::processorCount());
     platform::NamedThread release;
     // Runs of units of about the same number of entries, so the copies spread evenly.
     std::vector<std::size_t> groupStart{0};

@@ -39,10 +39,10 @@ struct Walker {
     struct Chunk;         // what one work unit produced
 
 private:
-    // Gathers the chunks into the columns and counts after the root's own, giving the workers'
-    // columns back as it goes.
+    // Gathers the chunks into the columns and counts after the root's own, on the team's threads,
+    // giving the workers' columns back as it goes.
     static void merge(std::vector<Chunk>& chunks, std::vector<std::unique_ptr<WorkerColumns>>& workers,
-                      FileTree::Columns& gathered, FileTree::Counts& counts);
+                      FileTree::Columns& gathered, FileTree::Counts& counts, platform::ParallelTeam& team);
 };
 
 } // namespace OrletCore
