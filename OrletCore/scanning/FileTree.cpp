@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <functional>
 #include <limits>
 #include <utility>
@@ -632,10 +633,31 @@ void FileTree::sortChildLists(platform::ParallelTeam& team)
         return sa != sb ? sa > sb : a < b;
     };
     const auto sortGroups = [&](std::size_t from, std::size_t to) {
+        std::vector<std::uint64_t> packed;
         std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed; // (bytes complemented, index)
         for (std::size_t p = from; p < to; ++p) {
             const auto first = childList_.begin() + childStart_[p], last = childList_.begin() + childStart_[p + 1];
             if (last - first < 2 || std::is_sorted(first, last, larger)) continue;
+            // One number per child where both fit in 64 bits, which sorts faster than pairs: the
+            // size's distance below the group's largest, then the index above the group's smallest.
+            std::uint64_t largest = 0;
+            std::uint32_t lowest = *first, highest = *first;
+            for (auto it = first; it != last; ++it) {
+                largest = std::max(largest, allocatedBytes_[*it]);
+                lowest = std::min(lowest, *it);
+                highest = std::max(highest, *it);
+            }
+            const int indexBits = std::bit_width(highest - lowest);
+            if (std::bit_width(largest) + indexBits <= 64) {
+                packed.clear();
+                for (auto it = first; it != last; ++it)
+                    packed.push_back((largest - allocatedBytes_[*it]) << indexBits | (*it - lowest));
+                std::sort(packed.begin(), packed.end());
+                const std::uint64_t indexMask = (std::uint64_t{1} << indexBits) - 1;
+                for (std::size_t k = 0; k < packed.size(); ++k)
+                    first[static_cast<std::ptrdiff_t>(k)] = lowest + static_cast<std::uint32_t>(packed[k] & indexMask);
+                continue;
+            }
             keyed.clear();
             for (auto it = first; it != last; ++it) keyed.emplace_back(~allocatedBytes_[*it], *it);
             std::sort(keyed.begin(), keyed.end());
@@ -644,16 +666,21 @@ void FileTree::sortChildLists(platform::ParallelTeam& team)
     };
 
     const std::size_t n = parentIndex_.size();
-    constexpr std::size_t childrenPerBlock = 1 << 15;
+    constexpr std::size_t childrenPerBlock = 1 << 11;
     if (team.size() == 1 || childList_.size() < 4 * childrenPerBlock) {
         sortGroups(0, n);
         return;
     }
-    std::vector<std::size_t> blockStart{0};
-    for (std::size_t p = 0; p < n; ++p)
-        if (childStart_[p + 1] - childStart_[blockStart.back()] >= childrenPerBlock) blockStart.push_back(p + 1);
-    if (blockStart.back() != n) blockStart.push_back(n);
-    team.forEachIndex(blockStart.size() - 1, 1, [&](std::size_t k) { sortGroups(blockStart[k], blockStart[k + 1]); });
+    // Block k holds the groups that start in its share of the child list, found by bisecting the
+    // group starts, which rise with the parent.
+    const std::size_t blocks = (childList_.size() + childrenPerBlock - 1) / childrenPerBlock;
+    const auto blockStart = [&](std::size_t k) {
+        if (k == blocks) return n;
+        return static_cast<std::size_t>(
+            std::lower_bound(childStart_.begin(), childStart_.begin() + static_cast<std::ptrdiff_t>(n), k * childrenPerBlock) -
+            childStart_.begin());
+    };
+    team.forEachIndex(blocks, 1, [&](std::size_t k) { sortGroups(blockStart(k), blockStart(k + 1)); });
 }
 
 void FileTree::remove(std::span<const std::int64_t> nodes)

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <numeric>
 #include <span>
+#include <tuple>
 #include <utility>
 
 namespace OrletCore {
@@ -414,6 +415,12 @@ private:
     std::vector<std::uint64_t> slotBytes_;
 };
 
+template <typename T>
+void releaseAll(BlockColumn<T>& column)
+{
+    for (std::size_t b = 0; b < column.blockCount(); ++b) column.releaseBlock(b);
+}
+
 // Where one unit's values of a column lie: `count` values from `first` in its worker's column,
 // copied to the tree's column from `into` on.
 struct Placement {
@@ -425,36 +432,50 @@ struct Placement {
 // A column copied as it stands.
 struct Unchanged {};
 
-// Fills one of the tree's columns from every worker's, groups of units side by side, then hands
-// the workers' blocks of that column to `release`, which gives them back while the next column is
-// filled: only about one column is held twice at a time.
-template <typename T, typename U, typename Place, typename Convert>
-void gatherColumn(TreeColumn<U>& into, std::size_t size, const std::vector<Walker::Chunk>& chunks,
-                  std::span<const std::size_t> groupStart, std::vector<std::unique_ptr<Walker::WorkerColumns>>& workers,
-                  platform::ParallelTeam& team, platform::NamedThread& release,
-                  BlockColumn<T> Walker::WorkerColumns::*column, const Place& place, const Convert& convert)
+// One of the tree's columns and the workers' column it is filled from, value by value through
+// `convert` unless that is `Unchanged`.
+template <typename T, typename U, typename Convert = Unchanged>
+struct ColumnCopy {
+    TreeColumn<U>& into;
+    BlockColumn<T> Walker::WorkerColumns::*from;
+    Convert convert{};
+};
+
+template <typename T, typename U, typename Convert>
+void copyUnit(const ColumnCopy<T, U, Convert>& copy, const Walker::WorkerColumns& worker, const Walker::Chunk& chunk,
+              const Placement& p)
 {
-    growUnset(into, size);
+    U* out = copy.into.data() + p.into;
+    (worker.*copy.from).forEachRun(p.first, p.count, [&](const T* values, std::size_t n) {
+        if constexpr (std::is_same_v<Convert, Unchanged>) std::memcpy(out, values, n * sizeof(T));
+        else
+            for (std::size_t v = 0; v < n; ++v) out[v] = copy.convert(chunk, values[v]);
+        out += n;
+    });
+}
+
+// Fills some of the tree's columns from the workers', groups of units side by side, then hands the
+// workers' blocks of those columns to `release`, which gives them back while the next columns are
+// filled: only a few bytes per entry are held twice at a time.
+template <typename Place, typename... Copies>
+void gatherColumns(std::size_t size, const std::vector<Walker::Chunk>& chunks, std::span<const std::size_t> groupStart,
+                   std::vector<std::unique_ptr<Walker::WorkerColumns>>& workers, platform::ParallelTeam& team,
+                   platform::NamedThread& release, const Place& place, const Copies&... copies)
+{
+    (growUnset(copies.into, size), ...);
     team.forEachIndex(groupStart.size() - 1, 1, [&](std::size_t g) {
         for (std::size_t k = groupStart[g]; k < groupStart[g + 1]; ++k) {
             const Walker::Chunk& chunk = chunks[k];
             const Placement p = place(chunk);
-            U* out = into.data() + p.into;
-            ((*workers[chunk.worker]).*column).forEachRun(p.first, p.count, [&](const T* values, std::size_t n) {
-                if constexpr (std::is_same_v<Convert, Unchanged>) std::memcpy(out, values, n * sizeof(T));
-                else
-                    for (std::size_t v = 0; v < n; ++v) out[v] = convert(chunk, values[v]);
-                out += n;
-            });
+            (copyUnit(copies, *workers[chunk.worker], chunk, p), ...);
         }
     });
     if (release.joinable()) release.join();
-    release = platform::NamedThread("orlet.release", platform::NamedThread::defaultStack, [&workers, column] {
-        for (const auto& worker : workers) {
-            BlockColumn<T>& from = (*worker).*column;
-            for (std::size_t b = 0; b < from.blockCount(); ++b) from.releaseBlock(b);
-        }
-    });
+    release = platform::NamedThread("orlet.release", platform::NamedThread::defaultStack,
+                                    [&workers, froms = std::make_tuple(copies.from...)] {
+                                        for (const auto& worker : workers)
+                                            std::apply([&](auto... from) { (releaseAll((*worker).*from), ...); }, froms);
+                                    });
 }
 
 } // namespace
@@ -585,8 +606,8 @@ void Walker::merge(std::vector<Chunk>& chunks, std::vector<std::unique_ptr<Worke
         inGroup = 0;
     }
     if (groupStart.back() != chunks.size()) groupStart.push_back(chunks.size());
-    const auto gather = [&](auto& into, std::size_t size, auto column, const auto& place, const auto& convert) {
-        gatherColumn(into, size, chunks, groupStart, workers, team, release, column, place, convert);
+    const auto gather = [&](std::size_t size, const auto& place, const auto&... copies) {
+        gatherColumns(size, chunks, groupStart, workers, team, release, place, copies...);
     };
     const auto parents = [&](const Chunk& c, std::int32_t p) {
         return p < 0 ? external(c) : static_cast<std::uint32_t>(base[static_cast<std::size_t>(c.id)] + static_cast<std::uint64_t>(p));
@@ -605,20 +626,24 @@ void Walker::merge(std::vector<Chunk>& chunks, std::vector<std::unique_ptr<Worke
             }
         });
     };
-    // One column after the other, each giving the workers' blocks back when it is done, so that
-    // the tree's columns grow while the workers' shrink.
+    // The columns are filled a few at a time, each batch giving the workers' blocks back when it is
+    // done, so that the tree's columns grow while the workers' shrink. Narrow columns go together,
+    // holding no more twice than one wide column does.
+    using W = WorkerColumns;
     const std::function<void()> columns[] = {
-        [&] { gather(gathered.parentIndex, total, &WorkerColumns::parent, entries, parents); },
-        [&] { gather(gathered.names, nameBytes, &WorkerColumns::names, names, Unchanged{}); },
-        [&] { gather(gathered.nameLength, total, &WorkerColumns::nameLength, entries, Unchanged{}); },
+        [&] {
+            gather(total, entries, ColumnCopy{gathered.parentIndex, &W::parent, parents},
+                   ColumnCopy{gathered.nameLength, &W::nameLength}, ColumnCopy{gathered.linkCounts, &W::links});
+        },
+        [&] { gather(nameBytes, names, ColumnCopy{gathered.names, &W::names}); },
         nameStarts,
-        [&] { gather(gathered.allocatedBytes, total, &WorkerColumns::allocated, entries, Unchanged{}); },
-        [&] { gather(gathered.logicalBytes, total, &WorkerColumns::logical, entries, Unchanged{}); },
-        [&] { gather(gathered.modifiedMinutes, total, &WorkerColumns::modified, entries, Unchanged{}); },
-        [&] { gather(gathered.inodes, total, &WorkerColumns::inode, entries, Unchanged{}); },
-        [&] { gather(gathered.linkCounts, total, &WorkerColumns::links, entries, Unchanged{}); },
-        [&] { gather(gathered.nodeFlags, total, &WorkerColumns::flags, entries, Unchanged{}); },
-        [&] { gather(gathered.kinds, total, &WorkerColumns::kinds, entries, Unchanged{}); },
+        [&] { gather(total, entries, ColumnCopy{gathered.allocatedBytes, &W::allocated}); },
+        [&] { gather(total, entries, ColumnCopy{gathered.logicalBytes, &W::logical}); },
+        [&] { gather(total, entries, ColumnCopy{gathered.inodes, &W::inode}); },
+        [&] {
+            gather(total, entries, ColumnCopy{gathered.modifiedMinutes, &W::modified},
+                   ColumnCopy{gathered.nodeFlags, &W::flags}, ColumnCopy{gathered.kinds, &W::kinds});
+        },
     };
     for (const auto& column : columns) column();
     if (release.joinable()) release.join();

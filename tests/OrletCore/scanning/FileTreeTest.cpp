@@ -341,6 +341,24 @@ TEST(FileTreeFinalize, ChildrenLargestFirstEqualSizesInListingOrder)
     EXPECT_EQ(brokenInvariant(tree), "");
 }
 
+// Sizes too large to share 64 bits with the children's positions take another way to the same order.
+TEST(FileTreeFinalize, ChildrenOrderHoldsForHugeSizesToo)
+{
+    constexpr std::uint64_t huge = std::uint64_t{1} << 61;
+    const FileTree tree = makeTree("/r", {{.path = "a", .allocated = huge}, {.path = "b", .allocated = 5},
+                                          {.path = "c", .allocated = huge}, {.path = "d/x", .allocated = 3},
+                                          {.path = "d/y", .allocated = 9}, {.path = "d/z", .allocated = 3},
+                                          {.path = "e", .allocated = huge + 1}});
+    const auto names = [&](std::int64_t folder) {
+        std::vector<std::string> order;
+        for (const std::uint32_t c : tree.children(folder)) order.push_back(tree.name(c));
+        return order;
+    };
+    EXPECT_EQ(names(0), (std::vector<std::string>{"e", "a", "c", "d", "b"}));
+    EXPECT_EQ(names(find(tree, "/r/d")), (std::vector<std::string>{"y", "x", "z"}));
+    EXPECT_EQ(brokenInvariant(tree), "");
+}
+
 TEST(FileTreeFinalize, OneNodeTrees)
 {
     FileTreeBuilder file("/r/movie.mov");
