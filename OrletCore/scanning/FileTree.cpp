@@ -570,24 +570,87 @@ void FileTree::recomputeTotals(platform::ParallelTeam& team)
     }
     childStart_[n] = running;
     growZeroed(childList_, running, team);
-    // Two passes backward, side by side, as they write different columns. Parents precede
-    // children, so every node is complete before it is added to its parent; and placing each node
-    // at the end of its parent's group moved one back leaves childStart[p] holding the group's start.
-    const auto placeChildren = [&] {
-        for (std::size_t i = n; i-- > 1;) {
-            const std::uint32_t p = parentIndex_[i];
-            if (p != noParent) childList_[--childStart_[p]] = static_cast<std::uint32_t>(i);
-        }
-    };
-    platform::NamedThread placing = alongside(team, "orlet.tree-lists", placeChildren);
-    for (std::size_t i = n; i-- > 1;) {
-        const std::uint32_t p = parentIndex_[i];
-        if (p == noParent) continue;
-        allocatedBytes_[p] += allocatedBytes_[i];
-        descendantCounts_[p] += descendantCounts_[i] + 1;
-    }
-    if (placing.joinable()) placing.join();
+    sumAndPlaceChildren(team);
     sortChildLists(team);
+}
+
+void FileTree::sumAndPlaceChildren(platform::ParallelTeam& team)
+{
+    // Parents precede children, so a backward pass over the nodes completes every node before it
+    // is added to its parent. Each slice of nodes runs that pass on its own: a child adds itself to
+    // a parent in the same slice at once, and what it owes a parent in an earlier slice is kept.
+    // The same pass places each node at the end of its parent's group moved one back, which leaves
+    // childStart[p] holding the group's start; groups spread over slices fill in any order, as the
+    // sort that follows orders every group fully.
+    struct Owed {
+        std::uint32_t to;
+        std::uint32_t nodes;
+        std::uint64_t bytes;
+    };
+    const std::size_t n = parentIndex_.size();
+    const std::size_t slices = (n + nodesPerSlice - 1) / nodesPerSlice;
+    std::vector<std::vector<Owed>> owedBy(slices);
+    team.forEachIndex(slices, 1, [&](std::size_t taken) {
+        const std::size_t k = slices - 1 - taken; // the last slices first, as the sums are handed down
+        const std::size_t first = std::max<std::size_t>(k * nodesPerSlice, 1), end = std::min(n, (k + 1) * nodesPerSlice);
+        const std::size_t base = k * nodesPerSlice;
+        std::vector<Owed>& owed = owedBy[k];
+        for (std::size_t i = end; i-- > first;) {
+            const std::uint32_t p = parentIndex_[i];
+            if (p == noParent) continue;
+            childList_[std::atomic_ref<std::uint32_t>(childStart_[p]).fetch_sub(1, std::memory_order_relaxed) - 1] =
+                static_cast<std::uint32_t>(i);
+            const std::uint64_t bytes = allocatedBytes_[i];
+            const std::uint32_t nodes = descendantCounts_[i] + 1;
+            if (p >= base) {
+                allocatedBytes_[p] += bytes;
+                descendantCounts_[p] += nodes;
+            } else if (!owed.empty() && owed.back().to == p) {
+                owed.back().bytes += bytes;
+                owed.back().nodes += nodes;
+            } else {
+                owed.push_back({p, nodes, bytes});
+            }
+        }
+    });
+    if (slices < 2) return;
+
+    // What a slice is owed raises the nodes it is owed to and every folder above them in the
+    // slice, which then owe the same to a parent in an earlier slice. Slices are settled from the
+    // last, so all a slice is owed is known when its turn comes; within a slice the raised folders
+    // are taken from the highest index down, so each is settled once, after everything below it.
+    std::vector<std::vector<Owed>> owedTo(slices);
+    for (const std::vector<Owed>& owed : owedBy)
+        for (const Owed& o : owed) owedTo[o.to / nodesPerSlice].push_back(o);
+    std::vector<Owed> raised(nodesPerSlice);
+    std::vector<std::uint32_t> pending; // offsets into the slice, kept as a heap, highest first
+    for (std::size_t k = slices; k-- > 0;) {
+        const std::size_t base = k * nodesPerSlice;
+        const auto raise = [&](std::size_t i, const Owed& o) {
+            Owed& r = raised[i - base];
+            if (r.nodes == 0) {
+                pending.push_back(static_cast<std::uint32_t>(i - base));
+                std::push_heap(pending.begin(), pending.end());
+            }
+            r.bytes += o.bytes;
+            r.nodes += o.nodes;
+        };
+        for (const Owed& o : owedTo[k]) raise(o.to, o);
+        while (!pending.empty()) {
+            std::pop_heap(pending.begin(), pending.end());
+            const std::size_t i = base + pending.back();
+            pending.pop_back();
+            const Owed r = std::exchange(raised[i - base], Owed{});
+            allocatedBytes_[i] += r.bytes;
+            descendantCounts_[i] += r.nodes;
+            const std::uint32_t p = parentIndex_[i];
+            if (i == 0 || p == noParent) continue;
+            if (p >= base)
+                raise(p, r);
+            else
+                owedTo[p / nodesPerSlice].push_back({p, r.nodes, r.bytes});
+        }
+    }
 }
 
 void FileTree::recomputeSums()

@@ -244,6 +244,7 @@ private:
     // The protected-name nodes and every folder above them.
     std::unordered_set<std::uint32_t> markProtectedContainers(std::span<const std::uint32_t> protectedNames) const;
     void recomputeTotals(platform::ParallelTeam& team);
+    void sumAndPlaceChildren(platform::ParallelTeam& team);
     void recomputeSums();
     void pruneChildLists();
     void sortChildLists(platform::ParallelTeam& team);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <limits>
 #include <optional>
+#include <random>
 
 namespace {
 using namespace OrletCore;
@@ -356,6 +357,31 @@ TEST(FileTreeFinalize, ChildrenOrderHoldsForHugeSizesToo)
     };
     EXPECT_EQ(names(0), (std::vector<std::string>{"e", "a", "c", "d", "b"}));
     EXPECT_EQ(names(find(tree, "/r/d")), (std::vector<std::string>{"y", "x", "z"}));
+    EXPECT_EQ(brokenInvariant(tree), "");
+}
+
+// A tree large enough to be finished on several threads, with folders hung anywhere above them,
+// so that sums and child lists cross between the threads' shares at every depth.
+TEST(FileTreeFinalize, LargeScatteredTreesFinishAsOnOneThread)
+{
+    std::mt19937 random(7);
+    FileTreeBuilder b("/r");
+    b.addRoot({.flags = NodeFlags::folder});
+    std::vector<std::int64_t> folders{0};
+    constexpr int nodes = 400'000;
+    b.reserve(nodes, nodes * 2);
+    for (int k = 1; k < nodes; ++k) {
+        // Mostly the newest folders, as a walk lists them, now and then any folder at all.
+        const std::size_t pick = random() % 8 == 0 ? random() % folders.size()
+                                                   : folders.size() - 1 - random() % std::min<std::size_t>(folders.size(), 4);
+        if (random() % 5 == 0)
+            folders.push_back(b.addFolder(folders[pick], "d"));
+        else
+            b.addFile(folders[pick], "f", 4096 * (random() % 64));
+    }
+    const FileTree tree = std::move(b).finish();
+    ASSERT_GE(static_cast<std::size_t>(tree.count()), FileTree::parallelNodes);
+    EXPECT_EQ(tree.descendantCount(0), nodes - 1);
     EXPECT_EQ(brokenInvariant(tree), "");
 }
 
