@@ -8,8 +8,6 @@
 #include "OrletCore/platform/FileDescriptor.hpp"
 #include "OrletCore/platform/FileStatus.hpp"
 #include "OrletCore/platform/HomeFolder.hpp"
-#include "OrletCore/platform/NamedThread.hpp"
-#include "OrletCore/platform/Parallel.hpp"
 #include "OrletCore/platform/ProcessMemory.hpp"
 #include "OrletCore/scanning/Coverage.hpp"
 #include "OrletCore/scanning/FileTree.hpp"
@@ -23,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
-#include <unordered_map>
 
 namespace VeltraneOrlet::HeadlessCommands {
 namespace {
@@ -82,42 +79,10 @@ Request parse(const std::vector<std::string>& arguments)
     return request;
 }
 
-std::vector<bool> topLevelEntriesSharingHardLinks(const FileTree& tree)
-{
-    const auto& parents = tree.parentIndex();
-    // Only the tree's hard-link groups can hold such entries, so only their members are visited,
-    // each climbing once to the entry below the root that holds it, or to where it was detached;
-    // blocks of groups climb side by side.
-    std::vector<const std::vector<std::uint32_t>*> groups;
-    groups.reserve(tree.hardLinkMembers().size());
-    for (const auto& [inode, members] : tree.hardLinkMembers()) groups.push_back(&members);
-    constexpr std::size_t groupsPerBlock = 512;
-    std::vector<std::vector<std::uint32_t>> shared((groups.size() + groupsPerBlock - 1) / groupsPerBlock);
-    const std::size_t threads = shared.size() < 4 ? 1 : platform::processorCount();
-    platform::forEachIndexInParallel("orlet.hard-links", shared.size(), threads, 1, [&](std::size_t b) {
-        std::vector<std::uint32_t> tops;
-        for (std::size_t g = b * groupsPerBlock; g < std::min(groups.size(), (b + 1) * groupsPerBlock); ++g) {
-            tops.clear();
-            for (const std::uint32_t member : *groups[g]) {
-                std::uint32_t top = member;
-                while (parents[top] != 0 && parents[top] != FileTree::noParent) top = parents[top];
-                if (parents[top] == FileTree::noParent) continue;
-                if (std::find(tops.begin(), tops.end(), top) == tops.end()) tops.push_back(top);
-            }
-            if (tops.size() >= 2) shared[b].insert(shared[b].end(), tops.begin(), tops.end());
-        }
-    });
-    std::vector<bool> marked(static_cast<std::size_t>(tree.count()), false);
-    for (const auto& tops : shared)
-        for (const std::uint32_t top : tops) marked[top] = true;
-    return marked;
-}
-
 nlohmann::json scanJson(const std::string& root, const ScanResult& result, const std::optional<VolumeInfo>& volume,
                         std::uint64_t peakFootprintBytes, std::int64_t limit)
 {
     const FileTree& tree = result.tree;
-    const auto sharing = topLevelEntriesSharingHardLinks(tree);
     const PathCanonicalizer& canonicalizer = PathCanonicalizer::shared();
 
     nlohmann::json children = nlohmann::json::array();
@@ -129,7 +94,7 @@ nlohmann::json scanJson(const std::string& root, const ScanResult& result, const
             {"path", canonicalizer.visiblePath(tree.walkedPath(child))},
             {"allocatedBytes", tree.allocated(child)},
             {"isFolder", tree.isFolder(child)},
-            {"hasHardLinks", static_cast<bool>(sharing[static_cast<std::size_t>(child)])},
+            {"hasHardLinks", tree.sharesHardLinksWithAnotherTopLevelEntry(child)},
         });
     }
 

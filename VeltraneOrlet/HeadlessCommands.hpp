@@ -36,10 +36,6 @@ nlohmann::json scanJson(const std::string& root, const OrletCore::ScanResult& re
                         const std::optional<OrletCore::VolumeInfo>& volume, std::uint64_t peakFootprintBytes,
                         std::int64_t childrenLimit);
 
-// The direct children of the root that hold hard links to a file that another direct child also
-// holds.
-std::vector<bool> topLevelEntriesSharingHardLinks(const OrletCore::FileTree& tree);
-
 // The leftovers dry run: prints its report and answers the process's exit status.
 int leftoversDryRun();
 

@@ -39,6 +39,12 @@ platform::NamedThread alongside(const platform::ParallelTeam& team, const char* 
     return {};
 }
 
+void sortUnique(std::vector<std::uint32_t>& values)
+{
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+}
+
 // The remainder of `path` below `root`: "" when it names the root itself, nothing when it lies
 // elsewhere. A root ending with "/" (such as "/" itself) is its own prefix.
 std::optional<std::string_view> remainderBelow(std::string_view path, std::string_view root)
@@ -383,9 +389,22 @@ bool FileTree::isAttached(std::int64_t i) const
 void FileTree::finalize(std::span<const std::uint32_t> protectedNames, platform::ParallelTeam& team)
 {
     HardLinkGroups groups = groupHardLinks(team);
-    // No node belongs to two groups, so each group's owner is chosen on its own, many at a time.
-    team.forEachIndex(groups.inode.size(), 256,
-                      [&](std::size_t g) { assignHardLinkOwner(groups.members(g), groups.size[g]); });
+    // No node belongs to two groups, so each group's owner is chosen on its own, blocks of groups
+    // side by side, and the entries below the root that hold a group are found while its members'
+    // parents are at hand.
+    constexpr std::size_t groupsPerBlock = 256;
+    std::vector<std::vector<std::uint32_t>> sharing((groups.inode.size() + groupsPerBlock - 1) / groupsPerBlock);
+    team.forEachIndex(sharing.size(), 1, [&](std::size_t b) {
+        std::vector<std::uint32_t> tops;
+        for (std::size_t g = b * groupsPerBlock; g < std::min(groups.inode.size(), (b + 1) * groupsPerBlock); ++g) {
+            assignHardLinkOwner(groups.members(g), groups.size[g]);
+            addSharedTopLevelEntries(groups.members(g), tops, sharing[b]);
+        }
+    });
+    topLevelSharingHardLinks_.clear();
+    for (const std::vector<std::uint32_t>& found : sharing)
+        topLevelSharingHardLinks_.insert(topLevelSharingHardLinks_.end(), found.begin(), found.end());
+    sortUnique(topLevelSharingHardLinks_);
     // The totals need the owners but not the lookup of groups by inode, which a large tree fills
     // meanwhile on a thread of its own.
     const auto fillLookup = [&] {
@@ -524,6 +543,25 @@ void FileTree::assignHardLinkOwner(std::span<const std::uint32_t> members, std::
         }
         nodeFlags_[m] = f.rawValue();
     }
+}
+
+void FileTree::addSharedTopLevelEntries(std::span<const std::uint32_t> members, std::vector<std::uint32_t>& tops,
+                                        std::vector<std::uint32_t>& shared) const
+{
+    tops.clear();
+    for (const std::uint32_t member : members) {
+        std::uint32_t top = member;
+        while (parentIndex_[top] != 0 && parentIndex_[top] != noParent) top = parentIndex_[top];
+        if (parentIndex_[top] == noParent) continue; // detached
+        if (std::find(tops.begin(), tops.end(), top) == tops.end()) tops.push_back(top);
+    }
+    if (tops.size() >= 2) shared.insert(shared.end(), tops.begin(), tops.end());
+}
+
+bool FileTree::sharesHardLinksWithAnotherTopLevelEntry(std::int64_t i) const
+{
+    return i > 0 && std::binary_search(topLevelSharingHardLinks_.begin(), topLevelSharingHardLinks_.end(),
+                                       static_cast<std::uint64_t>(i));
 }
 
 bool FileTree::isProtectedName(std::string_view nameBytes)
@@ -758,13 +796,16 @@ void FileTree::remove(std::span<const std::int64_t> nodes)
     }
     if (!changed) return;
 
-    std::vector<std::uint32_t> attached;
+    std::vector<std::uint32_t> attached, tops;
+    topLevelSharingHardLinks_.clear();
     for (const auto& [inode, members] : hardLinkMembers_) {
         attached.clear();
         for (const std::uint32_t m : members)
             if (isAttached(m)) attached.push_back(m);
         if (!attached.empty() && attached.size() < members.size()) assignHardLinkOwner(attached, hardLinkSizes_.at(inode));
+        addSharedTopLevelEntries(attached, tops, topLevelSharingHardLinks_);
     }
+    sortUnique(topLevelSharingHardLinks_);
     // The same result as building the child lists anew, without re-sorting what kept its order.
     recomputeSums();
     pruneChildLists();

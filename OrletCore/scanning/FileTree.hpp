@@ -182,6 +182,9 @@ public:
     std::int64_t descendantCount(std::int64_t i) const;
     std::uint64_t inode(std::int64_t i) const;
     std::int64_t linkCount(std::int64_t i) const;
+    // The node lies directly below the root and holds a hard link to a file that another such
+    // node also holds.
+    bool sharesHardLinksWithAnotherTopLevelEntry(std::int64_t i) const;
     // The node is, or lies above, a photo library, a backup or a keychain.
     bool containsProtectedData(std::int64_t i) const;
     bool isAlias(std::int64_t i) const;
@@ -237,6 +240,10 @@ private:
     HardLinkGroups groupHardLinks(platform::ParallelTeam& team) const;
     // Gives the group's size to the member with the first walked path, and none to the others.
     void assignHardLinkOwner(std::span<const std::uint32_t> members, std::uint64_t size);
+    // Adds to `shared` the distinct entries below the root that hold attached members of one group,
+    // when there are two or more; `tops` is scratch space.
+    void addSharedTopLevelEntries(std::span<const std::uint32_t> members, std::vector<std::uint32_t>& tops,
+                                  std::vector<std::uint32_t>& shared) const;
     // The nodes from below the root down to `i`.
     void ancestry(std::uint32_t i, std::vector<std::uint32_t>& chain) const;
     // Whether the walked path of one chain sorts before the other's, without building either.
@@ -270,6 +277,7 @@ private:
     std::unordered_set<std::uint32_t> aliasNodes_;
     std::unordered_map<std::uint64_t, std::uint64_t> hardLinkSizes_;
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> hardLinkMembers_;
+    std::vector<std::uint32_t> topLevelSharingHardLinks_; // ascending
     std::unordered_set<std::uint32_t> unlistedFolders_;
     std::uint64_t device_ = 0;
     std::int64_t unreadableCount_ = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <optional>
@@ -273,6 +274,31 @@ TEST(FileTreeFinalize, HardLinkGroupIsCountedOnceOnTheSmallestPath)
     EXPECT_EQ(tree.hardLinkMembers().at(77), (std::vector<std::uint32_t>{static_cast<std::uint32_t>(y),
                                                                           static_cast<std::uint32_t>(x)}));
     EXPECT_EQ(brokenInvariant(tree), "");
+}
+
+// Which entries below the root share a file through hard links, as the tree is made and as it
+// loses members.
+TEST(FileTreeFinalize, TopLevelEntriesSharingHardLinks)
+{
+    FileTree tree = makeTree("/r", {{.path = "a/x", .allocated = 8, .inode = 5, .links = 3},
+                                    {.path = "b/y", .allocated = 8, .inode = 5, .links = 3},
+                                    {.path = "b/z", .allocated = 8, .inode = 5, .links = 3},
+                                    {.path = "c/p", .allocated = 4, .inode = 6, .links = 2},
+                                    {.path = "c/q/r", .allocated = 4, .inode = 6, .links = 2},
+                                    {.path = "d", .allocated = 2, .inode = 7, .links = 2},
+                                    {.path = "e/f", .allocated = 2, .inode = 7, .links = 2}});
+    const auto sharing = [&] {
+        std::string marked;
+        for (const std::uint32_t top : tree.children(0))
+            if (tree.sharesHardLinksWithAnotherTopLevelEntry(top)) marked += tree.name(top);
+        std::sort(marked.begin(), marked.end());
+        return marked;
+    };
+    EXPECT_EQ(sharing(), "abde") << "links within one entry (c) mark nothing; a file below the root marks itself";
+    EXPECT_FALSE(tree.sharesHardLinksWithAnotherTopLevelEntry(0));
+    EXPECT_FALSE(tree.sharesHardLinksWithAnotherTopLevelEntry(find(tree, "/r/a/x")));
+    tree.remove({find(tree, "/r/a")});
+    EXPECT_EQ(sharing(), "de") << "b's links now stay within b";
 }
 
 TEST(FileTreeFinalize, OwnerIsTheSmallestWholePathByteOrder)
