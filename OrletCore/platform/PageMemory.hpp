@@ -15,4 +15,8 @@ void unmapPages(std::byte* pages, std::size_t bytes);
 // threads can give memory back side by side; unmapping a range emptied this way is then cheap.
 void discardPages(std::byte* memory, std::size_t bytes);
 
+// The memory one page table maps. Work on the pages of one such span takes turns on that table's
+// lock, so threads that work on pages side by side should each take spans of their own.
+constexpr std::size_t pageTableSpan = std::size_t{1} << 21;
+
 } // namespace OrletCore::platform

@@ -117,16 +117,14 @@ FileTree FileTree::fromColumns(std::string rootPath, std::optional<std::string> 
 void FileTree::freeInParallel(FileTree tree)
 {
     if (tree.count() < static_cast<std::int64_t>(parallelNodes)) return;
-    // The columns' pages are given back in slices of a mebibyte on at most 8 threads: beyond that,
-    // the threads mostly wait for one another in the system's page allocator. The tree owns these
-    // bytes and reads none of them again, so they may read as zero meanwhile; what is left to free
-    // afterwards is quick. The first task frees the lookups instead, thousands of small blocks.
-    constexpr std::size_t sliceBytes = std::size_t{1} << 20;
-    std::vector<std::pair<std::byte*, std::size_t>> slices;
+    // The columns' pages are given back a page table's span at a time, so that no two threads take
+    // turns on one table's lock, on at most 8 threads: beyond that, the threads mostly wait for one
+    // another in the system's page allocator. The tree owns these bytes and reads none of them
+    // again, so they may read as zero meanwhile; what is left to free afterwards is quick. The first
+    // task frees the lookups instead, thousands of small blocks.
+    std::vector<TableSpan> slices;
     const auto slice = [&](auto& column) {
-        auto* const data = reinterpret_cast<std::byte*>(column.data());
-        const std::size_t bytes = column.capacity() * sizeof(*column.data());
-        for (std::size_t at = 0; at < bytes; at += sliceBytes) slices.emplace_back(data + at, std::min(sliceBytes, bytes - at));
+        addTableSpans(reinterpret_cast<std::byte*>(column.data()), column.capacity() * sizeof(*column.data()), slices);
     };
     slice(tree.names_);
     slice(tree.nameStart_);
@@ -152,7 +150,7 @@ void FileTree::freeInParallel(FileTree tree)
     platform::forEachIndexInParallel("orlet.free", slices.size() + 1, std::min(8u, platform::processorCount()), 1,
                                      [&](std::size_t k) {
                                          if (k == 0) freeLookups();
-                                         else platform::discardPages(slices[k - 1].first, slices[k - 1].second);
+                                         else platform::discardPages(slices[k - 1].first, slices[k - 1].bytes);
                                      });
 }
 

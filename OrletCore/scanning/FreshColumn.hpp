@@ -1,13 +1,35 @@
 #pragma once
 
+#include "OrletCore/platform/PageMemory.hpp"
 #include "OrletCore/platform/Parallel.hpp"
 #include "OrletCore/scanning/TreeColumn.hpp"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace OrletCore {
+
+// A piece of a column's memory that lies under one page table.
+struct TableSpan {
+    std::byte* first;
+    std::size_t bytes;
+};
+
+// Adds the pieces of a range that each lie under one page table, in order.
+inline void addTableSpans(std::byte* data, std::size_t bytes, std::vector<TableSpan>& spans)
+{
+    constexpr std::uintptr_t span = platform::pageTableSpan;
+    auto at = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t end = at + bytes;
+    while (at < end) {
+        const std::uintptr_t next = std::min(end, (at / span + 1) * span);
+        spans.push_back({reinterpret_cast<std::byte*>(at), next - at});
+        at = next;
+    }
+}
 
 // Grows a column to `size` values in fresh memory and leaves the new ones unset, for a caller that
 // writes them all. On a large tree the writes go side by side on a team, and so do the faults of
