@@ -591,13 +591,25 @@ void FileTree::recomputeTotals(platform::ParallelTeam& team)
     // counts and counts each parent's children; childStart[p] then holds the end of p's group.
     growUnset(descendantCounts_, n);
     growZeroed(childStart_, n + 1, team);
+    // Siblings mostly follow one another, so each run of them is counted with one addition.
     team.forEachIndex((n + nodesPerSlice - 1) / nodesPerSlice, 1, [&](std::size_t k) {
+        std::uint32_t runParent = noParent, run = 0;
+        const auto countRun = [&] {
+            if (run > 0) std::atomic_ref<std::uint32_t>(childStart_[runParent]).fetch_add(run, std::memory_order_relaxed);
+        };
         for (std::size_t i = k * nodesPerSlice; i < std::min(n, (k + 1) * nodesPerSlice); ++i) {
             descendantCounts_[i] = 0;
             if (NodeFlags(nodeFlags_[i]).contains(NodeFlags::folder)) allocatedBytes_[i] = 0;
-            if (i > 0 && parentIndex_[i] != noParent)
-                std::atomic_ref<std::uint32_t>(childStart_[parentIndex_[i]]).fetch_add(1, std::memory_order_relaxed);
+            const std::uint32_t p = i > 0 ? parentIndex_[i] : noParent;
+            if (p == noParent) continue;
+            if (p != runParent) {
+                countRun();
+                runParent = p;
+                run = 0;
+            }
+            ++run;
         }
+        countRun();
     });
     std::uint32_t running = 0;
     for (std::size_t p = 0; p < n; ++p) {
@@ -615,9 +627,9 @@ void FileTree::sumAndPlaceChildren(platform::ParallelTeam& team)
     // Parents precede children, so a backward pass over the nodes completes every node before it
     // is added to its parent. Each slice of nodes runs that pass on its own: a child adds itself to
     // a parent in the same slice at once, and what it owes a parent in an earlier slice is kept.
-    // The same pass places each node at the end of its parent's group moved one back, which leaves
-    // childStart[p] holding the group's start; groups spread over slices fill in any order, as the
-    // sort that follows orders every group fully.
+    // The same pass places each run of siblings at the end of its parent's group, which it then
+    // moves back by the run's length, leaving childStart[p] holding the group's start; groups
+    // spread over slices fill in any order, as the sort that follows orders every group fully.
     struct Owed {
         std::uint32_t to;
         std::uint32_t nodes;
@@ -631,11 +643,23 @@ void FileTree::sumAndPlaceChildren(platform::ParallelTeam& team)
         const std::size_t first = std::max<std::size_t>(k * nodesPerSlice, 1), end = std::min(n, (k + 1) * nodesPerSlice);
         const std::size_t base = k * nodesPerSlice;
         std::vector<Owed>& owed = owedBy[k];
+        std::uint32_t runParent = noParent;
+        std::size_t runEnd = end;
+        const auto placeRun = [&](std::size_t runStart) {
+            if (runParent == noParent || runStart == runEnd) return;
+            const auto count = static_cast<std::uint32_t>(runEnd - runStart);
+            const std::uint32_t at =
+                std::atomic_ref<std::uint32_t>(childStart_[runParent]).fetch_sub(count, std::memory_order_relaxed) - count;
+            for (std::uint32_t c = 0; c < count; ++c) childList_[at + c] = static_cast<std::uint32_t>(runStart + c);
+        };
         for (std::size_t i = end; i-- > first;) {
             const std::uint32_t p = parentIndex_[i];
+            if (p != runParent) {
+                placeRun(i + 1);
+                runParent = p;
+                runEnd = i + 1;
+            }
             if (p == noParent) continue;
-            childList_[std::atomic_ref<std::uint32_t>(childStart_[p]).fetch_sub(1, std::memory_order_relaxed) - 1] =
-                static_cast<std::uint32_t>(i);
             const std::uint64_t bytes = allocatedBytes_[i];
             const std::uint32_t nodes = descendantCounts_[i] + 1;
             if (p >= base) {
@@ -648,6 +672,7 @@ void FileTree::sumAndPlaceChildren(platform::ParallelTeam& team)
                 owed.push_back({p, nodes, bytes});
             }
         }
+        placeRun(first);
     });
     if (slices < 2) return;
 
