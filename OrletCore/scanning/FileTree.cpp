@@ -10,6 +10,7 @@
 #include "OrletCore/support/Text.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <functional>
@@ -43,6 +44,23 @@ void sortUnique(std::vector<std::uint32_t>& values)
 {
     std::sort(values.begin(), values.end());
     values.erase(std::unique(values.begin(), values.end()), values.end());
+}
+
+// Sorts keys whose set bits lie below `bits`, a byte at a time from the lowest; a byte that every
+// key holds alike is passed over.
+void radixSort(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& scratch, int bits)
+{
+    scratch.resize(keys.size());
+    std::array<std::uint32_t, 256> count;
+    for (int shift = 0; shift < bits; shift += 8) {
+        count.fill(0);
+        for (const std::uint64_t k : keys) ++count[k >> shift & 255];
+        if (count[keys.front() >> shift & 255] == keys.size()) continue;
+        std::uint32_t sum = 0;
+        for (std::uint32_t& c : count) sum += std::exchange(c, sum);
+        for (const std::uint64_t k : keys) scratch[count[k >> shift & 255]++] = k;
+        keys.swap(scratch);
+    }
 }
 
 // The remainder of `path` below `root`: "" when it names the root itself, nothing when it lies
@@ -757,26 +775,33 @@ void FileTree::sortChildLists(platform::ParallelTeam& team)
         return sa != sb ? sa > sb : a < b;
     };
     const auto sortGroups = [&](std::size_t from, std::size_t to) {
-        std::vector<std::uint64_t> packed;
+        std::vector<std::uint64_t> packed, scratch;
         std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed; // (bytes complemented, index)
         for (std::size_t p = from; p < to; ++p) {
             const auto first = childList_.begin() + childStart_[p], last = childList_.begin() + childStart_[p + 1];
             if (last - first < 2 || std::is_sorted(first, last, larger)) continue;
             // One number per child where both fit in 64 bits, which sorts faster than pairs: the
             // size's distance below the group's largest, then the index above the group's smallest.
-            std::uint64_t largest = 0;
+            // Sizes are mostly whole blocks, so the low bits they all share are left out.
+            std::uint64_t largest = 0, anyBits = 0;
             std::uint32_t lowest = *first, highest = *first;
             for (auto it = first; it != last; ++it) {
                 largest = std::max(largest, allocatedBytes_[*it]);
+                anyBits |= allocatedBytes_[*it];
                 lowest = std::min(lowest, *it);
                 highest = std::max(highest, *it);
             }
+            const int shared = anyBits == 0 ? 0 : std::countr_zero(anyBits);
             const int indexBits = std::bit_width(highest - lowest);
-            if (std::bit_width(largest) + indexBits <= 64) {
+            const int keyBits = std::bit_width(largest >> shared) + indexBits;
+            if (keyBits <= 64) {
                 packed.clear();
                 for (auto it = first; it != last; ++it)
-                    packed.push_back((largest - allocatedBytes_[*it]) << indexBits | (*it - lowest));
-                std::sort(packed.begin(), packed.end());
+                    packed.push_back((largest - allocatedBytes_[*it]) >> shared << indexBits | (*it - lowest));
+                if (packed.size() < 64)
+                    std::sort(packed.begin(), packed.end());
+                else
+                    radixSort(packed, scratch, keyBits);
                 const std::uint64_t indexMask = (std::uint64_t{1} << indexBits) - 1;
                 for (std::size_t k = 0; k < packed.size(); ++k)
                     first[static_cast<std::ptrdiff_t>(k)] = lowest + static_cast<std::uint32_t>(packed[k] & indexMask);

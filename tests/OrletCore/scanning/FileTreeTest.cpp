@@ -411,6 +411,27 @@ TEST(FileTreeFinalize, LargeScatteredTreesFinishAsOnOneThread)
     EXPECT_EQ(brokenInvariant(tree), "");
 }
 
+// Large groups take another way to the same order: ties, shared low bits and wide sizes alike.
+TEST(FileTreeFinalize, LargeGroupsOrderAsSmallOnesDo)
+{
+    const struct {
+        const char* what;
+        std::uint64_t (*size)(int k);
+    } cases[] = {
+        {"all equal", [](int) { return std::uint64_t{4096}; }},
+        {"whole blocks with ties", [](int k) { return std::uint64_t{4096} * static_cast<std::uint64_t>(k * 7 % 13); }},
+        {"odd sizes", [](int k) { return static_cast<std::uint64_t>(k * 7919 % 1009); }},
+        {"one far larger", [](int k) { return k == 150 ? std::uint64_t{1} << 40 : static_cast<std::uint64_t>(k % 3) << 20; }},
+    };
+    for (const auto& c : cases) {
+        FileTreeBuilder b("/r");
+        b.addRoot({.flags = NodeFlags::folder});
+        for (int k = 0; k < 300; ++k) b.addFile(0, "f" + std::to_string(k), c.size(k));
+        const FileTree tree = std::move(b).finish();
+        EXPECT_EQ(brokenInvariant(tree), "") << c.what;
+    }
+}
+
 TEST(FileTreeFinalize, OneNodeTrees)
 {
     FileTreeBuilder file("/r/movie.mov");
