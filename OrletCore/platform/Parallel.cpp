@@ -23,6 +23,14 @@ ParallelTeam::ParallelTeam(const std::string& threadName, std::size_t threads)
         helpers_.emplace_back(threadName, NamedThread::defaultStack, [this] { help(); });
 }
 
+ParallelTeam& ParallelTeam::shared()
+{
+    // Never destroyed: its threads sleep between loops, and the process's end takes them away
+    // without waiting for each to end.
+    static ParallelTeam* const team = new ParallelTeam("orlet.team", processorCount());
+    return *team;
+}
+
 ParallelTeam::~ParallelTeam()
 {
     {
@@ -40,6 +48,7 @@ void ParallelTeam::forEachIndex(std::size_t count, std::size_t chunk, const std:
         for (std::size_t i = 0; i < count; ++i) body(i);
         return;
     }
+    const std::lock_guard turn(caller_);
     {
         const std::lock_guard lock(mutex_);
         body_ = &body;

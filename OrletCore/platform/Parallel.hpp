@@ -30,14 +30,21 @@ public:
     ParallelTeam& operator=(const ParallelTeam&) = delete;
     ~ParallelTeam();
 
+    // The team of the process's large trees, one thread per processor, started at its first use
+    // and kept until the process ends: a scan then neither starts nor ends a thread of its own
+    // after its walk. Callers on several threads take turns, a loop at a time.
+    static ParallelTeam& shared();
+
     std::size_t size() const { return helpers_.size() + 1; }
-    // As forEachIndexInParallel, on the team's threads and the calling one; one loop at a time.
+    // As forEachIndexInParallel, on the team's threads and the calling one. A loop that another
+    // thread runs on the team meanwhile is finished first.
     void forEachIndex(std::size_t count, std::size_t chunk, const std::function<void(std::size_t)>& body);
 
 private:
     void help();
     void work();
 
+    std::mutex caller_; // held by the thread whose loop the team runs
     std::mutex mutex_;
     std::condition_variable started_, finished_;
     std::vector<NamedThread> helpers_;

@@ -135,11 +135,10 @@ FileTree FileTree::fromColumns(std::string rootPath, std::optional<std::string> 
 void FileTree::freeInParallel(FileTree tree)
 {
     if (tree.count() < static_cast<std::int64_t>(parallelNodes)) return;
-    // The columns' pages are given back a page table's span at a time, so that no two threads take
-    // turns on one table's lock, on at most 8 threads: beyond that, the threads mostly wait for one
-    // another in the system's page allocator. The tree owns these bytes and reads none of them
-    // again, so they may read as zero meanwhile; what is left to free afterwards is quick. The first
-    // task frees the lookups instead, thousands of small blocks.
+    // The columns' pages are given back on the shared team, a page table's span at a time, so that
+    // no two threads take turns on one table's lock. The tree owns these bytes and reads none of
+    // them again, so they may read as zero meanwhile; what is left to free afterwards is quick. The
+    // first task frees the lookups instead, thousands of small blocks.
     std::vector<TableSpan> slices;
     const auto slice = [&](auto& column) {
         addTableSpans(reinterpret_cast<std::byte*>(column.data()), column.capacity() * sizeof(*column.data()), slices);
@@ -165,11 +164,10 @@ void FileTree::freeInParallel(FileTree tree)
         decltype(tree.aliasNodes_)().swap(tree.aliasNodes_);
         decltype(tree.unlistedFolders_)().swap(tree.unlistedFolders_);
     };
-    platform::forEachIndexInParallel("orlet.free", slices.size() + 1, std::min(8u, platform::processorCount()), 1,
-                                     [&](std::size_t k) {
-                                         if (k == 0) freeLookups();
-                                         else platform::discardPages(slices[k - 1].first, slices[k - 1].bytes);
-                                     });
+    platform::ParallelTeam::shared().forEachIndex(slices.size() + 1, 1, [&](std::size_t k) {
+        if (k == 0) freeLookups();
+        else platform::discardPages(slices[k - 1].first, slices[k - 1].bytes);
+    });
 }
 
 void FileTree::checkIndex(std::int64_t i, const char* message) const

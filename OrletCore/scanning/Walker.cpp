@@ -532,9 +532,9 @@ Walker::Result Walker::walk(const std::string& root, std::optional<std::int64_t>
     for (std::int64_t k = 0; k < count; ++k)
         threads.emplace_back("orlet.walker." + std::to_string(k), workerStack,
                              [&state, k] { worker(state, static_cast<std::size_t>(k)); });
-    // The team that gathers the columns and finishes a large tree starts while the walkers work, and
-    // its threads sleep until then; a small tree is made on this thread alone.
-    platform::ParallelTeam team("orlet.tree", platform::processorCount());
+    // The team that gathers the columns and finishes a large tree starts, the first time, while the
+    // walkers work, and its threads sleep until then; a small tree is made on this thread alone.
+    platform::ParallelTeam& team = platform::ParallelTeam::shared();
     platform::ParallelTeam alone("orlet.tree", 1);
 
     const auto interval = std::chrono::duration_cast<Clock::duration>(

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -61,6 +62,29 @@ TEST(ParallelTeam, AloneRunsInlineOnTheCaller)
         order.push_back(i);
     });
     EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+}
+
+// Callers on several threads share one team: each caller's loops visit their own indices exactly
+// once, and no loop sees another's calls.
+TEST(ParallelTeam, SharedTeamTakesCallersInTurn)
+{
+    ParallelTeam& team = ParallelTeam::shared();
+    EXPECT_EQ(&team, &ParallelTeam::shared());
+    EXPECT_EQ(team.size(), std::max(processorCount(), 1u));
+    constexpr std::size_t count = 5000;
+    std::vector<std::thread> callers;
+    std::vector<std::string> failures(4);
+    for (std::size_t c = 0; c < failures.size(); ++c)
+        callers.emplace_back([&, c] {
+            for (int loop = 0; loop < 50; ++loop) {
+                std::vector<std::atomic<int>> visits(count);
+                team.forEachIndex(count, 16, [&](std::size_t i) { visits[i].fetch_add(1); });
+                for (std::size_t i = 0; i < count && failures[c].empty(); ++i)
+                    if (visits[i].load() != 1) failures[c] = "index " + std::to_string(i) + " of loop " + std::to_string(loop);
+            }
+        });
+    for (std::thread& t : callers) t.join();
+    for (const std::string& failure : failures) EXPECT_EQ(failure, "");
 }
 
 } // namespace
