@@ -22,6 +22,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace OrletCore::platform {
@@ -130,10 +132,56 @@ private:
 
 namespace {
 
+// Listing buffers outlive their readers and serve the next ones. Giving one back unmaps it, and
+// each unmapping makes the kernel interrupt every processor that runs this process: as a walk's
+// workers ended together, that took over a millisecond.
+class ListingBuffers {
+public:
+    using Buffer = std::unique_ptr<std::uint64_t[]>; // 8-byte aligned, as the records are
+
+    static Buffer take()
+    {
+        ListingBuffers& pool = shared();
+        {
+            const std::lock_guard lock(pool.mutex_);
+            if (!pool.spare_.empty()) {
+                Buffer buffer = std::move(pool.spare_.back());
+                pool.spare_.pop_back();
+                return buffer;
+            }
+        }
+        return Buffer(new std::uint64_t[bufferBytes / 8]);
+    }
+
+    static void give(Buffer buffer)
+    {
+        ListingBuffers& pool = shared();
+        const std::lock_guard lock(pool.mutex_);
+        if (pool.spare_.size() < keptBuffers) pool.spare_.push_back(std::move(buffer));
+    }
+
+private:
+    static constexpr std::size_t keptBuffers = 64;
+
+    // Never destroyed, so that a reader may still end while the process does.
+    static ListingBuffers& shared()
+    {
+        static ListingBuffers* const pool = new ListingBuffers;
+        return *pool;
+    }
+
+    std::mutex mutex_;
+    std::vector<Buffer> spare_;
+};
+
 class LinuxReader final : public DirectoryReader {
 public:
-    LinuxReader() : buffer_(new std::uint64_t[bufferBytes / 8]) { batch_.reserve(256); }
-    ~LinuxReader() override { close(); }
+    LinuxReader() : buffer_(ListingBuffers::take()) { batch_.reserve(256); }
+    ~LinuxReader() override
+    {
+        close();
+        ListingBuffers::give(std::move(buffer_));
+    }
 
     Result<Opened> open(const std::string& path, const FolderHandle& parent) override
     {
@@ -209,7 +257,7 @@ public:
     }
 
 private:
-    std::unique_ptr<std::uint64_t[]> buffer_; // 8-byte aligned, as the records are
+    ListingBuffers::Buffer buffer_;
     std::vector<DirectoryEntry> batch_;
     int fd_ = -1;
     FolderHandle held_; // owns fd_ once held
