@@ -3,9 +3,10 @@
 # caches, with each one's peak resident memory and the scan's cost per entry.
 #   bench/compare-scan.sh ROOT...        (BUILD=dir picks the build folder, default ./build)
 # For each root: warms the cache, times the four with hyperfine (RUNS=n runs each, default 15),
-# then measures each one's peak memory three times and prints the median, in KiB and in bytes per
-# entry. Prints the load average before and after each root: the figures mean little on a busy
-# machine.
+# then the scan, the bare loop and gdu in RUNS rounds of one run each, with the scan's time over
+# each other's within a round (bench/paired-times.py), then measures each one's peak memory three
+# times and prints the median, in KiB and in bytes per entry. Prints the load average before and
+# after each root: the figures mean little on a busy machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
@@ -31,6 +32,8 @@ for root in "$@"; do
   done
   hyperfine -N --warmup 2 --runs "$runs" --style basic \
     -n scan "$app --scan-json $root" -n bare "$bare $root" -n gdu "gdu -npsx $root" -n du "du -sxB1 $root"
+  echo "paired rounds (each command once per round, ratios within a round):"
+  python3 bench/paired-times.py "$runs" "$app --scan-json $root" "$bare $root" "gdu -npsx $root"
   measured=$(mktemp)
   for cmd in "$app --scan-json $root" "$bare $root" "gdu -npsx $root" "du -sxB1 $root"; do
     peak=$(for _ in 1 2 3; do
