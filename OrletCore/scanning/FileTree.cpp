@@ -402,6 +402,10 @@ bool FileTree::isAttached(std::int64_t i) const
 
 void FileTree::finalize(std::span<const std::uint32_t> protectedNames, platform::ParallelTeam& team)
 {
+    countChildren(team);
+    // Where each child list starts, one running sum, is found on a thread of its own while the
+    // hard-link owners are chosen: neither reads what the other writes.
+    platform::NamedThread lists = alongside(team, "orlet.tree-lists", [this] { startChildLists(); });
     HardLinkGroups groups = groupHardLinks(team);
     // No node belongs to two groups, so each group's owner is chosen on its own, blocks of groups
     // side by side, and the entries below the root that hold a group are found while its members'
@@ -419,7 +423,7 @@ void FileTree::finalize(std::span<const std::uint32_t> protectedNames, platform:
     for (const std::vector<std::uint32_t>& found : sharing)
         topLevelSharingHardLinks_.insert(topLevelSharingHardLinks_.end(), found.begin(), found.end());
     sortUnique(topLevelSharingHardLinks_);
-    // The totals need the owners but not the lookup of groups by inode, which a large tree fills
+    // The sums need the owners but not the lookup of groups by inode, which a large tree fills
     // meanwhile on a thread of its own.
     const auto fillLookup = [&] {
         hardLinkSizes_.clear();
@@ -434,7 +438,10 @@ void FileTree::finalize(std::span<const std::uint32_t> protectedNames, platform:
     };
     platform::NamedThread lookup = alongside(team, "orlet.tree-links", fillLookup);
     protectedContainers_ = markProtectedContainers(protectedNames);
-    recomputeTotals(team);
+    if (lists.joinable()) lists.join();
+    growZeroed(childList_, childStart_.back(), team);
+    sumAndPlaceChildren(team);
+    sortChildLists(team);
     if (lookup.joinable()) lookup.join();
 }
 
@@ -597,17 +604,16 @@ std::unordered_set<std::uint32_t> FileTree::markProtectedContainers(std::span<co
     return marked;
 }
 
-void FileTree::recomputeTotals(platform::ParallelTeam& team)
+void FileTree::countChildren(platform::ParallelTeam& team)
 {
     const std::size_t n = parentIndex_.size();
     TreeColumn<std::uint32_t>().swap(descendantCounts_);
     TreeColumn<std::uint32_t>().swap(childStart_);
     TreeColumn<std::uint32_t>().swap(childList_);
-    // One pass forward, a slice of nodes per thread, clears the folders' totals and the descendant
-    // counts and counts each parent's children; childStart[p] then holds the end of p's group.
     growUnset(descendantCounts_, n);
     growZeroed(childStart_, n + 1, team);
-    // Siblings mostly follow one another, so each run of them is counted with one addition.
+    // One pass forward, a slice of nodes per thread. Siblings mostly follow one another, so each
+    // run of them is counted with one addition.
     team.forEachIndex((n + nodesPerSlice - 1) / nodesPerSlice, 1, [&](std::size_t k) {
         std::uint32_t runParent = noParent, run = 0;
         const auto countRun = [&] {
@@ -627,15 +633,17 @@ void FileTree::recomputeTotals(platform::ParallelTeam& team)
         }
         countRun();
     });
+}
+
+void FileTree::startChildLists()
+{
+    const std::size_t n = parentIndex_.size();
     std::uint32_t running = 0;
     for (std::size_t p = 0; p < n; ++p) {
         running += childStart_[p];
         childStart_[p] = running;
     }
     childStart_[n] = running;
-    growZeroed(childList_, running, team);
-    sumAndPlaceChildren(team);
-    sortChildLists(team);
 }
 
 void FileTree::sumAndPlaceChildren(platform::ParallelTeam& team)

@@ -250,7 +250,11 @@ private:
     bool walkedPathLess(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) const;
     // The protected-name nodes and every folder above them.
     std::unordered_set<std::uint32_t> markProtectedContainers(std::span<const std::uint32_t> protectedNames) const;
-    void recomputeTotals(platform::ParallelTeam& team);
+    // Clears the folders' totals and the descendant counts, and leaves in childStart[p] the number
+    // of p's children.
+    void countChildren(platform::ParallelTeam& team);
+    // Turns those numbers into where each group ends.
+    void startChildLists();
     void sumAndPlaceChildren(platform::ParallelTeam& team);
     void recomputeSums();
     void pruneChildLists();
