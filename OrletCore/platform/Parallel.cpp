@@ -31,6 +31,12 @@ ParallelTeam& ParallelTeam::shared()
     return *team;
 }
 
+ParallelTeam& ParallelTeam::alone()
+{
+    static ParallelTeam* const team = new ParallelTeam("orlet.team", 1);
+    return *team;
+}
+
 ParallelTeam::~ParallelTeam()
 {
     {

@@ -34,6 +34,8 @@ public:
     // and kept until the process ends: a scan then neither starts nor ends a thread of its own
     // after its walk. Callers on several threads take turns, a loop at a time.
     static ParallelTeam& shared();
+    // A team of one, shared as well: its loops run inline on each caller and touch nothing else.
+    static ParallelTeam& alone();
 
     std::size_t size() const { return helpers_.size() + 1; }
     // As forEachIndexInParallel, on the team's threads and the calling one. A loop that another

@@ -40,6 +40,12 @@ platform::NamedThread alongside(const platform::ParallelTeam& team, const char* 
     return {};
 }
 
+// The shared team for a large tree; a small one is finished on the calling thread, which is quicker.
+platform::ParallelTeam& teamFor(std::size_t nodes)
+{
+    return nodes < FileTree::parallelNodes ? platform::ParallelTeam::alone() : platform::ParallelTeam::shared();
+}
+
 void sortUnique(std::vector<std::uint32_t>& values)
 {
     std::sort(values.begin(), values.end());
@@ -92,8 +98,7 @@ FileTree FileTree::fromColumns(std::string rootPath, std::optional<std::string> 
                                const Counts& counts)
 {
     const std::size_t n = columns.parentIndex.size();
-    platform::ParallelTeam team("orlet.tree", n < parallelNodes ? 1 : platform::processorCount());
-    return fromColumns(std::move(rootPath), std::move(requestedRootPath), std::move(columns), counts, team);
+    return fromColumns(std::move(rootPath), std::move(requestedRootPath), std::move(columns), counts, teamFor(n));
 }
 
 FileTree FileTree::fromColumns(std::string rootPath, std::optional<std::string> requestedRootPath, Columns columns,
@@ -581,8 +586,8 @@ void FileTree::addSharedTopLevelEntries(std::span<const std::uint32_t> members, 
 
 bool FileTree::sharesHardLinksWithAnotherTopLevelEntry(std::int64_t i) const
 {
-    return i > 0 && std::binary_search(topLevelSharingHardLinks_.begin(), topLevelSharingHardLinks_.end(),
-                                       static_cast<std::uint64_t>(i));
+    return i > 0 && i < count() &&
+           std::binary_search(topLevelSharingHardLinks_.begin(), topLevelSharingHardLinks_.end(), static_cast<std::uint32_t>(i));
 }
 
 bool FileTree::isProtectedName(std::string_view nameBytes)
@@ -766,8 +771,7 @@ void FileTree::pruneChildLists()
     }
     childStart_[n] = write;
     childList_.resize(write);
-    platform::ParallelTeam team("orlet.tree", n < parallelNodes ? 1 : platform::processorCount());
-    sortChildLists(team);
+    sortChildLists(teamFor(n));
 }
 
 void FileTree::sortChildLists(platform::ParallelTeam& team)

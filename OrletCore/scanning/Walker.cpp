@@ -535,7 +535,7 @@ Walker::Result Walker::walk(const std::string& root, std::optional<std::int64_t>
     // The team that gathers the columns and finishes a large tree starts, the first time, while the
     // walkers work, and its threads sleep until then; a small tree is made on this thread alone.
     platform::ParallelTeam& team = platform::ParallelTeam::shared();
-    platform::ParallelTeam alone("orlet.tree", 1);
+    platform::ParallelTeam& alone = platform::ParallelTeam::alone();
 
     const auto interval = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(std::max(progressInterval, 0.001)));
