@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 namespace OrletCore::platform {
 
@@ -18,5 +19,41 @@ void discardPages(std::byte* memory, std::size_t bytes);
 // The memory one page table maps. Work on the pages of one such span takes turns on that table's
 // lock, so threads that work on pages side by side should each take spans of their own.
 constexpr std::size_t pageTableSpan = std::size_t{1} << 21;
+
+// Mapped pages whose values nobody reads any more, kept to be moved under memory that is about to
+// be written for the first time. Moving a resident page's mapping costs a small part of what
+// faulting in a fresh page does (the system finds, zeroes and maps a page per fault), so memory
+// that is filled as other memory is given back reuses the given-back pages. What is not used is
+// unmapped at the end.
+class SparePages {
+public:
+    SparePages() = default;
+    SparePages(const SparePages&) = delete;
+    SparePages& operator=(const SparePages&) = delete;
+    SparePages(SparePages&& other) noexcept;
+    SparePages& operator=(SparePages&& other) noexcept;
+    ~SparePages() { release(); }
+
+    // Takes a mapping of whole pages made by `mapPages`, of which the first `written` bytes have
+    // been written (and so are resident); only those are moved elsewhere.
+    void add(std::byte* pages, std::size_t bytes, std::size_t written);
+    // Moves spare pages under the whole pages within a range of this process's mapped memory,
+    // whose values are all unset, as far as the spare pages go. The range's bytes are unset
+    // afterwards too, and every page of it stays writable.
+    void placeUnder(std::byte* memory, std::size_t bytes);
+    // The written bytes not yet moved.
+    std::size_t bytes() const { return bytes_; }
+    // Unmaps every spare page, and what is left of the mappings whose written pages were moved.
+    void release();
+
+private:
+    struct Mapping {
+        std::byte* pages;
+        std::size_t bytes;
+        std::size_t written; // whole pages
+    };
+    std::vector<Mapping> spare_, rest_;
+    std::size_t bytes_ = 0;
+};
 
 } // namespace OrletCore::platform

@@ -74,6 +74,15 @@ public:
     {
         platform::unmapPages(reinterpret_cast<std::byte*>(std::exchange(blocks_[b], nullptr)), blockBytes);
     }
+    // Hands every block still held to `spare`, to be moved under memory filled later; the column's
+    // values may no longer be read.
+    void spareAll(platform::SparePages& spare)
+    {
+        for (std::size_t b = 0; b < blocks_.size(); ++b) {
+            const std::size_t written = std::min(size_ - std::min(size_, b * perBlock), perBlock) * sizeof(T);
+            spare.add(reinterpret_cast<std::byte*>(std::exchange(blocks_[b], nullptr)), blockBytes, written);
+        }
+    }
 
 private:
     T* block(std::size_t i) const { return blocks_[i / perBlock]; }

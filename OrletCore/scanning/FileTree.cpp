@@ -133,7 +133,7 @@ FileTree FileTree::fromColumns(std::string rootPath, std::optional<std::string> 
 
     for (const std::uint32_t i : columns.protectedNames)
         ORLET_CHECK(i >= 1 && i < n, "a protected name outside the tree, or the root's");
-    tree.finalize(columns.protectedNames, team);
+    tree.finalize(columns.protectedNames, team, columns.spare);
     return tree;
 }
 
@@ -405,9 +405,10 @@ bool FileTree::isAttached(std::int64_t i) const
     return true;
 }
 
-void FileTree::finalize(std::span<const std::uint32_t> protectedNames, platform::ParallelTeam& team)
+void FileTree::finalize(std::span<const std::uint32_t> protectedNames, platform::ParallelTeam& team,
+                        platform::SparePages& spare)
 {
-    countChildren(team);
+    countChildren(team, spare);
     // Where each child list starts, one running sum, is found on a thread of its own while the
     // hard-link owners are chosen: neither reads what the other writes.
     platform::NamedThread lists = alongside(team, "orlet.tree-lists", [this] { startChildLists(); });
@@ -444,7 +445,7 @@ void FileTree::finalize(std::span<const std::uint32_t> protectedNames, platform:
     platform::NamedThread lookup = alongside(team, "orlet.tree-links", fillLookup);
     protectedContainers_ = markProtectedContainers(protectedNames);
     if (lists.joinable()) lists.join();
-    growZeroed(childList_, childStart_.back(), team);
+    growZeroed(childList_, childStart_.back(), team, spare);
     sumAndPlaceChildren(team);
     sortChildLists(team);
     if (lookup.joinable()) lookup.join();
@@ -609,14 +610,14 @@ std::unordered_set<std::uint32_t> FileTree::markProtectedContainers(std::span<co
     return marked;
 }
 
-void FileTree::countChildren(platform::ParallelTeam& team)
+void FileTree::countChildren(platform::ParallelTeam& team, platform::SparePages& spare)
 {
     const std::size_t n = parentIndex_.size();
     TreeColumn<std::uint32_t>().swap(descendantCounts_);
     TreeColumn<std::uint32_t>().swap(childStart_);
     TreeColumn<std::uint32_t>().swap(childList_);
-    growUnset(descendantCounts_, n);
-    growZeroed(childStart_, n + 1, team);
+    growUnset(descendantCounts_, n, spare);
+    growZeroed(childStart_, n + 1, team, spare);
     // One pass forward, a slice of nodes per thread. Siblings mostly follow one another, so each
     // run of them is counted with one addition.
     team.forEachIndex((n + nodesPerSlice - 1) / nodesPerSlice, 1, [&](std::size_t k) {

@@ -3,6 +3,7 @@
 #include "OrletCore/paths/FileStamp.hpp"
 #include "OrletCore/paths/NeverTouch.hpp"
 #include "OrletCore/paths/PathCanonicalizer.hpp"
+#include "OrletCore/platform/PageMemory.hpp"
 #include "OrletCore/scanning/FileKind.hpp"
 #include "OrletCore/scanning/TreeColumn.hpp"
 
@@ -99,6 +100,7 @@ public:
         std::unordered_set<std::uint32_t> aliasNodes;
         std::unordered_set<std::uint32_t> unlistedFolders;
         std::vector<std::uint32_t> protectedNames; // the nodes below the root with a protected name
+        platform::SparePages spare; // pages nobody reads, moved under the tree's own new columns
     };
 
     // The scan's device and what it counted on the way.
@@ -225,7 +227,8 @@ private:
     std::string joinedPath(std::int64_t i, bool decodeNames) const;
 
     // Run once by the producer when every column is filled.
-    void finalize(std::span<const std::uint32_t> protectedNames, platform::ParallelTeam& team);
+    void finalize(std::span<const std::uint32_t> protectedNames, platform::ParallelTeam& team,
+                  platform::SparePages& spare);
     // The files below the root that have two or more links, grouped by inode.
     struct HardLinkGroups {
         std::vector<std::uint32_t> all;   // every group's members, in index order, one group after the other
@@ -252,7 +255,7 @@ private:
     std::unordered_set<std::uint32_t> markProtectedContainers(std::span<const std::uint32_t> protectedNames) const;
     // Clears the folders' totals and the descendant counts, and leaves in childStart[p] the number
     // of p's children.
-    void countChildren(platform::ParallelTeam& team);
+    void countChildren(platform::ParallelTeam& team, platform::SparePages& spare);
     // Turns those numbers into where each group ends.
     void startChildLists();
     void sumAndPlaceChildren(platform::ParallelTeam& team);

@@ -42,12 +42,24 @@ void growUnset(TreeColumn<T>& column, std::size_t size)
     column.resize(size);
 }
 
-// Grows a column to `size` values, the new ones zero, written a slice at a time on the team.
+// Grows a column as above, with spare pages moved first under the new values of a column large
+// enough to be a mapping of its own.
 template <typename T>
-void growZeroed(TreeColumn<T>& column, std::size_t size, platform::ParallelTeam& team)
+void growUnset(TreeColumn<T>& column, std::size_t size, platform::SparePages& spare)
 {
     const std::size_t from = column.size();
     growUnset(column, size);
+    if (size <= from || !LeaveUnset<T>::ownMapping(column.capacity())) return;
+    spare.placeUnder(reinterpret_cast<std::byte*>(column.data() + from), (size - from) * sizeof(T));
+}
+
+// Grows a column to `size` values, the new ones zero, written a slice at a time on the team, with
+// spare pages under them as above.
+template <typename T>
+void growZeroed(TreeColumn<T>& column, std::size_t size, platform::ParallelTeam& team, platform::SparePages& spare)
+{
+    const std::size_t from = column.size();
+    growUnset(column, size, spare);
     if (size <= from) return;
     constexpr std::size_t slice = (std::size_t{1} << 19) / sizeof(T);
     team.forEachIndex((size - from + slice - 1) / slice, 1, [&](std::size_t k) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OrletCore/platform/PageMemory.hpp"
+
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -9,11 +11,15 @@
 
 namespace OrletCore {
 
-// Allocates as std::allocator does, but leaves a value made without arguments unset instead of
-// zeroing it. A large column of a tree is grown to its full length and then written in full, a
-// slice per thread; zeroing it first would touch every page once more, on one thread.
+// Leaves a value made without arguments unset instead of zeroing it. A large column of a tree is
+// grown to its full length and then written in full, a slice per thread; zeroing it first would
+// touch every page once more, on one thread. A large column is a mapping of its own, so that pages
+// given back elsewhere can be moved under it before it is written.
 template <typename T>
 struct LeaveUnset {
+    // Whether room for `n` values is a mapping of its own.
+    static constexpr bool ownMapping(std::size_t n) { return n >= (std::size_t{1} << 20) / sizeof(T); }
+
     using value_type = T;
 
     LeaveUnset() = default;
@@ -22,8 +28,16 @@ struct LeaveUnset {
     {
     }
 
-    T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
-    void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+    T* allocate(std::size_t n)
+    {
+        if (ownMapping(n)) return reinterpret_cast<T*>(platform::mapPages(n * sizeof(T)));
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) noexcept
+    {
+        if (ownMapping(n)) platform::unmapPages(reinterpret_cast<std::byte*>(p), n * sizeof(T));
+        else std::allocator<T>().deallocate(p, n);
+    }
 
     template <typename U>
     void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)

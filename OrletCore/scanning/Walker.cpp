@@ -415,12 +415,6 @@ private:
     std::vector<std::uint64_t> slotBytes_;
 };
 
-template <typename T>
-void releaseAll(BlockColumn<T>& column)
-{
-    for (std::size_t b = 0; b < column.blockCount(); ++b) column.releaseBlock(b);
-}
-
 // Where one unit's values of a column lie: `count` values from `first` in its worker's column,
 // copied to the tree's column from `into` on.
 struct Placement {
@@ -455,14 +449,14 @@ void copyUnit(const ColumnCopy<T, U, Convert>& copy, const Walker::WorkerColumns
 }
 
 // Fills some of the tree's columns from the workers', groups of units side by side, then hands the
-// workers' blocks of those columns to `release`, which gives them back while the next columns are
-// filled: only a few bytes per entry are held twice at a time.
+// workers' blocks of those columns to `spare`, to be moved under the next columns before they are
+// filled: only a few bytes per entry are held twice at a time, and few fresh pages are faulted in.
 template <typename Place, typename... Copies>
 void gatherColumns(std::size_t size, const std::vector<Walker::Chunk>& chunks, std::span<const std::size_t> groupStart,
                    std::vector<std::unique_ptr<Walker::WorkerColumns>>& workers, platform::ParallelTeam& team,
-                   platform::NamedThread& release, const Place& place, const Copies&... copies)
+                   platform::SparePages& spare, const Place& place, const Copies&... copies)
 {
-    (growUnset(copies.into, size), ...);
+    (growUnset(copies.into, size, spare), ...);
     team.forEachIndex(groupStart.size() - 1, 1, [&](std::size_t g) {
         for (std::size_t k = groupStart[g]; k < groupStart[g + 1]; ++k) {
             const Walker::Chunk& chunk = chunks[k];
@@ -470,12 +464,7 @@ void gatherColumns(std::size_t size, const std::vector<Walker::Chunk>& chunks, s
             (copyUnit(copies, *workers[chunk.worker], chunk, p), ...);
         }
     });
-    if (release.joinable()) release.join();
-    release = platform::NamedThread("orlet.release", platform::NamedThread::defaultStack,
-                                    [&workers, froms = std::make_tuple(copies.from...)] {
-                                        for (const auto& worker : workers)
-                                            std::apply([&](auto... from) { (releaseAll((*worker).*from), ...); }, froms);
-                                    });
+    for (const auto& worker : workers) ((((*worker).*copies.from).spareAll(spare)), ...);
 }
 
 } // namespace
@@ -596,7 +585,20 @@ void Walker::merge(std::vector<Chunk>& chunks, std::vector<std::unique_ptr<Worke
     const auto names = [&](const Chunk& c) {
         return Placement{c.namesFirst, c.namesCount, namesBase[static_cast<std::size_t>(c.id)]};
     };
+    // On a tree whose columns are mappings of their own, the workers' pages are moved under the
+    // columns filled after them and under the tree's own; on a smaller one they are given back on
+    // a thread of their own while the next columns are filled.
+    platform::SparePages& spare = gathered.spare;
+    const bool reusePages = LeaveUnset<std::uint32_t>::ownMapping(total);
+    platform::SparePages releasing;
     platform::NamedThread release;
+    const auto giveBackUnlessReused = [&] {
+        if (reusePages) return;
+        if (release.joinable()) release.join();
+        releasing = std::move(spare);
+        release = platform::NamedThread("orlet.release", platform::NamedThread::defaultStack,
+                                        [&releasing] { releasing.release(); });
+    };
     // Runs of units of about the same number of entries, so the copies spread evenly.
     std::vector<std::size_t> groupStart{0};
     const std::uint64_t perGroup = std::max<std::uint64_t>(total / (8 * platform::processorCount()), 1 << 14);
@@ -607,14 +609,15 @@ void Walker::merge(std::vector<Chunk>& chunks, std::vector<std::unique_ptr<Worke
     }
     if (groupStart.back() != chunks.size()) groupStart.push_back(chunks.size());
     const auto gather = [&](std::size_t size, const auto& place, const auto&... copies) {
-        gatherColumns(size, chunks, groupStart, workers, team, release, place, copies...);
+        gatherColumns(size, chunks, groupStart, workers, team, spare, place, copies...);
+        giveBackUnlessReused();
     };
     const auto parents = [&](const Chunk& c, std::int32_t p) {
         return p < 0 ? external(c) : static_cast<std::uint32_t>(base[static_cast<std::size_t>(c.id)] + static_cast<std::uint64_t>(p));
     };
     // A unit's names lie one after the other, so where each starts follows from their lengths.
     const auto nameStarts = [&] {
-        growUnset(gathered.nameStart, total);
+        growUnset(gathered.nameStart, total, spare);
         team.forEachIndex(groupStart.size() - 1, 1, [&](std::size_t g) {
             for (std::size_t k = groupStart[g]; k < groupStart[g + 1]; ++k) {
                 const std::size_t first = base[static_cast<std::size_t>(chunks[k].id)];

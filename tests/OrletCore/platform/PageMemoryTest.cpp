@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace {
 using namespace OrletCore::platform;
@@ -43,6 +44,55 @@ TEST(DiscardPages, ZeroesOnlyTheWholePagesWithinTheRange)
         EXPECT_EQ(memory[c.firstZeroed * page], std::byte{0x11});
         unmapPages(memory, pages * page);
     }
+}
+
+// Spare pages are moved, with what they hold, under the whole pages of a range only: the bytes
+// around them keep their values, a spare mapping larger than the range is split and its written
+// rest serves the next range, and the pages it never wrote are not moved.
+TEST(SparePages, MoveUnderWholePagesOnlyAndServeSeveralRanges)
+{
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    SparePages spare;
+    std::byte* const first = mapPages(4 * page);
+    std::memset(first, 0xC1, 3 * page); // the fourth page is never written
+    spare.add(first, 4 * page, 3 * page - 10);
+    std::byte* const second = mapPages(2 * page);
+    std::memset(second, 0xC2, 2 * page);
+    spare.add(second, 2 * page, 2 * page);
+    EXPECT_EQ(spare.bytes(), 5 * page);
+
+    constexpr std::size_t pages = 8;
+    std::byte* const memory = mapPages(pages * page);
+    std::memset(memory, 0xAB, pages * page);
+    // From the middle of page 0 to the middle of page 4: pages 1 to 3 come from the last spare
+    // mapping added first, then from the other.
+    spare.placeUnder(memory + page / 2, 4 * page);
+    const auto expect = [&](std::size_t p, std::byte value) {
+        for (std::size_t at = p * page; at < (p + 1) * page; ++at)
+            ASSERT_EQ(memory[at], value) << "page " << p << " byte " << at - p * page;
+    };
+    expect(0, std::byte{0xAB});
+    expect(1, std::byte{0xC2});
+    expect(2, std::byte{0xC2});
+    expect(3, std::byte{0xC1});
+    expect(4, std::byte{0xAB});
+    EXPECT_EQ(spare.bytes(), 2 * page);
+
+    // The written rest of the first mapping, two pages; its unwritten page is not moved.
+    spare.placeUnder(memory + 4 * page, 4 * page);
+    expect(4, std::byte{0xC1});
+    expect(5, std::byte{0xC1});
+    expect(6, std::byte{0xAB});
+    expect(7, std::byte{0xAB});
+    EXPECT_EQ(spare.bytes(), 0u);
+    spare.placeUnder(memory, pages * page); // nothing left: the range stays as it is
+    expect(0, std::byte{0xAB});
+
+    std::memset(memory, 0x11, pages * page); // every page stays writable
+    for (std::size_t p = 0; p < pages; ++p) expect(p, std::byte{0x11});
+    unmapPages(memory, pages * page);
+    SparePages moved = std::move(spare);
+    moved.release();
 }
 
 } // namespace

@@ -197,6 +197,48 @@ TEST_P(WalkerFailures, EveryProblemBecomesAFlagOrACounter)
 
 INSTANTIATE_TEST_SUITE_P(Workers, WalkerFailures, ::testing::Values(1, 4));
 
+// A walk large enough for the tree's columns to be mappings of their own, into which the pages of
+// columns gathered earlier are moved, still gives every node what its entry holds, the root and
+// the last entries included.
+TEST(WalkerGather, LargeWalksKeepEveryEntrysValues)
+{
+    FakeDirectorySource fs;
+    fs.addFolder("/r").modifiedSeconds = 1'600'000'000;
+    constexpr int folders = 300, filesPerFolder = 1'000;
+    for (int k = 0; k < folders; ++k) {
+        const std::string folder = "/r/d" + std::to_string(k);
+        fs.addFolder(folder);
+        for (int j = 0; j < filesPerFolder; ++j) {
+            FakeDirectorySource::ItemStatus& file =
+                fs.addFile(folder + "/f" + std::to_string(j) + (j % 3 == 0 ? ".mov" : ".txt"),
+                           4096 * static_cast<std::uint64_t>(j % 7), j * 13 + k);
+            file.modifiedSeconds = 1'700'000'000 + 60 * static_cast<std::int64_t>(j + k);
+        }
+    }
+    for (const std::int64_t workers : {1, 6}) {
+        const Walker::Result r = walk(fs, "/r", workers);
+        const FileTree& t = r.tree;
+        ASSERT_EQ(t.count(), 1 + folders * (1 + filesPerFolder)) << workers << " workers";
+        EXPECT_EQ(OrletTest::brokenInvariant(t), "");
+        for (std::int64_t i = 0; i < t.count(); ++i) {
+            const std::string path = t.walkedPathBytes(i);
+            const std::optional<FakeDirectorySource::ItemStatus> status = fs.examine(path);
+            ASSERT_TRUE(status) << path;
+            const bool folder = status->type == platform::EntryType::directory;
+            ASSERT_EQ(t.isFolder(i), folder) << path;
+            ASSERT_EQ(t.inode(i), status->inode) << path;
+            const std::int64_t minute = status->modifiedSeconds - status->modifiedSeconds % 60; // as the tree keeps it
+            ASSERT_EQ(t.modified(i), std::chrono::system_clock::time_point(std::chrono::seconds(minute))) << path;
+            if (folder) continue;
+            ASSERT_EQ(t.logical(i), static_cast<std::uint64_t>(status->size)) << path;
+            ASSERT_EQ(t.allocated(i), status->allocated) << path;
+            ASSERT_EQ(t.linkCount(i), 1) << path;
+            ASSERT_EQ(t.kind(i), path.ends_with(".mov") ? FileKind::video : FileKind::document) << path;
+        }
+        EXPECT_EQ(t.allocated(0), 4096u * folders * (filesPerFolder / 7 * 21 + 6 * 5 / 2));
+    }
+}
+
 TEST(WalkerFolders, StoreLinkCountOneAndLengthZero)
 {
     FakeDirectorySource fs;
