@@ -220,9 +220,10 @@ public:
                 at += record->d_reclen;
                 const char* name = record->d_name;
                 if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-                DirectoryEntry entry;
+                DirectoryEntry& entry = batch_.emplace_back();
                 entry.name = std::string_view(name, std::strlen(name));
-                struct statx info{};
+                // Filled in whole by a call that succeeds, and not read after one that fails.
+                struct statx info;
                 if (::statx(fd_, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, statxFields,
                             &info) != 0) {
                     entry.error = true;
@@ -231,7 +232,6 @@ public:
                     if (sharesExtents_ && S_ISREG(info.stx_mode) && entry.status.allocated > 0)
                         entry.status.mayShareBlocks = fileSharesBlocks(fd_, name);
                 }
-                batch_.push_back(entry);
             }
         }
         return {batch_, false};

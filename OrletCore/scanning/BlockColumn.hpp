@@ -37,16 +37,18 @@ public:
 
     void push_back(T value)
     {
-        if (size_ == blocks_.size() * perBlock) blocks_.push_back(reinterpret_cast<T*>(platform::mapPages(blockBytes)));
-        (*this)[size_++] = value;
+        if (next_ == end_) addBlock();
+        *next_++ = value;
+        ++size_;
     }
 
     void append(const T* values, std::size_t count)
     {
         while (count > 0) {
-            if (size_ == blocks_.size() * perBlock) blocks_.push_back(reinterpret_cast<T*>(platform::mapPages(blockBytes)));
-            const std::size_t room = std::min(count, perBlock - size_ % perBlock);
-            std::memcpy(&(*this)[size_], values, room * sizeof(T));
+            if (next_ == end_) addBlock();
+            const std::size_t room = std::min(count, static_cast<std::size_t>(end_ - next_));
+            std::memcpy(next_, values, room * sizeof(T));
+            next_ += room;
             size_ += room;
             values += room;
             count -= room;
@@ -75,20 +77,29 @@ public:
         platform::unmapPages(reinterpret_cast<std::byte*>(std::exchange(blocks_[b], nullptr)), blockBytes);
     }
     // Hands every block still held to `spare`, to be moved under memory filled later; the column's
-    // values may no longer be read.
+    // values may no longer be read, nor the column grown.
     void spareAll(platform::SparePages& spare)
     {
         for (std::size_t b = 0; b < blocks_.size(); ++b) {
             const std::size_t written = std::min(size_ - std::min(size_, b * perBlock), perBlock) * sizeof(T);
             spare.add(reinterpret_cast<std::byte*>(std::exchange(blocks_[b], nullptr)), blockBytes, written);
         }
+        next_ = end_ = nullptr;
     }
 
 private:
     T* block(std::size_t i) const { return blocks_[i / perBlock]; }
+    [[gnu::noinline]] void addBlock()
+    {
+        blocks_.push_back(reinterpret_cast<T*>(platform::mapPages(blockBytes)));
+        next_ = blocks_.back();
+        end_ = next_ + perBlock;
+    }
 
     std::vector<T*> blocks_; // null once given back
     std::size_t size_ = 0;
+    T* next_ = nullptr; // where the next value goes, in the last block
+    T* end_ = nullptr;
 };
 
 } // namespace OrletCore

@@ -2,7 +2,9 @@
 
 #include <utf8proc.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace OrletCore::Text {
@@ -77,6 +79,11 @@ bool isAscii(std::string_view bytes)
 bool isValidUtf8(std::string_view bytes)
 {
     std::size_t i = 0;
+    // Runs of ASCII, the common case, are passed over eight bytes at a time.
+    for (std::uint64_t word; i + sizeof word <= bytes.size(); i += sizeof word) {
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if ((word & 0x8080808080808080u) != 0) break;
+    }
     while (i < bytes.size()) {
         if (static_cast<unsigned char>(bytes[i]) < 0x80) { // an ASCII byte is a whole character
             ++i;

@@ -28,6 +28,10 @@ TEST(Text, DecodeLossyReplacesEachMaximalInvalidSubpart)
         {"\xF0\x9F\x98", r},                               // truncated four-byte sequence
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},          // a valid emoji
         {"\x80\x80", r + r},                               // lone continuation bytes
+        // Long runs of ASCII are checked a word at a time: what follows them still counts.
+        {"a-long-ascii-name\xFF.txt", "a-long-ascii-name" + r + ".txt"},
+        {"sixteen-ascii-by\xC3", "sixteen-ascii-by" + r},
+        {"eight-ok caf\xC3\xA9 and more ascii", "eight-ok caf\xC3\xA9 and more ascii"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Text::decodeLossy(c.bytes), c.expected) << "input size " << c.bytes.size();
