@@ -176,7 +176,7 @@ private:
 
 class LinuxReader final : public DirectoryReader {
 public:
-    LinuxReader() : buffer_(ListingBuffers::take()) { batch_.reserve(256); }
+    LinuxReader() : buffer_(ListingBuffers::take()) { batch_.reserve(entriesPerBatch); }
     ~LinuxReader() override
     {
         close();
@@ -212,12 +212,18 @@ public:
         batch_.clear();
         char* const bytes = reinterpret_cast<char*>(buffer_.get());
         while (batch_.empty()) {
-            const long n = ::syscall(SYS_getdents64, fd_, bytes, bufferBytes);
-            if (n < 0) return {{}, true};
-            if (n == 0) return {};
-            for (long at = 0; at < n;) {
-                const auto* record = reinterpret_cast<const LinuxDirent64*>(bytes + at);
-                at += record->d_reclen;
+            if (at_ == filled_) {
+                const long n = ::syscall(SYS_getdents64, fd_, bytes, bufferBytes);
+                if (n < 0) return {{}, true};
+                if (n == 0) return {};
+                filled_ = n;
+                at_ = 0;
+            }
+            // A listing is handed on a few entries at a time, so that the walker queues the
+            // folders among them while the rest are still being examined.
+            while (at_ < filled_ && batch_.size() < entriesPerBatch) {
+                const auto* record = reinterpret_cast<const LinuxDirent64*>(bytes + at_);
+                at_ += record->d_reclen;
                 const char* name = record->d_name;
                 if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
                 DirectoryEntry& entry = batch_.emplace_back();
@@ -254,11 +260,16 @@ public:
         if (held_) held_.reset(); // the descriptor now closes with the last folder opened from it
         else if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
+        at_ = filled_ = 0;
     }
 
 private:
+    static constexpr std::size_t entriesPerBatch = 128;
+
     ListingBuffers::Buffer buffer_;
     std::vector<DirectoryEntry> batch_;
+    long filled_ = 0; // bytes of records in the buffer
+    long at_ = 0;     // the next record
     int fd_ = -1;
     FolderHandle held_; // owns fd_ once held
     std::optional<std::uint64_t> knownDevice_;
