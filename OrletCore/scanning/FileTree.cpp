@@ -408,11 +408,12 @@ bool FileTree::isAttached(std::int64_t i) const
 void FileTree::finalize(std::span<const std::uint32_t> protectedNames, platform::ParallelTeam& team,
                         platform::SparePages& spare)
 {
-    countChildren(team, spare);
+    std::vector<std::vector<HardLinkCandidate>> linked;
+    countChildren(team, spare, linked);
     // Where each child list starts, one running sum, is found on a thread of its own while the
     // hard-link owners are chosen: neither reads what the other writes.
     platform::NamedThread lists = alongside(team, "orlet.tree-lists", [this] { startChildLists(); });
-    HardLinkGroups groups = groupHardLinks(team);
+    HardLinkGroups groups = groupHardLinks(linked, team);
     // No node belongs to two groups, so each group's owner is chosen on its own, blocks of groups
     // side by side, and the entries below the root that hold a group are found while its members'
     // parents are at hand.
@@ -451,18 +452,9 @@ void FileTree::finalize(std::span<const std::uint32_t> protectedNames, platform:
     if (lookup.joinable()) lookup.join();
 }
 
-FileTree::HardLinkGroups FileTree::groupHardLinks(platform::ParallelTeam& team) const
+FileTree::HardLinkGroups FileTree::groupHardLinks(const std::vector<std::vector<HardLinkCandidate>>& found,
+                                                  platform::ParallelTeam& team) const
 {
-    // The files below the root with two or more links, found a slice of nodes at a time and kept
-    // in index order.
-    const std::size_t n = parentIndex_.size();
-    const std::size_t slices = (n + nodesPerSlice - 1) / nodesPerSlice;
-    std::vector<std::vector<HardLinkCandidate>> found(slices);
-    team.forEachIndex(slices, 1, [&](std::size_t k) {
-        for (std::size_t i = std::max<std::size_t>(k * nodesPerSlice, 1); i < std::min(n, (k + 1) * nodesPerSlice); ++i)
-            if (linkCounts_[i] >= 2 && !NodeFlags(nodeFlags_[i]).contains(NodeFlags::folder))
-                found[k].push_back({static_cast<std::uint32_t>(i), inodes_[i]});
-    });
     // Group by inode, members in index order. With several threads the candidates are spread over
     // 64 buckets by inode; each bucket is sorted by inode and index on its own, which leaves each
     // group as one run.
@@ -495,6 +487,15 @@ FileTree::HardLinkGroups FileTree::groupHardLinks(platform::ParallelTeam& team) 
         }
     });
     HardLinkGroups groups;
+    std::size_t members = 0, count = 0;
+    for (const HardLinkGroups& bucket : bucketGroups) {
+        members += bucket.all.size();
+        count += bucket.inode.size();
+    }
+    groups.all.reserve(members);
+    groups.start.reserve(count + 1);
+    groups.inode.reserve(count);
+    groups.size.reserve(count);
     groups.start.push_back(0);
     for (const HardLinkGroups& bucket : bucketGroups) {
         const std::size_t offset = groups.all.size();
@@ -532,6 +533,7 @@ bool FileTree::walkedPathLess(std::span<const std::uint32_t> a, std::span<const 
     std::string scratchA, scratchB;
     const std::size_t common = std::min(a.size(), b.size());
     for (std::size_t k = 0; k < common; ++k) {
+        if (a[k] == b[k]) continue; // a folder both paths go through
         const std::string_view na = nameText(nameBytes(a[k]), scratchA), nb = nameText(nameBytes(b[k]), scratchB);
         const std::size_t shorter = std::min(na.size(), nb.size());
         for (std::size_t j = 0; j < shorter; ++j)
@@ -549,7 +551,8 @@ void FileTree::assignHardLinkOwner(std::span<const std::uint32_t> members, std::
 {
     if (members.empty()) return;
     std::uint32_t owner = members.front();
-    std::vector<std::uint32_t> ownerChain, candidateChain;
+    // Kept by each thread from one group to the next.
+    static thread_local std::vector<std::uint32_t> ownerChain, candidateChain;
     ancestry(owner, ownerChain);
     for (const std::uint32_t m : members.subspan(1)) {
         ancestry(m, candidateChain);
@@ -610,9 +613,12 @@ std::unordered_set<std::uint32_t> FileTree::markProtectedContainers(std::span<co
     return marked;
 }
 
-void FileTree::countChildren(platform::ParallelTeam& team, platform::SparePages& spare)
+void FileTree::countChildren(platform::ParallelTeam& team, platform::SparePages& spare,
+                             std::vector<std::vector<HardLinkCandidate>>& linked)
 {
     const std::size_t n = parentIndex_.size();
+    const std::size_t slices = (n + nodesPerSlice - 1) / nodesPerSlice;
+    linked.assign(slices, {});
     TreeColumn<std::uint32_t>().swap(descendantCounts_);
     TreeColumn<std::uint32_t>().swap(childStart_);
     TreeColumn<std::uint32_t>().swap(childList_);
@@ -620,7 +626,7 @@ void FileTree::countChildren(platform::ParallelTeam& team, platform::SparePages&
     growZeroed(childStart_, n + 1, team, spare);
     // One pass forward, a slice of nodes per thread. Siblings mostly follow one another, so each
     // run of them is counted with one addition.
-    team.forEachIndex((n + nodesPerSlice - 1) / nodesPerSlice, 1, [&](std::size_t k) {
+    team.forEachIndex(slices, 1, [&](std::size_t k) {
         std::uint32_t runParent = noParent, run = 0;
         const auto countRun = [&] {
             if (run > 0) std::atomic_ref<std::uint32_t>(childStart_[runParent]).fetch_add(run, std::memory_order_relaxed);
@@ -628,6 +634,7 @@ void FileTree::countChildren(platform::ParallelTeam& team, platform::SparePages&
         for (std::size_t i = k * nodesPerSlice; i < std::min(n, (k + 1) * nodesPerSlice); ++i) {
             descendantCounts_[i] = 0;
             if (NodeFlags(nodeFlags_[i]).contains(NodeFlags::folder)) allocatedBytes_[i] = 0;
+            else if (i > 0 && linkCounts_[i] >= 2) linked[k].push_back({static_cast<std::uint32_t>(i), inodes_[i]});
             const std::uint32_t p = i > 0 ? parentIndex_[i] : noParent;
             if (p == noParent) continue;
             if (p != runParent) {

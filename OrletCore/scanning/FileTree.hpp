@@ -240,7 +240,9 @@ private:
             return std::span<const std::uint32_t>(all).subspan(start[g], start[g + 1] - start[g]);
         }
     };
-    HardLinkGroups groupHardLinks(platform::ParallelTeam& team) const;
+    // The candidates are those `countChildren` found, a list per slice of nodes.
+    HardLinkGroups groupHardLinks(const std::vector<std::vector<HardLinkCandidate>>& found,
+                                  platform::ParallelTeam& team) const;
     // Gives the group's size to the member with the first walked path, and none to the others.
     void assignHardLinkOwner(std::span<const std::uint32_t> members, std::uint64_t size);
     // Adds to `shared` the distinct entries below the root that hold attached members of one group,
@@ -253,9 +255,11 @@ private:
     bool walkedPathLess(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) const;
     // The protected-name nodes and every folder above them.
     std::unordered_set<std::uint32_t> markProtectedContainers(std::span<const std::uint32_t> protectedNames) const;
-    // Clears the folders' totals and the descendant counts, and leaves in childStart[p] the number
-    // of p's children.
-    void countChildren(platform::ParallelTeam& team, platform::SparePages& spare);
+    // Clears the folders' totals and the descendant counts, leaves in childStart[p] the number of
+    // p's children, and finds on the way the files below the root with two or more links, in
+    // index order, a list per slice of nodes.
+    void countChildren(platform::ParallelTeam& team, platform::SparePages& spare,
+                       std::vector<std::vector<HardLinkCandidate>>& linked);
     // Turns those numbers into where each group ends.
     void startChildLists();
     void sumAndPlaceChildren(platform::ParallelTeam& team);
