@@ -140,10 +140,25 @@ FileTree FileTree::fromColumns(std::string rootPath, std::optional<std::string> 
 void FileTree::freeInParallel(FileTree tree)
 {
     if (tree.count() < static_cast<std::int64_t>(parallelNodes)) return;
+    // The lookups are tens of thousands of small blocks that one thread frees one by one (about
+    // 10 ms for four million nodes, longer than all the columns take). They go to a thread of
+    // their own, which the caller does not wait for: a process that ends next leaves them to the
+    // system, which takes the heap back in whole pages.
+    struct Lookups {
+        decltype(tree.hardLinkMembers_) hardLinkMembers;
+        decltype(tree.hardLinkSizes_) hardLinkSizes;
+        decltype(tree.protectedContainers_) protectedContainers;
+        decltype(tree.aliasNodes_) aliasNodes;
+        decltype(tree.unlistedFolders_) unlistedFolders;
+    };
+    auto lookups = std::make_shared<Lookups>(Lookups{std::move(tree.hardLinkMembers_), std::move(tree.hardLinkSizes_),
+                                                     std::move(tree.protectedContainers_), std::move(tree.aliasNodes_),
+                                                     std::move(tree.unlistedFolders_)});
+    platform::NamedThread::spawnDetached("orlet.free", platform::NamedThread::defaultStack,
+                                         [lookups = std::move(lookups)]() mutable { lookups.reset(); });
     // The columns' pages are given back on the shared team, a page table's span at a time, so that
     // no two threads take turns on one table's lock. The tree owns these bytes and reads none of
-    // them again, so they may read as zero meanwhile; what is left to free afterwards is quick. The
-    // first task frees the lookups instead, thousands of small blocks.
+    // them again, so they may read as zero meanwhile; what is left to free afterwards is quick.
     std::vector<TableSpan> slices;
     const auto slice = [&](auto& column) {
         addTableSpans(reinterpret_cast<std::byte*>(column.data()), column.capacity() * sizeof(*column.data()), slices);
@@ -162,16 +177,8 @@ void FileTree::freeInParallel(FileTree tree)
     slice(tree.descendantCounts_);
     slice(tree.childStart_);
     slice(tree.childList_);
-    const auto freeLookups = [&tree] {
-        decltype(tree.hardLinkMembers_)().swap(tree.hardLinkMembers_);
-        decltype(tree.hardLinkSizes_)().swap(tree.hardLinkSizes_);
-        decltype(tree.protectedContainers_)().swap(tree.protectedContainers_);
-        decltype(tree.aliasNodes_)().swap(tree.aliasNodes_);
-        decltype(tree.unlistedFolders_)().swap(tree.unlistedFolders_);
-    };
-    platform::ParallelTeam::shared().forEachIndex(slices.size() + 1, 1, [&](std::size_t k) {
-        if (k == 0) freeLookups();
-        else platform::discardPages(slices[k - 1].first, slices[k - 1].bytes);
+    platform::ParallelTeam::shared().forEachIndex(slices.size(), 1, [&](std::size_t k) {
+        platform::discardPages(slices[k].first, slices[k].bytes);
     });
 }
 

@@ -132,8 +132,9 @@ public:
 
     // An independent deep copy.
     FileTree clone() const { return FileTree(*this); }
-    // Frees a tree, giving the pages of its columns back to the system on several threads first:
-    // on one thread, that takes about 10 ms per million nodes.
+    // Frees a tree, giving the pages of its columns back to the system on several threads first
+    // (on one thread, that takes about 10 ms per million nodes) and its lookups on a thread of
+    // their own, which the caller does not wait for.
     static void freeInParallel(FileTree tree);
 
     // The fields, readable by the whole library. Only the producers of a tree write them.
