@@ -421,6 +421,20 @@ void FileTree::finalize(std::span<const std::uint32_t> protectedNames, platform:
     // hard-link owners are chosen: neither reads what the other writes.
     platform::NamedThread lists = alongside(team, "orlet.tree-lists", [this] { startChildLists(); });
     HardLinkGroups groups = groupHardLinks(linked, team);
+    // Neither the owners nor the sums need the lookup of groups by inode, which a large tree fills
+    // meanwhile on a thread of its own.
+    const auto fillLookup = [&] {
+        hardLinkSizes_.clear();
+        hardLinkMembers_.clear();
+        hardLinkSizes_.reserve(groups.inode.size());
+        hardLinkMembers_.reserve(groups.inode.size());
+        for (std::size_t g = 0; g < groups.inode.size(); ++g) {
+            const std::span<const std::uint32_t> members = groups.members(g);
+            hardLinkSizes_.emplace(groups.inode[g], groups.size[g]);
+            hardLinkMembers_.emplace(groups.inode[g], std::vector<std::uint32_t>(members.begin(), members.end()));
+        }
+    };
+    platform::NamedThread lookup = alongside(team, "orlet.tree-links", fillLookup);
     // No node belongs to two groups, so each group's owner is chosen on its own, blocks of groups
     // side by side, and the entries below the root that hold a group are found while its members'
     // parents are at hand.
@@ -437,20 +451,6 @@ void FileTree::finalize(std::span<const std::uint32_t> protectedNames, platform:
     for (const std::vector<std::uint32_t>& found : sharing)
         topLevelSharingHardLinks_.insert(topLevelSharingHardLinks_.end(), found.begin(), found.end());
     sortUnique(topLevelSharingHardLinks_);
-    // The sums need the owners but not the lookup of groups by inode, which a large tree fills
-    // meanwhile on a thread of its own.
-    const auto fillLookup = [&] {
-        hardLinkSizes_.clear();
-        hardLinkMembers_.clear();
-        hardLinkSizes_.reserve(groups.inode.size());
-        hardLinkMembers_.reserve(groups.inode.size());
-        for (std::size_t g = 0; g < groups.inode.size(); ++g) {
-            const std::span<const std::uint32_t> members = groups.members(g);
-            hardLinkSizes_.emplace(groups.inode[g], groups.size[g]);
-            hardLinkMembers_.emplace(groups.inode[g], std::vector<std::uint32_t>(members.begin(), members.end()));
-        }
-    };
-    platform::NamedThread lookup = alongside(team, "orlet.tree-links", fillLookup);
     protectedContainers_ = markProtectedContainers(protectedNames);
     if (lists.joinable()) lists.join();
     growZeroed(childList_, childStart_.back(), team, spare);
