@@ -4,8 +4,10 @@
 #include "OrletCore/support/Text.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -70,17 +72,45 @@ std::uint64_t packLowercased(std::string_view extension)
     return packed;
 }
 
-// The kinds' extensions of up to eight bytes, packed and sorted: a name's kind is found without
-// building a string or hashing one, which the walker does for every file.
-const std::vector<std::pair<std::uint64_t, FileKind>>& packedKinds()
-{
-    static const auto table = [] {
-        std::vector<std::pair<std::uint64_t, FileKind>> packed;
+// The kinds of the extensions of up to eight bytes, by packed key: a name's kind is found without
+// building a string or hashing one, which the walker does for every file. The table is open and
+// indexed by a multiple of the key, so a lookup takes a probe or two, where a search of sorted
+// keys took seven branches that no processor predicts.
+class PackedKinds {
+public:
+    PackedKinds()
+    {
         for (const auto& [extension, kind] : byExtension())
-            if (extension.size() <= packedBytes) packed.emplace_back(packLowercased(extension), kind);
-        std::sort(packed.begin(), packed.end());
-        return packed;
-    }();
+            if (extension.size() <= packedBytes) insert(packLowercased(extension), kind);
+    }
+
+    std::optional<FileKind> find(std::uint64_t key) const
+    {
+        for (std::size_t s = slotOf(key);; s = (s + 1) % slots) {
+            if (keys_[s] == key) return kinds_[s];
+            if (keys_[s] == 0) return std::nullopt;
+        }
+    }
+
+private:
+    static constexpr std::size_t slots = 256; // well over the extensions, so probes stay short
+    static std::size_t slotOf(std::uint64_t key) { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 56); }
+
+    void insert(std::uint64_t key, FileKind kind)
+    {
+        std::size_t s = slotOf(key);
+        while (keys_[s] != 0 && keys_[s] != key) s = (s + 1) % slots;
+        keys_[s] = key;
+        kinds_[s] = kind;
+    }
+
+    std::array<std::uint64_t, slots> keys_{}; // 0: empty; no extension packs to 0
+    std::array<FileKind, slots> kinds_{};
+};
+
+const PackedKinds& packedKinds()
+{
+    static const PackedKinds table;
     return table;
 }
 
@@ -188,10 +218,7 @@ FileKind classify(std::string_view name, bool isFolder, bool isPackage)
     // The common case, a short extension in a name of one-byte characters, is looked up packed.
     if (const std::string_view rest = name.substr(dot + 1); rest.size() <= packedBytes && oneByteCharacters(name)) {
         if (dot == 0 || rest.empty()) return fallback;
-        const auto& table = packedKinds();
-        const std::uint64_t key = packLowercased(rest);
-        const auto found = std::lower_bound(table.begin(), table.end(), std::pair{key, FileKind::folder});
-        return found != table.end() && found->first == key ? found->second : fallback;
+        return packedKinds().find(packLowercased(rest)).value_or(fallback);
     }
     const auto found = pathExtension(name);
     if (!found) return fallback;
