@@ -74,6 +74,7 @@ public:
     // Gives a block back; its values may no longer be read.
     void releaseBlock(std::size_t b)
     {
+        if (b + 1 == blocks_.size()) next_ = end_ = nullptr; // nothing is written there again
         platform::unmapPages(reinterpret_cast<std::byte*>(std::exchange(blocks_[b], nullptr)), blockBytes);
     }
     // Hands every block still held to `spare`, to be moved under memory filled later; the column's
