@@ -464,7 +464,7 @@ void gatherColumns(std::size_t size, const std::vector<Walker::Chunk>& chunks, s
             (copyUnit(copies, *workers[chunk.worker], chunk, p), ...);
         }
     });
-    for (const auto& worker : workers) ((((*worker).*copies.from).spareAll(spare)), ...);
+    for (const auto& worker : workers) (((*worker).*copies.from).spareAll(spare), ...);
 }
 
 } // namespace
