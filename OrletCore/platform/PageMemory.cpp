@@ -53,10 +53,9 @@ void discardPages(std::byte* memory, std::size_t bytes)
 }
 
 SparePages::SparePages(SparePages&& other) noexcept
-    : spare_(std::move(other.spare_)), rest_(std::move(other.rest_)), bytes_(std::exchange(other.bytes_, 0))
+    : spare_(std::exchange(other.spare_, {})), rest_(std::exchange(other.rest_, {})),
+      bytes_(std::exchange(other.bytes_, 0))
 {
-    other.spare_.clear();
-    other.rest_.clear();
 }
 
 SparePages& SparePages::operator=(SparePages&& other) noexcept
@@ -73,7 +72,7 @@ SparePages& SparePages::operator=(SparePages&& other) noexcept
 void SparePages::add(std::byte* pages, std::size_t bytes, std::size_t written)
 {
     if (pages == nullptr || bytes == 0) return;
-    written = std::min(bytes, wholePagesWithin(pages, written + pageBytes() - 1).end - reinterpret_cast<std::uintptr_t>(pages));
+    written = std::min(bytes, (written + pageBytes() - 1) / pageBytes() * pageBytes()); // whole pages
     if (written == 0) {
         rest_.push_back({pages, bytes, 0});
         return;
