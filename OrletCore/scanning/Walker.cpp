@@ -106,6 +106,7 @@ struct State {
     std::vector<Walker::Chunk> chunks;
     std::vector<std::unique_ptr<Walker::WorkerColumns>> columns; // one per worker
     bool finished = false;
+    bool large = false; // the walk has found enough entries for the team to make its tree
     std::int64_t entries = 0;
     std::uint64_t bytes = 0;
     std::int64_t unreadable = 0;
@@ -313,6 +314,10 @@ private:
             s_.unreadable += chunk_.unreadable - flushedUnreadable_;
             s_.entries += batchEntries_;
             s_.bytes += batchBytes_;
+            if (!s_.large && s_.entries >= static_cast<std::int64_t>(gatherParallelEntries)) {
+                s_.large = true;
+                s_.wake.notify_one();
+            }
             for (const auto& [slot, bytes] : slotBatch_)
                 if (slot >= 0 && slot < static_cast<std::int64_t>(s_.slotBytes.size()))
                     s_.slotBytes[static_cast<std::size_t>(slot)] += bytes;
@@ -522,9 +527,9 @@ Walker::Result Walker::walk(const std::string& root, std::optional<std::int64_t>
         threads.emplace_back("orlet.walker." + std::to_string(k), workerStack,
                              [&state, k] { worker(state, static_cast<std::size_t>(k)); });
     // The team that gathers the columns and finishes a large tree starts, the first time, while the
-    // walkers work, and its threads sleep until then; a small tree is made on this thread alone.
-    platform::ParallelTeam& team = platform::ParallelTeam::shared();
-    platform::ParallelTeam& alone = platform::ParallelTeam::alone();
+    // walkers work, once the walk has found that many entries; its threads sleep until then. A small
+    // tree is made on this thread alone, and its walk starts no team.
+    bool teamStarted = false;
 
     const auto interval = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(std::max(progressInterval, 0.001)));
@@ -532,10 +537,18 @@ Walker::Result Walker::walk(const std::string& root, std::optional<std::int64_t>
     std::vector<Chunk> chunks;
     {
         std::unique_lock lock(state.mutex);
-        // Woken only when the walk finishes; a snapshot is taken once per interval, not per unit.
+        // Woken only when the walk finishes or has grown large enough for the team to start; a
+        // snapshot is taken once per interval, not per unit.
         for (Clock::time_point next = start + interval; !state.finished;
              next = std::max(next + interval, Clock::now())) {
-            if (state.wake.wait_until(lock, next, [&] { return state.finished; })) break;
+            const auto woken = [&] { return state.finished || (state.large && !teamStarted); };
+            while (state.wake.wait_until(lock, next, woken) && !state.finished) {
+                teamStarted = true;
+                lock.unlock();
+                platform::ParallelTeam::shared();
+                lock.lock();
+            }
+            if (state.finished) break;
             if (!progress) continue;
             snapshots.capture(state);
             lock.unlock();
@@ -552,9 +565,11 @@ Walker::Result Walker::walk(const std::string& root, std::optional<std::int64_t>
 
     std::size_t entries = 0;
     for (const Chunk& c : chunks) entries += c.count;
-    merge(chunks, state.columns, columns, counts, entries < gatherParallelEntries ? alone : team);
+    platform::ParallelTeam& alone = platform::ParallelTeam::alone();
+    merge(chunks, state.columns, columns, counts,
+          entries < gatherParallelEntries ? alone : platform::ParallelTeam::shared());
     return {FileTree::fromColumns(rootPath, root, std::move(columns), counts,
-                                  entries < FileTree::parallelNodes ? alone : team),
+                                  entries < FileTree::parallelNodes ? alone : platform::ParallelTeam::shared()),
             cancellation.isCancelled()};
 }
 
