@@ -104,9 +104,17 @@ void SparePages::placeUnder(std::byte* memory, std::size_t bytes)
 
 void SparePages::release()
 {
-    for (std::vector<Mapping>* list : {&spare_, &rest_}) {
-        for (const Mapping& m : *list) unmapPages(m.pages, m.bytes);
-        list->clear();
+    // Mappings that lie side by side are unmapped together: each unmapping interrupts every
+    // processor that runs this process.
+    std::vector<Mapping> all = std::exchange(spare_, {});
+    all.insert(all.end(), rest_.begin(), rest_.end());
+    rest_.clear();
+    std::sort(all.begin(), all.end(), [](const Mapping& a, const Mapping& b) { return a.pages < b.pages; });
+    for (std::size_t k = 0; k < all.size();) {
+        std::byte* const first = all[k].pages;
+        std::byte* end = first + all[k].bytes;
+        for (++k; k < all.size() && all[k].pages == end; ++k) end += all[k].bytes;
+        unmapPages(first, static_cast<std::size_t>(end - first));
     }
     bytes_ = 0;
 }

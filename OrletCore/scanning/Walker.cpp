@@ -602,13 +602,15 @@ void Walker::merge(std::vector<Chunk>& chunks, std::vector<std::unique_ptr<Worke
     };
     // On a tree whose columns are mappings of their own, the workers' pages are moved under the
     // columns filled after them and under the tree's own; on a smaller one they are given back on
-    // a thread of their own while the next columns are filled.
+    // a thread of their own while the next columns are filled. The few of a small walk are given
+    // back all at once when the columns are filled, on a thread the walk does not wait for.
     platform::SparePages& spare = gathered.spare;
     const bool reusePages = LeaveUnset<std::uint32_t>::ownMapping(total);
+    const bool smallWalk = total < gatherParallelEntries;
     platform::SparePages releasing;
     platform::NamedThread release;
     const auto giveBackUnlessReused = [&] {
-        if (reusePages) return;
+        if (reusePages || smallWalk) return;
         if (release.joinable()) release.join();
         releasing = std::move(spare);
         release = platform::NamedThread("orlet.release", platform::NamedThread::defaultStack,
@@ -665,6 +667,11 @@ void Walker::merge(std::vector<Chunk>& chunks, std::vector<std::unique_ptr<Worke
     };
     for (const auto& column : columns) column();
     if (release.joinable()) release.join();
+    if (smallWalk) {
+        auto pages = std::make_shared<platform::SparePages>(std::move(spare));
+        platform::NamedThread::spawnDetached("orlet.release", platform::NamedThread::defaultStack,
+                                             [pages = std::move(pages)] { pages->release(); });
+    }
     workers.clear();
 
     for (const Chunk& c : chunks) {

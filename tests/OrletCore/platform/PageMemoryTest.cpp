@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -93,6 +94,39 @@ TEST(SparePages, MoveUnderWholePagesOnlyAndServeSeveralRanges)
     unmapPages(memory, pages * page);
     SparePages moved = std::move(spare);
     moved.release();
+}
+
+// Giving the spare pages back unmaps every mapping held, whether spare, never written, or left over
+// after its written pages moved, and also when several lie side by side and go in one unmapping.
+TEST(SparePages, ReleaseUnmapsEveryMappingHeld)
+{
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const auto anyMapped = [&](std::byte* at, std::size_t pages) {
+        for (std::size_t p = 0; p < pages; ++p)
+            if (::msync(at + p * page, page, MS_ASYNC) == 0) return true;
+        return false;
+    };
+    std::byte* const sideBySide = mapPages(6 * page); // three mappings of two pages each
+    std::memset(sideBySide, 0xC1, 6 * page);
+    std::byte* const alone = mapPages(3 * page);
+    std::memset(alone, 0xC2, page);
+    std::byte* const unwritten = mapPages(2 * page);
+
+    SparePages spare;
+    spare.add(sideBySide + 4 * page, 2 * page, 2 * page);
+    spare.add(alone, 3 * page, page);
+    spare.add(sideBySide, 2 * page, page);
+    spare.add(unwritten, 2 * page, 0);
+    spare.add(sideBySide + 2 * page, 2 * page, 2 * page);
+    std::byte* const memory = mapPages(page);
+    spare.placeUnder(memory, page); // one page moves away: what is left of its mapping stays held
+    spare.release();
+    EXPECT_EQ(spare.bytes(), 0u);
+    EXPECT_FALSE(anyMapped(sideBySide, 6));
+    EXPECT_FALSE(anyMapped(alone, 3));
+    EXPECT_FALSE(anyMapped(unwritten, 2));
+    EXPECT_TRUE(anyMapped(memory, 1)); // the page moved in belongs to the range now
+    unmapPages(memory, page);
 }
 
 } // namespace
