@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,18 @@ struct LinuxDirent64 {
     unsigned char d_type;
     char d_name[1];
 };
+
+// A record's name. The record is padded to 8 bytes after the name's terminating zero, so that zero
+// lies in its last 8 bytes, and nothing is read past the record.
+std::string_view nameOf(const LinuxDirent64& record)
+{
+    const std::size_t room = record.d_reclen - offsetof(LinuxDirent64, d_name);
+    const std::size_t skip = room > 8 ? room - 8 : 0;
+    const char* const name = record.d_name;
+    if (const void* end = std::memchr(name + skip, 0, room - skip))
+        return {name, static_cast<std::size_t>(static_cast<const char*>(end) - name)};
+    return {name, ::strnlen(name, room)};
+}
 
 ItemStatus statusOf(const struct statx& info)
 {
@@ -227,7 +240,7 @@ public:
                 const char* name = record->d_name;
                 if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
                 DirectoryEntry& entry = batch_.emplace_back();
-                entry.name = std::string_view(name, std::strlen(name));
+                entry.name = nameOf(*record);
                 // Filled in whole by a call that succeeds, and not read after one that fails.
                 struct statx info;
                 if (::statx(fd_, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, statxFields,

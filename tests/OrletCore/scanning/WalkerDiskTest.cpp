@@ -21,6 +21,7 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <set>
 
 
 namespace {
@@ -92,6 +93,24 @@ TEST(WalkerDisk, AgreesWithDuAndFind)
         for (const char* plain : {"/Pictures/Photos Library.photoslibrary/db", "/a", "/many"})
             EXPECT_FALSE(t.containsProtectedData(t.indexOfPath(dir.path() + plain, identity).value_or(-1))) << plain;
     }
+}
+
+// Every length of name comes back whole, wherever its end falls in the listing's padded records.
+TEST(WalkerDisk, NamesOfEveryLengthComeBackWhole)
+{
+    TempDir dir;
+    std::set<std::string> names;
+    for (std::size_t length = 1; length <= 40; ++length) names.insert(std::string(length, 'a' + length % 26));
+    names.insert(std::string(255, 'm'));
+    names.insert("\xC3\xA9t\xC3\xA9"); // bytes above 0x7F
+    names.insert("...");
+    names.insert(".x");
+    for (const std::string& name : names) dir.writeFile(name, "x");
+
+    const Walker::Result r = walk(dir.path());
+    std::set<std::string> walked;
+    for (const std::uint32_t child : r.tree.children(0)) walked.insert(std::string(r.tree.nameBytes(child)));
+    EXPECT_EQ(walked, names);
 }
 
 TEST(WalkerDisk, FoldersDeeperThanThePathLimitAreRead)
