@@ -43,8 +43,8 @@ struct LinuxDirent64 {
     char d_name[1];
 };
 
-// A record's name. The record is padded to 8 bytes after the name's terminating zero, so that zero
-// lies in its last 8 bytes, and nothing is read past the record.
+// A record's name, read within the record: its length is rounded up to 8 bytes past the name's
+// terminating zero, so that zero lies in its last 8 bytes.
 std::string_view nameOf(const LinuxDirent64& record)
 {
     const std::size_t room = record.d_reclen - offsetof(LinuxDirent64, d_name);

@@ -100,7 +100,7 @@ TEST(WalkerDisk, NamesOfEveryLengthComeBackWhole)
 {
     TempDir dir;
     std::set<std::string> names;
-    for (std::size_t length = 1; length <= 40; ++length) names.insert(std::string(length, 'a' + length % 26));
+    for (std::size_t length = 1; length <= 40; ++length) names.insert(std::string(length, static_cast<char>('a' + length % 26)));
     names.insert(std::string(255, 'm'));
     names.insert("\xC3\xA9t\xC3\xA9"); // bytes above 0x7F
     names.insert("...");
