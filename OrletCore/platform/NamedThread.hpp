@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include <pthread.h>
 
@@ -28,6 +30,14 @@ public:
 
     // Starts a thread that nobody joins; it ends when its body ends.
     static void spawnDetached(std::string name, std::size_t stackBytes, std::function<void()> body);
+    // Destroys `value` on a thread that nobody joins, so that whoever hands it over does not wait
+    // for what its destruction gives back.
+    template <typename T>
+    static void destroyDetached(std::string name, T value)
+    {
+        auto held = std::make_shared<T>(std::move(value));
+        spawnDetached(std::move(name), defaultStack, [held = std::move(held)]() mutable { held.reset(); });
+    }
 
 private:
     pthread_t handle_{};

@@ -151,11 +151,10 @@ void FileTree::freeInParallel(FileTree tree)
         decltype(tree.aliasNodes_) aliasNodes;
         decltype(tree.unlistedFolders_) unlistedFolders;
     };
-    auto lookups = std::make_shared<Lookups>(Lookups{std::move(tree.hardLinkMembers_), std::move(tree.hardLinkSizes_),
-                                                     std::move(tree.protectedContainers_), std::move(tree.aliasNodes_),
-                                                     std::move(tree.unlistedFolders_)});
-    platform::NamedThread::spawnDetached("orlet.free", platform::NamedThread::defaultStack,
-                                         [lookups = std::move(lookups)]() mutable { lookups.reset(); });
+    platform::NamedThread::destroyDetached(
+        "orlet.free", Lookups{std::move(tree.hardLinkMembers_), std::move(tree.hardLinkSizes_),
+                              std::move(tree.protectedContainers_), std::move(tree.aliasNodes_),
+                              std::move(tree.unlistedFolders_)});
     // The columns' pages are given back on the shared team, a page table's span at a time, so that
     // no two threads take turns on one table's lock. The tree owns these bytes and reads none of
     // them again, so they may read as zero meanwhile; what is left to free afterwards is quick.

@@ -667,13 +667,7 @@ void Walker::merge(std::vector<Chunk>& chunks, std::vector<std::unique_ptr<Worke
     };
     for (const auto& column : columns) column();
     if (release.joinable()) release.join();
-    if (smallWalk && spare.bytes() == 0) {
-        spare.release(); // nothing was written: no thread for it
-    } else if (smallWalk) {
-        auto pages = std::make_shared<platform::SparePages>(std::move(spare));
-        platform::NamedThread::spawnDetached("orlet.release", platform::NamedThread::defaultStack,
-                                             [pages = std::move(pages)] { pages->release(); });
-    }
+    if (smallWalk && spare.bytes() > 0) platform::NamedThread::destroyDetached("orlet.release", std::move(spare));
     workers.clear();
 
     for (const Chunk& c : chunks) {
