@@ -61,12 +61,13 @@ RootView::RootView(AppModel& model, QWidget* parent)
     sidebar_->setMinimumWidth(sidebarMinimumWidth);
     sidebar_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Rows as the platform's sidebars have them: inset, rounded, the selection in the accent.
-    const QColor text = palette().color(QPalette::WindowText);
-    sidebar_->setStyleSheet(QStringLiteral("QListWidget { background: %1; border: none; padding-top: 8px; outline: 0; }"
-                                           "QListWidget::item { color: %2; border-radius: 6px; margin: 1px 8px;"
-                                           " padding-left: 4px; }"
-                                           "QListWidget::item:selected { background: %3; color: white; }")
-                                .arg(Theme::sidebar().name(), text.name(), Theme::accent().name()));
+    Theme::follow(sidebar_, [sidebar = sidebar_] {
+        sidebar->setStyleSheet(
+            QStringLiteral("QListWidget { background: %1; border: none; padding-top: 8px; outline: 0; }"
+                           "QListWidget::item { color: %2; border-radius: 6px; margin: 1px 8px; padding-left: 4px; }"
+                           "QListWidget::item:selected { background: %3; color: white; }")
+                .arg(Theme::sidebar().name(), Theme::toneColor(Theme::Tone::primary).name(), Theme::accent().name()));
+    });
     for (const Screen screen : allScreens) {
         auto* row = new QListWidgetItem(Icons::icon(screenSymbol(screen), Theme::accent()), screenTitle(screen), sidebar_);
         row->setSizeHint(QSize(1, 30));

@@ -57,9 +57,7 @@ void SheetHost::show(std::size_t kind, std::string key)
     currentKind_ = kind;
     currentKey_ = std::move(key);
     dialog->setWindowModality(Qt::WindowModal);
-    QPalette colours = dialog->palette();
-    colours.setColor(QPalette::Window, Theme::sheet());
-    dialog->setPalette(colours);
+    Theme::setColor(dialog, QPalette::Window, Theme::sheet);
     connect(dialog, &QDialog::finished, this, [this, dialog] { closedByUser(dialog); });
     dialog->adjustSize();
     dialog->move(window_.mapToGlobal(WindowSnapshot::sheetPlace(window_, dialog->width())));

@@ -1,9 +1,12 @@
 #include "VeltraneOrlet/views/common/Icons.hpp"
 
+#include "VeltraneOrlet/views/common/Theme.hpp"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QIconEngine>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QStyle>
@@ -130,6 +133,13 @@ QPixmap pixmap(const QString& name, int pixels, const QColor& tint, qreal ratio)
     drawn.setDevicePixelRatio(ratio);
     QPixmapCache::insert(key, drawn);
     return drawn;
+}
+
+void setSymbol(QLabel* label, const QString& name, int pixels, QColor (*tint)())
+{
+    Theme::follow(label, [label, name, pixels, tint] {
+        label->setPixmap(pixmap(name, pixels, tint(), label->devicePixelRatioF()));
+    });
 }
 
 } // namespace VeltraneOrlet::Icons

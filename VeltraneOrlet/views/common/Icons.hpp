@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class QLabel;
+
 // The symbols of the windows: small monochrome drawings of our own (24 × 24, compiled in), tinted
 // when drawn. Each is known by the symbol name the layouts use ("stop.circle", "chevron.right" …).
 namespace VeltraneOrlet::Icons {
@@ -21,5 +23,9 @@ QIcon icon(const QString& name, const QColor& tint = QColor());
 
 // The symbol `pixels` wide and high (device-independent) at `ratio` device pixels each.
 QPixmap pixmap(const QString& name, int pixels, const QColor& tint, qreal ratio = 1);
+
+// Shows the symbol on `label`, `pixels` wide and high, in the colour `tint` answers: drawn again
+// after every change of appearance.
+void setSymbol(QLabel* label, const QString& name, int pixels, QColor (*tint)());
 
 } // namespace VeltraneOrlet::Icons

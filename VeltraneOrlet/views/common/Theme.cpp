@@ -12,6 +12,34 @@ namespace {
 
 Appearance current = Appearance::light;
 
+// Announces each change of appearance to the widgets that follow it.
+class Changes final : public QObject {
+    Q_OBJECT
+
+signals:
+    void changed();
+};
+
+Changes& changes()
+{
+    static Changes announcer;
+    return announcer;
+}
+
+// The tone a widget was last given, kept on the widget.
+constexpr const char* toneProperty = "orletTone";
+
+void paintTone(QWidget* widget)
+{
+    QPalette palette = widget->palette();
+    const QColor color = toneColor(Tone(widget->property(toneProperty).toInt()));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(QPalette::Active, role, color);
+        palette.setColor(QPalette::Inactive, role, color);
+    }
+    widget->setPalette(palette);
+}
+
 QColor rgb(double red, double green, double blue) { return QColor::fromRgbF(float(red), float(green), float(blue)); }
 
 QColor withAlpha(QColor color, double alpha)
@@ -99,9 +127,25 @@ void apply(Appearance appearance)
     QFont font = QApplication::font();
     font.setPixelSize(Fonts::bodySize);
     QApplication::setFont(font);
+    emit changes().changed();
 }
 
 Appearance appearance() { return current; }
+
+void follow(QWidget* widget, std::function<void()> restyle)
+{
+    restyle();
+    QObject::connect(&changes(), &Changes::changed, widget, std::move(restyle));
+}
+
+void setColor(QWidget* widget, QPalette::ColorRole role, QColor (*color)())
+{
+    follow(widget, [widget, role, color] {
+        QPalette palette = widget->palette();
+        palette.setColor(role, color());
+        widget->setPalette(palette);
+    });
+}
 
 QColor toneColor(Tone tone)
 {
@@ -117,13 +161,14 @@ QColor toneColor(Tone tone)
 
 void setTone(QWidget* widget, Tone tone)
 {
-    QPalette palette = widget->palette();
-    const QColor color = toneColor(tone);
-    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-        palette.setColor(QPalette::Active, role, color);
-        palette.setColor(QPalette::Inactive, role, color);
-    }
-    widget->setPalette(palette);
+    const bool toned = widget->property(toneProperty).isValid();
+    widget->setProperty(toneProperty, int(tone));
+    if (toned)
+        paintTone(widget);
+    else
+        follow(widget, [widget] { paintTone(widget); });
 }
 
 } // namespace VeltraneOrlet::Theme
+
+#include "Theme.moc"

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QPalette>
 
+#include <functional>
+
 class QWidget;
 
 // The shared colours of the windows. The fixed colours are sRGB constants; the semantic ones
@@ -41,15 +43,23 @@ QColor warning();
 
 // The palettes of our own (Fusion style), and the appearance in effect.
 QPalette palette(Appearance appearance);
-// Sets the style, the palette and the font of the application object. Widgets made afterwards
-// take it; labels toned with `setTone` before a change keep their old tone, so the appearance is
-// chosen before the windows are made.
+// Sets the style, the palette and the font of the application object. Every open window takes
+// it at once: what reads its colours when it draws repaints, and what was given them calls its
+// `follow` function again.
 void apply(Appearance appearance);
 Appearance appearance();
 
+// Calls `restyle` now and again after every change of appearance while `widget` lives: for
+// colours a widget is handed once (a style sheet, a tinted picture, a colour of its palette)
+// rather than reads when it draws.
+void follow(QWidget* widget, std::function<void()> restyle);
+// Gives one role of the widget's palette the colour `color` answers, now and after every change.
+void setColor(QWidget* widget, QPalette::ColorRole role, QColor (*color)());
+
 enum class Tone { primary, secondary, tertiary, accent, warning };
 QColor toneColor(Tone tone);
-// Gives a label, button or other text widget its text colour.
+// Gives a label, button or other text widget its text colour, in the appearance in effect now and
+// after every change; the last tone given counts.
 void setTone(QWidget* widget, Tone tone);
 
 } // namespace VeltraneOrlet::Theme

@@ -40,8 +40,7 @@ QWidget* warningLabel(const char* text, const QString& name, QWidget* parent)
     layout->setSpacing(6);
     auto* symbol = new QLabel(row);
     const int side = QFontMetrics(Fonts::body()).height();
-    symbol->setPixmap(Icons::pixmap(QStringLiteral("exclamationmark.triangle"), side, Theme::warning(),
-                                    row->devicePixelRatioF()));
+    Icons::setSymbol(symbol, QStringLiteral("exclamationmark.triangle"), side, Theme::warning);
     layout->addWidget(symbol, 0, Qt::AlignTop);
     QLabel* sentence = textLabel(Text::of(text), QStringLiteral("text"), row);
     Theme::setTone(sentence, Theme::Tone::warning);

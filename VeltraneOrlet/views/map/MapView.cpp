@@ -59,9 +59,7 @@ QWidget* divider(QWidget* parent)
     auto* line = new QWidget(parent);
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, Theme::hairline());
-    line->setPalette(palette);
+    Theme::setColor(line, QPalette::Window, Theme::hairline);
     return line;
 }
 
@@ -110,8 +108,7 @@ QWidget* makeEmptyState(AppModel& model)
     column->setSpacing(12);
     column->addStretch();
     auto* symbol = new QLabel(page);
-    symbol->setPixmap(Icons::pixmap(QStringLiteral("square.grid.3x3.square"), 40, Theme::tertiaryText(),
-                                    page->devicePixelRatioF()));
+    Icons::setSymbol(symbol, QStringLiteral("square.grid.3x3.square"), 40, Theme::tertiaryText);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     column->addWidget(plainLabel(Text::of(Texts::mapEmpty), Theme::Tone::secondary, page), 0, Qt::AlignHCenter);
     column->addWidget(new ScanButtons(model, ScanButtons::WhileScanning::enabled, -1, page), 0, Qt::AlignHCenter);
@@ -253,8 +250,7 @@ void MapView::rebuildHeader()
         if (focused) break;
         auto* chevron = new QLabel(header_);
         chevron->setObjectName(QStringLiteral("chevron"));
-        chevron->setPixmap(Icons::pixmap(QStringLiteral("chevron.right"), Fonts::captionSize, Theme::tertiaryText(),
-                                         devicePixelRatioF()));
+        Icons::setSymbol(chevron, QStringLiteral("chevron.right"), Fonts::captionSize, Theme::tertiaryText);
         headerRow_->addWidget(chevron);
     }
     headerRow_->addStretch();

@@ -133,9 +133,7 @@ void ScanCard::refreshContent()
         auto* divider = new QFrame(content);
         divider->setFrameShape(QFrame::HLine);
         divider->setFrameShadow(QFrame::Plain);
-        QPalette palette = divider->palette();
-        palette.setColor(QPalette::WindowText, Theme::hairline());
-        divider->setPalette(palette);
+        Theme::setColor(divider, QPalette::WindowText, Theme::hairline);
         stack->addWidget(divider);
         auto* sentence = new QLabel(Text::of(OverviewFigures::coverageSentence(*coverage)), content);
         sentence->setObjectName(QStringLiteral("coverage"));

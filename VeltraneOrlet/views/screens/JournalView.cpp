@@ -342,9 +342,7 @@ JournalView::JournalView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     auto* divider = new QWidget(this);
     divider->setFixedHeight(1);
     divider->setAutoFillBackground(true);
-    QPalette line = divider->palette();
-    line.setColor(QPalette::Window, Theme::hairline());
-    divider->setPalette(line);
+    Theme::setColor(divider, QPalette::Window, Theme::hairline);
     layout->addWidget(divider);
 
     body_ = new QStackedLayout();

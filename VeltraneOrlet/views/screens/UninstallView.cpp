@@ -505,8 +505,7 @@ UninstallView::UninstallView(AppModel& model, QWidget* parent)
     runningRow->setContentsMargins(0, 0, 0, 0);
     runningRow->setSpacing(6);
     auto* runningIcon = new QLabel(running_);
-    runningIcon->setPixmap(Icons::pixmap(QStringLiteral("exclamationmark.circle"), 14, Theme::secondaryText(),
-                                         devicePixelRatioF()));
+    Icons::setSymbol(runningIcon, QStringLiteral("exclamationmark.circle"), 14, Theme::secondaryText);
     runningRow->addWidget(runningIcon);
     runningText_ = plainLabel(running_);
     runningText_->setObjectName(QStringLiteral("appRunning"));

@@ -70,6 +70,34 @@ TEST(Theme, SemanticColoursFollowTheAppearance)
     EXPECT_EQ(QApplication::font().pixelSize(), Fonts::bodySize);
 }
 
+TEST(Theme, ColoursHandedToWidgetsFollowAChange)
+{
+    W::Appearance picked(Theme::Appearance::light);
+    QWidget window;
+    auto* toned = new QLabel("Toned", &window);
+    Theme::setTone(toned, Theme::Tone::secondary);
+    Theme::setTone(toned, Theme::Tone::warning); // the last tone counts
+    auto* line = new QWidget(&window);
+    Theme::setColor(line, QPalette::Window, Theme::hairline);
+    auto* symbol = new QLabel(&window);
+    Icons::setSymbol(symbol, "chevron.right", 10, Theme::tertiaryText);
+    int restyled = 0;
+    auto* other = new QWidget(&window);
+    Theme::follow(other, [&restyled] { ++restyled; });
+    EXPECT_EQ(restyled, 1) << "at once";
+    delete other; // and no more once it is gone
+
+    for (const Theme::Appearance appearance : {Theme::Appearance::dark, Theme::Appearance::light}) {
+        Theme::apply(appearance);
+        EXPECT_EQ(toned->palette().color(QPalette::Active, QPalette::WindowText), Theme::warning());
+        EXPECT_EQ(toned->palette().color(QPalette::Inactive, QPalette::Text), Theme::warning());
+        EXPECT_EQ(line->palette().color(QPalette::Window), Theme::hairline());
+        EXPECT_EQ(symbol->pixmap().toImage(),
+                  Icons::pixmap("chevron.right", 10, Theme::tertiaryText(), symbol->devicePixelRatioF()).toImage());
+    }
+    EXPECT_EQ(restyled, 1);
+}
+
 // The share of a picture's pixels that are drawn, and whether all drawn pixels have `color`.
 struct Ink {
     double covered = 0;
