@@ -3,6 +3,7 @@
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Diagnostics.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/AppearanceFollower.hpp"
 #include "VeltraneOrlet/views/LiveDesktop.hpp"
 #include "VeltraneOrlet/views/MainWindow.hpp"
 #include "VeltraneOrlet/views/SettingsWindow.hpp"
@@ -114,10 +115,7 @@ int VeltraneOrletApp::run(int& argc, char** argv, std::vector<std::string> argum
     QApplication::setApplicationName(QString::fromUtf8(Texts::appName));
     QApplication::setApplicationVersion(QStringLiteral(ORLET_APP_VERSION));
     QApplication::setQuitOnLastWindowClosed(false); // the main window's own close decides
-    // The appearance switch is applied before the windows are made, so every window shows it from
-    // the first frame.
     Theme::apply(Theme::Appearance::light);
-    WindowSnapshot::applyAppearance(LaunchOptions::savedArguments());
 
     QPointer<MainWindow> window;
     environment.desktop = LiveDesktop::make([&window]() -> QWidget* { return window.data(); });
@@ -147,7 +145,10 @@ int VeltraneOrletApp::run(int& argc, char** argv, std::vector<std::string> argum
         });
     }
 
-    app->showMainWindow();
+    // The window shows the appearance the switch forces, or the desktop's, from its first frame;
+    // a desktop slow to answer delays it only a little and switches it when its answer comes.
+    auto* appearance = new AppearanceFollower(DesktopAppearance::live(), AppearanceFollower::firstWindowWait, application);
+    appearance->start(LaunchOptions::savedArguments(), [app] { app->showMainWindow(); });
     const int status = QApplication::exec();
     // Quitting waits for nothing; only the diagnostics file is written here when asked for.
     if (Diagnostics* const diagnostics = Diagnostics::shared()) diagnostics->write();

@@ -47,11 +47,12 @@ QWidget* chosenWindow()
 
 } // namespace
 
-void applyAppearance(const std::vector<std::string>& arguments)
+bool applyAppearance(const std::vector<std::string>& arguments)
 {
     const auto found = std::find(arguments.begin(), arguments.end(), "--appearance");
-    if (found == arguments.end() || std::next(found) == arguments.end()) return;
+    if (found == arguments.end() || std::next(found) == arguments.end()) return false;
     Theme::apply(*std::next(found) == "dark" ? Theme::Appearance::dark : Theme::Appearance::light);
+    return true;
 }
 
 QDialog* openSheet(const QWidget& window)

@@ -13,8 +13,8 @@ class QWidget;
 namespace VeltraneOrlet::WindowSnapshot {
 
 // "--appearance dark" picks the dark palette, any other value the light one; without the switch,
-// or with nothing after it, nothing changes.
-void applyAppearance(const std::vector<std::string>& arguments);
+// or with nothing after it, nothing changes. True when the switch chose the appearance.
+bool applyAppearance(const std::vector<std::string>& arguments);
 
 // Writes a PNG picture of the main window ("Veltrane Pellum"; when it is not shown, the first
 // window shown) to `path`, replacing any file there. An open sheet is drawn over the window after

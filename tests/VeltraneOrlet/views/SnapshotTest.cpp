@@ -37,15 +37,17 @@ TEST(WindowSnapshot, AppearanceSwitch)
         std::vector<std::string> arguments;
         Appearance before;
         Appearance after;
+        bool forced; // the switch chose it (otherwise the desktop's preference is followed)
     };
-    for (const Case& c : {Case{{"app", "--appearance", "dark"}, Appearance::light, Appearance::dark},
-                          Case{{"app", "--appearance", "Dark"}, Appearance::dark, Appearance::light},
-                          Case{{"app", "--appearance", "light"}, Appearance::dark, Appearance::light},
-                          Case{{"app", "--appearance", "dark", "--appearance", "light"}, Appearance::light, Appearance::dark},
-                          Case{{"app", "--appearance"}, Appearance::dark, Appearance::dark},
-                          Case{{"app", "--snapshot", "x.png"}, Appearance::dark, Appearance::dark}}) {
+    for (const Case& c : {Case{{"app", "--appearance", "dark"}, Appearance::light, Appearance::dark, true},
+                          Case{{"app", "--appearance", "Dark"}, Appearance::dark, Appearance::light, true},
+                          Case{{"app", "--appearance", "light"}, Appearance::dark, Appearance::light, true},
+                          Case{{"app", "--appearance", "dark", "--appearance", "light"}, Appearance::light,
+                               Appearance::dark, true},
+                          Case{{"app", "--appearance"}, Appearance::dark, Appearance::dark, false},
+                          Case{{"app", "--snapshot", "x.png"}, Appearance::dark, Appearance::dark, false}}) {
         W::Appearance picked(c.before);
-        WindowSnapshot::applyAppearance(c.arguments);
+        EXPECT_EQ(WindowSnapshot::applyAppearance(c.arguments), c.forced) << testing::PrintToString(c.arguments);
         EXPECT_EQ(Theme::appearance(), c.after) << testing::PrintToString(c.arguments);
     }
 }

@@ -1,0 +1,293 @@
+// The windows' appearance: forced by the switch, or else the desktop's, read at start and
+// followed while the program runs; the open windows, their sheet and Settings take a change at
+// once. The test against the live portal reader runs only on the tests' private session bus
+// (CTest runs it under dbus-run-session with ORLET_PRIVATE_BUS set).
+
+#include "VeltraneOrlet/model/AppModel.hpp"
+#include "VeltraneOrlet/views/AppearanceFollower.hpp"
+#include "VeltraneOrlet/views/MainWindow.hpp"
+#include "VeltraneOrlet/views/RootView.hpp"
+#include "VeltraneOrlet/views/SettingsWindow.hpp"
+#include "VeltraneOrlet/views/SheetHost.hpp"
+#include "VeltraneOrlet/views/VeltraneOrletApp.hpp"
+#include "VeltraneOrlet/views/WindowSnapshot.hpp"
+#include "VeltraneOrlet/views/common/Theme.hpp"
+
+#include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
+#include "tests/VeltraneOrlet/support/FakePortal.hpp"
+#include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
+#include "tests/VeltraneOrlet/views/MapFixture.hpp"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+using namespace VeltraneOrlet;
+using Theme::Appearance;
+using VeltraneOrletTest::settle;
+using VeltraneOrletTest::waitUntil;
+namespace W = VeltraneOrletTest::Widgets;
+
+// A desktop that answers when the test says so.
+struct HeldDesktop {
+    struct State {
+        int reads = 0;
+        int watches = 0;
+        std::optional<ColorScheme> answerAtOnce;
+        DesktopAppearance::Answer answer;  // the read waiting for its answer
+        DesktopAppearance::Answer changed; // the watch
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+
+    DesktopAppearance make() const
+    {
+        return {[state = state](DesktopAppearance::Answer answer) {
+                    ++state->reads;
+                    if (state->answerAtOnce)
+                        answer(*state->answerAtOnce);
+                    else
+                        state->answer = std::move(answer);
+                },
+                [state = state](QObject*, DesktopAppearance::Answer changed) {
+                    ++state->watches;
+                    state->changed = std::move(changed);
+                }};
+    }
+};
+
+TEST(AppearanceFollower, TheSwitchForcesTheAppearanceAndTheDesktopIsNotAsked)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        Appearance before;
+        Appearance after;
+    };
+    for (const Case& c : {Case{{"app", "--appearance", "dark"}, Appearance::light, Appearance::dark},
+                          Case{{"app", "--appearance", "light"}, Appearance::dark, Appearance::light},
+                          Case{{"app", "--appearance", "Dark"}, Appearance::dark, Appearance::light}}) {
+        W::Appearance picked(c.before);
+        HeldDesktop desktop;
+        desktop.state->answerAtOnce = c.after == Appearance::dark ? ColorScheme::preferLight : ColorScheme::preferDark;
+        AppearanceFollower follower(desktop.make());
+        int ready = 0;
+        follower.start(c.arguments, [&ready] { ++ready; });
+        EXPECT_EQ(ready, 1) << "at once";
+        EXPECT_EQ(Theme::appearance(), c.after);
+        EXPECT_EQ(desktop.state->reads + desktop.state->watches, 0);
+    }
+}
+
+TEST(AppearanceFollower, TheFirstWindowWaitsBrieflyForTheDesktopWhichIsFollowedFromThenOn)
+{
+    W::Appearance picked(Appearance::light);
+    HeldDesktop slow;
+    AppearanceFollower follower(slow.make(), std::chrono::milliseconds(20));
+    int ready = 0;
+    // The switch without a value leaves the appearance to the desktop.
+    follower.start({"app", "--appearance"}, [&ready] { ++ready; });
+    EXPECT_EQ(slow.state->reads, 1);
+    EXPECT_EQ(slow.state->watches, 1);
+    EXPECT_EQ(ready, 0) << "waiting for the answer";
+    ASSERT_TRUE(waitUntil([&] { return ready == 1; })) << "the wait ends without it";
+    EXPECT_EQ(Theme::appearance(), Appearance::light);
+
+    // The late answer, and every announcement after it, switch the shown windows.
+    slow.state->answer(ColorScheme::preferDark);
+    EXPECT_EQ(Theme::appearance(), Appearance::dark);
+    slow.state->changed(ColorScheme::preferLight);
+    EXPECT_EQ(Theme::appearance(), Appearance::light);
+    slow.state->changed(ColorScheme::preferDark);
+    slow.state->changed(ColorScheme::noPreference);
+    EXPECT_EQ(Theme::appearance(), Appearance::light);
+    settle(0.05);
+    EXPECT_EQ(ready, 1) << "only once";
+
+    // A desktop that answers at once does not keep the first window waiting.
+    HeldDesktop quick;
+    quick.state->answerAtOnce = ColorScheme::preferDark;
+    AppearanceFollower immediate(quick.make(), std::chrono::hours(1));
+    immediate.start({"app"}, [&ready] { ++ready; });
+    EXPECT_EQ(ready, 2);
+    EXPECT_EQ(Theme::appearance(), Appearance::dark);
+}
+
+// A session that stopped when the Trash held something else than the item it moved.
+OrletCore::DeletionReport stoppedAtAMismatch()
+{
+    OrletCore::DeletionReport report;
+    report.sessionID = "6F1C2B3A-0000-4000-8000-000000000046";
+    report.finishedAt = std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000));
+    report.moved = {{"holiday.mov", "/System/Volumes/Data/Users/ann/Movies/holiday.mov", 6'200'000'000, std::nullopt}};
+    report.skipped = {{"blob", "/System/Volumes/Data/Library/Caches/com.example/blob", "Changed since the scan — scan again"}};
+    report.stoppedForMismatch = true;
+    return report;
+}
+
+// The windows over a model of fakes that has scanned the whole disk, not shown yet; with `report`,
+// a deletion report waits to be shown over the main window.
+struct Windows {
+    VeltraneOrletTest::MapModel disk;
+    std::unique_ptr<VeltraneOrletApp> app;
+
+    explicit Windows(bool report = false)
+    {
+        disk.scan(VeltraneOrletTest::dataVolume,
+                  OrletTest::makeTree(VeltraneOrletTest::dataVolume, {{"Users/ann/Movies/holiday.mov", 6'200'000'000},
+                                                                       {"Library/Caches/com.example/blob", 2'400'000'000},
+                                                                       {"Users/ann/Documents/thesis.pdf", 900'000'000}}));
+        if (report) disk.model->setLastReport(stoppedAtAMismatch());
+        app = std::make_unique<VeltraneOrletApp>(*disk.model, VeltraneOrletApp::Options{false, [] {}});
+    }
+    ~Windows() { app.reset(); }
+    MainWindow& main() { return app->mainWindow(); }
+};
+
+// The main window with its sheet over it, and Settings.
+struct Pictures {
+    QImage main;
+    QImage settings;
+};
+
+// The windows on `screen`, made in the appearance `made` and, when `switched` says so, switched
+// to it while they are shown.
+Pictures picturesOf(Screen screen, Appearance made, std::optional<Appearance> switched)
+{
+    W::Appearance picked(made);
+    Windows windows(true);
+    windows.disk.model->setScreen(screen);
+    windows.app->showMainWindow();
+    windows.app->showSettings();
+    settle(0.1);
+    EXPECT_NE(windows.main().sheets().current(), nullptr) << "the report is up";
+    if (switched) {
+        Theme::apply(*switched);
+        settle(0.05);
+    }
+    return {WindowSnapshot::render(windows.main()).value_or(QImage()),
+            WindowSnapshot::render(windows.app->settingsWindow()).value_or(QImage())};
+}
+
+// Saves a picture under the snapshots' folder for looking at; answers its path.
+std::string saved(const QImage& picture, const std::string& name)
+{
+    QDir().mkpath(QStringLiteral(ORLET_SNAPSHOT_DIR));
+    const std::string path = std::string(ORLET_SNAPSHOT_DIR) + "/" + name + ".png";
+    picture.save(QString::fromStdString(path), "PNG");
+    return path;
+}
+
+// Whatever a window was handed when it was made (a style sheet, a tinted symbol, a tone, a colour
+// of its palette) follows a change: every screen switched while it is shown, with a sheet over it,
+// and Settings look exactly as when they are made in the new appearance.
+TEST(Appearance, EveryScreenSwitchedWhileShownLooksAsOneMadeInThatAppearance)
+{
+    for (const Screen screen : allScreens) {
+        for (const Appearance to : {Appearance::dark, Appearance::light}) {
+            const Appearance from = to == Appearance::dark ? Appearance::light : Appearance::dark;
+            const std::string name = "appearance-" + std::string(rawValue(screen)) +
+                                     (to == Appearance::dark ? "-switched-dark" : "-switched-light");
+            const Pictures switched = picturesOf(screen, from, to);
+            const Pictures made = picturesOf(screen, to, std::nullopt);
+            ASSERT_FALSE(switched.main.isNull() || switched.settings.isNull()) << name;
+            const std::string shown = saved(switched.main, name);
+            EXPECT_TRUE(switched.main == made.main) << shown << " differs from " << saved(made.main, name + "-made");
+            EXPECT_TRUE(switched.settings == made.settings)
+                << saved(switched.settings, name + "-settings") << " differs from "
+                << saved(made.settings, name + "-settings-made");
+        }
+    }
+}
+
+// The window's page right of the overview's cards, and the sidebar below its rows, in a picture
+// of the window.
+struct Backgrounds {
+    QRgb page;
+    QRgb sidebar;
+};
+Backgrounds backgroundsOf(MainWindow& window)
+{
+    const std::optional<QImage> picture = WindowSnapshot::render(window);
+    if (!picture) return {};
+    const RootView& root = window.rootView();
+    const QWidget* sidebar = window.findChild<QWidget*>(QStringLiteral("sidebar"));
+    const qreal ratio = picture->devicePixelRatio();
+    const QPoint page = root.mapTo(&window, QPoint(root.width() - 20, 300));
+    const QPoint side = sidebar->mapTo(&window, QPoint(sidebar->width() / 2, sidebar->height() - 10));
+    return {picture->pixel(page * ratio), picture->pixel(side * ratio)};
+}
+
+void expectBackgroundsOf(MainWindow& window, Appearance appearance)
+{
+    const Backgrounds got = backgroundsOf(window);
+    EXPECT_EQ(got.page, Theme::palette(appearance).color(QPalette::Window).rgb());
+    EXPECT_EQ(got.sidebar, Theme::sidebar().rgb());
+}
+
+void savePictures(Windows& windows, const std::string& name)
+{
+    EXPECT_NE(W::saveSnapshot(windows.main(), name), "");
+    EXPECT_NE(W::saveSnapshot(windows.app->settingsWindow(), name + "-settings"), "");
+}
+
+TEST(AppearanceOnAPrivateBus, TheWindowsFollowTheDesktopsPortal)
+{
+    if (std::getenv("ORLET_PRIVATE_BUS") == nullptr) GTEST_SKIP() << "runs only on the tests' private session bus";
+    W::Appearance picked(Appearance::light);
+    const QString appearance = QStringLiteral("org.freedesktop.appearance");
+    const QString colorScheme = QStringLiteral("color-scheme");
+
+    auto portal = std::make_unique<VeltraneOrletTest::FakePortal>(VeltraneOrletTest::FakePortal::Age::current,
+                                                                   QVariant(uint(1)));
+    ASSERT_TRUE(portal->isUp());
+    Windows windows;
+    // The first window waits for the portal's answer, however long that takes here.
+    AppearanceFollower follower(DesktopAppearance::live(), std::chrono::hours(1));
+    QElapsedTimer clock;
+    qint64 waited = -1;
+    clock.start();
+    follower.start({"app"}, [&] {
+        waited = clock.nsecsElapsed();
+        windows.app->showMainWindow();
+    });
+    ASSERT_TRUE(waitUntil([&] { return windows.main().isVisible(); }));
+    std::cout << "the first window waited " << waited / 1000 << " µs for the portal's answer\n";
+    windows.app->showSettings();
+    settle(0.05);
+    EXPECT_EQ(Theme::appearance(), Appearance::dark);
+    expectBackgroundsOf(windows.main(), Appearance::dark);
+    savePictures(windows, "appearance-portal-dark");
+
+    // The desktop switches while the program runs, and back.
+    ASSERT_TRUE(portal->announce(appearance, colorScheme, QVariant(uint(2))));
+    ASSERT_TRUE(waitUntil([] { return Theme::appearance() == Appearance::light; }));
+    settle(0.05);
+    expectBackgroundsOf(windows.main(), Appearance::light);
+    savePictures(windows, "appearance-switched-light");
+    ASSERT_TRUE(portal->announce(appearance, colorScheme, QVariant(uint(1))));
+    ASSERT_TRUE(waitUntil([] { return Theme::appearance() == Appearance::dark; }));
+    settle(0.05);
+    expectBackgroundsOf(windows.main(), Appearance::dark);
+    savePictures(windows, "appearance-switched-dark");
+
+    // Without a portal on the bus the answer comes at once: light, and the window is not kept
+    // waiting for the hour.
+    portal.reset();
+    AppearanceFollower without(DesktopAppearance::live(), std::chrono::hours(1));
+    waited = -1;
+    clock.restart();
+    without.start({"app"}, [&] { waited = clock.nsecsElapsed(); });
+    ASSERT_TRUE(waitUntil([&] { return waited >= 0; }));
+    std::cout << "the first window waited " << waited / 1000 << " µs, no portal on the bus\n";
+    EXPECT_EQ(Theme::appearance(), Appearance::light);
+}
+
+} // namespace
