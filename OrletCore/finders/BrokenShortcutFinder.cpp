@@ -128,8 +128,8 @@ std::vector<BrokenShortcutFinder::Row> BrokenShortcutFinder::aliasRows(const Fil
     std::vector<Row> rows;
     for (const std::int64_t i : aliases) {
         if (i == 0 || i >= tree.count() || !eligible[static_cast<std::size_t>(i)] || !tree.isAttached(i)) continue;
-        const std::string path = PathCanonicalizer::shared().visiblePath(tree.walkedPath(i));
-        if (Text::lowercase(path).ends_with(".lnk")) continue;
+        const std::string path = PathCanonicalizer::shared().visiblePath(tree.walkedPathBytes(i));
+        if (Text::lowercase(tree.name(i)).ends_with(".lnk")) continue;
         const AliasResolution resolution = operations.resolveAlias(path);
         if (!resolution.kind) continue;
 
@@ -161,7 +161,9 @@ std::vector<BrokenShortcutFinder::Row> BrokenShortcutFinder::symlinkRows(const F
     for (std::int64_t i = 1; i < tree.count(); ++i) {
         const auto u = static_cast<std::size_t>(i);
         if (!eligible[u] || !NodeFlags(flags[u]).contains(NodeFlags::symlink) || !tree.isAttached(i)) continue;
-        const std::string path = PathCanonicalizer::shared().visiblePath(tree.walkedPath(i));
+        // The raw name bytes reach the disk, so a name that is not UTF-8 names its own link; only
+        // the line shown is decoded.
+        const std::string path = PathCanonicalizer::shared().visiblePath(tree.walkedPathBytes(i));
         // Dangling: the link is there and its target is missing. A target that merely cannot be
         // examined (no permission, an I/O error) is not taken for gone.
         if (!platform::pathStatus(path, false)) continue;
@@ -173,7 +175,7 @@ std::vector<BrokenShortcutFinder::Row> BrokenShortcutFinder::symlinkRows(const F
             .id = DeletionItem::identifier(DeletionModule::brokenShortcuts, path),
             .module = DeletionModule::brokenShortcuts,
             .title = tree.name(i),
-            .detail = path,
+            .detail = Text::decodeLossy(path),
             .url = path,
             .root = AllowedRoot::homeItem,
             .scanStamp = *stamp,

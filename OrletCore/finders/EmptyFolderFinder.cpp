@@ -90,12 +90,14 @@ std::vector<EmptyFolderFinder::Row> EmptyFolderFinder::run(const FileTree& tree,
     for (std::int64_t i = 1; i < n; ++i) {
         const auto u = static_cast<std::size_t>(i);
         if (!candidate(u) || !tree.isFolder(i) || !tree.isAttached(i)) continue;
-        const std::string path = canonicalizer.visiblePath(tree.walkedPath(i));
+        // The raw name bytes reach the disk, so a name that is not UTF-8 is inspected as its own
+        // folder and not as a path that names nothing (or a sibling).
+        const std::string path = canonicalizer.visiblePath(tree.walkedPathBytes(i));
         if (!twoLevelsBelow(path, realHome)) continue;
         // Only the topmost empty folder of a nest is listed: a candidate parent that is itself deep
         // enough hides this one, even when a later test drops the parent.
         const std::uint32_t p = parents[u];
-        if (candidate(p) && twoLevelsBelow(canonicalizer.visiblePath(tree.walkedPath(p)), realHome)) continue;
+        if (candidate(p) && twoLevelsBelow(canonicalizer.visiblePath(tree.walkedPathBytes(p)), realHome)) continue;
 
         const FolderInspection inspection = operations.inspect(path);
         if (inspection.tagged || inspection.customIcon) continue;

@@ -139,6 +139,33 @@ TEST(BrokenShortcutFinder, DanglingSymbolicLinksInHome)
     EXPECT_TRUE(f.resolved.empty()); // no aliases on this disk
 }
 
+TEST(BrokenShortcutFinder, NamesThatAreNotUtf8ReachTheirOwnLinksAndAliases)
+{
+    // "\xE9" is a Latin-1 "e" with an accent: the names' decoded forms name nothing on the disk.
+    ShortcutFixture f;
+    const std::string alias = f.home.writeFile("Documents/alias\xE9", "alias");
+    const std::string link = f.home.makeSymlink("Documents/gone\xE9", "nowhere");
+    const FileTree tree = f.treeWithAliases({"Documents", "Documents/alias\xE9", "Documents/gone\xE9"},
+                                            {"Documents/alias\xE9"});
+    f.aliases = {{"Documents/alias\xE9", {.kind = Kind::broken(), .lastPath = "/data/old.txt"}}};
+
+    const auto rows = f.finder().run(tree, f.home.path(), f.policy());
+    ASSERT_EQ(rows.size(), 2u);
+    const struct {
+        std::string path, title, shown;
+    } expected[] = {
+        {alias, "alias\uFFFD", f.home / "Documents/alias\uFFFD \u2192 /data/old.txt"},
+        {link, "gone\uFFFD", f.home / "Documents/gone\uFFFD"},
+    };
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        EXPECT_EQ(rows[k].item.url, expected[k].path);
+        EXPECT_EQ(rows[k].item.id, "brokenShortcuts:" + expected[k].path);
+        EXPECT_EQ(rows[k].item.title, expected[k].title);
+        EXPECT_EQ(rows[k].item.detail, expected[k].shown) << "only the line shown is decoded";
+        EXPECT_EQ(rows[k].item.scanStamp, FileStamp::of(expected[k].path));
+    }
+}
+
 TEST(BrokenShortcutFinder, AliasRowsByKind)
 {
     ShortcutFixture f;

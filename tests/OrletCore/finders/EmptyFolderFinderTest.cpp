@@ -3,9 +3,12 @@
 #include "OrletCore/paths/BlockingWork.hpp"
 #include "OrletCore/safety/SafetyPolicy.hpp"
 #include "OrletCore/scanning/TreeScanner.hpp"
+#include "OrletCore/support/Text.hpp"
 #include "tests/support/TempDir.hpp"
 
 #include <gtest/gtest.h>
+
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -143,6 +146,32 @@ TEST(EmptyFolderFinder, ATaggedIconedOrRecentTopFolderHidesItsWholeNest)
         EXPECT_TRUE(f.finder().run(tree, f.home.path(), f.policy()).empty());
         EXPECT_EQ(f.inspected, std::vector<std::string>{"nest/b"});
     }
+}
+
+TEST(EmptyFolderFinder, ANameThatIsNotUtf8IsInspectedAsItsOwnFolder)
+{
+    // "\xE9" is a Latin-1 "e" with an accent: the names' decoded forms name nothing on the disk,
+    // so an inspection through them would find no tags and no dates.
+    FinderFixture f;
+    const std::string tagged = f.home.makeFolder("t/tagged\xE9");
+    const std::string recent = f.home.makeFolder("t/recent\xE9");
+    f.home.makeFolder("t/plain\xE9");
+    if (::lsetxattr(tagged.c_str(), "user.xdg.tags", "Red", 3, 0) != 0) GTEST_SKIP() << "no user attributes here";
+    // Made just now, but dated a year back: only its birth time tells that it is new.
+    std::filesystem::last_write_time(recent, std::filesystem::file_time_type::clock::now() - 365 * 24h);
+    const FileTree tree = f.scan();
+    EmptyFolderFinder::Operations live = EmptyFolderFinder::Operations::live();
+    live.iCloudDesktopDocuments = [](const std::string&) { return false; };
+    EmptyFolderFinder finder(std::move(live));
+
+    finder.minimumAge = std::nullopt;
+    const auto rows = finder.run(tree, f.home.path(), f.policy());
+    EXPECT_EQ(sorted(f.listed(rows)), (std::vector<std::string>{"t/plain\xE9", "t/recent\xE9"})) << "the tag is read";
+    for (const auto& row : rows) EXPECT_EQ(row.item.detail, Text::decodeLossy(row.item.url));
+
+    if (!Inspection::read(recent).birth) GTEST_SKIP() << "this file system keeps no birth times";
+    finder.minimumAge = EmptyFolderFinder::defaultMinimumAge;
+    EXPECT_TRUE(finder.run(tree, f.home.path(), f.policy()).empty()) << "every folder was made moments ago";
 }
 
 TEST(EmptyFolderFinder, MinimumAgeTakesTheLatestOfTheThreeDates)
