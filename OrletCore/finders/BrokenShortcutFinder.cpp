@@ -12,6 +12,7 @@
 #include "OrletCore/support/Text.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace OrletCore {
 namespace {
@@ -235,21 +236,30 @@ std::optional<BrokenShortcutFinder::Row> BrokenShortcutFinder::systemRow(const s
     return Row{.item = std::move(item), .lastPath = path, .modified = std::nullopt};
 }
 
-std::vector<BrokenShortcutFinder::Row> BrokenShortcutFinder::dockRows(const std::string& home) const
+std::vector<BrokenShortcutFinder::Row> BrokenShortcutFinder::systemRows(const std::vector<std::string>& paths,
+                                                                        const std::string& home,
+                                                                        std::string_view missingReason) const
 {
     std::vector<Row> rows;
-    for (const std::string& path : operations.dockAppPaths())
-        if (auto row = systemRow(path, home, removeFromDockReason)) rows.push_back(std::move(*row));
+    std::unordered_set<std::string_view> seen;
+    for (const std::string& path : paths) {
+        if (!seen.insert(path).second) continue;
+        if (auto row = systemRow(path, home, missingReason)) rows.push_back(std::move(*row));
+    }
     return rows;
+}
+
+std::vector<BrokenShortcutFinder::Row> BrokenShortcutFinder::dockRows(const std::string& home) const
+{
+    return systemRows(operations.dockAppPaths(), home, removeFromDockReason);
 }
 
 std::vector<BrokenShortcutFinder::Row> BrokenShortcutFinder::loginRows(const std::string& home) const
 {
     const std::string_view missingReason = operations.sollenInstalled() ? openSollenReason : loginItemsReason;
-    std::vector<Row> rows;
-    for (const LoginHint& hint : operations.loginItemPaths(home))
-        if (auto row = systemRow(hint.program, home, missingReason)) rows.push_back(std::move(*row));
-    return rows;
+    std::vector<std::string> programs;
+    for (LoginHint& hint : operations.loginItemPaths(home)) programs.push_back(std::move(hint.program));
+    return systemRows(programs, home, missingReason);
 }
 
 } // namespace OrletCore

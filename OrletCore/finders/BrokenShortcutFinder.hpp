@@ -155,6 +155,10 @@ private:
     PathOutcome checkPath(const std::string& path, const std::string& home) const;
     // The row of a Dock item or a launch agent's program that is not where it should be.
     std::optional<Row> systemRow(const std::string& path, const std::string& home, std::string_view missingReason) const;
+    // One row per path that is not where it should be, in the order the paths first come: a list
+    // that names a path again (a Dock can name one application thousands of times) adds no row.
+    std::vector<Row> systemRows(const std::vector<std::string>& paths, const std::string& home,
+                                std::string_view missingReason) const;
 };
 
 } // namespace OrletCore

@@ -253,10 +253,13 @@ TEST(BrokenShortcutFinder, DockAndLoginRowsByWhereTheTargetLies)
         {"https://example.com/Applications/x", "Not checked: on another disk"},
         {"Safari", "Not checked: on another disk"},
     };
-    for (const auto& c : cases) f.dock.push_back(c.path);
+    // The Dock names every path twice over and two agents start the same program: one row per path.
+    for (int round = 0; round < 2; ++round)
+        for (const auto& c : cases) f.dock.push_back(c.path);
     f.agents = {{.plistPath = home + "/Library/LaunchAgents/a.plist", .program = "/Applications/Gone.app/Contents/MacOS/gone"},
                 {.plistPath = home + "/Library/LaunchAgents/b.plist", .program = "/opt/tool/bin/tool"},
-                {.plistPath = home + "/Library/LaunchAgents/c.plist", .program = "/Applications/Here.app"}};
+                {.plistPath = home + "/Library/LaunchAgents/c.plist", .program = "/Applications/Here.app"},
+                {.plistPath = home + "/Library/LaunchAgents/d.plist", .program = "/Applications/Gone.app/Contents/MacOS/gone"}};
 
     for (const bool sollen : {false, true}) {
         f.sollen = sollen;
