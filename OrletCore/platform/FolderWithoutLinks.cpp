@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,40 +45,79 @@ Result<FileDescriptor> openStep(int at, const char* name, FolderAccess access)
     return fd;
 }
 
-} // namespace
-
-Result<FileDescriptor> openFolderComponentByComponent(const std::string& path, FolderAccess access)
+// The components of a path, empty ones and "." left out; nothing when one is "..".
+std::optional<std::vector<std::string>> componentsOf(std::string_view path)
 {
-    if (!path.starts_with('/')) return std::make_error_code(std::errc::invalid_argument);
     std::vector<std::string> parts;
-    for (std::size_t i = 1; i < path.size();) {
+    for (std::size_t i = 0; i < path.size();) {
         const std::size_t slash = std::min(path.find('/', i), path.size());
-        std::string part = path.substr(i, slash - i);
+        const std::string_view part = path.substr(i, slash - i);
         i = slash + 1;
-        if (part == "..") return std::make_error_code(std::errc::invalid_argument); // a real path never holds one
-        if (!part.empty() && part != ".") parts.push_back(std::move(part));
+        if (part == "..") return std::nullopt;
+        if (!part.empty() && part != ".") parts.emplace_back(part);
     }
-    // Only the folder itself needs more than O_PATH: the folders on the way need only be searchable.
-    FileDescriptor current(::open("/", accessFlags(parts.empty() ? access : FolderAccess::locating)));
-    if (!current) return lastError();
+    return parts;
+}
+
+// Opens `parts` one inside the other, starting in the open folder `start`, none through a link.
+// Only the last needs more than O_PATH: the folders on the way need only be searchable.
+Result<FileDescriptor> descend(int start, const std::vector<std::string>& parts, FolderAccess access)
+{
+    if (parts.empty()) {
+        FileDescriptor fd(::openat(start, ".", accessFlags(access)));
+        if (!fd) return lastError();
+        return fd;
+    }
+    FileDescriptor current;
     for (std::size_t k = 0; k < parts.size(); ++k) {
-        Result<FileDescriptor> next =
-            openStep(current.get(), parts[k].c_str(), k + 1 == parts.size() ? access : FolderAccess::locating);
+        Result<FileDescriptor> next = openStep(k == 0 ? start : current.get(), parts[k].c_str(),
+                                               k + 1 == parts.size() ? access : FolderAccess::locating);
         if (!next) return next.error();
         current = std::move(*next);
     }
     return current;
 }
 
-Result<FileDescriptor> openFolderWithoutLinks(const std::string& path, FolderAccess access)
+// openat2 with links refused, from `at`; nothing when the kernel lacks the call or refuses it
+// for a reason the steps one at a time do not have.
+std::optional<Result<FileDescriptor>> openWithoutLinks(int at, const std::string& path, FolderAccess access,
+                                                       std::uint64_t resolve)
 {
     open_how how{};
     how.flags = static_cast<std::uint64_t>(accessFlags(access));
-    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
-    if (fd >= 0) return FileDescriptor(static_cast<int>(fd));
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | resolve;
+    const long fd = ::syscall(SYS_openat2, at, path.c_str(), &how, sizeof how);
+    if (fd >= 0) return Result<FileDescriptor>(FileDescriptor(static_cast<int>(fd)));
     // Kernels before 5.6 lack the call; some sandboxes forbid calls they do not know.
-    if (errno != ENOSYS && errno != EPERM && errno != ENAMETOOLONG) return lastError();
+    if (errno != ENOSYS && errno != EPERM && errno != ENAMETOOLONG) return Result<FileDescriptor>(lastError());
+    return std::nullopt;
+}
+
+} // namespace
+
+Result<FileDescriptor> openFolderComponentByComponent(const std::string& path, FolderAccess access)
+{
+    if (!path.starts_with('/')) return std::make_error_code(std::errc::invalid_argument);
+    const std::optional<std::vector<std::string>> parts = componentsOf(path);
+    if (!parts) return std::make_error_code(std::errc::invalid_argument); // a real path never holds ".."
+    FileDescriptor root(::open("/", accessFlags(parts->empty() ? access : FolderAccess::locating)));
+    if (!root) return lastError();
+    if (parts->empty()) return root;
+    return descend(root.get(), *parts, access);
+}
+
+Result<FileDescriptor> openFolderBelow(int base, const std::string& relative, FolderAccess access)
+{
+    const std::optional<std::vector<std::string>> parts = componentsOf(relative);
+    if (relative.starts_with('/') || !parts) return std::make_error_code(std::errc::invalid_argument);
+    if (auto opened = openWithoutLinks(base, relative.empty() ? "." : relative, access, RESOLVE_BENEATH))
+        return std::move(*opened);
+    return descend(base, *parts, access);
+}
+
+Result<FileDescriptor> openFolderWithoutLinks(const std::string& path, FolderAccess access)
+{
+    if (auto opened = openWithoutLinks(AT_FDCWD, path, access, 0)) return std::move(*opened);
     return openFolderComponentByComponent(path, access);
 }
 

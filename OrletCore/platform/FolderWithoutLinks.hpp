@@ -20,4 +20,10 @@ Result<FileDescriptor> openFolderWithoutLinks(const std::string& path, FolderAcc
 Result<FileDescriptor> openFolderComponentByComponent(const std::string& path,
                                                       FolderAccess access = FolderAccess::locating);
 
+// The folder at `relative` inside the open folder `base`, without following a symbolic link on
+// the way from `base` (a link fails with ELOOP); `base` itself is taken as it was opened. An
+// absolute `relative`, or one that holds "..", is refused.
+Result<FileDescriptor> openFolderBelow(int base, const std::string& relative,
+                                       FolderAccess access = FolderAccess::locating);
+
 } // namespace OrletCore::platform

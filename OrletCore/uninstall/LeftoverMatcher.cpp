@@ -1,7 +1,8 @@
 #include "OrletCore/uninstall/LeftoverMatcher.hpp"
 
 #include "OrletCore/paths/PathComponents.hpp"
-#include "OrletCore/platform/FolderListing.hpp"
+#include "OrletCore/platform/FileDescriptor.hpp"
+#include "OrletCore/platform/FolderWithoutLinks.hpp"
 #include "OrletCore/support/Text.hpp"
 
 #include <algorithm>
@@ -71,6 +72,17 @@ std::int64_t scoreOf(std::string_view folder, bool nameFolder, const EntryName& 
     return 0;
 }
 
+// The names in the folder at `relative` inside `base`. A folder on the way below `base` that is a
+// symbolic link is not searched: it can point anywhere, and what it points at is no leftover.
+std::optional<std::vector<std::string>> entriesBelow(const std::string& base, const std::string& relative)
+{
+    const auto top = platform::openFolder(base);
+    if (!top) return std::nullopt;
+    const auto folder = platform::openFolderBelow(top->get(), relative, platform::FolderAccess::listing);
+    if (!folder) return std::nullopt;
+    return platform::folderEntries(folder->get()).ok();
+}
+
 } // namespace
 
 LeftoverMatcher::LeftoverMatcher(std::string home, std::string systemLibrary)
@@ -93,10 +105,11 @@ std::vector<Leftover> LeftoverMatcher::leftovers(const InstalledApp& app, const 
         if (other.path != app.path) rivals.emplace_back(other);
 
     std::vector<Leftover> found;
-    const auto search = [&](const std::string& folderPath, std::string_view folder, std::string_view label,
-                            bool needsAdmin, bool isLaunchAgent) {
-        const auto names = platform::folderEntryNames(folderPath).ok();
+    const auto search = [&](const std::string& base, const std::string& relative, std::string_view folder,
+                            std::string_view label, bool needsAdmin, bool isLaunchAgent) {
+        const auto names = entriesBelow(base, relative);
         if (!names) return;
+        const std::string folderPath = PathComponents::appending(base, relative);
         const bool nameFolder = isNameFolder(folder);
         const bool groups = folder == groupContainers;
         for (const auto& name : *names) {
@@ -114,10 +127,9 @@ std::vector<Leftover> LeftoverMatcher::leftovers(const InstalledApp& app, const 
     };
 
     for (const std::string_view folder : userFolders)
-        search(PathComponents::appending(home_, "Library/" + std::string(folder)), folder, folder, false,
-               folder == "LaunchAgents");
+        search(home_, "Library/" + std::string(folder), folder, folder, false, folder == "LaunchAgents");
     for (const std::string_view folder : systemFolders)
-        search(PathComponents::appending(systemLibrary_, folder), folder, "/Library/" + std::string(folder), true,
+        search(systemLibrary_, std::string(folder), folder, "/Library/" + std::string(folder), true,
                folder.starts_with("Launch"));
 
     std::stable_sort(found.begin(), found.end(), [](const Leftover& a, const Leftover& b) {

@@ -44,7 +44,8 @@ public:
 
     // The entries that belong to `app` and to none of `others` (the application itself, by its
     // path, is passed over among them): the user's and the system's together, sorted by path.
-    // None for an application without a bundle identifier.
+    // None for an application without a bundle identifier. A Library folder that is a symbolic
+    // link, or lies behind one below `home` or `systemLibrary`, is not searched.
     std::vector<Leftover> leftovers(const InstalledApp& app, const std::vector<InstalledApp>& others) const;
 
     // How strongly `app` claims the entry `name` of the folder `folder` (a folder name of the

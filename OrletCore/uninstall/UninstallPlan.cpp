@@ -22,8 +22,12 @@ std::optional<std::string> refusal(const SafetyPolicy& policy, const std::string
     return std::nullopt;
 }
 
+// The item's size is measured only when the policy lets the item through: a refused item can
+// lie anywhere (a Library folder behind a link, a bundle that is a link), and walking it would
+// measure what is not the application's, however large.
 DeletionItem itemFor(const std::string& path, std::string title, std::string detail, AllowedRoot root,
-                     const FileStamp& stamp, std::uint64_t bytes)
+                     const FileStamp& stamp, const std::optional<std::string>& refused,
+                     const UninstallPlan::Operations& operations)
 {
     DeletionItem item;
     item.id = DeletionItem::identifier(DeletionModule::uninstall, path);
@@ -33,7 +37,7 @@ DeletionItem itemFor(const std::string& path, std::string title, std::string det
     item.url = path;
     item.root = root;
     item.scanStamp = stamp;
-    item.estimatedBytes = bytes;
+    item.estimatedBytes = refused ? 0 : operations.measure(path);
     return item;
 }
 
@@ -91,16 +95,17 @@ UninstallPlan UninstallPlan::make(const InstalledApp& app, const std::vector<Ins
 
     // The bundle, while it can be examined.
     if (const auto stamp = FileStamp::of(app.path)) {
-        DeletionItem item = itemFor(app.path, app.name, app.path, AllowedRoot::applicationBundle, *stamp,
-                                    operations.measure(app.path));
+        std::optional<std::string> refused = refusal(policy, app.path, AllowedRoot::applicationBundle, *stamp);
+        DeletionItem item =
+            itemFor(app.path, app.name, app.path, AllowedRoot::applicationBundle, *stamp, refused, operations);
         item.preselected = status == Status::removable;
         switch (status) {
         case Status::system: item.blockedReason = std::string(systemAppReason); break;
         case Status::unsupported: item.blockedReason = std::string(unsupportedReason); break;
         case Status::needsAdmin: item.blockedReason = std::string(needsAdminReason); break;
         case Status::removable:
-            if (auto reason = refusal(policy, app.path, AllowedRoot::applicationBundle, *stamp)) {
-                item.blockedReason = std::move(reason);
+            if (refused) {
+                item.blockedReason = std::move(refused);
             } else if (quit) {
                 item.blockedReason = quit;
                 item.preselected = false;
@@ -118,14 +123,14 @@ UninstallPlan UninstallPlan::make(const InstalledApp& app, const std::vector<Ins
         const auto stamp = FileStamp::of(leftover.path);
         if (!stamp) continue;
         const std::string name(PathComponents::lastComponent(leftover.path));
-        DeletionItem item = itemFor(leftover.path, name, leftover.folder, AllowedRoot::leftover, *stamp,
-                                    operations.measure(leftover.path));
+        std::optional<std::string> refused = refusal(policy, leftover.path, AllowedRoot::leftover, *stamp);
+        DeletionItem item =
+            itemFor(leftover.path, name, leftover.folder, AllowedRoot::leftover, *stamp, refused, operations);
         if (leftover.isLaunchAgent) item.note = std::string(launchAgentNote);
         if (leftover.folder == LeftoverMatcher::groupContainers && app.bundleID &&
             name.find(*app.bundleID) == std::string::npos)
             item.note = std::string(appGroupNote);
-        item.blockedReason = refusal(policy, leftover.path, AllowedRoot::leftover, *stamp);
-        if (!item.blockedReason) item.blockedReason = notRemovable ? notRemovable : quit;
+        item.blockedReason = refused ? std::move(refused) : notRemovable ? notRemovable : quit;
         plan.items.push_back(std::move(item));
     }
     return plan;

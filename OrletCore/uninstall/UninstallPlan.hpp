@@ -51,6 +51,7 @@ struct UninstallPlan {
     // Plans `app` against the other installed applications. A leftover can be moved only when the
     // bundle itself can be and nothing runs from it; the bundle's own status outranks everything
     // for the bundle. Never fails: what vanished is left out and refusals become blocked reasons.
+    // Only what the safety policy lets through is measured; a refused item's size is 0.
     static UninstallPlan make(const InstalledApp& app, const std::vector<InstalledApp>& others,
                               const LeftoverMatcher& matcher, const SafetyPolicy& policy,
                               const Operations& operations = Operations::live());

@@ -51,6 +51,38 @@ TEST(FolderWithoutLinks, OpensOnlyWithoutLinksOnTheWay)
     EXPECT_EQ(openFolderComponentByComponent(dir / "a/b/../b").error(), std::errc::invalid_argument);
 }
 
+TEST(FolderWithoutLinks, BelowAnOpenFolderNoLinkIsFollowed)
+{
+    TempDir dir;
+    dir.makeFolder("a/b/c");
+    dir.makeSymlink("a/link", dir / "a/b");
+    dir.writeFile("a/file");
+    dir.makeSymlink("base", dir / "a"); // the base itself may be reached through a link
+    const Result<FileDescriptor> base = openFolderWithoutLinks(dir / "a");
+    const FileDescriptor followed(::open((dir / "base").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(base.hasValue());
+    ASSERT_TRUE(followed.valid());
+    struct Case {
+        std::string relative;
+        int error; // 0: opens
+    };
+    const Case cases[] = {
+        {"b/c", 0},          {"b//./c/", 0},     {"", 0},          {"link", ELOOP},    {"link/c", ELOOP},
+        {"file", ENOTDIR},   {"none", ENOENT},   {"../a", EINVAL}, {"b/../b", EINVAL}, {"/b", EINVAL},
+    };
+    for (const Case& c : cases) {
+        for (const int at : {base->get(), followed.get()}) {
+            for (const FolderAccess access : {FolderAccess::locating, FolderAccess::listing}) {
+                const Result<FileDescriptor> opened = openFolderBelow(at, c.relative, access);
+                if (opened) {
+                    EXPECT_EQ(canList(opened->get()), access == FolderAccess::listing) << c.relative;
+                }
+                EXPECT_EQ(opened ? 0 : opened.error().value(), c.error) << c.relative;
+            }
+        }
+    }
+}
+
 TEST(FolderWithoutLinks, PathsLongerThanTheKernelTakesOpenInSteps)
 {
     // 25 nested folders of 200-byte names, and beside the deepest a link to the top.

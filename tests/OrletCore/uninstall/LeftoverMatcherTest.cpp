@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 
 namespace OrletCore {
@@ -116,6 +117,41 @@ TEST(LeftoverMatcher, FindsTheApplicationsEntriesInBothLibraries)
                               {f.user("Preferences/" + i + ".agent.plist"), "Preferences", false, false},
                           }))
         << "the companion keeps what it claims exactly and loses the shared group";
+}
+
+TEST(LeftoverMatcher, SearchesNoLibraryFolderThatIsALink)
+{
+    // Each case moves a folder away and leaves a link to it in its place: what lies behind the
+    // link is not searched, since a link can point anywhere (a whole disk, the system's temporary
+    // folder) and nothing there is the home folder's leftover.
+    const char* const linked[] = {
+        "home/Library/Saved Application State",
+        "home/Library/Preferences", // its ByHost folder with it
+        "home/Library",
+        "system/LaunchDaemons",
+    };
+    for (const char* relative : linked) {
+        SCOPED_TRACE(relative);
+        LibraryFixture f;
+        const std::vector<Leftover> before = f.matcher.leftovers(editor(), {});
+        const std::string folder = f.dir / relative;
+        std::vector<Leftover> expected;
+        for (const Leftover& leftover : before)
+            if (!leftover.path.starts_with(folder + "/")) expected.push_back(leftover);
+        ASSERT_LT(expected.size(), before.size());
+
+        f.dir.makeFolder("moved");
+        std::filesystem::rename(folder, f.dir / "moved/folder");
+        f.dir.makeSymlink(relative, f.dir / "moved/folder");
+        EXPECT_EQ(f.matcher.leftovers(editor(), {}), expected);
+    }
+
+    // The home folder and the system Library themselves are taken as given.
+    LibraryFixture f;
+    f.dir.makeSymlink("home link", f.home);
+    f.dir.makeSymlink("system link", f.system);
+    EXPECT_EQ(LeftoverMatcher(f.dir / "home link", f.dir / "system link").leftovers(editor(), {}).size(),
+              f.matcher.leftovers(editor(), {}).size());
 }
 
 TEST(LeftoverMatcher, LeavesWhatOthersClaimAsStrongly)

@@ -28,6 +28,7 @@ struct PlanFixture {
     std::set<std::string> notWritable;
     LeftoverMatcher matcher{home, system};
     std::vector<ProcessUse> running;
+    mutable std::vector<std::string> measured; // in call order
 
     PlanFixture()
     {
@@ -56,7 +57,11 @@ struct PlanFixture {
                                   {.isWritable = [this](const std::string& p) { return !notWritable.contains(p); },
                                    .isRestricted = [](const std::string&) { return false; }});
         return UninstallPlan::make(app, {}, matcher, policy,
-                                   {.measure = [](const std::string& p) { return std::uint64_t(p.size()); },
+                                   {.measure =
+                                        [this](const std::string& p) {
+                                            measured.push_back(p);
+                                            return std::uint64_t(p.size());
+                                        },
                                     .running = [this, &app](const std::string& p) {
                                         EXPECT_EQ(p, app.path);
                                         return running;
@@ -184,6 +189,39 @@ TEST(UninstallPlan, WhatTheBundleAndThePolicySay)
     ASSERT_EQ(gone.items.size(), 5u);
     EXPECT_EQ(gone.items[0].url, f.user("Caches/" + editorID));
     EXPECT_EQ(gone.items[0].blockedReason, std::nullopt);
+}
+
+TEST(UninstallPlan, OnlyWhatThePolicyLetsThroughIsMeasured)
+{
+    // A leftover that is a link (to what could be a whole disk) and a bundle outside the
+    // applications folders are refused by the policy: neither is walked, and neither has a size.
+    PlanFixture f;
+    const std::string link = f.dir.makeSymlink("home/Library/Caches/" + editorID + ".link", f.dir.makeFolder("elsewhere"));
+    InstalledApp stray = f.app();
+    stray.path = OrletTest::writeBundle(f.dir, "Downloads/Editor.app", OrletTest::bundleInfo(editorID, "Editor"));
+    struct Case {
+        const char* what;
+        InstalledApp app;
+        bool bundleMeasured;
+    };
+    const Case cases[] = {
+        {"removable", f.app(), true},
+        {"outside the applications folders", stray, false},
+        {"blocked by its status alone", f.app(Status::needsAdmin), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.measured.clear();
+        const UninstallPlan plan = f.plan(c.app);
+        ASSERT_EQ(plan.items.size(), 7u);
+        std::vector<std::string> expected;
+        for (const DeletionItem& item : plan.items) {
+            const bool refused = item.url == link || (item.url == stray.path && !c.bundleMeasured);
+            if (!refused) expected.push_back(item.url);
+            EXPECT_EQ(item.estimatedBytes, refused ? 0 : item.url.size()) << item.url;
+        }
+        EXPECT_EQ(f.measured, expected);
+    }
 }
 
 } // namespace
