@@ -36,13 +36,21 @@ std::size_t defaultOpenFiles()
     return std::clamp<std::size_t>(platform::openFileLimit() / 4, 16, 1024);
 }
 
+// The change time of a status as one count of nanoseconds.
+std::int64_t changedNanos(const platform::FileStatus& status)
+{
+    return nanosSince1970(status.changedSeconds, status.changedNanoseconds);
+}
+
 // Reads the files of one size class: every read goes through the operations, and a handle is
-// opened only for a file that is still the one its stamp names.
+// opened only for a file that is still the one its stamp names. `changed` holds each file's
+// change time as lstat gave it with the stamp.
 class ClassReader {
 public:
     ClassReader(const DuplicateFinder::Operations& operations, std::span<const DuplicateFile> files,
-                std::size_t openFiles, std::size_t bufferBytes, std::size_t threads)
-        : operations_(operations), files_(files), openFiles_(std::max<std::size_t>(openFiles, 1)),
+                std::span<const std::int64_t> changed, std::size_t openFiles, std::size_t bufferBytes,
+                std::size_t threads)
+        : operations_(operations), files_(files), changed_(changed), openFiles_(std::max<std::size_t>(openFiles, 1)),
           bufferBytes_(bufferBytes), threads_(threads), handles_(files.size(), -1)
     {
     }
@@ -88,7 +96,8 @@ public:
 
     // Splits `group` by the bytes from `begin` to `end`, all members read together chunk by
     // chunk: the sets of identical files, each of two or more, in the order of their first
-    // files. Nothing once `stop` answers true before the last chunk.
+    // files. Nothing once `stop` answers true before the last chunk. The handles of the group
+    // stay open for `settle`.
     std::optional<std::vector<Members>> refine(const Members& group, std::uint64_t begin, std::uint64_t end,
                                 const std::function<bool()>& stop)
     {
@@ -130,13 +139,53 @@ public:
             sets = std::move(next);
             offset += piece;
         }
-        release(group);
-        if (stopped) return std::nullopt;
+        if (stopped) {
+            release(group);
+            return std::nullopt;
+        }
         std::sort(sets.begin(), sets.end(), [](const Members& a, const Members& b) { return a.front() < b.front(); });
         return sets;
     }
 
+    // Keeps of each set of `group` the members that are still as lstat found them before they
+    // were read: their length and modification time those of their stamps, their change time
+    // the one seen with the stamp. A file written to while it was compared has moved its change
+    // time on, even when the writer set its modification time back, so its bytes may have been
+    // read half old and half new. Sets left with fewer than two members go; every handle of the
+    // group is closed.
+    std::vector<Members> settle(const std::vector<Members>& sets, const Members& group)
+    {
+        std::vector<Members> kept;
+        for (const Members& set : sets) {
+            Members still;
+            for (const std::uint32_t m : set)
+                if (unchanged(m)) still.push_back(m);
+            if (still.size() >= 2) kept.push_back(std::move(still));
+        }
+        release(group);
+        return kept;
+    }
+
 private:
+    // Asks the member's open handle, or a fresh one when none is held, what the file is now.
+    bool unchanged(std::uint32_t m)
+    {
+        const DuplicateFile& file = files_[m];
+        int handle = handles_[m];
+        const bool fresh = handle < 0;
+        if (fresh) {
+            const auto opened = operations_.open(file.path, file.stamp, ReadPattern::random);
+            if (!opened) return false;
+            handle = *opened;
+        }
+        const std::optional<platform::FileStatus> now = operations_.handleStatus(handle);
+        if (fresh) operations_.close(handle);
+        if (!now) return false;
+        const FileStamp stamp = FileStamp::fromStatus(*now);
+        return stamp.size == file.stamp.size && stamp.modifiedNanos == file.stamp.modifiedNanos &&
+               changedNanos(*now) == changed_[m];
+    }
+
     // The piece each of `active` files is read in: whole comparison chunks for a few files, and
     // pieces that stay in the processor's caches between the read and the comparison for many.
     static std::size_t chunkFor(std::size_t active)
@@ -155,6 +204,7 @@ private:
 
     const DuplicateFinder::Operations& operations_;
     std::span<const DuplicateFile> files_;
+    std::span<const std::int64_t> changed_;
     std::size_t openFiles_;
     std::size_t bufferBytes_;
     std::size_t threads_;
@@ -183,32 +233,36 @@ std::vector<DuplicateGroup> searchClass(const FileTree& tree, const SizeClass& s
     const PathCanonicalizer& canonicalizer = PathCanonicalizer::shared();
     const std::uint64_t length = sizeClass.length;
     std::vector<DuplicateFile> files;
+    std::vector<std::int64_t> changed;
     std::unordered_set<FileIdentity> seen;
     for (const std::int64_t node : sizeClass.nodes) {
         // The raw name bytes reach the disk: a name that is not UTF-8 names its own file.
         std::string path = canonicalizer.visiblePath(tree.walkedPathBytes(node));
-        const auto stamp = operations.status(path);
-        if (!stamp || stamp->identity.inode != tree.inode(node) || stamp->size != length) continue;
-        if (!seen.insert(stamp->identity).second) continue;
+        const auto status = operations.status(path);
+        if (!status) continue;
+        const FileStamp stamp = FileStamp::fromStatus(*status);
+        if (stamp.identity.inode != tree.inode(node) || stamp.size != length) continue;
+        if (!seen.insert(stamp.identity).second) continue;
         files.push_back({.index = node,
                          .path = std::move(path),
-                         .stamp = *stamp,
+                         .stamp = stamp,
                          .modified = tree.modified(node),
                          .mayShareBlocks = tree.flags(node).contains(NodeFlags::mayShareBlocks)});
+        changed.push_back(changedNanos(*status));
     }
 
     std::vector<DuplicateGroup> groups;
     if (files.size() < 2) return groups;
-    ClassReader reader(operations, files, openFiles, bufferBytes, threads);
+    ClassReader reader(operations, files, changed, openFiles, bufferBytes, threads);
     for (const Members& sample : reader.sampleGroups(length)) {
         if (sample.size() < 2) continue;
         if (stop()) break;
         // Up to two samples long, head and tail are the whole file.
-        const auto clusters = length <= 2 * sampleBytes
-                                  ? std::optional<std::vector<Members>>(std::vector<Members>{sample})
-                                  : reader.refine(sample, sampleBytes, length - sampleBytes, stop);
-        if (!clusters) break;
-        for (const Members& cluster : *clusters) {
+        const auto sets = length <= 2 * sampleBytes
+                              ? std::optional<std::vector<Members>>(std::vector<Members>{sample})
+                              : reader.refine(sample, sampleBytes, length - sampleBytes, stop);
+        if (!sets) break;
+        for (const Members& cluster : reader.settle(*sets, sample)) {
             DuplicateGroup group{.bytes = length, .files = {}, .suggestedKeep = {}};
             for (const std::uint32_t m : cluster) group.files.push_back(files[m]);
             group.suggestedKeep = DuplicateFinder::suggestKeep(group.files);
@@ -271,7 +325,8 @@ std::optional<std::vector<DeletionItem>> DuplicateGroup::deletionItems(const std
 DuplicateFinder::Operations DuplicateFinder::Operations::live()
 {
     return {
-        .status = [](const std::string& path) { return FileStamp::of(path); },
+        .status = [](const std::string& path) { return platform::linkStatus(path).ok(); },
+        .handleStatus = [](int handle) { return platform::openedStatus(handle).ok(); },
         .open = [](const std::string& path, const FileStamp& expected, ReadPattern pattern) -> std::optional<int> {
             auto opened = platform::openWithStatus(path, pattern);
             if (!opened) return std::nullopt;
@@ -453,25 +508,40 @@ std::vector<std::vector<DuplicateFile>> DuplicateFinder::identicalClusters(std::
     if (files.empty() || cancelled()) return clusters;
 
     // Files of another length than the first differ from it; each length is split on its own.
-    std::vector<std::pair<Members, std::vector<DuplicateFile>>> byLength;
+    // Each file's change time is taken with a fresh lstat, which must still agree with its stamp.
+    struct SameLength {
+        Members numbers;
+        std::vector<DuplicateFile> files;
+        std::vector<std::int64_t> changed;
+    };
+    std::vector<SameLength> byLength;
+    std::vector<std::uint32_t> alone;
     for (std::uint32_t m = 0; m < files.size(); ++m) {
-        auto same = std::find_if(byLength.begin(), byLength.end(), [&](const auto& entry) {
-            return entry.second.front().stamp.size == files[m].stamp.size;
+        const auto status = operations.status(files[m].path);
+        if (!status || !FileStamp::fromStatus(*status).isUnchanged(files[m].stamp)) {
+            alone.push_back(m);
+            continue;
+        }
+        auto same = std::find_if(byLength.begin(), byLength.end(), [&](const SameLength& entry) {
+            return entry.files.front().stamp.size == files[m].stamp.size;
         });
-        if (same == byLength.end()) same = byLength.insert(byLength.end(), {Members{}, {}});
-        same->first.push_back(m);
-        same->second.push_back(files[m]);
+        if (same == byLength.end()) same = byLength.insert(byLength.end(), SameLength{});
+        same->numbers.push_back(m);
+        same->files.push_back(files[m]);
+        same->changed.push_back(changedNanos(*status));
     }
 
     std::vector<std::pair<std::uint32_t, std::vector<DuplicateFile>>> found; // first file, cluster
-    for (const auto& [numbers, sameLength] : byLength) {
+    for (const std::uint32_t m : alone) found.emplace_back(m, std::vector<DuplicateFile>{files[m]});
+    for (const auto& [numbers, sameLength, changed] : byLength) {
         const std::uint64_t length = sameLength.front().stamp.size;
-        ClassReader reader(operations, sameLength, defaultOpenFiles(), Limits{}.bufferBytes, 1);
+        ClassReader reader(operations, sameLength, changed, defaultOpenFiles(), Limits{}.bufferBytes, 1);
         Members all(sameLength.size());
         for (std::uint32_t m = 0; m < all.size(); ++m) all[m] = m;
         auto sets = length == 0 ? std::optional<std::vector<Members>>(std::vector<Members>{all})
                                 : reader.refine(all, 0, length, cancelled);
         if (!sets) return {};
+        *sets = reader.settle(*sets, all);
         // Whoever is in no set of two or more stands alone.
         std::vector<bool> placed(all.size(), false);
         for (const Members& set : *sets) {

@@ -61,7 +61,9 @@ struct DuplicateProgress {
 
 // Byte-identical copies of files inside the home folder of a scanned tree. Candidates of one
 // length are compared by a sample of their first and last 4096 bytes, then by all their bytes;
-// nothing is taken for equal on a hash.
+// nothing is taken for equal on a hash. A copy whose length, modification time or change time
+// is no longer what it was before it was read is left out once its group is settled: it was
+// written to while it was compared.
 //
 // The bytes are read by several threads, one size class each, while the calling thread hands
 // out the results in the order of the classes, largest first. Within a class all files that are
@@ -76,7 +78,9 @@ public:
     // How the finder sees the disk. Handles are small integers of the operations' own.
     struct Operations {
         // lstat of a path, not following a link in the last component.
-        std::function<std::optional<FileStamp>(const std::string& path)> status;
+        std::function<std::optional<platform::FileStatus>(const std::string& path)> status;
+        // fstat of an open handle.
+        std::function<std::optional<platform::FileStatus>(int handle)> handleStatus;
         // Opens the file at `path` for reading when it is still the regular file `expected` names
         // (device, inode and length); nothing otherwise.
         std::function<std::optional<int>(const std::string& path, const FileStamp& expected, platform::ReadPattern)>
@@ -115,8 +119,8 @@ public:
 
     // Splits files into clusters of identical content, in the order of their first files, each
     // cluster in the given order; singletons included. A file that cannot be opened as the file
-    // its stamp names, or read, stays alone. Cancelled, it returns no clusters: none is confirmed
-    // before the last chunk.
+    // its stamp names, or read, or that changed while it was compared, stays alone. Cancelled, it
+    // returns no clusters: none is confirmed before the last chunk.
     static std::vector<std::vector<DuplicateFile>> identicalClusters(std::span<const DuplicateFile> files,
                                                                      const IsCancelled& isCancelled = {},
                                                                      const Operations& operations = Operations::live());

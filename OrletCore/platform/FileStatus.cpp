@@ -24,6 +24,8 @@ FileStatus statusOf(const struct stat& info)
     s.size = static_cast<std::int64_t>(info.st_size);
     s.modifiedSeconds = info.st_mtim.tv_sec;
     s.modifiedNanoseconds = info.st_mtim.tv_nsec;
+    s.changedSeconds = info.st_ctim.tv_sec;
+    s.changedNanoseconds = info.st_ctim.tv_nsec;
     s.linkCount = static_cast<std::uint64_t>(info.st_nlink);
     return s;
 }

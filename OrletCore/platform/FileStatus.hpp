@@ -17,6 +17,9 @@ struct FileStatus {
     std::int64_t size = 0;      // the length as reported; may be negative where a file system says so
     std::int64_t modifiedSeconds = 0;
     std::int64_t modifiedNanoseconds = 0;
+    // The last change of the item or its status: every write moves it on, and no user can set it back.
+    std::int64_t changedSeconds = 0;
+    std::int64_t changedNanoseconds = 0;
     std::uint64_t linkCount = 0;
 
     bool isDirectory() const { return type == FileType::directory; }

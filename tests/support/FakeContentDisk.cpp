@@ -2,9 +2,42 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 namespace OrletTest {
 using namespace OrletCore;
+
+namespace {
+
+// Splits a count of nanoseconds since 1970 into seconds and nanoseconds, as stat gives them.
+std::pair<std::int64_t, std::int64_t> secondsAndNanos(std::int64_t nanos)
+{
+    constexpr std::int64_t perSecond = 1'000'000'000;
+    std::int64_t seconds = nanos / perSecond, rest = nanos % perSecond;
+    if (rest < 0) {
+        rest += perSecond;
+        --seconds;
+    }
+    return {seconds, rest};
+}
+
+} // namespace
+
+platform::FileStatus FakeContentDisk::Entry::status() const
+{
+    const bool after = rewritten->load();
+    const FileStamp& stamp = after ? file.rewrittenStamp : file.stamp;
+    platform::FileStatus status;
+    status.type = stamp.isDirectory ? platform::FileType::directory : platform::FileType::regular;
+    status.device = stamp.identity.device;
+    status.inode = stamp.identity.inode;
+    status.size = static_cast<std::int64_t>(stamp.size);
+    std::tie(status.modifiedSeconds, status.modifiedNanoseconds) = secondsAndNanos(stamp.modifiedNanos);
+    std::tie(status.changedSeconds, status.changedNanoseconds) =
+        secondsAndNanos(after ? file.rewrittenChange : file.changedNanos);
+    status.linkCount = 1;
+    return status;
+}
 
 FakeContentDisk::File& FakeContentDisk::add(const std::string& path, File file)
 {
@@ -12,6 +45,7 @@ FakeContentDisk::File& FakeContentDisk::add(const std::string& path, File file)
     Entry& entry = files_[path];
     entry.file = std::move(file);
     entry.read = std::make_unique<std::atomic<std::uint64_t>>(0);
+    entry.rewritten = std::make_unique<std::atomic<bool>>(false);
     return entry.file;
 }
 
@@ -20,17 +54,22 @@ DuplicateFinder::Operations FakeContentDisk::operations()
     byHandle_.clear();
     for (const auto& [path, entry] : files_) byHandle_.push_back(&entry);
     return {
-        .status = [this](const std::string& path) -> std::optional<FileStamp> {
+        .status = [this](const std::string& path) -> std::optional<platform::FileStatus> {
             const auto found = files_.find(path);
             if (found == files_.end()) return std::nullopt;
-            return found->second.file.stamp;
+            return found->second.status();
+        },
+        .handleStatus = [this](int handle) -> std::optional<platform::FileStatus> {
+            return byHandle_.at(static_cast<std::size_t>(handle))->status();
         },
         .open = [this](const std::string& path, const FileStamp& expected,
                        platform::ReadPattern) -> std::optional<int> {
             const auto found = files_.find(path);
             if (found == files_.end() || !found->second.file.opens) return std::nullopt;
-            const File& file = found->second.file;
-            if (file.stamp.identity != expected.identity || file.content.size() != expected.size) return std::nullopt;
+            const platform::FileStatus status = found->second.status();
+            if (FileIdentity{status.device, status.inode} != expected.identity ||
+                static_cast<std::uint64_t>(status.size) != expected.size)
+                return std::nullopt;
             const std::size_t now = ++openNow_;
             for (std::size_t most = mostOpen_.load(); most < now && !mostOpen_.compare_exchange_weak(most, now);) {
             }
@@ -44,6 +83,7 @@ DuplicateFinder::Operations FakeContentDisk::operations()
             if (entry.file.failsFrom && offset + count >= *entry.file.failsFrom && count > 0) return std::nullopt;
             std::memcpy(into.data(), content.data() + from, count);
             *entry.read += count;
+            if (entry.file.rewrittenFrom && offset + count >= *entry.file.rewrittenFrom) *entry.rewritten = true;
             return count;
         },
         .close = [this](int) { --openNow_; },

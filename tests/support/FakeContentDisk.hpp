@@ -18,9 +18,15 @@ class FakeContentDisk {
 public:
     struct File {
         OrletCore::FileStamp stamp;           // what lstat answers
+        std::int64_t changedNanos = 0;        // the change time lstat and fstat answer
         std::string content;
         bool opens = true;                    // false: every open fails
         std::optional<std::uint64_t> failsFrom; // a read that reaches this offset fails
+        // Once a read reaches this offset the file has been written to: from then on lstat and
+        // fstat answer the stamp and change time below (the bytes read stay the same).
+        std::optional<std::uint64_t> rewrittenFrom;
+        OrletCore::FileStamp rewrittenStamp;
+        std::int64_t rewrittenChange = 0;
     };
 
     // Adds a file at a path; its stamp's size is the content's length unless set already.
@@ -39,6 +45,10 @@ private:
     struct Entry {
         File file;
         std::unique_ptr<std::atomic<std::uint64_t>> read;
+        std::unique_ptr<std::atomic<bool>> rewritten;
+
+        // What lstat and fstat answer now.
+        OrletCore::platform::FileStatus status() const;
     };
     std::map<std::string, Entry> files_;
     std::vector<const Entry*> byHandle_;

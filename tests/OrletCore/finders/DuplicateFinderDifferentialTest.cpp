@@ -63,10 +63,12 @@ std::vector<DuplicateGroup> plainRun(const DuplicateFinder& finder, const Duplic
         std::unordered_set<FileIdentity> seen;
         for (const std::int64_t i : nodes) {
             const std::string path = PathCanonicalizer::shared().visiblePath(tree.walkedPathBytes(i));
-            const auto stamp = ops.status(path);
-            if (!stamp || stamp->identity.inode != tree.inode(i) || stamp->size != length) continue;
-            if (!seen.insert(stamp->identity).second) continue;
-            files.push_back({i, path, *stamp, tree.modified(i), tree.flags(i).contains(NodeFlags::mayShareBlocks)});
+            const auto status = ops.status(path);
+            if (!status) continue;
+            const FileStamp stamp = FileStamp::fromStatus(*status);
+            if (stamp.identity.inode != tree.inode(i) || stamp.size != length) continue;
+            if (!seen.insert(stamp.identity).second) continue;
+            files.push_back({i, path, stamp, tree.modified(i), tree.flags(i).contains(NodeFlags::mayShareBlocks)});
         }
         // Samples, grouped in the order of their first files.
         std::vector<std::pair<std::string, std::vector<DuplicateFile>>> samples;

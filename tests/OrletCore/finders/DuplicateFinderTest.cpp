@@ -10,8 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace {
 using namespace OrletCore;
@@ -293,6 +298,94 @@ TEST(DuplicateFinder, FindsCopiesOnDiskAndSkipsChangedOnes)
     EXPECT_EQ(pathsOf(groups)[0], (std::vector<std::string>{home / "Documents/a.bin", home / "Music/a copy.bin"}));
     EXPECT_EQ(groups[0].id(), home / "Documents/a.bin");
     EXPECT_EQ(groups[0].files[0].stamp, *FileStamp::of(home / "Documents/a.bin"));
+}
+
+TEST(DuplicateFinder, ACopyWrittenToWhileItIsComparedIsLeftOut)
+{
+    // Three copies, of which the third is written to while it is read. Its bytes stay the same,
+    // so only what fstat says of it at the end tells: another length, another modification time,
+    // or only another change time (a writer that set the modification time back).
+    const struct {
+        const char* what;
+        void (*write)(FakeContentDisk::File&);
+    } writes[] = {
+        {"length", [](FakeContentDisk::File& f) { f.rewrittenStamp.size += 1; }},
+        {"modification time", [](FakeContentDisk::File& f) { f.rewrittenStamp.modifiedNanos += 1; }},
+        {"change time", [](FakeContentDisk::File& f) { f.rewrittenChange += 1; }},
+    };
+    const struct {
+        const char* what;
+        std::size_t length;
+        std::size_t openFiles; // 0: as many as the search likes
+    } shapes[] = {
+        {"head and tail are the whole file", 6'000, 0},
+        {"read chunk by chunk, the handles held", 3 << 20, 0},
+        {"read chunk by chunk, one handle at a time", 3 << 20, 1},
+    };
+    for (const auto& shape : shapes) {
+        for (const auto& write : writes) {
+            SCOPED_TRACE(std::string(shape.what) + ", " + write.what);
+            FakeHome home;
+            const std::string content(shape.length, 'w');
+            home.add("one", content);
+            home.add("two", content);
+            FakeContentDisk::File& written = home.add("three", content);
+            written.rewrittenFrom = shape.length / 2;
+            written.rewrittenStamp = written.stamp;
+            written.rewrittenChange = written.changedNanos;
+            write.write(written);
+            const auto groups =
+                DuplicateFinder(1, home.disk.operations(), {.threads = 1, .openFiles = shape.openFiles}).run(home.tree(), "/h");
+            EXPECT_EQ(pathsOf(groups), (std::vector<std::vector<std::string>>{{"/h/one", "/h/two"}}));
+            EXPECT_EQ(home.disk.openNow(), 0u) << "every handle is closed";
+        }
+    }
+}
+
+TEST(DuplicateFinder, ACopyRewrittenWithItsOldDateIsLeftOutOnDisk)
+{
+    // While the second copy is read, the same byte is written back into it and its modification
+    // time put back: its content and its stamp are as before, only its change time moved on.
+    OrletTest::TempHome home;
+    const std::string content(3 << 20, 'd');
+    home.writeFile("Documents/one.bin", content);
+    const std::string two = home.writeFile("Documents/two.bin", content);
+    // The file system's clock may count in ticks: wait until a change made now gets another
+    // change time than the copies have.
+    struct stat written{};
+    ASSERT_EQ(::stat(two.c_str(), &written), 0);
+    for (struct stat probe{}; ::stat(home.writeFile("probe").c_str(), &probe) == 0;)
+        if (probe.st_ctim.tv_sec != written.st_ctim.tv_sec || probe.st_ctim.tv_nsec != written.st_ctim.tv_nsec) break;
+    std::filesystem::remove(home / "probe");
+    ScanCancellation never;
+    const ScanResult scan = TreeScanner::scan(home.path(), 2, never, {});
+
+    for (const bool rewrite : {false, true}) {
+        SCOPED_TRACE(rewrite ? "rewritten" : "left alone");
+        DuplicateFinder::Operations ops = DuplicateFinder::Operations::live();
+        std::map<int, std::string> paths; // by open handle
+        bool rewritten = false;
+        ops.open = [&paths, open = ops.open](const std::string& path, const FileStamp& expected,
+                                             platform::ReadPattern pattern) {
+            const auto handle = open(path, expected, pattern);
+            if (handle) paths[*handle] = path;
+            return handle;
+        };
+        ops.read = [&, read = ops.read](int handle, std::uint64_t offset, std::span<char> into) {
+            if (rewrite && !rewritten && offset > 0 && paths[handle] == two) {
+                rewritten = true;
+                const int fd = ::open(two.c_str(), O_WRONLY | O_CLOEXEC);
+                EXPECT_EQ(::pwrite(fd, "d", 1, 0), 1);
+                const struct timespec times[2] = {written.st_atim, written.st_mtim};
+                EXPECT_EQ(::futimens(fd, times), 0);
+                ::close(fd);
+            }
+            return read(handle, offset, into);
+        };
+        const auto groups = DuplicateFinder(1, ops, {.threads = 1}).run(scan.tree, home.path());
+        EXPECT_EQ(rewritten, rewrite);
+        EXPECT_EQ(groups.size(), rewrite ? 0u : 1u);
+    }
 }
 
 TEST(DuplicateFinder, NamesThatAreNotUtf8ReachTheirOwnFiles)
