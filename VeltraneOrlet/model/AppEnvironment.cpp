@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 namespace VeltraneOrlet {
 namespace {
@@ -102,8 +103,12 @@ Preferences Preferences::live()
 
 Preferences Preferences::iniFile(const std::string& path)
 {
+    // Look before the settings open the file: opening a FIFO waits for a writer that never comes.
+    // Links are followed, as the settings follow them.
+    const QString file = localPath(path);
+    if (const QFileInfo info(file); info.exists() && !info.isFile()) return inMemory();
     // Main thread only, as the model that reads and writes it.
-    const auto store = std::make_shared<QSettings>(localPath(path), QSettings::IniFormat);
+    const auto store = std::make_shared<QSettings>(file, QSettings::IniFormat);
     Preferences preferences;
     preferences.read = [store](const std::string& key) -> std::optional<std::string> {
         const QVariant value = store->value(text(key));
@@ -114,6 +119,19 @@ Preferences Preferences::iniFile(const std::string& path)
         store->setValue(text(key), text(value));
         store->sync();
     };
+    return preferences;
+}
+
+Preferences Preferences::inMemory()
+{
+    const auto values = std::make_shared<std::map<std::string, std::string>>();
+    Preferences preferences;
+    preferences.read = [values](const std::string& key) -> std::optional<std::string> {
+        const auto found = values->find(key);
+        if (found == values->end()) return std::nullopt;
+        return found->second;
+    };
+    preferences.write = [values](const std::string& key, const std::string& value) { (*values)[key] = value; };
     return preferences;
 }
 

@@ -140,8 +140,13 @@ struct Preferences {
 
     // An INI file under the user's configuration folder ($XDG_CONFIG_HOME).
     static Preferences live();
-    // The INI file at `path`; a file that cannot be read or parsed holds nothing.
+    // The INI file at `path`; a file that cannot be read or parsed holds nothing. When something
+    // other than a regular file stands at the path (a FIFO, whose opening would wait for a
+    // writer, a folder, a device), the preferences start empty, live in memory and never reach the
+    // disk.
     static Preferences iniFile(const std::string& path);
+    // Preferences held in memory only, empty at first.
+    static Preferences inMemory();
 };
 
 // How long the model's waits last, in seconds.
