@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 namespace VeltraneOrlet {
 namespace {
@@ -54,6 +57,93 @@ TEST(LoginItem, TheExecutablesPathIsQuotedAsEntriesRequire)
         }
         ASSERT_TRUE(text) << c.path;
         EXPECT_NE(text->find("\nExec=" + *c.exec + "\n"), std::string::npos) << *text;
+    }
+}
+
+// The command line of an entry's "Exec" value as a launcher reads it by the desktop entry rules:
+// first the escapes of a string value (\s, \n, \t, \r and \\), then the quoting of arguments
+// (inside double quotes a backslash escapes a double quote, a backquote, a dollar sign or a
+// backslash), then the field codes, of which an entry that starts one program holds only "%%", a
+// literal percent sign. Nothing when the value breaks a rule.
+std::optional<std::vector<std::string>> commandLine(std::string_view exec)
+{
+    std::string value;
+    for (std::size_t k = 0; k < exec.size(); ++k) {
+        if (exec[k] != '\\') {
+            value += exec[k];
+            continue;
+        }
+        if (++k == exec.size()) return std::nullopt;
+        switch (exec[k]) {
+        case 's': value += ' '; break;
+        case 'n': value += '\n'; break;
+        case 't': value += '\t'; break;
+        case 'r': value += '\r'; break;
+        case '\\': value += '\\'; break;
+        default: return std::nullopt;
+        }
+    }
+    std::vector<std::string> arguments;
+    for (std::size_t k = 0; k < value.size();) {
+        if (value[k] == ' ') {
+            ++k;
+            continue;
+        }
+        std::string argument;
+        if (value[k] == '"') {
+            for (++k;; ++k) {
+                if (k == value.size()) return std::nullopt; // no closing quote
+                if (value[k] == '"') break;
+                if (value[k] == '\\') {
+                    if (++k == value.size() || std::string_view("\"`$\\").find(value[k]) == std::string_view::npos)
+                        return std::nullopt;
+                } else if (std::string_view("`$").find(value[k]) != std::string_view::npos) {
+                    return std::nullopt; // must be escaped inside quotes
+                }
+                argument += value[k];
+            }
+            ++k;
+        } else {
+            for (; k < value.size() && value[k] != ' '; ++k) {
+                if (std::string_view("\t\n\"'\\><~|&;$*?#()`").find(value[k]) != std::string_view::npos)
+                    return std::nullopt; // a reserved character outside quotes
+                argument += value[k];
+            }
+        }
+        std::string expanded;
+        for (std::size_t c = 0; c < argument.size(); ++c) {
+            if (argument[c] != '%') {
+                expanded += argument[c];
+                continue;
+            }
+            if (++c == argument.size() || argument[c] != '%') return std::nullopt; // a field code
+            expanded += '%';
+        }
+        arguments.push_back(std::move(expanded));
+    }
+    return arguments;
+}
+
+TEST(LoginItem, TheEntryStartsTheProgramAtItsPathByTheDesktopEntryRules)
+{
+    const std::string paths[] = {
+        "/opt/Pellum/bin/VeltraneOrlet",
+        "/home/a b/  two spaces/VeltraneOrlet ",
+        "/x/100%/VeltraneOrlet",
+        "/x/%%/%f/%U/%/VeltraneOrlet", // what looks like field codes, and a lone percent sign
+        "/x/\"q\"/'s'/`c`/$HOME/${x}/\\/\\s/\\n/\\\\/VeltraneOrlet",
+        "/x/>&<|;*?#()~/VeltraneOrlet",
+        "/x/caf\u00E9 \u2014 \U0001F600/VeltraneOrlet",
+        "/x/a=b/[Desktop Entry]/VeltraneOrlet",
+    };
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const std::optional<std::string> text = LoginItem::entryText(path);
+        ASSERT_TRUE(text);
+        const std::size_t start = text->find("\nExec=");
+        ASSERT_NE(start, std::string::npos);
+        const std::size_t end = text->find('\n', start + 1);
+        EXPECT_EQ(commandLine(std::string_view(*text).substr(start + 6, end - start - 6)), std::vector<std::string>{path});
     }
 }
 
