@@ -140,6 +140,8 @@ int runDuplicates(const std::string& root)
 {
     ScanCancellation cancellation;
     ScanResult result = TreeScanner::scan(root, std::nullopt, cancellation, nullptr);
+    // As in the scan mode: the JSON and the status stay as they are, the line tells a person.
+    if (const auto problem = unreadableRoot(root, result.tree)) std::fprintf(stderr, "%s\n", problem->c_str());
     const std::string home = platform::homeFolder();
     const std::string canonicalHome = PathCanonicalizer::shared().canonical(home).value_or(home);
     const auto groups = DuplicateFinder(DuplicateFinder::defaultMinimumBytes).run(result.tree, canonicalHome);

@@ -193,14 +193,18 @@ TEST(HeadlessCommands, RootWhoseVolumeCannotBeReadHasNoVolumeFigures)
 TEST(HeadlessCommands, AMissingRootIsNamedOnStandardError)
 {
     OrletTest::TempDir dir;
-    const auto missing = runApp({"--scan-json", dir / "missing"});
-    EXPECT_EQ(missing.status, 0) << "scripts may rely on the status";
-    EXPECT_TRUE(OrletCore::Json::parse(missing.out)) << missing.out;
-    EXPECT_EQ(missing.err, "VeltraneOrlet: cannot read " + (dir / "missing") + ": No such file or directory\n");
-
     dir.writeFile("f", "x");
-    EXPECT_EQ(runApp({"--scan-json", dir.path()}).err, "") << "a readable root says nothing";
-    EXPECT_EQ(runApp({"--scan-json", dir / "f"}).err, "") << "a file root is read as itself";
+    for (const char* mode : {"--scan-json", "--duplicates-json"}) {
+        SCOPED_TRACE(mode);
+        const auto missing = runApp({mode, dir / "missing"});
+        EXPECT_EQ(missing.status, 0) << "scripts may rely on the status";
+        EXPECT_TRUE(OrletCore::Json::parse(missing.out)) << missing.out;
+        EXPECT_EQ(missing.err, "VeltraneOrlet: cannot read " + (dir / "missing") + ": No such file or directory\n");
+
+        EXPECT_EQ(runApp({mode, dir.path()}).err, "") << "a readable root says nothing";
+        EXPECT_EQ(runApp({mode, dir / "f"}).err, "") << "a file root is read as itself";
+    }
+    EXPECT_EQ(runApp({"--duplicates-json", dir / "missing"}).out, "{\n  \"groups\": []\n}\n");
 }
 
 TEST(HeadlessCommands, UsrAgreesWithDuAndFind)
