@@ -7,11 +7,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 namespace OrletCore::platform {
 
 std::optional<std::string> readSmallFile(const std::string& path, std::size_t maxBytes, bool followLink)
 {
+    // Look first: a device is never opened (opening one can act on it), whatever names it.
+    struct stat seen{};
+    if ((followLink ? ::stat(path.c_str(), &seen) : ::lstat(path.c_str(), &seen)) != 0 || !S_ISREG(seen.st_mode) ||
+        static_cast<std::uint64_t>(seen.st_size) > maxBytes)
+        return std::nullopt;
+
     int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     if (!followLink) flags |= O_NOFOLLOW;
     const Result<FileDescriptor> opened = openForReading(AT_FDCWD, path.c_str(), flags);

@@ -69,9 +69,9 @@ InstalledApp describe(const std::string& path, const Operations& operations)
     const auto status = platform::linkStatus(path);
     const bool special = status && (status->isSymlink() || operations.isRestricted(path));
 
-    // The property list is read without following a link in its own name and counts only as a
-    // dictionary.
-    auto info = PropertyList::read(path + "/Contents/Info.plist", false);
+    // The property list counts only as a dictionary. A link in its place is followed to a
+    // regular file within the reader's limit; anything else at its end reads as no list.
+    auto info = PropertyList::read(path + "/Contents/Info.plist");
     if (info && !info->isDictionary()) info.reset();
     if (info) {
         app.name = textOf(*info, "CFBundleDisplayName").value_or(textOf(*info, "CFBundleName").value_or(app.name));

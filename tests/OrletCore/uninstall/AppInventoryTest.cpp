@@ -1,9 +1,12 @@
 #include "OrletCore/uninstall/AppInventory.hpp"
 
+#include "OrletCore/paths/PathComponents.hpp"
 #include "tests/support/AppBundles.hpp"
 #include "tests/support/FileFlags.hpp"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <set>
 
@@ -120,6 +123,41 @@ TEST(AppInventory, SystemPlacesAndTheLiveOperations)
     const InstalledApp described = AppInventory::describe(frozen, live);
     OrletTest::setImmutable(frozen, false);
     EXPECT_EQ(described.status, Status::system);
+}
+
+TEST(AppInventory, AnInfoPlistThatIsALinkIsReadWhenItEndsAtASmallRegularFile)
+{
+    TempDir dir;
+    const std::string list = dir.writeFile("lists/Info.plist", OrletTest::bundleInfo("com.example.linked", "Linked")
+                                                                   .serialized(Format::binary));
+    const std::string big = dir.writeFile("lists/big.plist", std::string(PropertyList::maxFileBytes + 1, ' '));
+    ASSERT_EQ(::mkfifo((dir / "lists/fifo").c_str(), 0600), 0);
+    const struct {
+        const char* bundle;
+        std::string target;
+        std::optional<std::string> bundleID; // nothing: unsupported
+    } cases[] = {
+        {"Regular", list, "com.example.linked"},
+        {"Relative", "../../../lists/Info.plist", "com.example.linked"},
+        {"Fifo", dir / "lists/fifo", std::nullopt},
+        {"Device", "/dev/zero", std::nullopt},
+        {"Oversize", big, std::nullopt},
+        {"Dangling", dir / "lists/missing", std::nullopt},
+    };
+    const AppInventory::Operations operations{
+        .isWritable = [](const std::string&) { return true; },
+        .isRestricted = [](const std::string&) { return false; },
+        .appGroups = [](const std::string&) { return std::vector<std::string>{}; },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bundle);
+        const std::string bundle = dir.makeFolder(std::string("Apps/") + c.bundle + ".app/Contents");
+        dir.makeSymlink(std::string("Apps/") + c.bundle + ".app/Contents/Info.plist", c.target);
+        const InstalledApp app = AppInventory::describe(PathComponents::parent(bundle), operations);
+        EXPECT_EQ(app.bundleID, c.bundleID);
+        EXPECT_EQ(app.status, c.bundleID ? Status::removable : Status::unsupported);
+        EXPECT_EQ(app.name, c.bundleID ? "Linked" : c.bundle);
+    }
 }
 
 TEST(AppInventory, StatusRawNames)
