@@ -9,6 +9,8 @@
 #include "OrletCore/uninstall/LeftoverMatcher.hpp"
 #include "OrletCore/uninstall/UninstallPlan.hpp"
 
+#include <algorithm>
+
 namespace VeltraneOrlet::LeftoversDryRun {
 namespace {
 using namespace OrletCore;
@@ -55,7 +57,12 @@ std::string text(const std::vector<InstalledApp>& apps, const LeftoverMatcher& m
             line(out, "   " + tag + " " + shown(item.url) + (item.note ? "  \u2014 " + shown(*item.note) : ""));
         }
         for (const Leftover& leftover : plan.systemLeftovers) line(out, "   [needs admin, shown only] " + shown(leftover.path));
-        if (plan.items.size() <= 1 && plan.systemLeftovers.empty()) line(out, "   (no leftovers found)");
+        // The note counts leftovers only: the plan of a bundle gone since the listing may hold
+        // leftovers and no bundle.
+        const bool listed = !plan.systemLeftovers.empty() ||
+                            std::any_of(plan.items.begin(), plan.items.end(),
+                                        [](const DeletionItem& item) { return item.root == AllowedRoot::leftover; });
+        if (!listed) line(out, "   (no leftovers found)");
     }
     return out;
 }

@@ -37,12 +37,14 @@ TEST(LeftoversDryRun, OneBlockPerApplication)
     dir.writeFile("home/Library/Group Containers/group.example/x");
     dir.writeFile("system/LaunchDaemons/com.example.viewer.plist");
     dir.writeFile("home/Library/Caches/com.example.locked/x");
+    dir.writeFile("home/Library/Caches/com.example.gone/x"); // of a bundle gone since the listing
 
     const std::vector<InstalledApp> installed = {
         installedApp(apps + "/Editor.app", "Editor", "com.example.editor", Status::removable, {"group.example", "group.other"}),
         installedApp(apps + "/Viewer.app", "Viewer\nfake line", "com.example.viewer", Status::removable),
         installedApp(apps + "/Plain.app", "Plain", std::nullopt, Status::unsupported),
         installedApp(apps + "/Locked.app", "Locked", "com.example.locked", Status::needsAdmin),
+        installedApp(apps + "/Gone.app", "Gone", "com.example.gone", Status::removable),
     };
     const SafetyPolicy policy({.home = home,
                                .applicationFolders = std::vector<std::string>{apps},
@@ -55,7 +57,7 @@ TEST(LeftoversDryRun, OneBlockPerApplication)
         return bundle == apps + "/Viewer.app" ? std::vector<ProcessUse>{{7, "Viewer"}} : std::vector<ProcessUse>{};
     };
 
-    const std::string expected = headerFor(4) +
+    const std::string expected = headerFor(5) +
         "\n"
         "## Editor  [removable]  com.example.editor\n"
         "   app groups: group.example, group.other\n"
@@ -73,7 +75,10 @@ TEST(LeftoversDryRun, OneBlockPerApplication)
         "\n"
         "## Locked  [needsAdmin]  com.example.locked\n"
         "   [Needs admin: remove it in Finder] " + apps + "/Locked.app\n"
-        "   [Remove the app in Finder first] " + h + "Caches/com.example.locked\n";
+        "   [Remove the app in Finder first] " + h + "Caches/com.example.locked\n"
+        "\n"
+        "## Gone  [removable]  com.example.gone\n"
+        "   [ok] " + h + "Caches/com.example.gone\n";
     EXPECT_EQ(VeltraneOrlet::LeftoversDryRun::text(installed, matcher, policy, running), expected);
     EXPECT_EQ(VeltraneOrlet::LeftoversDryRun::text({}, matcher, policy, running), headerFor(0));
 }
