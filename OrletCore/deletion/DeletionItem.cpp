@@ -1,6 +1,7 @@
 #include "OrletCore/deletion/DeletionItem.hpp"
 
 #include "OrletCore/deletion/ManageHint.hpp"
+#include "OrletCore/deletion/Trasher.hpp"
 #include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/safety/SafetyPolicy.hpp"
 #include "OrletCore/scanning/FileTree.hpp"
@@ -44,6 +45,9 @@ std::optional<DeletionItem> DeletionItem::fromTree(const FileTree& tree, std::in
         item.blockedReason = "Contains protected data (a photo library, keychain or backup)";
     } else if (const SafetyDecision decision = policy.check(path, item.root, *stamp); !decision.isAllowed()) {
         item.blockedReason = ManageHint::explain(path, *decision.refusal(), policy.homePath());
+    } else if (!Text::isValidUtf8(path)) {
+        // The journal could not record it, so the trasher would skip it: it is never offered.
+        item.blockedReason = std::string(Trasher::nameNotJournalable);
     }
 
     if (tree.flags(index).contains(NodeFlags::mayShareBlocks))

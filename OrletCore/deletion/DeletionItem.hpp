@@ -42,7 +42,8 @@ struct DeletionItem {
 
     // The item for an attached node of the scanned tree: its visible path, a fresh stamp, the
     // placement rule its path calls for, and why it cannot be moved (changed since the scan,
-    // protected data inside, or the policy's refusal turned into advice). Nothing when the node's
+    // protected data inside, the policy's refusal turned into advice, or a path the journal cannot
+    // record because it is not UTF-8). Nothing when the node's
     // path can no longer be examined: the file is gone.
     static std::optional<DeletionItem> fromTree(const FileTree& tree, std::int64_t index, DeletionModule module,
                                                 const SafetyPolicy& policy);

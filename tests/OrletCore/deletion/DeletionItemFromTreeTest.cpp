@@ -231,13 +231,15 @@ std::int64_t childByBytes(const FileTree& tree, std::int64_t folder, std::string
     return 0;
 }
 
-TEST(DeletionItemFromTree, ANameThatIsNotUtf8NamesItsOwnFile)
+TEST(DeletionItemFromTree, ANameThatIsNotUtf8NamesItsOwnFileAndIsNeverOffered)
 {
     ScannedFixture f;
     const std::string bad = f.dir.writeFile("home/Documents/bad\xFF.txt", "mine");
     const std::string replaced = f.dir.writeFile("home/Documents/bad\xEF\xBF\xBD.txt", "a sibling, longer");
-    f.paths.push_back("home/Documents/bad\xFF.txt");
-    f.paths.push_back("home/Documents/bad\xEF\xBF\xBD.txt");
+    const std::string inside = f.dir.writeFile("home/Documents/odd\xC3 folder/a.txt", "in a folder of a bad name");
+    for (const char* added : {"home/Documents/bad\xFF.txt", "home/Documents/bad\xEF\xBF\xBD.txt",
+                              "home/Documents/odd\xC3 folder", "home/Documents/odd\xC3 folder/a.txt"})
+        f.paths.push_back(added);
     const FileTree tree = f.scan();
     const SafetyPolicy policy = f.policy();
     const std::int64_t documents = nodeOf(tree, f.home + "/Documents");
@@ -248,15 +250,29 @@ TEST(DeletionItemFromTree, ANameThatIsNotUtf8NamesItsOwnFile)
     EXPECT_EQ(item->url, bad);
     EXPECT_EQ(item->id, "map:" + bad);
     EXPECT_EQ(item->scanStamp, *FileStamp::of(bad)) << "not the sibling's";
-    EXPECT_EQ(item->blockedReason, std::nullopt);
     EXPECT_EQ(item->title, "bad\xEF\xBF\xBD.txt");
     EXPECT_EQ(item->detail, replaced) << "shown decoded";
+    // The journal could not record it, so the trasher would skip it: it is blocked from the start.
+    const std::string unrecordable = "The name is not valid UTF-8, so the journal could not record it; nothing was moved";
+    EXPECT_EQ(item->blockedReason, unrecordable);
 
     const auto sibling = DeletionItem::fromTree(tree, childByBytes(tree, documents, "bad\xEF\xBF\xBD.txt"),
                                                 DeletionModule::map, policy);
     ASSERT_TRUE(sibling.has_value());
     EXPECT_EQ(sibling->url, replaced);
     EXPECT_EQ(sibling->scanStamp, *FileStamp::of(replaced));
+    EXPECT_EQ(sibling->blockedReason, std::nullopt) << "a name with the replacement character is valid UTF-8";
+
+    // A folder's bad name blocks the folder and what it holds.
+    const std::int64_t folder = childByBytes(tree, documents, "odd\xC3 folder");
+    for (const std::int64_t node : {folder, childByBytes(tree, folder, "a.txt")}) {
+        const auto blocked = DeletionItem::fromTree(tree, node, DeletionModule::largeOld, policy);
+        ASSERT_TRUE(blocked.has_value()) << node;
+        EXPECT_EQ(blocked->blockedReason, unrecordable) << blocked->detail;
+        EXPECT_FALSE(blocked->isSelectable());
+    }
+    EXPECT_EQ(DeletionItem::fromTree(tree, childByBytes(tree, folder, "a.txt"), DeletionModule::map, policy)->url,
+              inside);
 }
 
 TEST(DeletionItemFromTree, TitlesTheRootByItsPath)
