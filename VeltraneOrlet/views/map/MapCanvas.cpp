@@ -258,7 +258,8 @@ void ProgressiveCanvas::paintEvent(QPaintEvent*)
         painter.setClipRect(text, Qt::IntersectClip);
         painter.setPen(primary);
         drawLines(painter, text,
-                  Text::of(entry.name) + QLatin1Char('\n') + Text::of(OrletCore::ByteFormat::string(entry.bytes)));
+                  Text::oneLine(Text::of(entry.name)) + QLatin1Char('\n') +
+                      Text::of(OrletCore::ByteFormat::string(entry.bytes)));
         painter.restore();
     }
 }

@@ -1,19 +1,13 @@
 #include "VeltraneOrlet/views/map/TilePaint.hpp"
 
+#include "VeltraneOrlet/views/common/Text.hpp"
+
 #include "OrletCore/paths/ByteFormat.hpp"
 
 #include <algorithm>
 #include <variant>
 
 namespace VeltraneOrlet::TilePaint {
-namespace {
-
-QString text(const std::string& bytes)
-{
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-} // namespace
 
 QRectF rect(const OrletCore::TreemapTile& tile)
 {
@@ -62,14 +56,16 @@ std::vector<QLineF> hatching(const OrletCore::TreemapTile& tile)
 Label label(const OrletCore::TreemapTile& tile)
 {
     const QRectF r = rect(tile);
-    const QString size = text(OrletCore::ByteFormat::string(tile.bytes));
+    const QString size = Text::of(OrletCore::ByteFormat::string(tile.bytes));
+    // A name is one line of plain characters, whatever breaks or direction marks it holds.
+    const QString name = Text::oneLine(Text::of(tile.label));
     if (tile.showsChildren) {
         if (!(r.width() > 50)) return {};
         return {Label::Style::frame, QRectF(r.left() + 5, r.top() + 2, r.width() - 10, 13),
-                text(tile.label) + QStringLiteral("  ") + size};
+                name + QStringLiteral("  ") + size};
     }
     if (!(r.width() > 70 && r.height() > 30)) return {};
-    return {Label::Style::plain, r.adjusted(6, 5, -6, -5), text(tile.label) + QLatin1Char('\n') + size};
+    return {Label::Style::plain, r.adjusted(6, 5, -6, -5), name + QLatin1Char('\n') + size};
 }
 
 } // namespace VeltraneOrlet::TilePaint

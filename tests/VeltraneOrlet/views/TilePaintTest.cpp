@@ -69,6 +69,26 @@ TEST(TilePaint, PaintingOutlineAndLabels)
     EXPECT_EQ(plain.rect, QRectF(16, 25, 59, 21));
 }
 
+TEST(TilePaint, LabelsShowNamesOnOneLineWithoutDirectionControls)
+{
+    const std::string size = OrletCore::ByteFormat::string(1'500'000);
+    struct Case {
+        const char* name;
+        std::string frame, plain;
+    };
+    const Case cases[] = {
+        {"evil\u202Egnp.exe", "evil\uFFFDgnp.exe  " + size, "evil\uFFFDgnp.exe\n" + size},
+        {"\u2067isolated\u2069 name", "\uFFFDisolated\uFFFD name  " + size, "\uFFFDisolated\uFFFD name\n" + size},
+        {"two\nlines\rand\ta tab", "two lines and a tab  " + size, "two lines and a tab\n" + size},
+    };
+    for (const Case& c : cases) {
+        TreemapTile opened = tile(200, 200, 0, true), plain = tile(200, 200);
+        opened.label = plain.label = c.name;
+        EXPECT_EQ(TilePaint::label(opened).text.toStdString(), c.frame) << c.name;
+        EXPECT_EQ(TilePaint::label(plain).text.toStdString(), c.plain) << c.name;
+    }
+}
+
 TEST(TilePaint, HatchingOnlyOnTheNotMeasuredTile)
 {
     const TreemapTile notMeasured = tile(30, 20, 0, false, TreemapTile::Content::notMeasured(0));
