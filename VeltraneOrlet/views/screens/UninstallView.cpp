@@ -370,7 +370,8 @@ void PlanDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     const int captionHeight = QFontMetrics(caption).height();
     const int top = row.top() + (row.height() - titleHeight - 2 - captionHeight) / 2;
     const QColor primary = option.palette.color(tickable ? QPalette::Active : QPalette::Disabled, QPalette::Text);
-    drawLine(painter, QRect(left, top, width, titleHeight), index.data().toString(), body, primary);
+    // A long title is cut in the middle, so the bundle's " (the app)" stays in sight.
+    drawLine(painter, QRect(left, top, width, titleHeight), index.data().toString(), body, primary, Qt::ElideMiddle);
     drawLine(painter, QRect(left, top + titleHeight + 2, width, captionHeight), index.data(PlanList::captionRole).toString(),
              caption, Theme::secondaryText());
     painter->restore();
@@ -479,14 +480,15 @@ UninstallView::UninstallView(AppModel& model, QWidget* parent)
     header->addWidget(planIcon_);
     auto* names = new QVBoxLayout();
     names->setSpacing(2);
-    planName_ = plainLabel(planPane_);
+    // A long name or version line is cut, so the header never pushes the plan out of the window.
+    planName_ = new ElidedLabel({}, Qt::ElideMiddle, planPane_);
     planName_->setObjectName(QStringLiteral("planName"));
     planName_->setFont(Fonts::title3(QFont::DemiBold));
     names->addWidget(planName_);
-    planCaption_ = plainLabel(planPane_);
+    planCaption_ = new ElidedLabel({}, Qt::ElideRight, planPane_);
     planCaption_->setObjectName(QStringLiteral("planVersion"));
     planCaption_->setFont(Fonts::caption());
-    Theme::setTone(planCaption_, Theme::Tone::secondary);
+    planCaption_->setTone(Theme::Tone::secondary);
     names->addWidget(planCaption_);
     auto* path = new ElidedLabel({}, Qt::ElideMiddle, planPane_);
     path->setObjectName(QStringLiteral("planPath"));
@@ -572,10 +574,10 @@ UninstallView::UninstallView(AppModel& model, QWidget* parent)
     connect(&model_, &AppModel::uninstallLoadingChanged, this, &UninstallView::showDetail);
 
     refilter();
-    // The screen starts afresh: no app chosen, no ticks; a plan already made is compared with the
-    // next one, so only a plan of other items presets the ticks.
-    plan_.reset(model_.uninstallPlan());
-    planView_->expandAll();
+    // The screen starts afresh: no app chosen, no ticks; a plan already made is shown whole when
+    // its app is chosen again, and compared with the next one, so only a plan of other items
+    // presets the ticks.
+    showPlan();
     planIDs_ = identifiers(model_.uninstallPlan());
     appsSpinner_->setVisible(model_.appsLoading());
     if (model_.apps().empty()) model_.loadApps();
@@ -620,8 +622,7 @@ void UninstallView::planChanged()
 {
     const std::optional<OrletCore::UninstallPlan>& plan = model_.uninstallPlan();
     std::optional<std::vector<std::string>> ids = identifiers(plan);
-    plan_.reset(plan);
-    planView_->expandAll();
+    showPlan();
     if (ids != planIDs_) {
         // Other items: the suggested ones that may move are ticked anew.
         std::set<std::string> preset;
@@ -631,7 +632,6 @@ void UninstallView::planChanged()
         plan_.setTicked(std::move(preset));
         planIDs_ = std::move(ids);
     }
-    if (plan) showPlanHeader(*plan);
     showFooter();
     showDetail();
 }
@@ -659,11 +659,19 @@ void UninstallView::showDetail()
     else detail_->setCurrentIndex(2);
 }
 
+void UninstallView::showPlan()
+{
+    const std::optional<OrletCore::UninstallPlan>& plan = model_.uninstallPlan();
+    plan_.reset(plan);
+    planView_->expandAll();
+    if (plan) showPlanHeader(*plan);
+}
+
 void UninstallView::showPlanHeader(const OrletCore::UninstallPlan& plan)
 {
     const QString name = Text::of(plan.app.name);
     planIcon_->setPixmap(AppIcon::image(plan.app.path).pixmap(headerIcon, headerIcon));
-    planName_->setText(oneLine(name));
+    planName_->setText(name);
     planCaption_->setText(versionLine(plan.app));
     planPath_->setText(Text::of(plan.app.path));
     const bool running = !plan.runningProcesses.empty();

@@ -166,6 +166,8 @@ private:
     void refilter();
     void showSelection();
     void showDetail();
+    // The model's plan in the list and the header; the ticks stay as they are.
+    void showPlan();
     void showPlanHeader(const OrletCore::UninstallPlan& plan);
     void showFooter();
     void quit();
@@ -183,8 +185,8 @@ private:
     QStackedWidget* detail_;
     QWidget* planPane_;
     QLabel* planIcon_;
-    QLabel* planName_;
-    QLabel* planCaption_;
+    ElidedLabel* planName_;
+    ElidedLabel* planCaption_;
     ElidedLabel* planPath_;
     QPushButton* quit_;
     QWidget* running_;

@@ -4,6 +4,7 @@
 #include "VeltraneOrlet/views/screens/UninstallView.hpp"
 
 #include "VeltraneOrlet/model/AppModel.hpp"
+#include "VeltraneOrlet/views/common/ElidedLabel.hpp"
 #include "VeltraneOrlet/views/common/ProminentButton.hpp"
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
@@ -237,7 +238,7 @@ TEST_F(Uninstall, ARunningAppOffersAPoliteQuitAndItsBundleCannotBeTicked)
     EXPECT_FALSE(bundle.flags().testFlag(Qt::ItemIsUserCheckable));
     EXPECT_EQ(bundle.data(PlanList::captionRole).toString(), QStringLiteral("Quit Mail first"));
     EXPECT_EQ(plan.ticked(), std::set<std::string>{"uninstall:/home/u/Library/Caches/com.example.mail"});
-    EXPECT_EQ(Widgets::byName<QLabel>(*view, "planVersion")->text(), QStringLiteral("Version 16.0 \u00B7 com.example.mail"));
+    EXPECT_EQ(Widgets::byName<ElidedLabel>(*view, "planVersion")->text(), QStringLiteral("Version 16.0 \u00B7 com.example.mail"));
 
     // Cancelled: nothing happens. Confirmed: the plan is made again a moment later, and its same
     // items keep the ticks as the user left them.
@@ -282,6 +283,39 @@ TEST_F(Uninstall, SelectAppChoosesTheFirstExactNameOnceTheAppsArrive)
     EXPECT_EQ(planner->calls(), plans);
 }
 
+TEST_F(Uninstall, ComingBackShowsTheHeldPlanUnderItsOwnHeader)
+{
+    struct Case {
+        std::string path;
+        QString name, version;
+        bool running;
+    };
+    for (const Case& c : {Case{mailbox, "Mailbox Pro", "Version 16.0", false},
+                          Case{mail, "Mail", QString::fromUtf8("Version 16.0 \u00B7 com.example.mail"), true}}) {
+        SCOPED_TRACE(c.path);
+        *held = false;
+        make();
+        choose(c.path);
+        ASSERT_TRUE(waitForPlanOf(c.path));
+        // Back on the screen, the same app again: its plan stays on screen until the new one comes.
+        *held = true;
+        show();
+        choose(c.path);
+        ASSERT_TRUE(planShown());
+        EXPECT_EQ(Widgets::byName<ElidedLabel>(*view, "planName")->text(), c.name);
+        EXPECT_EQ(Widgets::byName<ElidedLabel>(*view, "planVersion")->text(), c.version);
+        EXPECT_EQ(Widgets::byName<ElidedLabel>(*view, "planPath")->text(), QString::fromStdString(c.path));
+        auto* quit = Widgets::byName<QPushButton>(*view, "quitApp");
+        EXPECT_EQ(Widgets::isShown(quit), c.running);
+        if (c.running) {
+            EXPECT_EQ(quit->text(), QStringLiteral("Quit Mail\u2026"));
+        }
+        EXPECT_EQ(Widgets::isShown(Widgets::byName<QLabel>(*view, "appRunning")), c.running) << "and its warning";
+        planner->releaseAll();
+        ASSERT_TRUE(waitUntil([&] { return !model->uninstallLoading(); }));
+    }
+}
+
 TEST_F(Uninstall, APlanWithoutItemsKeepsItsSectionAndADisabledMove)
 {
     make();
@@ -314,7 +348,10 @@ TEST_F(Uninstall, Pictures)
         EXPECT_NE(Widgets::saveSnapshot(*view, "uninstall-system-leftovers" + suffix), "");
         choose(odd);
         ASSERT_TRUE(waitForPlanOf(odd));
-        EXPECT_EQ(Widgets::byName<QLabel>(*view, "planName")->textFormat(), Qt::PlainText);
+        // Drawn as plain text, cut in the middle where it does not fit.
+        const auto* name = Widgets::byName<ElidedLabel>(*view, "planName");
+        EXPECT_EQ(name->text(), QStringLiteral("A Very Long Application Name & <b>Bold</b> Tools for Everyone"));
+        EXPECT_LE(name->fontMetrics().horizontalAdvance(name->shownText()), name->width());
         EXPECT_NE(Widgets::saveSnapshot(*view, "uninstall-long-name" + suffix), "");
     }
 }
