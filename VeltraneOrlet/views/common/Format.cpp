@@ -20,6 +20,26 @@ QString abbreviatedDatePattern(const QLocale& locale)
     return pattern.trimmed();
 }
 
+// The locale's short time pattern without seconds, which some locales' short pattern holds ("HH:mm:ss"
+// in the C locale): the seconds go with the separator before them. Quoted text stays as it is.
+QString shortTimePattern(const QLocale& locale)
+{
+    const QString pattern = locale.timeFormat(QLocale::ShortFormat);
+    QString kept;
+    bool quoted = false;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == QLatin1Char('\'')) quoted = !quoted;
+        if (quoted || c != QLatin1Char('s')) {
+            kept += c;
+            continue;
+        }
+        while (i + 1 < pattern.size() && pattern[i + 1] == QLatin1Char('s')) ++i;
+        while (!kept.isEmpty() && !kept.back().isLetterOrNumber() && kept.back() != QLatin1Char('\'')) kept.chop(1);
+    }
+    return kept.trimmed();
+}
+
 } // namespace
 
 QString date(std::chrono::system_clock::time_point time, bool withTime)
@@ -28,7 +48,7 @@ QString date(std::chrono::system_clock::time_point time, bool withTime)
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(milliseconds).toLocalTime();
     const QLocale locale;
     QString shown = locale.toString(local.date(), abbreviatedDatePattern(locale));
-    if (withTime) shown += QStringLiteral(", ") + locale.toString(local.time(), QLocale::ShortFormat);
+    if (withTime) shown += QStringLiteral(", ") + locale.toString(local.time(), shortTimePattern(locale));
     return shown;
 }
 

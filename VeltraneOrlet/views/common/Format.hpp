@@ -10,7 +10,8 @@
 namespace VeltraneOrlet::Format {
 
 // A date in the user's locale with the month abbreviated ("Dec 18, 2026"); with `withTime` the
-// short time follows ("Dec 18, 2026, 4:05 PM"). In the local time zone.
+// short time follows, without seconds in every locale ("Dec 18, 2026, 4:05 PM"). In the local time
+// zone.
 QString date(std::chrono::system_clock::time_point time, bool withTime);
 
 // A path with the home folder's leading part written "~": the home itself is "~", home + "/x" is

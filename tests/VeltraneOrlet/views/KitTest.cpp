@@ -297,15 +297,28 @@ TEST(FitSwitcher, ShowsTheFirstAlternativeThatFits)
     EXPECT_EQ(legend.current(), block);
 }
 
-TEST(Format, DatesInTheLocale)
+TEST(Format, DatesInTheLocaleWithoutSeconds)
 {
     using std::chrono::system_clock;
-    const system_clock::time_point time = system_clock::from_time_t(1'797'611'100); // 2026-12-18 16:25 UTC
-    EXPECT_EQ(Format::date(time, false), "Dec 18, 2026");
-    EXPECT_EQ(Format::date(time, true), "Dec 18, 2026, 4:25 PM");
+    const system_clock::time_point time = system_clock::from_time_t(1'797'611'137); // 2026-12-18 16:25:37 UTC
     const QLocale saved;
-    QLocale::setDefault(QLocale("de_DE"));
-    EXPECT_EQ(Format::date(time, false), "18. Dez. 2026");
+    struct Case {
+        QLocale locale;
+        QString date, withTime;
+    };
+    for (const Case& c : {Case{QLocale("en_US"), "Dec 18, 2026", "Dec 18, 2026, 4:25 PM"},
+                          Case{QLocale("de_DE"), "18. Dez. 2026", "18. Dez. 2026, 16:25"},
+                          Case{QLocale::c(), "18 Dec 2026", "18 Dec 2026, 16:25"}}) { // its short time has seconds
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(Format::date(time, false), c.date) << c.locale.name().toStdString();
+        EXPECT_EQ(Format::date(time, true), c.withTime) << c.locale.name().toStdString();
+    }
+    // In every locale a time reads the same at any second of its minute.
+    const system_clock::time_point minute = time - std::chrono::seconds(37);
+    for (const QLocale& locale : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+        QLocale::setDefault(locale);
+        EXPECT_EQ(Format::date(time, true), Format::date(minute, true)) << locale.name().toStdString();
+    }
     QLocale::setDefault(saved);
 }
 
