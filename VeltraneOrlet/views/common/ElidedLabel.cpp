@@ -25,7 +25,7 @@ void ElidedLabel::setText(const QString& text)
 
 QString ElidedLabel::oneLine() const { return Text::oneLine(text_); }
 
-QString ElidedLabel::shownText() const { return fontMetrics().elidedText(oneLine(), mode_, contentsRect().width()); }
+QString ElidedLabel::shownText() const { return Text::elided(oneLine(), font(), mode_, contentsRect().width()); }
 
 bool ElidedLabel::isElided() const { return shownText() != oneLine(); }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QString>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -52,6 +55,21 @@ inline QString oneLine(QString text)
             c = QChar(QChar::ReplacementCharacter);
     }
     return text;
+}
+
+// `text` cut with "…" to fit `width` in `font`. Qt's own cut can come out a few pixels wider than
+// asked (a cut in the middle measures its two halves apart), and a line drawn into its rectangle then
+// loses its last letter; so a cut that is still too wide is cut again, narrower, until it fits.
+inline QString elided(const QString& text, const QFont& font, Qt::TextElideMode mode, qreal width)
+{
+    const QFontMetricsF metrics(font);
+    if (mode == Qt::ElideNone || metrics.horizontalAdvance(text) <= width) return text;
+    QString shown = metrics.elidedText(text, mode, width);
+    for (qreal room = width; room > 0 && metrics.horizontalAdvance(shown) > width;) {
+        room -= std::max<qreal>(1, metrics.horizontalAdvance(shown) - width);
+        shown = metrics.elidedText(text, mode, room);
+    }
+    return shown;
 }
 
 // A text with "%1" … replaced by counts, as the fixed texts' counts are written.

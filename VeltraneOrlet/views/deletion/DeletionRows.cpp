@@ -33,7 +33,7 @@ void drawLine(QPainter* painter, const QRect& rect, const QFont& font, const QCo
 {
     painter->setFont(font);
     painter->setPen(color);
-    const QString shown = QFontMetrics(font).elidedText(Text::oneLine(text), mode, rect.width());
+    const QString shown = Text::elided(Text::oneLine(text), font, mode, rect.width());
     painter->drawText(rect, int(alignment | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
 }
 

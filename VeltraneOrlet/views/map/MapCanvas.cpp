@@ -37,7 +37,7 @@ void drawLines(QPainter& painter, const QRectF& rect, const QString& text)
     for (const QString& line : text.split(QLatin1Char('\n'))) {
         if (y + metrics.height() > rect.bottom() + 0.5) break;
         painter.drawText(QRectF(rect.left(), y, rect.width(), metrics.height()), Qt::AlignLeft | Qt::AlignTop,
-                         metrics.elidedText(line, Qt::ElideRight, rect.width()));
+                         Text::elided(line, painter.font(), Qt::ElideRight, rect.width()));
         y += metrics.height();
     }
 }

@@ -53,7 +53,6 @@ QRect textArea(const QRect& cell)
 QStringList wrapped(const QString& text, const QFont& font, int width, int maxLines)
 {
     QStringList lines;
-    const QFontMetrics metrics(font);
     if (width <= 0) return {text};
     QTextLayout layout(text, font);
     QTextOption option;
@@ -64,7 +63,7 @@ QStringList wrapped(const QString& text, const QFont& font, int width, int maxLi
         line.setLineWidth(width);
         if (maxLines > 0 && lines.size() == maxLines - 1) {
             // The last line allowed takes the rest, elided.
-            lines.push_back(metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width));
+            lines.push_back(Text::elided(text.mid(line.textStart()).simplified(), font, Qt::ElideRight, width));
             break;
         }
         lines.push_back(text.mid(line.textStart(), line.textLength()).trimmed());
@@ -321,12 +320,9 @@ int Delegate::textWidth(const QFont& font, const QString& text)
 int Delegate::paintLine(QPainter* painter, const QStyleOptionViewItem&, const QRect& line, const QString& text,
                         Tone tone, const QFont& font, Qt::TextElideMode elide)
 {
-    const QString whole = Text::oneLine(text);
     const QFontMetricsF metrics(font);
     // Whole widths, not rounded ones, decide whether a text fits.
-    const QString shown = metrics.horizontalAdvance(whole) <= line.width()
-                              ? whole
-                              : metrics.elidedText(whole, elide, line.width());
+    const QString shown = Text::elided(Text::oneLine(text), font, elide, line.width());
     painter->save();
     painter->setFont(font);
     painter->setPen(Theme::toneColor(tone));

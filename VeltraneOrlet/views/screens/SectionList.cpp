@@ -2,7 +2,6 @@
 
 #include "VeltraneOrlet/views/common/Text.hpp"
 
-#include <QFontMetrics>
 #include <QPainter>
 #include <QTreeView>
 
@@ -14,7 +13,7 @@ void drawLine(QPainter* painter, const QRect& line, const QString& text, const Q
     painter->setFont(font);
     painter->setPen(color);
     painter->drawText(line, static_cast<int>(alignment | Qt::AlignVCenter) | Qt::TextSingleLine,
-                      QFontMetrics(font).elidedText(Text::oneLine(text), elide, line.width()));
+                      Text::elided(Text::oneLine(text), font, elide, line.width()));
 }
 
 void configure(QTreeView* view)

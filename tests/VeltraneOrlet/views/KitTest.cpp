@@ -337,6 +337,25 @@ TEST(Format, TildePaths)
     }
 }
 
+TEST(Text, ACutLineFitsItsWidth)
+{
+    // Qt's cut of this path in the middle comes out 3 pixels wider than 200 in the pinned face.
+    const QString path = QStringLiteral("~/Projects/old client work/exports/final/final-final");
+    const QFont font = Fonts::body();
+    const QFontMetricsF metrics(font);
+    EXPECT_EQ(Text::elided(path, font, Qt::ElideMiddle, 400), path) << "a line that fits stays whole";
+    EXPECT_EQ(Text::elided(path, font, Qt::ElideNone, 100), path);
+    for (const Qt::TextElideMode mode : {Qt::ElideMiddle, Qt::ElideRight, Qt::ElideLeft}) {
+        for (int width = 20; width < 330; ++width) {
+            const QString shown = Text::elided(path, font, mode, width);
+            ASSERT_LE(metrics.horizontalAdvance(shown), width) << mode << " at " << width << ": " << shown.toStdString();
+            ASSERT_TRUE(shown == path || shown.contains(QChar(0x2026))) << mode << " at " << width;
+        }
+    }
+    const QString cut = Text::elided(path, font, Qt::ElideMiddle, 200);
+    EXPECT_TRUE(cut.startsWith(QStringLiteral("~/Projects")) && cut.endsWith(QStringLiteral("final-final"))) << cut.toStdString();
+}
+
 TEST(Text, ButtonsAndTooltipsKeepRecordTextPlain)
 {
     EXPECT_EQ(Text::forButton("Quit Tom & Jerry\u2026"), "Quit Tom && Jerry\u2026");
