@@ -3,6 +3,7 @@
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/ElidedLabel.hpp"
 #include "VeltraneOrlet/views/common/Fonts.hpp"
+#include "VeltraneOrlet/views/common/SmallButton.hpp"
 #include "VeltraneOrlet/views/common/Spinner.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
@@ -18,7 +19,7 @@ ProgressBanner::ProgressBanner(QWidget* parent)
     : QWidget(parent),
       spinner_(new Spinner(Spinner::Size::small, this)),
       text_(new ElidedLabel({}, Qt::ElideMiddle, this)),
-      stop_(new QPushButton(Text::of(Texts::stopAfterThisItem), this))
+      stop_(new SmallButton(Text::of(Texts::stopAfterThisItem), this))
 {
     setObjectName(QStringLiteral("progressBanner"));
     auto* row = new QHBoxLayout(this);
@@ -29,7 +30,6 @@ ProgressBanner::ProgressBanner(QWidget* parent)
     text_->setFont(Fonts::callout());
     row->addWidget(text_, 1, Qt::AlignVCenter);
     stop_->setObjectName(QStringLiteral("stopAfterThisItem"));
-    stop_->setFont(Fonts::callout());
     row->addWidget(stop_, 0, Qt::AlignVCenter);
     connect(stop_, &QPushButton::clicked, this, [this] {
         if (cancel_) cancel_();

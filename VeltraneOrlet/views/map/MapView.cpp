@@ -2,6 +2,7 @@
 
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/common/Divider.hpp"
 #include "VeltraneOrlet/views/common/ElidedLabel.hpp"
 #include "VeltraneOrlet/views/common/FitSwitcher.hpp"
 #include "VeltraneOrlet/views/common/Fonts.hpp"
@@ -53,15 +54,6 @@ private:
     double radius_;
     QColor color_;
 };
-
-QWidget* divider(QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    Theme::setColor(line, QPalette::Window, Theme::hairline);
-    return line;
-}
 
 QLabel* plainLabel(const QString& text, Theme::Tone tone, QWidget* parent)
 {
@@ -139,7 +131,7 @@ MapView::MapView(AppModel& model, MapLayoutJob::Operations layout, QWidget* pare
     // As high with a single line as with the crumbs, so the canvas does not move when a tree comes.
     header_->setMinimumHeight(QToolButton(header_).sizeHint().height() + 20);
     column->addWidget(header_);
-    column->addWidget(divider(this));
+    column->addWidget(new Divider(this));
 
     auto* area = new QWidget(this);
     auto* areaLayout = new QVBoxLayout(area);
@@ -154,7 +146,7 @@ MapView::MapView(AppModel& model, MapLayoutJob::Operations layout, QWidget* pare
     pages_->installEventFilter(this);
     areaLayout->addWidget(pages_);
     column->addWidget(area, 1);
-    column->addWidget(divider(this));
+    column->addWidget(new Divider(this));
 
     auto* readout = new QWidget(this);
     readout->setObjectName(QStringLiteral("mapReadout"));

@@ -3,6 +3,7 @@
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/Card.hpp"
+#include "VeltraneOrlet/views/common/Divider.hpp"
 #include "VeltraneOrlet/views/common/ElidedLabel.hpp"
 #include "VeltraneOrlet/views/common/Fonts.hpp"
 #include "VeltraneOrlet/views/common/ScanButtons.hpp"
@@ -14,7 +15,6 @@
 #include "OrletCore/paths/ByteFormat.hpp"
 #include "OrletCore/paths/PathCanonicalizer.hpp"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -130,11 +130,7 @@ void ScanCard::refreshContent()
 
     const std::optional<OrletCore::Coverage>& coverage = model_.coverage();
     if (coverage && OverviewFigures::isDataVolume(model_.scanRoot(), dataVolume)) {
-        auto* divider = new QFrame(content);
-        divider->setFrameShape(QFrame::HLine);
-        divider->setFrameShadow(QFrame::Plain);
-        Theme::setColor(divider, QPalette::WindowText, Theme::hairline);
-        stack->addWidget(divider);
+        stack->addWidget(new Divider(content));
         auto* sentence = new QLabel(Text::of(OverviewFigures::coverageSentence(*coverage)), content);
         sentence->setObjectName(QStringLiteral("coverage"));
         sentence->setTextFormat(Qt::PlainText);

@@ -5,6 +5,7 @@
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/Card.hpp"
 #include "VeltraneOrlet/views/common/Fonts.hpp"
+#include "VeltraneOrlet/views/common/SmallButton.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
 #include "VeltraneOrlet/views/overview/OverviewFigures.hpp"
@@ -173,13 +174,11 @@ void VolumeCard::refresh()
     const std::vector<OverviewFigures::VolumeRow> figures = OverviewFigures::volumeRows(*volume, model_.trashBytes());
     for (std::size_t i = 0; i + 1 < figures.size(); ++i) rows->addWidget(figureRow(figures[i], numbers));
     auto* trash = new QHBoxLayout;
-    trash->addWidget(figureRow(figures.back(), numbers), 0, Qt::AlignVCenter);
-    auto* openTrash = new QPushButton(Text::of(Texts::openTrash), numbers);
+    trash->addWidget(figureRow(figures.back(), numbers), 1, Qt::AlignVCenter);
+    auto* openTrash = new SmallButton(Text::of(Texts::openTrash), numbers);
     openTrash->setObjectName(QStringLiteral("openTrash"));
-    openTrash->setFont(Fonts::callout());
     connect(openTrash, &QPushButton::clicked, this, [this] { model_.openTrash(); });
     trash->addWidget(openTrash, 0, Qt::AlignVCenter);
-    trash->addStretch(1);
     rows->addLayout(trash);
     stack->addLayout(rows);
 

@@ -2,6 +2,7 @@
 
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/common/Divider.hpp"
 #include "VeltraneOrlet/views/common/Fonts.hpp"
 #include "VeltraneOrlet/views/common/Icons.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
@@ -586,18 +587,9 @@ ScreenFrame frameScreen(QWidget& screen, QBoxLayout::Direction headerDirection)
     headerLayout->setSpacing(headerSpacing);
     auto* content = new QStackedWidget(&screen);
     outer->addWidget(header);
-    outer->addWidget(divider(&screen));
+    outer->addWidget(new Divider(&screen));
     outer->addWidget(content, 1);
     return {header, headerLayout, content};
-}
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    return line;
 }
 
 } // namespace VeltraneOrlet::CleanupList

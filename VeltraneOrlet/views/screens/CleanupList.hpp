@@ -21,7 +21,6 @@
 
 class QComboBox;
 class QStackedWidget;
-class QFrame;
 class QLabel;
 
 namespace VeltraneOrlet {
@@ -228,9 +227,8 @@ private:
     QComboBox* combo_;
 };
 
-// The padding of the screens' headers, and the line under them.
+// The padding of the screens' headers.
 inline constexpr int headerPaddingX = 16, headerPaddingY = 10, headerSpacing = 14;
-QFrame* divider(QWidget* parent);
 
 // The frame of a clean-up screen: a padded header, a divider, and a stack of contents that takes
 // the rest. The header's items are the caller's.

@@ -193,12 +193,10 @@ private:
         painter->setPen(Theme::hairline());
         if (index.row() > 0) painter->drawLine(option.rect.topLeft(), option.rect.topRight());
         painter->restore();
-        QFont font = option.font;
-        font.setWeight(QFont::DemiBold);
         const QString trailing = index.data(DuplicatesList::trailingRole).toString();
         const int trailingWidth = std::min(Delegate::textWidth(option.font, trailing), area.width() / 2);
         const QRect lead(area.left(), area.top(), area.width() - trailingWidth - rowSpacing, area.height());
-        Delegate::paintLine(painter, option, lead, index.data().toString(), Tone::primary, font);
+        Delegate::paintLine(painter, option, lead, index.data().toString(), Tone::primary, option.font);
         const QRect tail(area.right() - trailingWidth + 1, area.top(), trailingWidth, area.height());
         Delegate::paintLine(painter, option, tail, trailing, Tone::secondary, option.font);
     }

@@ -3,9 +3,11 @@
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Exporter.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/common/Divider.hpp"
 #include "VeltraneOrlet/views/common/Fonts.hpp"
 #include "VeltraneOrlet/views/common/Format.hpp"
 #include "VeltraneOrlet/views/common/Icons.hpp"
+#include "VeltraneOrlet/views/common/SmallButton.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
 #include "VeltraneOrlet/views/screens/SectionList.hpp"
@@ -42,10 +44,7 @@ constexpr int rowPadding = 6;     // above and below a row's texts
 constexpr int iconWidth = 16;
 constexpr int iconSpacing = 10;
 constexpr int lineSpacing = 2;
-constexpr int buttonPadding = 10; // left and right of a button's text
 constexpr quintptr sessionRow = ~quintptr(0); // the internal id of a session's index
-
-QFont buttonFont() { return Fonts::callout(); }
 
 QString buttonText(Kind kind) { return Text::of(kind == Kind::session ? Texts::putBackAll : Texts::putBack); }
 
@@ -78,11 +77,11 @@ void drawButton(QPainter* painter, const QStyleOptionViewItem& option, const QRe
     button.initFrom(option.widget);
     button.rect = rect;
     button.text = text;
-    button.fontMetrics = QFontMetrics(buttonFont());
+    button.fontMetrics = QFontMetrics(SmallButton::font());
     button.state = QStyle::State_Enabled | (sunken ? QStyle::State_Sunken : QStyle::State_Raised);
     QStyle* style = option.widget ? option.widget->style() : QApplication::style();
     painter->save();
-    painter->setFont(buttonFont());
+    painter->setFont(SmallButton::font());
     style->drawControl(QStyle::CE_PushButton, &button, painter, option.widget);
     painter->restore();
 }
@@ -200,10 +199,9 @@ JournalDelegate::JournalDelegate(PutBack putBack, QObject* parent) : QStyledItem
 
 QRect JournalDelegate::buttonRect(const QRect& row, Kind kind)
 {
-    const QFontMetrics metrics(buttonFont());
-    const int width = metrics.horizontalAdvance(buttonText(kind)) + 2 * buttonPadding;
-    const int height = metrics.height() + 8;
-    return QRect(row.right() - sideMargin - width + 1, row.top() + (row.height() - height) / 2, width, height);
+    const QSize size = SmallButton::sizeFor(buttonText(kind));
+    return QRect(QPoint(row.right() - sideMargin - size.width() + 1, row.top() + (row.height() - size.height()) / 2),
+                 size);
 }
 
 void JournalDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -268,7 +266,7 @@ void JournalDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
 QSize JournalDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const int buttonHeight = QFontMetrics(buttonFont()).height() + 8;
+    const int buttonHeight = SmallButton::sizeFor(buttonText(Kind::entry)).height();
     if (static_cast<Kind>(index.data(JournalList::kindRole).toInt()) == Kind::session)
         return {option.rect.width(), std::max(QFontMetrics(Fonts::callout()).height(), buttonHeight) + 2 * rowPadding};
     const auto* list = qobject_cast<const JournalList*>(index.model());
@@ -339,11 +337,7 @@ JournalView::JournalView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     header->addWidget(export_);
     layout->addLayout(header);
 
-    auto* divider = new QWidget(this);
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    Theme::setColor(divider, QPalette::Window, Theme::hairline);
-    layout->addWidget(divider);
+    layout->addWidget(new Divider(this));
 
     body_ = new QStackedLayout();
     auto* empty = new QLabel(Text::of(Texts::journalEmpty), this);

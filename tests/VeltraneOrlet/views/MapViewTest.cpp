@@ -271,6 +271,13 @@ TEST(MapView, NarrowWindowHidesTheLegendInsteadOfSqueezingIt)
     ASSERT_TRUE(waitUntil([&] { return !legend->isVisible(); }));
     EXPECT_EQ(screen.view->legendSwitch()->currentIndex(), 1);
     EXPECT_TRUE(Widgets::label(*screen.view, "Click a folder to open it. Right-click for actions."));
+    // The picture shows the tiles laid out for the narrow canvas, as a user sees them.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& key = screen.controller().layoutKey();
+        return key && key->width == static_cast<std::int64_t>(screen.controller().canvasSize().width()) &&
+               !screen.job().busy() && !screen.controller().tiles().empty();
+    }));
+    EXPECT_LE(screen.controller().layoutKey()->width, 620);
     Widgets::saveSnapshot(*screen.view, "map-narrow");
 }
 

@@ -105,7 +105,9 @@ TEST(OverviewVolumeCard, ShowsTheVolumesFiguresRowsAndTrash)
     EXPECT_EQ(rowValue(card, 2), "4 KB");
     EXPECT_EQ(Widgets::byName<VeltraneOrlet::UsageBar>(card, "usageBar")->volume(), FakeEnvironment::volume());
 
-    Widgets::click(Widgets::button(card, "Open Trash"));
+    QAbstractButton* openTrash = Widgets::button(card, "Open Trash");
+    EXPECT_LT(openTrash->height(), QPushButton("Open Trash").sizeHint().height()) << "a small button";
+    Widgets::click(openTrash);
     EXPECT_EQ(o.fake.desktop.log->of("openTrash"), std::vector<std::string>{o.fake.home.dataHome() + "/Trash/files"});
 }
 

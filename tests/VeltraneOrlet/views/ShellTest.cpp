@@ -328,6 +328,7 @@ TEST(Banner, DeletingThenPutBackMessages)
     EXPECT_TRUE(W::isShown(banner.spinner()));
     EXPECT_TRUE(W::isShown(banner.stopButton()));
     EXPECT_EQ(banner.stopButton()->text(), "Stop After This Item");
+    EXPECT_LT(banner.stopButton()->height(), QPushButton("Stop After This Item").sizeHint().height()) << "a small button";
     AppModelTestAccess::setDeleting(*shell.model, true, std::string("Big <b>movie</b>.mov"));
     EXPECT_EQ(banner.text(), "Moving to Trash: Big <b>movie</b>.mov");
     W::click(banner.stopButton());

@@ -1,0 +1,35 @@
+#include "VeltraneOrlet/views/common/SmallButton.hpp"
+
+#include "VeltraneOrlet/views/common/Fonts.hpp"
+
+#include <QFontMetrics>
+
+namespace VeltraneOrlet {
+namespace {
+
+constexpr int sidePadding = 10, extraHeight = 8;
+
+} // namespace
+
+QFont SmallButton::font() { return Fonts::callout(); }
+
+QSize SmallButton::sizeFor(const QString& text)
+{
+    const QFontMetrics metrics(font());
+    QString shown = text;
+    shown.replace(QStringLiteral("&&"), QStringLiteral("&"));
+    return {metrics.horizontalAdvance(shown) + 2 * sidePadding, metrics.height() + extraHeight};
+}
+
+SmallButton::SmallButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
+{
+    setFont(font());
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize SmallButton::sizeHint() const
+{
+    return sizeFor(text());
+}
+
+} // namespace VeltraneOrlet
