@@ -292,6 +292,7 @@ DuplicatesView::DuplicatesView(AppModel& model, QWidget* parent)
         connect(&model_, changed, this, &DuplicatesView::showSearch);
     connect(&model_, &AppModel::treeChanged, this, &DuplicatesView::showContent);
     connect(&model_, &AppModel::duplicatesSearchedChanged, this, &DuplicatesView::showContent);
+    connect(&model_, &AppModel::duplicatesRunningChanged, this, &DuplicatesView::showContent);
     connect(list_, &QAbstractItemModel::modelReset, this, &DuplicatesView::showContent);
 
     sizePicker_->showValue(static_cast<double>(model_.duplicateMinimumBytes()));
@@ -331,10 +332,10 @@ void DuplicatesView::showContent()
     emptyTitle_->setText(Text::of(model_.duplicatesSearched() ? Texts::noDuplicatesFound : Texts::duplicatesIntro));
     if (!model_.tree())
         content_->setCurrentWidget(scanFirst_);
-    else if (!model_.duplicateGroups().empty())
-        content_->setCurrentWidget(groups_);
+    else if (!model_.duplicateGroups().empty() || model_.duplicatesRunning())
+        content_->setCurrentWidget(groups_); // a running search shows its groups as they are, none yet
     else
-        content_->setCurrentWidget(emptyTexts_); // also while a search runs and has found nothing yet
+        content_->setCurrentWidget(emptyTexts_);
 }
 
 } // namespace VeltraneOrlet

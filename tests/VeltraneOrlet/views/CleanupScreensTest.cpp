@@ -422,6 +422,8 @@ TEST_F(DuplicatesScreen, SearchProgressAndCancel)
     EXPECT_TRUE(W::isShown(W::byName(shown.screen, "cancelButton")));
     EXPECT_FALSE(W::isShown(W::byName(shown.screen, "duplicatesProgress")));
     EXPECT_FALSE(W::isShown(W::byName(shown.screen, "groupsFound")));
+    ASSERT_NE(shownTable(shown.screen), nullptr) << "a running search with no groups yet shows an empty list";
+    EXPECT_EQ(shownTable(shown.screen)->model()->rowCount(), 0);
 
     W::click(W::byName<QPushButton>(shown.screen, "cancelButton"));
     env.setDuplicates({duplicateGroup(5'000'000, {at("a"), at("b")})});
@@ -440,10 +442,16 @@ TEST_F(DuplicatesScreen, SearchProgressAndCancel)
     EXPECT_EQ(W::byName<QProgressBar>(shown.screen, "duplicatesProgress")->value(), 750);
     EXPECT_EQ(W::byName<QLabel>(shown.screen, "groupsFound")->text(), "7 groups");
     EXPECT_FALSE(W::isShown(W::byName(shown.screen, "duplicatesSpinner")));
-    EXPECT_EQ(emptyTitle(shown.screen), "No byte-identical copies found.");
-    EXPECT_EQ(shownTable(shown.screen), nullptr);
+    ASSERT_NE(shownTable(shown.screen), nullptr) << "not the empty text under a count of 7 groups";
+    EXPECT_EQ(shownTable(shown.screen)->model()->rowCount(), 0);
+    EXPECT_FALSE(W::isShown(W::byName(shown.screen, "duplicatesEmptyTitle")));
+    // Found nothing: now the empty text says so.
+    env.setDuplicates({});
     env.duplicatesJob->release(1);
     ASSERT_TRUE(waitUntil([&] { return !env.model->duplicatesRunning(); }));
+    EXPECT_EQ(shownTable(shown.screen), nullptr);
+    EXPECT_TRUE(W::isShown(W::byName(shown.screen, "duplicatesEmptyTitle")));
+    EXPECT_EQ(emptyTitle(shown.screen), "No byte-identical copies found.");
 }
 
 TEST_F(DuplicatesScreen, TicksLockTheLastCopyAndGoOverAsItems)
