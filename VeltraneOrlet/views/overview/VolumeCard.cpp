@@ -121,8 +121,10 @@ QWidget* figureRow(const OverviewFigures::VolumeRow& figures, QWidget* parent)
     QLabel* note = plainLabel(Text::of(figures.note), Fonts::caption(), row);
     note->setObjectName(QStringLiteral("note"));
     Theme::setTone(note, Theme::Tone::secondary);
-    line->addWidget(note, 0, Qt::AlignBaseline);
-    line->addStretch(1);
+    // The note takes the rest of the row; in a narrow window it wraps rather than the page
+    // scrolling sideways.
+    note->setWordWrap(true);
+    line->addWidget(note, 1, Qt::AlignBaseline);
     return row;
 }
 

@@ -378,10 +378,11 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
         const auto captions = index.data(captionsRole).value<Captions>();
         const int titleHeight = QFontMetrics(font).height();
         const int captionHeight = captions.isEmpty() ? 0 : captionsHeight(captions, area.width());
-        // The texts sit together in the middle of the row.
+        // The texts sit together in the middle of the row; a name too long is cut in its middle,
+        // so that its start and its extension stay in sight.
         const int top = area.top() + std::max(0, (area.height() - titleHeight - captionHeight) / 2);
         paintLine(painter, option, QRect(area.left(), top, area.width(), titleHeight), index.data().toString(),
-                  Tone::primary, font);
+                  Tone::primary, font, Qt::ElideMiddle);
         if (!captions.isEmpty())
             paintCaptions(painter, option,
                           QRect(area.left(), top + titleHeight + captionSpacing, area.width(), captionHeight), captions);
@@ -473,7 +474,7 @@ void setUpListView(QTreeView& view)
     view.setFrameShape(QFrame::NoFrame);
 }
 
-Table::Table(ItemsModel& model, Delegate::Reveal reveal, QWidget* parent) : QTreeView(parent)
+Table::Table(ItemsModel& model, Delegate::Reveal reveal, QWidget* parent) : QTreeView(parent), columns_(model.columns())
 {
     setObjectName(QStringLiteral("cleanupTable"));
     setUpListView(*this);
@@ -485,27 +486,56 @@ Table::Table(ItemsModel& model, Delegate::Reveal reveal, QWidget* parent) : QTre
     header->setSectionsMovable(false);
     header->setHighlightSections(false);
     header->setMinimumSectionSize(24);
-    const auto& columns = model.columns();
-    for (std::size_t i = 0; i < columns.size(); ++i) {
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
         const int section = static_cast<int>(i);
-        const Column& column = columns[i];
+        const Column& column = columns_[i];
+        preferred_.push_back(column.width);
         header->resizeSection(section, column.width);
-        header->setSectionResizeMode(section, column.stretch        ? QHeaderView::Stretch
-                                              : column.minimum > 0 ? QHeaderView::Interactive
-                                                                   : QHeaderView::Fixed);
+        header->setSectionResizeMode(section, column.room == Column::Room::stretches ? QHeaderView::Stretch
+                                              : column.minimum > 0                    ? QHeaderView::Interactive
+                                                                                      : QHeaderView::Fixed);
     }
-    // A caption that wraps needs the row's height again when its column's width changes.
-    connect(header, &QHeaderView::sectionResized, this, [this, &model](int section, int, int width) {
-        const auto& columns = model.columns();
-        if (section < static_cast<int>(columns.size())) {
-            const int minimum = columns[static_cast<std::size_t>(section)].minimum;
-            if (minimum > 0 && width < minimum) {
-                this->header()->resizeSection(section, minimum);
-                return;
-            }
+    connect(header, &QHeaderView::sectionResized, this, [this](int section, int, int width) {
+        if (!fitting_ && section < static_cast<int>(columns_.size())) {
+            // The user dragged a column: a name keeps that width as far as the others leave room.
+            const auto column = static_cast<std::size_t>(section);
+            if (columns_[column].room == Column::Room::givesWay)
+                preferred_[column] = std::max(width, columns_[column].minimum);
+            fitColumns();
         }
+        // A caption that wraps needs the row's height again when its column's width changes.
         scheduleDelayedItemsLayout();
     });
+}
+
+void Table::resizeEvent(QResizeEvent* event)
+{
+    // Also called when the viewport alone changes, as when the vertical scroll bar comes or goes.
+    QTreeView::resizeEvent(event);
+    fitColumns();
+}
+
+void Table::fitColumns()
+{
+    // What the columns that keep their widths leave, and what the others would like of it.
+    int room = viewport()->width();
+    int wanted = 0;
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        if (columns_[i].room == Column::Room::keeps) room -= header()->sectionSize(static_cast<int>(i));
+        else wanted += preferred_[i];
+    }
+    fitting_ = true;
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        const int section = static_cast<int>(i);
+        if (columns_[i].room == Column::Room::givesWay) {
+            // Short of room, each takes its share of it (the stretching ones take theirs by themselves).
+            const int width = room >= wanted ? preferred_[i] : std::max(0, room) * preferred_[i] / std::max(1, wanted);
+            header()->resizeSection(section, std::max(width, header()->minimumSectionSize()));
+        } else if (columns_[i].minimum > 0 && header()->sectionSize(section) < columns_[i].minimum) {
+            header()->resizeSection(section, columns_[i].minimum);
+        }
+    }
+    fitting_ = false;
 }
 
 // Shared widgets.

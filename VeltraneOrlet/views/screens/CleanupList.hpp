@@ -39,7 +39,7 @@ namespace CleanupList {
 // What a cell holds.
 enum class Cell {
     tick,     // the row's tick; the check state and `tickableRole` say how it stands
-    name,     // a title on one line with caption lines under it
+    name,     // a title on one line, cut in the middle, with caption lines under it
     text,     // one line of text
     location, // a path in the accent colour that reveals the item when clicked
     reveal,   // the magnifying glass that reveals the item when clicked
@@ -68,12 +68,19 @@ enum Role {
     lastRole = tickableRole,
 };
 
-// A column of a list.
+// A column of a list. Every column stays in sight at the window's every width: when the list is
+// narrower than its columns' widths, the columns that give way share what the others leave.
 struct Column {
+    // How a column meets the list's width.
+    enum class Room {
+        keeps,     // its width, whatever the list's
+        givesWay,  // its width (the user's, once dragged) while there is room, less when there is not
+        stretches, // what the others leave; gives way too
+    };
     QString title;
-    int width = 0;        // the width it starts with
-    int minimum = 0;      // the least width the user may give it; 0: fixed at `width`
-    bool stretch = false; // takes what the others leave
+    int width = 0;   // the width it starts with; for a stretching column, its share when room is short
+    int minimum = 0; // the least width the user may drag it to; 0: the user cannot resize it
+    Room room = Room::keeps;
 };
 
 // The tick set of a list: identifiers of ticked rows, kept while the rows change. An identifier
@@ -194,12 +201,24 @@ private:
 // their own heights.
 void setUpListView(QTreeView& view);
 
-// A table of a clean-up list, with the columns' widths and the shared delegate.
+// A table of a clean-up list, with the columns' widths and the shared delegate. Its columns fit
+// its width: no column is ever out of sight to the side.
 class Table final : public QTreeView {
     Q_OBJECT
 
 public:
     Table(ItemsModel& model, Delegate::Reveal reveal, QWidget* parent);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Gives the columns that give way their widths for the room there is now.
+    void fitColumns();
+
+    const std::vector<Column> columns_;
+    std::vector<int> preferred_; // the width each column that gives way has when there is room
+    bool fitting_ = false;
 };
 
 // A titled choice among fixed values, bound by its owner to a value of the model.

@@ -20,12 +20,12 @@ using CleanupList::Tone;
 std::vector<Column> largeOldColumns()
 {
     return {
-        {QString::fromUtf8(Texts::nameColumn), 220, 160},
+        {QString::fromUtf8(Texts::nameColumn), 220, 160, Column::Room::givesWay},
         {QString::fromUtf8(Texts::sizeColumn), 70},
         {QString::fromUtf8(Texts::lastUsedColumn), 190, 130}, // the date and its source whole in the pinned face
         {QString::fromUtf8(Texts::kindColumn), 110}, // "Disk images" whole in the pinned face
         {QString::fromUtf8(Texts::openByColumn), 80},
-        {QString::fromUtf8(Texts::locationColumn), 160, 0, true},
+        {QString::fromUtf8(Texts::locationColumn), 160, 0, Column::Room::stretches},
     };
 }
 

@@ -19,10 +19,10 @@ using CleanupList::Tone;
 EmptyFolderList::EmptyFolderList(const AppModel& model, QObject* parent)
     : ItemsModel(
           {
-              {QString::fromUtf8(Texts::nameColumn), 240, 160},
+              {QString::fromUtf8(Texts::nameColumn), 240, 160, Column::Room::givesWay},
               {QString::fromUtf8(Texts::sizeColumn), 110},
               {QString::fromUtf8(Texts::lastModifiedColumn), 120},
-              {QString::fromUtf8(Texts::locationColumn), 160, 0, true},
+              {QString::fromUtf8(Texts::locationColumn), 160, 0, Column::Room::stretches},
           },
           parent),
       model_(model)
@@ -68,9 +68,9 @@ QVariant EmptyFolderList::cell(std::size_t index, int column, int role) const
 BrokenShortcutList::BrokenShortcutList(const AppModel& model, QObject* parent)
     : ItemsModel(
           {
-              {QString::fromUtf8(Texts::nameColumn), 240, 160},
-              {QString::fromUtf8(Texts::pointedAtColumn), 200, 0, true},
-              {QString::fromUtf8(Texts::locationColumn), 200, 0, true},
+              {QString::fromUtf8(Texts::nameColumn), 240, 160, Column::Room::givesWay},
+              {QString::fromUtf8(Texts::pointedAtColumn), 200, 0, Column::Room::stretches},
+              {QString::fromUtf8(Texts::locationColumn), 200, 0, Column::Room::stretches},
           },
           parent),
       model_(model)

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <ostream>
 #include <memory>
 #include <mutex>
@@ -57,7 +58,8 @@ struct CleanupModel {
         std::make_shared<std::optional<OrletCore::DuplicateProgress>>();
     std::unique_ptr<VeltraneOrlet::AppModel> model;
 
-    CleanupModel()
+    // `adjust` changes the environment before the model is made.
+    explicit CleanupModel(const std::function<void(VeltraneOrlet::AppEnvironment&)>& adjust = {})
     {
         using namespace VeltraneOrlet;
         AppEnvironment environment = fake.make();
@@ -109,6 +111,7 @@ struct CleanupModel {
             std::lock_guard guard(answers->lock);
             return answers->duplicates;
         };
+        if (adjust) adjust(environment);
         model = std::make_unique<AppModel>(std::move(environment));
         settle();
     }
@@ -124,15 +127,15 @@ struct CleanupModel {
 
     const std::string& home() const { return model->home(); }
 
-    // Gives the model a tree through a finished scan.
-    void finishScan()
+    // Gives the model a tree of the home folder through a finished scan.
+    void finishScan(const std::vector<OrletTest::TreeEntry>& entries = {{"a.bin", 4096}})
     {
         model->startScan(home());
         const auto completion = [&] {
             std::lock_guard guard(fake.log->lock);
             return fake.log->scanCompletions.back();
         }();
-        completion(OrletCore::ScanResult{OrletTest::makeTree(home(), {{"a.bin", 4096}}), false, {}, {}, 0});
+        completion(OrletCore::ScanResult{OrletTest::makeTree(home(), entries), false, {}, {}, 0});
         ASSERT_TRUE(waitUntil([&] { return model->tree() != nullptr; }));
     }
 
