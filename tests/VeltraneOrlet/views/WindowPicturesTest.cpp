@@ -156,6 +156,9 @@ protected:
         largeOld.push_back(largeOldRow(at("Parallels/Windows 11 with every update since the first one.pvm"),
                                        64'000'000'000,
                                        "Managed by Parallels Desktop: remove it there, with its snapshots and disks"));
+        // Enough rows for a vertical scroll bar, which narrows the list's view.
+        for (int i = 0; i < 30; ++i)
+            largeOld.push_back(largeOldRow(at("Videos/clip " + std::to_string(i) + ".mp4"), 900'000'000 - i * 1'000'000));
         env.setLargeOld(largeOld);
 
         env.setTidy({emptyFolderRow(at("Projects/old client work/exports/final/final-final/really final"), 1),
