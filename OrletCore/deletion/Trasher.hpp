@@ -53,7 +53,7 @@ public:
     static constexpr std::string_view moveFailedPrefix = "Could not move to the Trash: ";
     static constexpr std::string_view mismatch = "The moved item did not match the approved item \u2014 check the Trash";
     static constexpr std::string_view movedButNotJournaled =
-        "Moved to the Trash, but the journal could not be written. Put it back from the Trash in Finder.";
+        "Moved to the Trash, but the journal could not be written. Put it back from the Trash in the file manager.";
     static constexpr std::string_view hardLinkNote = "Frees nothing while other links exist";
 
     // What the trasher asks of the disk, the process table and the clock.

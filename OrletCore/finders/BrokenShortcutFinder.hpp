@@ -124,7 +124,7 @@ struct BrokenShortcutFinder {
     static constexpr std::string_view originalInTrashNote = "The original is in the Trash";
     static constexpr std::string_view cannotTellReason = "Cannot tell where it pointed";
     static constexpr std::string_view disconnectedReason = "On a disk that is not connected: ";
-    static constexpr std::string_view removeLinkReason = "Remove it in Finder";
+    static constexpr std::string_view removeLinkReason = "Remove it in the file manager";
     static constexpr std::string_view removeFromDockReason =
         "Remove it from the Dock: Control-click it, then Options \u2192 Remove from Dock";
     static constexpr std::string_view openSollenReason = "Open Veltrane Sollen";

@@ -137,7 +137,7 @@ std::optional<std::string> SafetyPolicy::protectionReason(const std::string& rea
 
     if (NeverTouch::hasProtectedComponent(real)) return "Protected library or backup";
     if (NeverTouch::isAppleOwned(real, homePath_)) return "Protected: Apple app data";
-    if (isRestricted_(real)) return "Protected by macOS";
+    if (isRestricted_(real)) return std::string(restrictedReason);
     return std::nullopt;
 }
 
@@ -167,9 +167,9 @@ std::optional<std::string> SafetyPolicy::rootReason(const std::string& real, All
         if (!isDirectory || !real.ends_with(".app")) return "Not an application bundle";
         const std::string folder = parent(real);
         if (!holdsApplications(folder)) return "Not in an Applications folder";
-        if (!platform::exists(real + "/Contents/Info.plist")) return "Not a Mac app (remove it in Finder)";
+        if (!platform::exists(real + "/Contents/Info.plist")) return std::string(notAnAppBundleReason);
         if (isWritable_(real) && isWritable_(folder)) return std::nullopt;
-        return "Needs admin: remove it in Finder";
+        return std::string(needsAdminReason);
     }
     case AllowedRoot::leftover: {
         const std::string folder = parent(real);

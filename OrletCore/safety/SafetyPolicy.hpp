@@ -40,6 +40,11 @@ public:
         "Cookies", "LaunchAgents", "Application Scripts",
     };
 
+    // Refusals that tell the user where to act instead.
+    static constexpr std::string_view restrictedReason = "Protected by the system";
+    static constexpr std::string_view notAnAppBundleReason = "Not an app bundle (remove it in the file manager)";
+    static constexpr std::string_view needsAdminReason = "Needs admin: remove it in the file manager";
+
     // What a policy is built from.
     struct Settings {
         std::string home = {};

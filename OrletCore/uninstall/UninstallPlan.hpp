@@ -35,9 +35,9 @@ struct UninstallPlan {
     };
 
     static constexpr std::string_view systemAppReason = "Apple system app";
-    static constexpr std::string_view unsupportedReason = "Remove it in Finder";
-    static constexpr std::string_view needsAdminReason = "Needs admin: remove it in Finder";
-    static constexpr std::string_view notRemovableReason = "Remove the app in Finder first";
+    static constexpr std::string_view unsupportedReason = "Remove it in the file manager";
+    static constexpr std::string_view needsAdminReason = "Needs admin: remove it in the file manager";
+    static constexpr std::string_view notRemovableReason = "Remove the app in the file manager first";
     static constexpr std::string_view launchAgentNote = "Stops at next login";
     static constexpr std::string_view appGroupNote = "App group: other apps from this developer may use it";
     // "Quit " + the application's name + " first".

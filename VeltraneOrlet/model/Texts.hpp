@@ -26,11 +26,11 @@ inline constexpr const char* chooseFolderMessage = "Choose a folder to map.";
 inline constexpr const char* mapScanning = "Scanning\u2026 tiles fill in as folders are measured";
 inline constexpr const char* mapHint = "Click a folder to open it. Right-click for actions.";
 inline constexpr const char* mapEmpty = "Scan to see where your disk space went.";
-inline constexpr const char* dataVolumeName = "This Mac\u2019s disk";
+inline constexpr const char* dataVolumeName = "This computer\u2019s disk";
 inline constexpr const char* smallerItemsIn = " smaller items in ";               // after the count
 inline constexpr const char* notMeasuredReadout = "Not measured: snapshots, system and hidden data; ";
 inline constexpr const char* itemsNotRead = " items could not be read";          // after the count
-inline constexpr const char* revealInFinder = "Reveal in Finder";
+inline constexpr const char* showInFileManager = "Show in File Manager";
 inline constexpr const char* openInMapBefore = "Open \u201c";                   // then the folder's name
 inline constexpr const char* openInMapAfter = "\u201d in the Map";
 inline constexpr const char* moveToTrash = "Move to Trash\u2026";
@@ -62,7 +62,7 @@ inline constexpr const char* scanFirstMessage = "Scan first: this list is built 
 // The Full Disk Access sheet.
 inline constexpr const char* onboardingTitle = "Veltrane Pellum needs Full Disk Access to measure your whole disk.";
 inline constexpr const char* onboardingPromise =
-    "Pellum reads your disk on this Mac and never uploads anything. Deletions go to the Trash.";
+    "Pellum reads your disk on this computer and never uploads anything. Deletions go to the Trash.";
 inline constexpr const char* openPrivacySettings = "Open Privacy Settings";
 inline constexpr const char* onboardingNotInList =
     "If Veltrane Pellum is not in the list, click + and choose it from Applications, or drag it into the list.";
@@ -74,8 +74,8 @@ inline constexpr const char* onboardingWaiting = "Waiting for access\u2026 this 
 // The Uninstall screen.
 inline constexpr const char* searchApps = "Search apps";
 inline constexpr const char* appsSection = "Apps";
-inline constexpr const char* needsAdminSection = "Needs admin: remove in Finder";
-inline constexpr const char* unsupportedSection = "Remove in Finder";
+inline constexpr const char* needsAdminSection = "Needs admin: remove in the file manager";
+inline constexpr const char* unsupportedSection = "Remove in the file manager";
 inline constexpr const char* systemAppsSection = "Apple system apps";
 inline constexpr const char* lookingForLeftovers = "Looking for leftovers\u2026";
 inline constexpr const char* chooseAnApp = "Choose an app to see what it left behind.";
@@ -114,7 +114,7 @@ inline constexpr const char* fullDiskAccessLabel = "Full Disk Access";
 inline constexpr const char* granted = "Granted";
 inline constexpr const char* notGranted = "Not granted";
 inline constexpr const char* journalLabel = "Journal";
-inline constexpr const char* privacyExplanation = "Pellum never uploads anything. The journal stays on this Mac.";
+inline constexpr const char* privacyExplanation = "Pellum never uploads anything. The journal stays on this computer.";
 
 // The clean-up lists: Large & Old, Tidy and Duplicates.
 inline constexpr const char* noneMark = "\u2014";
@@ -158,11 +158,11 @@ inline constexpr const char* mayShareStorage = "May share storage; moving it may
 inline constexpr const char* suggestedKeep = "Suggested keep";
 
 // The overview.
-inline constexpr const char* volumeCardTitle = "This Mac\u2019s disk";
+inline constexpr const char* volumeCardTitle = "This computer\u2019s disk";
 inline constexpr const char* volumeUnreadable = "Could not read the disk\u2019s numbers.";
 inline constexpr const char* heroUsed = "Used by this volume";
 inline constexpr const char* heroFree = "Free right now";
-inline constexpr const char* heroAvailable = "Available (as Finder shows)";
+inline constexpr const char* heroAvailable = "Available";
 inline constexpr const char* rowPurgeable = "macOS can free on its own";
 inline constexpr const char* rowPurgeableNote = "macOS frees this itself when space is needed.";
 inline constexpr const char* rowOtherVolumes = "Other macOS volumes";
@@ -201,7 +201,7 @@ inline constexpr const char* journalFailedWarning =
     "The session stopped: the journal could not be written (is the disk full?). Nothing else was moved.";
 inline constexpr const char* cancelledLine = "Stopped before every item ran.";
 inline constexpr const char* uncheckedProcessesLine =
-    "Pellum could not check %1 system processes for open files; macOS does not let apps read them.";
+    "Pellum could not check %1 system processes for open files; the system does not let Pellum read them.";
 inline constexpr const char* mismatchWarning =
     "The session stopped: an item in the Trash did not match the approved item. Check the Trash.";
 inline constexpr const char* movedSection = "Moved to Trash";

@@ -74,8 +74,8 @@ TEST(LeftoversDryRun, OneBlockPerApplication)
         "   (no leftovers found)\n"
         "\n"
         "## Locked  [needsAdmin]  com.example.locked\n"
-        "   [Needs admin: remove it in Finder] " + apps + "/Locked.app\n"
-        "   [Remove the app in Finder first] " + h + "Caches/com.example.locked\n"
+        "   [Needs admin: remove it in the file manager] " + apps + "/Locked.app\n"
+        "   [Remove the app in the file manager first] " + h + "Caches/com.example.locked\n"
         "\n"
         "## Gone  [removable]  com.example.gone\n"
         "   [ok] " + h + "Caches/com.example.gone\n";

@@ -259,7 +259,7 @@ std::vector<MapMenuItem> MapController::contextMenu() const
     const std::int64_t n = *node;
     std::vector<MapMenuItem> items;
     const std::string path = OrletCore::PathCanonicalizer::shared().visiblePath(tree.walkedPath(n));
-    items.push_back({Texts::revealInFinder, true, false, [reveal = operations_.reveal, path] {
+    items.push_back({Texts::showInFileManager, true, false, [reveal = operations_.reveal, path] {
                          if (reveal) reveal(path);
                      }});
     if (tree.isFolder(n) && !tree.flags(n).contains(OrletCore::NodeFlags::package) && tree.descendantCount(n) > 0) {

@@ -271,7 +271,7 @@ QVariant ItemsModel::revealCell(const std::string& revealed, int role)
     case revealRole:
         return bytes(revealed);
     case Qt::ToolTipRole:
-        return Text::of(Texts::revealInFinder);
+        return Text::of(Texts::showInFileManager);
     default:
         return {};
     }

@@ -175,7 +175,7 @@ protected:
         if (layout.tick.contains(event->pos()))
             tip = index.data(Qt::ToolTipRole).toString();
         else if (layout.reveal.contains(event->pos()))
-            tip = Text::of(Texts::revealInFinder);
+            tip = Text::of(Texts::showInFileManager);
         else if (layout.path.contains(event->pos()))
             tip = Text::forTooltip(index.data().toString());
         if (tip.isEmpty())

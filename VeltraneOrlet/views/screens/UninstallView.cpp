@@ -414,7 +414,7 @@ bool PlanDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const Q
 {
     if (event->type() == QEvent::ToolTip && static_cast<Kind>(index.data(PlanList::kindRole).toInt()) == Kind::item &&
         revealRect(option.rect).contains(event->pos())) {
-        QToolTip::showText(event->globalPos(), Text::of(Texts::revealInFinder), view);
+        QToolTip::showText(event->globalPos(), Text::of(Texts::showInFileManager), view);
         return true;
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);

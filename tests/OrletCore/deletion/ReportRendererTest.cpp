@@ -28,7 +28,7 @@ DeletionReport fullReport()
     DeletionReport report = emptyReport();
     report.moved = {{"Holiday.mov", "/home/user/Movies/Holiday.mov", 2'500'000'000, std::nullopt},
                     {"Old Projects", "/home/user/Old Projects", 700'000'000, "Frees nothing while other links exist"}};
-    report.skipped = {{"Tool.app", "/Applications/Tool.app", "Needs admin: remove it in Finder"}};
+    report.skipped = {{"Tool.app", "/Applications/Tool.app", "Needs admin: remove it in the file manager"}};
     report.cancelled = true;
     report.stoppedForMismatch = true;
     report.journalFailed = true;
@@ -72,7 +72,7 @@ TEST(ReportRenderer, ReportAsMarkdown)
               "\n"
               "## Skipped (1)\n"
               "\n"
-              "- Tool.app \u2014 Needs admin: remove it in Finder  \n"
+              "- Tool.app \u2014 Needs admin: remove it in the file manager  \n"
               "  `/Applications/Tool.app`\n");
     EXPECT_EQ(ReportRenderer::markdown(emptyReport()), emptyReportText);
 }
@@ -121,7 +121,7 @@ TEST(ReportRenderer, JournalAsMarkdownGroupsSessionsOldestFirst)
         journalEntry("A", finished, Result::trashed, "Holiday.mov", "/home/user/Movies/Holiday.mov", 2'500'000'000,
                      std::nullopt),
         journalEntry("B", finished - days{4}, Result::skipped, "Tool.app", "/Applications/Tool.app", std::nullopt,
-                     "Needs admin: remove it in Finder"),
+                     "Needs admin: remove it in the file manager"),
         journalEntry("A", finished + 17s, Result::restoreFailed, "Notes.txt", "/home/user/Notes.txt", 1'500,
                      "Something already exists at the original location"),
         // Put back days later: still listed with the session that moved it, which keeps its place.
@@ -133,7 +133,7 @@ TEST(ReportRenderer, JournalAsMarkdownGroupsSessionsOldestFirst)
               "\n"
               "## 2025-03-10T09:26:53Z\n"
               "\n"
-              "- **skipped** Tool.app \u2014 Needs admin: remove it in Finder  \n"
+              "- **skipped** Tool.app \u2014 Needs admin: remove it in the file manager  \n"
               "  `/Applications/Tool.app`\n"
               "\n"
               "## 2025-03-14T09:26:53Z\n"
@@ -186,7 +186,7 @@ TEST(ReportRenderer, JournalAsJsonEscapesSolidiUnlikeTheJournalLine)
     trashed.note = "Frees nothing while other links exist";
     const std::vector<JournalEntry> entries = {
         trashed, journalEntry("A", finished, Result::skipped, "Tool.app", "/Applications/Tool.app", std::nullopt,
-                              "Needs admin: remove it in Finder")};
+                              "Needs admin: remove it in the file manager")};
 
     const auto text = ReportRenderer::json(entries);
     ASSERT_TRUE(text);

@@ -126,7 +126,7 @@ TEST(BrokenShortcutFinder, DanglingSymbolicLinksInHome)
         EXPECT_EQ(row.item.module, DeletionModule::brokenShortcuts);
         EXPECT_EQ(row.item.detail, path);
         EXPECT_EQ(row.item.root, AllowedRoot::homeItem);
-        EXPECT_EQ(row.item.blockedReason, "Remove it in Finder");
+        EXPECT_EQ(row.item.blockedReason, "Remove it in the file manager");
         EXPECT_EQ(row.item.note, std::nullopt);
         EXPECT_FALSE(row.item.preselected);
         EXPECT_EQ(row.item.scanStamp, FileStamp::of(path));

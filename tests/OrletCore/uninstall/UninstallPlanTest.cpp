@@ -140,8 +140,8 @@ TEST(UninstallPlan, BlockedReasonsByStatusAndRunningProcesses)
     };
     const Case cases[] = {
         {"removable and running", Status::removable, true, quit, quit, false},
-        {"needs admin", Status::needsAdmin, false, "Needs admin: remove it in Finder", "Remove the app in Finder first", false},
-        {"needs admin and running", Status::needsAdmin, true, "Needs admin: remove it in Finder", "Remove the app in Finder first", false},
+        {"needs admin", Status::needsAdmin, false, "Needs admin: remove it in the file manager", "Remove the app in the file manager first", false},
+        {"needs admin and running", Status::needsAdmin, true, "Needs admin: remove it in the file manager", "Remove the app in the file manager first", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -167,7 +167,7 @@ TEST(UninstallPlan, BlockedReasonsByStatusAndRunningProcesses)
     // An unsupported one has no identifier, hence no leftovers.
     InstalledApp unsupported = f.app(Status::unsupported);
     unsupported.bundleID.reset();
-    EXPECT_EQ(rows(f.plan(unsupported)), (std::vector<Row>{{f.bundle, "Remove it in Finder", false, {}}}));
+    EXPECT_EQ(rows(f.plan(unsupported)), (std::vector<Row>{{f.bundle, "Remove it in the file manager", false, {}}}));
 }
 
 TEST(UninstallPlan, WhatTheBundleAndThePolicySay)

@@ -49,7 +49,7 @@ OrletCore::DeletionReport report(system_clock::time_point finished)
 {
     OrletCore::DeletionReport made{.sessionID = "S1", .startedAt = finished - 5s, .finishedAt = finished};
     made.moved = {{"Holiday.mov", "/home/user/Movies/Holiday.mov", 2'500'000'000, std::nullopt}};
-    made.skipped = {{"Tool.app", "/Applications/Tool.app", "Needs admin: remove it in Finder"}};
+    made.skipped = {{"Tool.app", "/Applications/Tool.app", "Needs admin: remove it in the file manager"}};
     return made;
 }
 

@@ -337,7 +337,7 @@ TEST_F(CleanupScreens, TidyContentAndHandOver)
     EXPECT_TRUE(W::isShown(W::byName(shown.screen, "tidySpinner")));
     ASSERT_NE(shownTable(shown.screen), nullptr) << "an empty table while the job runs";
 
-    env.setTidy({}, {shortcutRow(at("Desktop/a")), shortcutRow(at("Desktop/b"), std::nullopt, "Remove it in Finder"),
+    env.setTidy({}, {shortcutRow(at("Desktop/a")), shortcutRow(at("Desktop/b"), std::nullopt, "Remove it in the file manager"),
                      shortcutRow(at("Desktop/c"))});
     env.answers->holdTidy = false;
     env.tidyJob->release(0);

@@ -393,7 +393,7 @@ QWidget* gallery(AppModel& model)
     auto* cards = new QHBoxLayout;
     cards->setSpacing(14);
     auto* trailingButton = new QPushButton("Open the Map");
-    cards->addWidget(new Card("This Mac\u2019s disk", trailingButton, new QLabel("245 GB of 500 GB used")));
+    cards->addWidget(new Card("This computer\u2019s disk", trailingButton, new QLabel("245 GB of 500 GB used")));
     cards->addWidget(new Card({}, new QLabel("trailing only"), new QLabel("content")));
     cards->addWidget(new Card({}, nullptr, new QLabel("no header: content 20 from the top")));
     column->addLayout(cards);

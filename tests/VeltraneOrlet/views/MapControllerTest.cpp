@@ -243,7 +243,7 @@ TEST(MapReadout, TitlesAndShares)
         made.bytes = bytes;
         return made;
     };
-    EXPECT_EQ(f.map->displayRoot(), "This Mac\u2019s disk");
+    EXPECT_EQ(f.map->displayRoot(), "This computer\u2019s disk");
 
     struct Case {
         std::int64_t focus;
@@ -351,12 +351,12 @@ TEST(MapContextMenu, ItemsForAFileAFolderAndBlockedOrMissingItems)
     std::ofstream(f.root + "/changed.txt", std::ios::app) << "more";
     std::filesystem::remove(f.root + "/gone.txt");
 
-    EXPECT_THAT(f.menu("file.txt"), ElementsAre("Reveal in Finder", "-", "Move to Trash\u2026"));
+    EXPECT_THAT(f.menu("file.txt"), ElementsAre("Show in File Manager", "-", "Move to Trash\u2026"));
     EXPECT_THAT(f.menu("Docs"),
-                ElementsAre("Reveal in Finder", "Open \u201cDocs\u201d in the Map", "-", "Move to Trash\u2026"));
-    EXPECT_THAT(f.menu("changed.txt"), ElementsAre("Reveal in Finder", "-",
+                ElementsAre("Show in File Manager", "Open \u201cDocs\u201d in the Map", "-", "Move to Trash\u2026"));
+    EXPECT_THAT(f.menu("changed.txt"), ElementsAre("Show in File Manager", "-",
                                                    "(off) Move to Trash\u2026 \u2014 Changed since the scan \u2014 scan again"));
-    EXPECT_THAT(f.menu("gone.txt"), ElementsAre("Reveal in Finder", "-")) << "no item for a file that is gone";
+    EXPECT_THAT(f.menu("gone.txt"), ElementsAre("Show in File Manager", "-")) << "no item for a file that is gone";
 
     f.map->hoverAt(QPointF(-5, -5));
     ASSERT_FALSE(f.map->hovered());

@@ -155,7 +155,7 @@ TEST(MapView, PagesHeaderAndReadoutFollowTheScan)
     completion({wholeDisk(), false, {}, std::nullopt, 0});
     ASSERT_TRUE(screen.laidOutAt(0));
     EXPECT_EQ(view.shownPage(), view.canvas());
-    EXPECT_EQ(screen.crumbs(), QStringList{QString::fromUtf8("This Mac\u2019s disk")});
+    EXPECT_EQ(screen.crumbs(), QStringList{QString::fromUtf8("This computer\u2019s disk")});
     EXPECT_EQ(screen.shown<QLabel>("chevron").size(), 0);
     EXPECT_EQ(screen.readout("readoutHint"), "Click a folder to open it. Right-click for actions.");
     EXPECT_EQ(screen.readout("readoutTitle"), "(hidden)");
@@ -217,7 +217,7 @@ TEST(MapView, HoverReadoutClickAndCrumbs)
     QTest::mouseClick(view.canvas(), Qt::LeftButton, Qt::NoModifier, spot(*downloadsTile).toPoint());
     EXPECT_EQ(screen.controller().focus(), downloads);
     ASSERT_TRUE(screen.laidOutAt(downloads));
-    EXPECT_EQ(screen.crumbs(), (QStringList{QString::fromUtf8("This Mac\u2019s disk"), "Users", "ann", "Downloads"}));
+    EXPECT_EQ(screen.crumbs(), (QStringList{QString::fromUtf8("This computer\u2019s disk"), "Users", "ann", "Downloads"}));
     EXPECT_EQ(screen.shown<QLabel>("chevron").size(), 3);
     EXPECT_EQ(screen.shown<QLabel>("focusSize").at(0)->text(),
               QString::fromStdString(OrletCore::ByteFormat::string(screen.model->tree()->allocated(downloads))));
@@ -231,11 +231,11 @@ TEST(MapView, HoverReadoutClickAndCrumbs)
     EXPECT_TRUE(Widgets::byName<ElidedLabel>(view, "readoutTitle")->isElided());
     Widgets::saveSnapshot(view, "map-drilled-in");
 
-    QAbstractButton* root = Widgets::button(view, QString::fromUtf8("This Mac\u2019s disk"));
+    QAbstractButton* root = Widgets::button(view, QString::fromUtf8("This computer\u2019s disk"));
     ASSERT_TRUE(root);
     Widgets::click(root);
     EXPECT_EQ(screen.controller().focus(), 0);
-    EXPECT_TRUE(waitUntil([&] { return screen.crumbs() == QStringList{QString::fromUtf8("This Mac\u2019s disk")}; }));
+    EXPECT_TRUE(waitUntil([&] { return screen.crumbs() == QStringList{QString::fromUtf8("This computer\u2019s disk")}; }));
 }
 
 TEST(MapView, TwoCrumbsAfterAFolderScan)
@@ -307,6 +307,27 @@ TEST(MapView, EmptyStateButtonsFollowAccess)
     }
 }
 
+// Saves the context menu of `tile` where the right-click was, over the tile highlighted.
+void saveMenuPicture(MapScreen& screen, const TreemapTile& tile, const char* name)
+{
+    const QPoint click = spot(tile).toPoint();
+    QMenu* menu = screen.view->canvas()->openContextMenu(click);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    settle();
+    ASSERT_TRUE(screen.controller().hovered()) << "the tile stays highlighted while its menu is open";
+    EXPECT_EQ(screen.controller().hovered()->id, tile.id);
+    QPixmap picture = screen.view->grab();
+    {
+        QPainter painter(&picture);
+        const QPixmap menuPicture = menu->grab();
+        QPoint at = screen.view->canvas()->mapTo(screen.view.get(), click);
+        at.setX(std::min(at.x(), picture.width() - menuPicture.width())); // as a menu opens at a screen's edge
+        painter.drawPixmap(at, menuPicture);
+    }
+    EXPECT_TRUE(picture.save(QStringLiteral(ORLET_SNAPSHOT_DIR "/%1.png").arg(name), "PNG"));
+    menu->close();
+}
+
 // The menu is filled from the items as they are: a file name's "&" stays one, a blocked item
 // cannot be chosen, and choosing "Move to Trash…" raises the confirmation.
 TEST(MapView, ContextMenuOfABlockedItemAndTheTrashRequest)
@@ -332,33 +353,16 @@ TEST(MapView, ContextMenuOfABlockedItemAndTheTrashRequest)
         return texts;
     };
     EXPECT_EQ(menuAt(root + "/changed.txt"),
-              (QStringList{"Reveal in Finder", "-",
+              (QStringList{"Show in File Manager", "-",
                            QString::fromUtf8("(off) Move to Trash\u2026 \u2014 Changed since the scan \u2014 scan again")}));
     EXPECT_EQ(menuAt(root + "/Docs"),
-              (QStringList{"Reveal in Finder", QString::fromUtf8("Open \u201cDocs\u201d in the Map"), "-",
+              (QStringList{"Show in File Manager", QString::fromUtf8("Open \u201cDocs\u201d in the Map"), "-",
                            QString::fromUtf8("Move to Trash\u2026")}));
     EXPECT_EQ(menuAt(root + "/R&D").at(1), QString::fromUtf8("Open \u201cR&&D\u201d in the Map"))
         << "a name's \"&\" shows as itself, not as a shortcut mark";
 
     // The picture: the blocked item's menu where the right-click was, over its highlighted tile.
-    const TreemapTile changed = *screen.tile(root + "/changed.txt");
-    const QPoint click = spot(changed).toPoint();
-    QMenu* menu = screen.view->canvas()->openContextMenu(click);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
-    settle();
-    ASSERT_TRUE(screen.controller().hovered()) << "the tile stays highlighted while its menu is open";
-    EXPECT_EQ(screen.controller().hovered()->id, changed.id);
-    QPixmap picture = screen.view->grab();
-    {
-        QPainter painter(&picture);
-        const QPixmap menuPicture = menu->grab();
-        QPoint at = screen.view->canvas()->mapTo(screen.view.get(), click);
-        at.setX(std::min(at.x(), picture.width() - menuPicture.width())); // as a menu opens at a screen's edge
-        painter.drawPixmap(at, menuPicture);
-    }
-    EXPECT_TRUE(picture.save(QStringLiteral(ORLET_SNAPSHOT_DIR "/map-menu-blocked.png"), "PNG"));
-    menu->close();
-
+    saveMenuPicture(screen, *screen.tile(root + "/changed.txt"), "map-menu-blocked");
     // The trash item of a file whose name holds "&".
     screen.moveTo(*screen.tile(root + "/Tom & Jerry.mov"));
     QMenu trashMenu;
@@ -370,6 +374,19 @@ TEST(MapView, ContextMenuOfABlockedItemAndTheTrashRequest)
     EXPECT_EQ(screen.model->confirmRequest()->items.at(0).url, root + "/Tom & Jerry.mov");
     trashMenu.actions().front()->trigger();
     EXPECT_THAT(screen.fake.desktop.log->of("reveal"), ::testing::ElementsAre(root + "/Tom & Jerry.mov"));
+}
+
+// A folder's menu on a whole-disk map, light and dark.
+TEST(MapPictures, ContextMenuOfAFolder)
+{
+    for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+        const Widgets::Appearance picked(appearance);
+        MapScreen screen;
+        screen.scan(dataVolume, wholeDisk());
+        ASSERT_TRUE(screen.laidOutAt(0));
+        saveMenuPicture(screen, *screen.tile(std::string(dataVolume) + "/Users"),
+                        appearance == Theme::Appearance::dark ? "map-menu-folder-dark" : "map-menu-folder");
+    }
 }
 
 } // namespace

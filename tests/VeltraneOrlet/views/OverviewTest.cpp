@@ -91,10 +91,10 @@ TEST(OverviewVolumeCard, ShowsTheVolumesFiguresRowsAndTrash)
     ASSERT_TRUE(waitUntil([&] { return o.model->trashBytes().has_value(); }));
     // total 1 MB, free 400 KB, used 600 KB, available 450 KB
     const QWidget& card = *o.view->volumeCard();
-    EXPECT_EQ(Widgets::byName<QLabel>(card, "cardTitle")->text(), "This Mac\u2019s disk");
+    EXPECT_EQ(Widgets::byName<QLabel>(card, "cardTitle")->text(), "This computer\u2019s disk");
     for (const auto& [hero, figure, caption] :
          {std::tuple{"heroUsed", "600 KB", "Used by this volume"}, std::tuple{"heroFree", "400 KB", "Free right now"},
-          std::tuple{"heroAvailable", "450 KB", "Available (as Finder shows)"}}) {
+          std::tuple{"heroAvailable", "450 KB", "Available"}}) {
         const QWidget* box = Widgets::byName<QWidget>(card, hero);
         ASSERT_NE(box, nullptr) << hero;
         EXPECT_EQ(Widgets::byName<QWidget>(*box, "figure")->accessibleName(), figure);
@@ -123,7 +123,7 @@ TEST(OverviewVolumeCard, WithoutFiguresOnlySaysSoAndMarksNothing)
         environment.diagnostics = &unreadable;
     });
     EXPECT_EQ(Widgets::shownTexts(*without.view->volumeCard()),
-              (QStringList{"This Mac\u2019s disk", "Could not read the disk\u2019s numbers."}));
+              (QStringList{"This computer\u2019s disk", "Could not read the disk\u2019s numbers."}));
     EXPECT_FALSE(marks(unreadable));
 
     Overview with([&](VeltraneOrlet::AppEnvironment& environment) {

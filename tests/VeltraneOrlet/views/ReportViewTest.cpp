@@ -96,7 +96,7 @@ TEST(ReportView, WarningsFollowTheSessionsFlagsInTheirOrder)
     const QString cancelled = "Stopped before every item ran.";
     const QString mismatch = "The session stopped: an item in the Trash did not match the approved item. Check the Trash.";
     const auto unchecked = [](int n) {
-        return QString("Pellum could not check %1 system processes for open files; macOS does not let apps read them.").arg(n);
+        return QString("Pellum could not check %1 system processes for open files; the system does not let Pellum read them.").arg(n);
     };
     struct Case {
         const char* what;

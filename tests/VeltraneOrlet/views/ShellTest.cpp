@@ -247,7 +247,7 @@ TEST(Onboarding, ShowsWhileAccessIsMissingAndCannotBeDismissed)
     EXPECT_EQ(sheet->width(), OnboardingView::sheetWidth);
     EXPECT_EQ(W::shownTexts(*sheet),
               (QStringList{"Veltrane Pellum needs Full Disk Access to measure your whole disk.",
-                           "Pellum reads your disk on this Mac and never uploads anything. Deletions go to the Trash.",
+                           "Pellum reads your disk on this computer and never uploads anything. Deletions go to the Trash.",
                            "Open Privacy Settings",
                            "If Veltrane Pellum is not in the list, click + and choose it from Applications, or drag it "
                            "into the list.",

@@ -147,8 +147,8 @@ protected:
 TEST_F(Uninstall, SectionsFollowTheSearch)
 {
     make();
-    EXPECT_EQ(listed(), (QStringList{"# Apps", "Mail", "Mailbox Pro", "Mail", "# Needs admin: remove in Finder",
-                                     "Admin Tool", "# Remove in Finder", "Odd", "# Apple system apps", "Safari"}));
+    EXPECT_EQ(listed(), (QStringList{"# Apps", "Mail", "Mailbox Pro", "Mail", "# Needs admin: remove in the file manager",
+                                     "Admin Tool", "# Remove in the file manager", "Odd", "# Apple system apps", "Safari"}));
     struct Case {
         const char* search;
         QStringList rows;
@@ -156,7 +156,7 @@ TEST_F(Uninstall, SectionsFollowTheSearch)
     const Case cases[] = {
         {"MAIL", {"# Apps", "Mail", "Mailbox Pro", "Mail"}},          // case-insensitive, names only
         {"com.example", {}},                                          // never the identifier
-        {" ", {"# Apps", "Mailbox Pro", "# Needs admin: remove in Finder", "Admin Tool"}}, // blanks match blanks
+        {" ", {"# Apps", "Mailbox Pro", "# Needs admin: remove in the file manager", "Admin Tool"}}, // blanks match blanks
         {"zzz", {}},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,52 @@
+#include "VeltraneOrlet/model/Texts.hpp"
+
+#include "OrletCore/deletion/Trasher.hpp"
+#include "OrletCore/finders/BrokenShortcutFinder.hpp"
+#include "OrletCore/safety/SafetyPolicy.hpp"
+#include "OrletCore/uninstall/UninstallPlan.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+namespace {
+namespace Texts = VeltraneOrlet::Texts;
+using OrletCore::BrokenShortcutFinder;
+using OrletCore::SafetyPolicy;
+using OrletCore::Trasher;
+using OrletCore::UninstallPlan;
+
+// The texts that name the system, its file manager or the computer say so in the Linux desktop's
+// general words.
+TEST(Texts, NameThisDesktopsSystemFileManagerAndComputer)
+{
+    struct Case {
+        std::string_view text;
+        std::string_view reads;
+    };
+    const Case cases[] = {
+        {Texts::dataVolumeName, "This computer\u2019s disk"},
+        {Texts::volumeCardTitle, "This computer\u2019s disk"},
+        {Texts::showInFileManager, "Show in File Manager"},
+        {Texts::needsAdminSection, "Needs admin: remove in the file manager"},
+        {Texts::unsupportedSection, "Remove in the file manager"},
+        {UninstallPlan::unsupportedReason, "Remove it in the file manager"},
+        {BrokenShortcutFinder::removeLinkReason, "Remove it in the file manager"},
+        {UninstallPlan::needsAdminReason, "Needs admin: remove it in the file manager"},
+        {SafetyPolicy::needsAdminReason, "Needs admin: remove it in the file manager"},
+        {UninstallPlan::notRemovableReason, "Remove the app in the file manager first"},
+        {Trasher::movedButNotJournaled,
+         "Moved to the Trash, but the journal could not be written. Put it back from the Trash in the file manager."},
+        {SafetyPolicy::restrictedReason, "Protected by the system"},
+        {SafetyPolicy::notAnAppBundleReason, "Not an app bundle (remove it in the file manager)"},
+        {Texts::uncheckedProcessesLine,
+         "Pellum could not check %1 system processes for open files; the system does not let Pellum read them."},
+        {Texts::onboardingPromise,
+         "Pellum reads your disk on this computer and never uploads anything. Deletions go to the Trash."},
+        {Texts::privacyExplanation, "Pellum never uploads anything. The journal stays on this computer."},
+        {Texts::heroAvailable, "Available"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.text, c.reads);
+}
+
+} // namespace
