@@ -19,7 +19,8 @@ struct VolumeInfo {
 
     // Space the system frees by itself when space is needed.
     std::uint64_t purgeable() const;
-    // Space held by the other volumes that share the disk.
+    // Space held by the other volumes that share the disk. Where used counts every block that is
+    // not free (Linux), it is the free space the file system keeps back for the administrator.
     std::uint64_t otherVolumes() const;
 
     // The figures of the volume that holds the path; nothing when its status cannot be read.

@@ -6,6 +6,7 @@
 #include "OrletCore/paths/PathCanonicalizer.hpp"
 #include "OrletCore/platform/AppDataFolder.hpp"
 #include "OrletCore/platform/HomeFolder.hpp"
+#include "OrletCore/platform/PathStatus.hpp"
 #include "OrletCore/platform/TrashFolder.hpp"
 #include "OrletCore/platform/WriteAccess.hpp"
 #include "OrletCore/uninstall/AppInventory.hpp"
@@ -48,6 +49,10 @@ CoreServices CoreServices::live()
     core.isReadable = [](const std::string& path) {
         const QFileInfo info(text(path));
         return info.isDir() && info.isReadable();
+    };
+    core.isMissing = [](const std::string& path) {
+        const auto status = OrletCore::platform::pathStatus(path, true);
+        return !status && OrletCore::platform::isMissing(status.error());
     };
     core.isWritable = [](const std::string& path) { return OrletCore::platform::isWritable(path); };
     core.scan = [](std::string root, std::shared_ptr<const OrletCore::ScanCancellation> cancellation,

@@ -50,6 +50,9 @@ struct CoreServices {
     std::function<OrletCore::TreeScanner::Measurement(const std::string& path, std::int64_t workers)> measure;
     // Whether a folder can be read; runs on a worker thread.
     std::function<bool(const std::string& path)> isReadable;
+    // Whether nothing is at a path (as opposed to something that cannot be examined); runs on a
+    // worker thread.
+    std::function<bool(const std::string& path)> isMissing;
     // Whether a path may be written (the safety policy's writability test).
     std::function<bool(const std::string& path)> isWritable;
     // Starts a scan on its own thread and returns at once; progress and completion are called there.

@@ -75,6 +75,7 @@ void AppModel::refreshVolume()
     OrletCore::BlockingWork::run(
         "orlet.trash-size",
         [trash = environment_.trashFolder, core = environment_.core]() -> std::optional<std::uint64_t> {
+            if (core.isMissing(trash)) return 0; // nothing was ever moved to it
             if (!core.isReadable(trash)) return std::nullopt;
             return core.measure(trash, trashMeasureWorkers).bytes;
         },

@@ -13,13 +13,20 @@ namespace VeltraneOrlet::OverviewFigures {
 
 using OrletCore::ByteFormat::string;
 
+std::uint64_t reservedBytes(const OrletCore::VolumeInfo& volume)
+{
+    // Used counts every block that is not free, and free only what the user may take, so the rest
+    // of the total is the free blocks kept back for the administrator.
+    return volume.otherVolumes();
+}
+
 std::vector<VolumeRow> volumeRows(const OrletCore::VolumeInfo& volume, std::optional<std::uint64_t> trashBytes)
 {
-    return {
-        {Texts::rowPurgeable, string(volume.purgeable()), Texts::rowPurgeableNote},
-        {Texts::rowOtherVolumes, string(volume.otherVolumes()), Texts::rowOtherVolumesNote},
-        {Texts::rowTrash, trashBytes ? string(*trashBytes) : Texts::unknownFigure, Texts::rowTrashNote},
-    };
+    std::vector<VolumeRow> rows;
+    if (const std::uint64_t reserved = reservedBytes(volume); reserved > 0)
+        rows.push_back({Texts::rowReserved, string(reserved), Texts::rowReservedNote});
+    rows.push_back({Texts::rowTrash, trashBytes ? string(*trashBytes) : Texts::unknownFigure, Texts::rowTrashNote});
+    return rows;
 }
 
 UsageSegments usageSegments(const OrletCore::VolumeInfo& volume, double width)
@@ -28,9 +35,9 @@ UsageSegments usageSegments(const OrletCore::VolumeInfo& volume, double width)
     const double scale = volume.total <= 1 ? 1.0 : static_cast<double>(volume.total);
     UsageSegments segments;
     segments.used = std::clamp(width * static_cast<double>(volume.used) / scale, 0.0, width);
-    segments.otherVolumes =
-        std::clamp(width * static_cast<double>(volume.otherVolumes()) / scale, 0.0, width - segments.used);
-    segments.rest = std::max(width - segments.used - segments.otherVolumes, 0.0);
+    segments.reserved =
+        std::clamp(width * static_cast<double>(reservedBytes(volume)) / scale, 0.0, width - segments.used);
+    segments.rest = std::max(width - segments.used - segments.reserved, 0.0);
     return segments;
 }
 

@@ -25,16 +25,19 @@ struct VolumeRow {
     friend bool operator==(const VolumeRow&, const VolumeRow&) = default;
 };
 
-// What the system frees by itself, the other volumes of the disk and the Trash ("—" while its
-// size is unknown), in that order.
+// The space the file system reserves for the administrator: free on the volume but not available
+// to the user. It is what the volume's figures leave over beside used and free.
+std::uint64_t reservedBytes(const OrletCore::VolumeInfo& volume);
+
+// The reserved space, only when there is some, then the Trash ("—" while its size is unknown).
 std::vector<VolumeRow> volumeRows(const OrletCore::VolumeInfo& volume, std::optional<std::uint64_t> trashBytes);
 
-// The widths of the usage bar's three segments in a bar `width` wide: used, other volumes, the
-// rest. Every segment is clamped to what is left of the bar, never below zero, so figures that do
-// not add up (used beyond the total, a total of 0) still fill exactly the bar.
+// The widths of the usage bar's three segments in a bar `width` wide: used, reserved, the rest.
+// Every segment is clamped to what is left of the bar, never below zero, so figures that do not
+// add up (used beyond the total, a total of 0) still fill exactly the bar.
 struct UsageSegments {
     double used = 0;
-    double otherVolumes = 0;
+    double reserved = 0;
     double rest = 0;
     friend bool operator==(const UsageSegments&, const UsageSegments&) = default;
 };

@@ -203,13 +203,13 @@ void UsageBar::paintEvent(QPaintEvent*)
     painter.setClipPath(shape);
 
     const OverviewFigures::UsageSegments segments = OverviewFigures::usageSegments(volume_, width());
-    QColor other = Theme::notMeasured();
-    other.setAlphaF(0.5f);
+    QColor reserved = Theme::notMeasured();
+    reserved.setAlphaF(0.5f);
     QColor rest = Theme::accent();
     rest.setAlphaF(0.12f);
     painter.fillRect(QRectF(0, 0, segments.used, height), Theme::accent());
-    painter.fillRect(QRectF(segments.used, 0, segments.otherVolumes, height), other);
-    painter.fillRect(QRectF(segments.used + segments.otherVolumes, 0, segments.rest, height), rest);
+    painter.fillRect(QRectF(segments.used, 0, segments.reserved, height), reserved);
+    painter.fillRect(QRectF(segments.used + segments.reserved, 0, segments.rest, height), rest);
 }
 
 } // namespace VeltraneOrlet

@@ -9,9 +9,9 @@ namespace VeltraneOrlet {
 class AppModel;
 class Card;
 
-// "This Mac’s disk": the volume's used, free and available figures, a usage bar, what the system
-// frees by itself, what other volumes of the disk hold and what sits in the Trash. Follows the
-// model's volume figures and Trash size.
+// The data volume's card: its used, free and available figures, a usage bar, the space the file
+// system reserves for the administrator (when it keeps some) and what sits in the Trash. Follows
+// the model's volume figures and Trash size.
 class VolumeCard final : public QWidget {
     Q_OBJECT
 
@@ -27,8 +27,8 @@ private:
     Card* card_;
 };
 
-// The bar of the volume's use: used in the accent, other volumes in the not-measured grey, the
-// rest faintly, in a rounded bar 10 high.
+// The bar of the volume's use: used in the accent, the reserved space in the not-measured grey,
+// the rest faintly, in a rounded bar 10 high.
 class UsageBar final : public QWidget {
     Q_OBJECT
 

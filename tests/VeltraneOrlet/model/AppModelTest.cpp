@@ -257,6 +257,19 @@ TEST(AppModel, UnreadableTrashLeavesItsFigureNoneAndTheVolumeRead)
     EXPECT_TRUE(fake.log->measureThreads.empty());
 }
 
+// The Trash's figure is 0 B only where nothing is: a folder, a file, even an empty folder is there.
+TEST(AppModel, LiveServicesTellAMissingPathFromOneThatIsThere)
+{
+    OrletTest::TempDir folder;
+    folder.makeFolder("Trash");
+    folder.writeFile("file");
+    const auto isMissing = VeltraneOrlet::CoreServices::live().isMissing;
+    EXPECT_TRUE(isMissing(folder / "never-made"));
+    EXPECT_TRUE(isMissing(folder / "file/below-a-file"));
+    EXPECT_FALSE(isMissing(folder / "Trash"));
+    EXPECT_FALSE(isMissing(folder / "file"));
+}
+
 TEST(AppModel, UnreadableVolumeIsNone)
 {
     FakeEnvironment fake;

@@ -45,6 +45,8 @@ TEST(Texts, NameThisDesktopsSystemFileManagerAndComputer)
          "Pellum reads your disk on this computer and never uploads anything. Deletions go to the Trash."},
         {Texts::privacyExplanation, "Pellum never uploads anything. The journal stays on this computer."},
         {Texts::heroAvailable, "Available"},
+        {Texts::rowReserved, "Reserved by the file system"},
+        {Texts::rowReservedNote, "Only the administrator can use this space."},
     };
     for (const Case& c : cases) EXPECT_EQ(c.text, c.reads);
 }

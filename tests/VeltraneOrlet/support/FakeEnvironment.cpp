@@ -47,6 +47,7 @@ VeltraneOrlet::AppEnvironment FakeEnvironment::make(VeltraneOrlet::LaunchOptions
         return OrletCore::TreeScanner::Measurement{trashBytes};
     };
     core.isReadable = [](const std::string&) { return true; };
+    core.isMissing = [](const std::string&) { return false; };
     core.isWritable = [](const std::string&) { return true; };
     core.scan = [log](std::string root, std::shared_ptr<const OrletCore::ScanCancellation> cancellation,
                       CoreServices::ScanProgressHandler progress, CoreServices::ScanCompletion completion) {

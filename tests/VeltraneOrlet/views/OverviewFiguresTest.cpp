@@ -10,20 +10,21 @@ namespace {
 namespace Figures = VeltraneOrlet::OverviewFigures;
 using OrletCore::VolumeInfo;
 
-TEST(OverviewFigures, VolumeRowsClampDifferencesAtZeroAndShowADashWithoutTrashSize)
+TEST(OverviewFigures, VolumeRowsShowTheReservedSpaceOnlyWhenThereIsSomeAndADashWithoutTrashSize)
 {
-    // total, free, used, availableForImportantUsage
-    const std::vector<Figures::VolumeRow> plain = Figures::volumeRows({1'000'000'000, 300'000'000, 600'000'000, 450'000'000}, 4096);
-    ASSERT_EQ(plain.size(), 3u);
-    EXPECT_EQ(plain[0], (Figures::VolumeRow{"macOS can free on its own", "150 MB", "macOS frees this itself when space is needed."}));
-    EXPECT_EQ(plain[1], (Figures::VolumeRow{"Other macOS volumes", "100 MB", "System, recovery and swap share this disk."}));
-    EXPECT_EQ(plain[2], (Figures::VolumeRow{"In the Trash", "4 KB", "Disk space returns when you empty the Trash."}));
+    const Figures::VolumeRow trash{"In the Trash", "4 KB", "Disk space returns when you empty the Trash."};
+    // total, free, used, availableForImportantUsage: 100 MB free on the volume but not to the user.
+    const VolumeInfo reserving{1'000'000'000, 300'000'000, 600'000'000, 300'000'000};
+    EXPECT_EQ(Figures::reservedBytes(reserving), 100'000'000u);
+    EXPECT_EQ(Figures::volumeRows(reserving, 4096),
+              (std::vector<Figures::VolumeRow>{
+                  {"Reserved by the file system", "100 MB", "Only the administrator can use this space."}, trash}));
 
-    // Available below free, used + free above the total, no Trash size.
+    // Nothing reserved, or used + free above the total: no such row; no Trash size: a dash.
+    EXPECT_EQ(Figures::volumeRows({1'000'000, 400'000, 600'000, 400'000}, 4096), std::vector<Figures::VolumeRow>{trash});
     const std::vector<Figures::VolumeRow> odd = Figures::volumeRows({1'000, 700, 600, 500}, std::nullopt);
-    EXPECT_EQ(odd[0].value, "0 B");
-    EXPECT_EQ(odd[1].value, "0 B");
-    EXPECT_EQ(odd[2].value, "\u2014");
+    ASSERT_EQ(odd.size(), 1u);
+    EXPECT_EQ(odd[0].value, "\u2014");
 }
 
 TEST(OverviewFigures, UsageSegmentsFillTheBarAndNeverGoNegative)
@@ -44,10 +45,10 @@ TEST(OverviewFigures, UsageSegmentsFillTheBarAndNeverGoNegative)
         SCOPED_TRACE(c.what);
         const Figures::UsageSegments got = Figures::usageSegments(c.volume, 100);
         EXPECT_DOUBLE_EQ(got.used, c.expected.used);
-        EXPECT_DOUBLE_EQ(got.otherVolumes, c.expected.otherVolumes);
+        EXPECT_DOUBLE_EQ(got.reserved, c.expected.reserved);
         EXPECT_DOUBLE_EQ(got.rest, c.expected.rest);
         EXPECT_GE(got.rest, 0);
-        EXPECT_DOUBLE_EQ(got.used + got.otherVolumes + got.rest, 100);
+        EXPECT_DOUBLE_EQ(got.used + got.reserved + got.rest, 100);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "VeltraneOrlet/views/common/ProminentButton.hpp"
 #include "VeltraneOrlet/views/common/ScanButtons.hpp"
 #include "VeltraneOrlet/views/common/Spinner.hpp"
+#include "VeltraneOrlet/views/overview/OverviewFigures.hpp"
 #include "VeltraneOrlet/views/overview/OverviewView.hpp"
 #include "VeltraneOrlet/views/overview/ScanCard.hpp"
 #include "VeltraneOrlet/views/overview/VolumeCard.hpp"
@@ -85,6 +86,35 @@ QString rowValue(const QWidget& root, int row)
     return rows.value(row) ? Widgets::byName<QLabel>(*rows[row], "value")->text() : QString();
 }
 
+QStringList rowLabels(const QWidget& root)
+{
+    QStringList labels;
+    for (QWidget* row : root.findChildren<QWidget*>("volumeRow")) labels << Widgets::byName<QLabel>(*row, "label")->text();
+    return labels;
+}
+
+// The space the file system keeps for the administrator has a row and a segment of the bar; a
+// Trash that was never made holds nothing, while one that cannot be read is not known.
+TEST(OverviewVolumeCard, ReservedSpaceAndATrashNeverMade)
+{
+    // 2 GB of 10 GB free on the volume, of which 0.5 GB for the administrator only.
+    const OrletCore::VolumeInfo reserving{10'000'000'000, 1'500'000'000, 8'000'000'000, 1'500'000'000};
+    Overview o([&](VeltraneOrlet::AppEnvironment& environment) {
+        environment.core.readVolume = [reserving](const std::string&) { return std::optional(reserving); };
+        environment.core.isMissing = [](const std::string&) { return true; };
+        environment.core.isReadable = [](const std::string&) { return false; };
+    });
+    ASSERT_TRUE(waitUntil([&] { return o.model->trashBytes().has_value(); }));
+    const QWidget& card = *o.view->volumeCard();
+    EXPECT_EQ(rowLabels(card), (QStringList{"Reserved by the file system", "In the Trash"}));
+    EXPECT_EQ(rowValue(card, 0), "500 MB");
+    EXPECT_EQ(rowValue(card, 1), "0 B");
+    const auto* bar = Widgets::byName<VeltraneOrlet::UsageBar>(card, "usageBar");
+    EXPECT_DOUBLE_EQ(VeltraneOrlet::OverviewFigures::usageSegments(bar->volume(), 1000).reserved, 50);
+    std::lock_guard guard(o.fake.log->lock);
+    EXPECT_TRUE(o.fake.log->measureThreads.empty()) << "nothing to measure";
+}
+
 TEST(OverviewVolumeCard, ShowsTheVolumesFiguresRowsAndTrash)
 {
     Overview o;
@@ -100,9 +130,9 @@ TEST(OverviewVolumeCard, ShowsTheVolumesFiguresRowsAndTrash)
         EXPECT_EQ(Widgets::byName<QWidget>(*box, "figure")->accessibleName(), figure);
         EXPECT_EQ(Widgets::byName<QLabel>(*box, "caption")->text(), caption);
     }
-    EXPECT_EQ(rowValue(card, 0), "50 KB");
-    EXPECT_EQ(rowValue(card, 1), "0 B");
-    EXPECT_EQ(rowValue(card, 2), "4 KB");
+    // Nothing reserved on this volume: the Trash is the only row.
+    EXPECT_EQ(rowLabels(card), QStringList{"In the Trash"});
+    EXPECT_EQ(rowValue(card, 0), "4 KB");
     EXPECT_EQ(Widgets::byName<VeltraneOrlet::UsageBar>(card, "usageBar")->volume(), FakeEnvironment::volume());
 
     QAbstractButton* openTrash = Widgets::button(card, "Open Trash");
@@ -131,7 +161,7 @@ TEST(OverviewVolumeCard, WithoutFiguresOnlySaysSoAndMarksNothing)
         environment.diagnostics = &readable;
     });
     EXPECT_TRUE(marks(readable));
-    EXPECT_EQ(rowValue(*with.view->volumeCard(), 2), "\u2014");
+    EXPECT_EQ(rowValue(*with.view->volumeCard(), 0), "\u2014");
     Widgets::click(Widgets::button(*with.view->volumeCard(), "Open Trash"));
     EXPECT_EQ(with.fake.desktop.log->of("openTrash").size(), 1u) << "it still opens the Trash";
 }
