@@ -97,15 +97,20 @@ void AppModel::startScan(const std::string& root)
                 else MainThread::after(wait, &model, [&model, deliver] { deliver(model); });
             });
         },
-        [hop = hop(), relay, isCurrent, root](OrletCore::ScanResult result) {
+        [hop = hop(), relay, isCurrent, wholeDisk = root == environment_.core.dataVolumePath(),
+         readVolume = environment_.core.readVolume, root](OrletCore::ScanResult result) {
             auto shared = std::make_shared<OrletCore::ScanResult>(std::move(result));
-            hop([relay, isCurrent, root, shared](AppModel& model) {
+            // The disk may have filled or emptied while it was walked: the coverage is measured
+            // against the volume as it is now, read here on the scan's thread.
+            std::optional<OrletCore::VolumeInfo> volume = wholeDisk ? readVolume(root) : std::nullopt;
+            hop([relay, isCurrent, wholeDisk, volume, shared](AppModel& model) {
                 if (!isCurrent(model)) return; // a newer scan replaced this one
                 // The last snapshot first, so the figures shown end where the scan ended.
                 if (auto snapshot = relay->take()) model.progress_.set(model, std::move(*snapshot));
                 auto tree = std::make_shared<const OrletCore::FileTree>(std::move(shared->tree));
                 model.tree_.set(model, tree); // a cancelled scan's partial tree too
-                if (root == model.environment_.core.dataVolumePath() && model.volume())
+                if (volume) model.volume_.set(model, volume); // an unreadable volume keeps the last figures
+                if (wholeDisk && model.volume())
                     model.coverage_.set(model, OrletCore::Coverage(model.volume()->used, *tree));
                 model.scanState_.set(model, shared->cancelled ? ScanState::cancelled : ScanState::done);
                 model.bumpTreeVersion();

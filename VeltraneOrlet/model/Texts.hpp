@@ -178,6 +178,7 @@ inline constexpr const char* measuredOf = " of ";
 inline constexpr const char* measuredUsed = " used. ";
 inline constexpr const char* notMeasuredPrefix = "Not measured: ";
 inline constexpr const char* notMeasuredReasons = " (snapshots, system and hidden data; ";
+inline constexpr const char* notMeasuredStopped = " (the scan was stopped before the end; ";
 inline constexpr const char* notMeasuredUnreadable = " items could not be read).";
 inline constexpr const char* openTheMap = "Open the Map";
 inline constexpr const char* glimmetPrompt = "Developer caches (Xcode, npm, Docker)?";

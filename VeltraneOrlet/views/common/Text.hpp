@@ -72,7 +72,18 @@ inline QString elided(const QString& text, const QFont& font, Qt::TextElideMode 
     return shown;
 }
 
-// A text with "%1" … replaced by counts, as the fixed texts' counts are written.
-inline QString counted(const char* utf8, long long count) { return of(utf8).arg(count); }
+// A count with its digits in groups of three, "5,518,736". The window's texts are English and its
+// byte figures write "." as the decimal point whatever the locale, so counts group the same way.
+inline std::string grouped(long long count)
+{
+    const unsigned long long magnitude =
+        count < 0 ? 0ULL - static_cast<unsigned long long>(count) : static_cast<unsigned long long>(count);
+    std::string digits = std::to_string(magnitude);
+    for (std::size_t end = digits.size(); end > 3; end -= 3) digits.insert(end - 3, 1, ',');
+    return count < 0 ? "-" + digits : digits;
+}
+
+// A text with "%1" replaced by a count, its digits grouped.
+inline QString counted(const char* utf8, long long count) { return of(utf8).arg(of(grouped(count))); }
 
 } // namespace VeltraneOrlet::Text

@@ -3,6 +3,7 @@
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Diagnostics.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/map/TilePaint.hpp"
 
 #include "OrletCore/deletion/DeletionItem.hpp"
@@ -208,9 +209,9 @@ std::string MapController::readoutTitle(const TreemapTile& tile) const
             if constexpr (std::is_same_v<Content, TreemapTile::Content::Node>) {
                 return OrletCore::PathCanonicalizer::shared().visiblePath(tree.walkedPath(content.index));
             } else if constexpr (std::is_same_v<Content, TreemapTile::Content::SmallerItems>) {
-                return std::to_string(content.count) + Texts::smallerItemsIn + tree.name(content.parent);
+                return Text::grouped(content.count) + Texts::smallerItemsIn + tree.name(content.parent);
             } else {
-                return Texts::notMeasuredReadout + std::to_string(content.unreadable) + Texts::itemsNotRead;
+                return Texts::notMeasuredReadout + Text::grouped(content.unreadable) + Texts::itemsNotRead;
             }
         },
         tile.content.value);

@@ -1,6 +1,7 @@
 #include "VeltraneOrlet/views/overview/OverviewFigures.hpp"
 
 #include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/common/Text.hpp"
 
 #include "OrletCore/paths/ByteFormat.hpp"
 #include "OrletCore/paths/PathCanonicalizer.hpp"
@@ -82,14 +83,15 @@ std::string scanStatus(const std::optional<OrletCore::ScanProgress>& progress)
 {
     const std::int64_t entries = progress ? progress->entries : 0;
     const std::uint64_t bytes = progress ? progress->bytes : 0;
-    return std::to_string(entries) + Texts::itemsSeparator + string(bytes);
+    return Text::grouped(entries) + Texts::itemsSeparator + string(bytes);
 }
 
-std::string coverageSentence(const OrletCore::Coverage& coverage)
+std::string coverageSentence(const OrletCore::Coverage& coverage, bool scanStopped)
 {
     return Texts::measuredPrefix + string(coverage.measured) + Texts::measuredOf + string(coverage.used) +
            Texts::measuredUsed + Texts::notMeasuredPrefix + string(coverage.notMeasured()) +
-           Texts::notMeasuredReasons + std::to_string(coverage.unreadableEntries) + Texts::notMeasuredUnreadable;
+           (scanStopped ? Texts::notMeasuredStopped : Texts::notMeasuredReasons) +
+           Text::grouped(coverage.unreadableEntries) + Texts::notMeasuredUnreadable;
 }
 
 } // namespace VeltraneOrlet::OverviewFigures

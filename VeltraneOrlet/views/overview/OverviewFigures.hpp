@@ -67,10 +67,12 @@ bool isDataVolume(const std::string& scanRoot, const std::string& dataVolumePath
 // component (the root "/" gives itself).
 std::string scanCardTitle(const std::string& scanRoot, const std::string& dataVolumePath);
 
-// "1234 items · 5.6 GB" from the live progress; zeros before the first report.
+// "1,234 items · 5.6 GB" from the live progress; zeros before the first report.
 std::string scanStatus(const std::optional<OrletCore::ScanProgress>& progress);
 
-// "Measured … of … used. Not measured: … (snapshots, system and hidden data; N items could not be read)."
-std::string coverageSentence(const OrletCore::Coverage& coverage);
+// "Measured … of … used. Not measured: … (snapshots, system and hidden data; N items could not be
+// read)."; after a scan that was stopped the parenthesis says so instead of naming what a whole
+// scan leaves out.
+std::string coverageSentence(const OrletCore::Coverage& coverage, bool scanStopped);
 
 } // namespace VeltraneOrlet::OverviewFigures

@@ -32,7 +32,8 @@ QWidget* biggestRow(const OverviewFigures::BiggestEntry& entry, std::uint64_t la
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
-    auto* name = new ElidedLabel(Text::of(entry.name), Qt::ElideRight, row);
+    // Deep paths share their beginning: the middle goes, so what tells them apart stays.
+    auto* name = new ElidedLabel(Text::of(entry.name), Qt::ElideMiddle, row);
     name->setObjectName(QStringLiteral("name"));
     name->setFont(Fonts::callout());
     name->setFixedWidth(220);
@@ -75,8 +76,8 @@ ScanCard::ScanCard(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
 
     for (const auto signal : {&AppModel::scanStateChanged, &AppModel::progressChanged})
         connect(&model_, signal, this, &ScanCard::refreshStatus);
-    for (const auto signal : {&AppModel::scanRootChanged, &AppModel::progressChanged, &AppModel::treeChanged,
-                              &AppModel::coverageChanged})
+    for (const auto signal : {&AppModel::scanRootChanged, &AppModel::scanStateChanged, &AppModel::progressChanged,
+                              &AppModel::treeChanged, &AppModel::coverageChanged})
         connect(&model_, signal, this, &ScanCard::refreshContent);
     refreshStatus();
     refreshContent();
@@ -131,7 +132,8 @@ void ScanCard::refreshContent()
     const std::optional<OrletCore::Coverage>& coverage = model_.coverage();
     if (coverage && OverviewFigures::isDataVolume(model_.scanRoot(), dataVolume)) {
         stack->addWidget(new Divider(content));
-        auto* sentence = new QLabel(Text::of(OverviewFigures::coverageSentence(*coverage)), content);
+        const bool stopped = model_.scanState() == AppModel::ScanState::cancelled;
+        auto* sentence = new QLabel(Text::of(OverviewFigures::coverageSentence(*coverage, stopped)), content);
         sentence->setObjectName(QStringLiteral("coverage"));
         sentence->setTextFormat(Qt::PlainText);
         sentence->setWordWrap(true);

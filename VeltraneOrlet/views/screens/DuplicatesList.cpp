@@ -108,8 +108,8 @@ QVariant DuplicatesList::data(const QModelIndex& index, int role) const
             return true;
         case Qt::DisplayRole:
             return QString::fromUtf8(Texts::copiesEach)
-                .arg(static_cast<qulonglong>(group->files.size()))
-                .arg(Text::of(OrletCore::ByteFormat::string(group->bytes)));
+                .arg(Text::of(Text::grouped(static_cast<long long>(group->files.size()))),
+                     Text::of(OrletCore::ByteFormat::string(group->bytes)));
         case trailingRole:
             return QString::fromUtf8(Texts::inExtraCopies).arg(Text::of(OrletCore::ByteFormat::string(group->reclaimableEstimate())));
         default:

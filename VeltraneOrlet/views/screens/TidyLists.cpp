@@ -48,7 +48,7 @@ QVariant EmptyFolderList::cell(std::size_t index, int column, int role) const
     case name: {
         CleanupList::Captions captions;
         if (row.nestedCount >= 2)
-            captions.push_back({QString::fromUtf8(Texts::holdsEmptyFolders).arg(row.nestedCount), 0});
+            captions.push_back({Text::counted(Texts::holdsEmptyFolders, row.nestedCount), 0});
         if (row.item.blockedReason) captions.push_back({Text::of(*row.item.blockedReason), 1});
         return nameCell(row.item, captions, role);
     }

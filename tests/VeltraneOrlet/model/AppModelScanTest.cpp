@@ -235,6 +235,63 @@ TEST(AppModelScan, CoverageOnlyForTheDataVolume)
     }
 }
 
+// The disk grew while it was walked: the coverage compares the tree with the volume as it is when
+// the scan ends, read again on the scan's thread, and the volume's figures follow; a whole-disk
+// scan whose second reading fails keeps the first.
+TEST(AppModelScan, CoverageReadsTheVolumeAgainWhenAWholeDiskScanEnds)
+{
+    struct Reading {
+        std::mutex lock;
+        std::optional<OrletCore::VolumeInfo> volume = FakeEnvironment::volume();
+        std::vector<std::string> threads;
+    };
+    const auto reading = std::make_shared<Reading>();
+    ScanFixture f([reading](VeltraneOrlet::AppEnvironment& environment) {
+        environment.core.readVolume = [reading](const std::string&) {
+            std::lock_guard guard(reading->lock);
+            reading->threads.push_back(OrletCore::platform::currentThreadName());
+            return reading->volume;
+        };
+    });
+    const auto scanThreadCompletes = [&](std::size_t n, OrletCore::ScanResult r) {
+        OrletCore::platform::NamedThread("orlet.scan", OrletCore::platform::NamedThread::defaultStack,
+                                         [&] { f.complete(n, std::move(r)); })
+            .join();
+    };
+    const OrletCore::VolumeInfo grown{1'000'000, 100'000, 900'000, 100'000};
+    AppModel& model = *f.model;
+
+    model.startScan(dataVolume);
+    {
+        std::lock_guard guard(reading->lock);
+        reading->volume = grown;
+    }
+    scanThreadCompletes(0, result(dataVolume, 8192));
+    ASSERT_TRUE(waitUntil([&] { return model.scanState() == State::done; }));
+    EXPECT_EQ(model.volume(), grown);
+    ASSERT_TRUE(model.coverage());
+    EXPECT_EQ(model.coverage()->used, 900'000u);
+    {
+        std::lock_guard guard(reading->lock);
+        EXPECT_EQ(reading->threads.back(), "orlet.scan") << "never on the main thread";
+        reading->volume = std::nullopt;
+    }
+
+    model.startScan(dataVolume);
+    scanThreadCompletes(1, result(dataVolume, 4096));
+    ASSERT_TRUE(waitUntil([&] { return model.scanState() == State::done; }));
+    EXPECT_EQ(model.volume(), grown);
+    ASSERT_TRUE(model.coverage());
+    EXPECT_EQ(model.coverage()->used, 900'000u);
+
+    // A folder's scan does not read the volume.
+    const std::size_t readings = reading->threads.size();
+    model.startScan("/home/ann");
+    scanThreadCompletes(2, result("/home/ann", 4096));
+    ASSERT_TRUE(waitUntil([&] { return model.scanState() == State::done; }));
+    EXPECT_EQ(reading->threads.size(), readings);
+}
+
 // The walker may report thousands of times a second; the main thread hears of it at the scanner's
 // pace, and the newest snapshot always gets through.
 TEST(AppModelScan, ProgressIsCoalescedAndPaced)

@@ -29,8 +29,10 @@ VeltraneOrlet::AppEnvironment FakeEnvironment::make(VeltraneOrlet::LaunchOptions
     CoreServices& core = environment.core;
     const auto log = this->log;
     core.dataVolumePath = [] { return std::string("/System/Volumes/Data"); };
-    core.readVolume = [log](const std::string& path) -> std::optional<OrletCore::VolumeInfo> {
-        log->add("readVolume " + path);
+    // A scan's completion carries the volume reader, and the log keeps the completions: the reader
+    // holds the log weakly so the two do not keep each other alive.
+    core.readVolume = [weak = std::weak_ptr(log)](const std::string& path) -> std::optional<OrletCore::VolumeInfo> {
+        if (const auto held = weak.lock()) held->add("readVolume " + path);
         return volume();
     };
     core.fullDiskAccess = [log, access = access](const std::string& path) {

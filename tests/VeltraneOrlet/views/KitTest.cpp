@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 using namespace VeltraneOrlet;
 using OrletCore::FileKind;
@@ -378,6 +380,19 @@ TEST(Text, RecordTextOnOneLine)
         {"\u2066isolated\u2069 \u202Aembedded\u202C", "\uFFFDisolated\uFFFD \uFFFDembedded\uFFFD"},
     };
     for (const auto& c : cases) EXPECT_EQ(Text::oneLine(c.name), c.shown) << c.name.toStdString();
+}
+
+TEST(Text, CountsGroupTheirDigitsInThrees)
+{
+    const struct {
+        long long count;
+        const char* shown;
+    } cases[] = {
+        {0, "0"}, {999, "999"}, {1000, "1,000"}, {5'518'736, "5,518,736"}, {100'000, "100,000"},
+        {-1234, "-1,234"}, {LLONG_MIN, "-9,223,372,036,854,775,808"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Text::grouped(c.count), c.shown) << c.count;
+    EXPECT_EQ(Text::counted("%1 groups", 12'345), "12,345 groups");
 }
 
 // A gallery of the kit, light and dark: cards, the placeholder, buttons, the spinner, an elided

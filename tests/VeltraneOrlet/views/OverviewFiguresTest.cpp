@@ -103,14 +103,20 @@ TEST(OverviewFigures, StatusAndCoverageSentences)
     OrletCore::ScanProgress progress;
     progress.entries = 12345;
     progress.bytes = 2'500'000'000;
-    EXPECT_EQ(Figures::scanStatus(progress), "12345 items \u00b7 2.5 GB");
+    EXPECT_EQ(Figures::scanStatus(progress), "12,345 items \u00b7 2.5 GB");
+    progress.entries = 5'518'736;
+    EXPECT_EQ(Figures::scanStatus(progress), "5,518,736 items \u00b7 2.5 GB");
 
-    EXPECT_EQ(Figures::coverageSentence({600'000'000'000, 450'000'000'000, 17, 0, 0}),
-              "Measured 450.0 GB of 600.0 GB used. Not measured: 150.0 GB (snapshots, system and hidden data; 17 "
+    EXPECT_EQ(Figures::coverageSentence({600'000'000'000, 450'000'000'000, 1017, 0, 0}, false),
+              "Measured 450.0 GB of 600.0 GB used. Not measured: 150.0 GB (snapshots, system and hidden data; 1,017 "
               "items could not be read).");
     // Measured more than used: nothing unmeasured.
-    EXPECT_EQ(Figures::coverageSentence({1000, 2000, 0, 0, 0}),
+    EXPECT_EQ(Figures::coverageSentence({1000, 2000, 0, 0, 0}, false),
               "Measured 2 KB of 1 KB used. Not measured: 0 B (snapshots, system and hidden data; 0 items could not be read).");
+    // A stopped scan left the rest unmeasured, whatever it holds.
+    EXPECT_EQ(Figures::coverageSentence({600'000'000'000, 450'000'000'000, 17, 0, 0}, true),
+              "Measured 450.0 GB of 600.0 GB used. Not measured: 150.0 GB (the scan was stopped before the end; 17 "
+              "items could not be read).");
 }
 
 } // namespace

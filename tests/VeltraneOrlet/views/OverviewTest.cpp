@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 using VeltraneOrlet::AppModel;
 using VeltraneOrlet::OverviewView;
@@ -196,7 +199,7 @@ TEST(OverviewScanCard, FollowsTheScanFromButtonsToTheBiggestItems)
     o.progress(progress);
     ASSERT_TRUE(waitUntil([&] { return o.rowNames().size() == 2; }));
     EXPECT_EQ(o.rowNames(), (QStringList{"Users", "Library"}));
-    EXPECT_EQ(status(), "1234 items \u00b7 2.5 GB");
+    EXPECT_EQ(status(), "1,234 items \u00b7 2.5 GB");
     const QList<VeltraneOrlet::BiggestBar*> bars = card.findChildren<VeltraneOrlet::BiggestBar*>();
     ASSERT_EQ(bars.size(), 2);
     EXPECT_DOUBLE_EQ(bars[0]->barWidth(), bars[0]->width());
@@ -237,6 +240,34 @@ TEST(OverviewScanCard, CancelledFolderScanAndAnEmptyTree)
     EXPECT_TRUE(buttons->isEnabled());
 }
 
+TEST(OverviewScanCard, AStoppedWholeDiskScanSaysTheRestWasNotScanned)
+{
+    Overview o;
+    o.model->startScan(dataVolume);
+    o.complete(OrletTest::makeTree(dataVolume, {{"Users/ann/a", 300'000}}), true);
+    ASSERT_TRUE(waitUntil([&] { return o.model->scanState() == AppModel::ScanState::cancelled; }));
+    EXPECT_EQ(o.text("coverage"), "Measured 300 KB of 600 KB used. Not measured: 300 KB (the scan was stopped before "
+                                  "the end; 0 items could not be read).");
+}
+
+// The items of a deep folder all begin alike: each row keeps its own end in sight.
+TEST(OverviewScanCard, LongItemNamesLoseTheirMiddle)
+{
+    Overview o;
+    const std::string root = "/home/ann/Documents/Projects/Clients/Archive of the year 2019/Exports";
+    o.model->startScan(root);
+    o.complete(OrletTest::makeTree(root, {{"alpha-final.mov", 300'000}, {"beta-final.mov", 200'000}}));
+    ASSERT_TRUE(waitUntil([&] { return o.rowNames().size() == 2; }));
+    QStringList shown;
+    for (auto* name : o.view->scanCard()->findChildren<VeltraneOrlet::ElidedLabel*>("name")) {
+        EXPECT_TRUE(name->isElided());
+        shown << name->shownText();
+    }
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[0].startsWith("/home/") && shown[0].endsWith("alpha-final.mov")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].startsWith("/home/") && shown[1].endsWith("beta-final.mov")) << shown[1].toStdString();
+}
+
 TEST(OverviewScanCard, ButtonsWaitForAccess)
 {
     FakeEnvironment fake;
@@ -266,38 +297,68 @@ TEST(Overview, TheSiblingCardOnlyWhenItIsInstalled)
 
 namespace {
 
-// Pictures to look at: before a scan, during one and after a whole-disk scan, light and dark.
+// Pictures to look at, light and dark: before a whole-disk scan of a one-partition Linux system,
+// during it, after it and after one that was stopped. The file system keeps 5 % for the
+// administrator; the disk fills a little while it is walked.
 TEST(OverviewPictures, BeforeDuringAndAfterAScan)
 {
     for (const auto appearance : {VeltraneOrlet::Theme::Appearance::light, VeltraneOrlet::Theme::Appearance::dark}) {
         Widgets::Appearance picked(appearance);
         const std::string suffix = appearance == VeltraneOrlet::Theme::Appearance::dark ? "-dark" : "";
-        Overview o([](VeltraneOrlet::AppEnvironment& environment) {
-            environment.core.readVolume = [](const std::string&) {
-                return std::optional<OrletCore::VolumeInfo>({994'662'584'320, 181'338'112'000, 761'420'800'000, 236'912'640'000});
+        auto volume = std::make_shared<std::atomic<std::uint64_t>>(761'420'800'000);
+        Overview o([volume](VeltraneOrlet::AppEnvironment& environment) {
+            environment.core.dataVolumePath = [] { return std::string("/"); };
+            environment.core.readVolume = [volume](const std::string&) {
+                const std::uint64_t used = *volume;
+                const std::uint64_t total = 994'662'584'320, reserved = 49'733'129'216;
+                return std::optional<OrletCore::VolumeInfo>({total, total - used - reserved, used, total - used - reserved});
             };
         });
         ASSERT_TRUE(waitUntil([&] { return o.model->trashBytes().has_value(); }));
         EXPECT_NE(Widgets::saveSnapshot(*o.view, "overview-before-scan" + suffix), "");
 
-        o.model->startScan(dataVolume);
-        o.progress({48'213, 120'400'000'000, 3, 2.5,
-                    {{"Users", 98'000'000'000, true}, {"Applications", 14'200'000'000, true}, {"Library", 8'200'000'000, true}}});
+        o.model->startScan("/");
+        o.progress({5'518'736, 520'400'000'000, 1'203, 2.5,
+                    {{"home", 398'000'000'000, true}, {"usr", 14'200'000'000, true}, {"var", 8'200'000'000, true}}});
         ASSERT_TRUE(waitUntil([&] { return o.rowNames().size() == 3; }));
         EXPECT_NE(Widgets::saveSnapshot(*o.view, "overview-during-scan" + suffix), "");
 
-        o.complete(OrletTest::makeTree(dataVolume, {{"Users/ann/Movies/holiday.mov", 312'000'000'000},
-                                                    {"Users/ann/Library/Caches/x", 84'000'000'000},
-                                                    {"Applications/Xcode.app/x", 41'000'000'000},
-                                                    {"Library/Developer/x", 22'500'000'000},
-                                                    {"private/var/vm/swap", 8'000'000'000},
-                                                    {"opt/homebrew/x", 3'100'000'000},
-                                                    {"usr/local/x", 1'200'000'000},
-                                                    {"cores/x", 0},
-                                                    {"tmp/<b>odd & name<br> with a very long name that will not fit in the column", 900'000}}));
+        *volume = 763'950'000'000;
+        const std::vector<OrletTest::TreeEntry> disk{
+            {"home/ann/Videos/holiday.mkv", 312'000'000'000},
+            {"var/lib/docker/overlay2/x", 84'000'000'000},
+            {"usr/lib/x", 41'000'000'000},
+            {"opt/android-studio/x", 22'500'000'000},
+            {"snap/core22/x", 8'000'000'000},
+            {"srv/backups/x", 3'100'000'000},
+            {"root/x", 1'200'000'000},
+            {"tmp/<b>odd & name<br> with a very long name that will not fit in the column", 900'000},
+            {"boot/x", 0},
+        };
+        o.complete(OrletTest::makeTree("/", disk));
         ASSERT_TRUE(waitUntil([&] { return o.model->scanState() == AppModel::ScanState::done; }));
         EXPECT_NE(Widgets::saveSnapshot(*o.view, "overview-after-scan" + suffix), "");
+
+        o.model->startScan("/");
+        o.model->cancelScan();
+        o.complete(OrletTest::makeTree("/", std::vector<OrletTest::TreeEntry>(disk.begin(), disk.begin() + 3)), true);
+        ASSERT_TRUE(waitUntil([&] { return o.model->scanState() == AppModel::ScanState::cancelled; }));
+        EXPECT_NE(Widgets::saveSnapshot(*o.view, "overview-after-stopped-scan" + suffix), "");
     }
+}
+
+// The items of a folder scan deep in the home folder, cut in the middle.
+TEST(OverviewPictures, ADeepFolderScan)
+{
+    Overview o;
+    const std::string root = "/home/ann/Documents/Projects/Clients/Archive of the year 2019/Exports";
+    o.model->startScan(root);
+    o.complete(OrletTest::makeTree(root, {{"interview-cut-final-v3.mov", 120'000'000},
+                                          {"interview-cut-final-v2.mov", 110'000'000},
+                                          {"b-roll/clip.mov", 60'000'000},
+                                          {"stills/a.jpg", 20'000'000}}));
+    ASSERT_TRUE(waitUntil([&] { return o.rowNames().size() == 4; }));
+    EXPECT_NE(Widgets::saveSnapshot(*o.view, "overview-folder-scan"), "");
 }
 
 } // namespace
