@@ -37,6 +37,11 @@ inline constexpr const char* moveToTrash = "Move to Trash\u2026";
 inline constexpr const char* moveToTrashBlocked = "Move to Trash\u2026 \u2014 "; // then the reason
 inline constexpr const char* nothingToDoHere = "Nothing to do here";
 
+// When nothing on the desktop shows a file or the Trash; the message goes on with the path.
+inline constexpr const char* noFileManagerTitle = "No File Manager Answered";
+inline constexpr const char* cannotShowItem = "Nothing on this desktop could show the item. It is at ";
+inline constexpr const char* cannotOpenTrash = "Nothing on this desktop could open the Trash. Its items are in ";
+
 // Exports; the message goes on with the chosen path, ": " and the reason.
 inline constexpr const char* exportFailedTitle = "Export Failed";
 inline constexpr const char* exportFailedPrefix = "Could not save ";

@@ -76,30 +76,22 @@ void alert(QWidget* parent, const std::string& title, const std::string& message
     box->open();
 }
 
-// The folder that holds the item, opened in the file manager.
-void openEnclosingFolder(const QString& path)
+// Asks the file manager to show the item selected through the freedesktop file-manager
+// interface, which the common file managers offer; no session bus or an error answers false.
+void askFileManager(const QString& path, std::function<void(bool)> answered)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-}
-
-// Asks the file manager to show the item selected (the freedesktop file-manager interface, which
-// the common file managers offer); without one, or when it answers with an error, the folder that
-// holds it opens instead. Never waits for the answer.
-void reveal(const std::string& bytes)
-{
-    const QString path = localPath(bytes);
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return openEnclosingFolder(path);
+    if (!bus.isConnected()) return answered(false);
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), qApp);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp, [path](QDBusPendingCallWatcher* finished) {
-        if (finished->isError()) openEnclosingFolder(path);
-        finished->deleteLater();
-    });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp,
+                     [answered = std::move(answered)](QDBusPendingCallWatcher* finished) {
+                         answered(!finished->isError());
+                         finished->deleteLater();
+                     });
 }
 
 // Schemes something on this desktop opens; a settings pane of another platform is not among them.
@@ -126,14 +118,39 @@ bool confirm(QWidget* parent, const Desktop::Alert& alert)
 
 } // namespace
 
+FileManager FileManager::live(std::function<QWidget*()> parent)
+{
+    return {
+        .showItem = askFileManager,
+        .open = [](const QUrl& url) { return QDesktopServices::openUrl(url); },
+        .alert = [parent = std::move(parent)](const std::string& title,
+                                              const std::string& message) { LiveDesktop::alert(parent(), title, message); },
+    };
+}
+
+void reveal(const FileManager& fileManager, const std::string& path)
+{
+    fileManager.showItem(localPath(path), [fileManager, path](bool answered) {
+        if (answered) return;
+        const QString folder = QFileInfo(localPath(path)).absolutePath();
+        if (!fileManager.open(QUrl::fromLocalFile(folder)))
+            fileManager.alert(Texts::noFileManagerTitle, Texts::cannotShowItem + path);
+    });
+}
+
+void openTrash(const FileManager& fileManager, const std::string& trashFiles)
+{
+    if (fileManager.open(QUrl(QStringLiteral("trash:///")))) return;
+    if (!fileManager.open(QUrl::fromLocalFile(localPath(trashFiles))))
+        fileManager.alert(Texts::noFileManagerTitle, Texts::cannotOpenTrash + trashFiles);
+}
+
 Desktop make(std::function<QWidget*()> parent)
 {
+    const FileManager fileManager = FileManager::live(parent);
     Desktop desktop;
     desktop.openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(text(url))); };
-    desktop.openTrash = [](const std::string& trashFiles) {
-        if (!QDesktopServices::openUrl(QUrl(QStringLiteral("trash:///"))))
-            QDesktopServices::openUrl(QUrl::fromLocalFile(localPath(trashFiles)));
-    };
+    desktop.openTrash = [fileManager](const std::string& trashFiles) { openTrash(fileManager, trashFiles); };
     desktop.chooseFolder = [parent](const std::string& message) -> std::optional<std::string> {
         const QString folder = QFileDialog::getExistingDirectory(parent(), text(message), QDir::homePath());
         if (folder.isEmpty()) return std::nullopt;
@@ -148,7 +165,7 @@ Desktop make(std::function<QWidget*()> parent)
     desktop.alert = [parent](const std::string& title, const std::string& message) {
         alert(parent(), title, message);
     };
-    desktop.reveal = [](const std::string& path) { reveal(path); };
+    desktop.reveal = [fileManager](const std::string& path) { reveal(fileManager, path); };
     desktop.canOpenURL = [](const std::string& url) { return canOpen(url); };
     desktop.confirm = [parent](const Desktop::Alert& question) { return confirm(parent(), question); };
     return desktop;

@@ -2,11 +2,36 @@
 
 #include "VeltraneOrlet/model/AppEnvironment.hpp"
 
+#include <QString>
+#include <QUrl>
+
 #include <functional>
+#include <string>
 
 class QWidget;
 
 namespace VeltraneOrlet::LiveDesktop {
+
+// How the file manager is reached.
+struct FileManager {
+    // Asks the file manager to show `path` selected; `answered` hears whether it did. Nothing
+    // waits for the answer.
+    std::function<void(const QString& path, std::function<void(bool answered)> answered)> showItem;
+    // Opens a location with what the desktop opens it with; false when nothing does.
+    std::function<bool(const QUrl& url)> open;
+    // Tells the user of a failure; does not wait.
+    std::function<void(const std::string& title, const std::string& message)> alert;
+
+    // The freedesktop file-manager interface on the session bus, the desktop's openers and a
+    // warning box over the window `parent` answers.
+    static FileManager live(std::function<QWidget*()> parent);
+};
+
+// Shows the item selected in the file manager, else opens the folder that holds it; when nothing
+// answers, an alert says where the item is.
+void reveal(const FileManager& fileManager, const std::string& path);
+// Opens the Trash, else the folder of its items; when nothing answers, an alert says where they are.
+void openTrash(const FileManager& fileManager, const std::string& trashFiles);
 
 // The desktop of a windowed run: the file manager, folder choosers and the About box. `parent`
 // answers the window that dialogs belong to (it may answer none).
