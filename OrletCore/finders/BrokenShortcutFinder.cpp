@@ -5,6 +5,7 @@
 #include "OrletCore/finders/TidyScope.hpp"
 #include "OrletCore/paths/PathCanonicalizer.hpp"
 #include "OrletCore/paths/PathComponents.hpp"
+#include "OrletCore/platform/CachedStat.hpp"
 #include "OrletCore/platform/HomeFolder.hpp"
 #include "OrletCore/platform/MountedVolumes.hpp"
 #include "OrletCore/platform/PathStatus.hpp"
@@ -186,7 +187,11 @@ std::vector<BrokenShortcutFinder::Row> BrokenShortcutFinder::symlinkRows(const F
             .note = std::nullopt,
             .preselected = false,
         };
-        rows.push_back({.item = std::move(item), .lastPath = std::nullopt, .modified = tree.modified(i)});
+        // Where it points, as the link itself says (a relative target stays relative).
+        platform::Result<std::string> pointsTo = platform::readLink(path);
+        std::optional<std::string> lastPath;
+        if (pointsTo) lastPath = std::move(*pointsTo);
+        rows.push_back({.item = std::move(item), .lastPath = std::move(lastPath), .modified = tree.modified(i)});
     }
     return rows;
 }

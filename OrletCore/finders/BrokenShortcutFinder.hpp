@@ -101,7 +101,7 @@ struct BrokenShortcutFinder {
     // One row of the tab.
     struct Row {
         DeletionItem item;
-        std::optional<std::string> lastPath{};         // where the shortcut pointed; absent for links
+        std::optional<std::string> lastPath{};         // where the shortcut pointed: a link's target as it reads
         std::optional<Clock::time_point> modified{};   // the scan's date of an alias or link
 
         friend bool operator==(const Row&, const Row&) = default;

@@ -120,6 +120,16 @@ TEST(BrokenShortcutFinder, DanglingSymbolicLinksInHome)
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (std::vector<std::string>{"absolute", "loop-a", "loop-b", "mount", "relative", "through-file",
                                                "top-level"}));
+    // Each row says where its link points, as the link reads, relative targets included.
+    const std::map<std::string, std::string> targets{
+        {"relative", "gone.txt"},
+        {"absolute", f.home / "Documents/removed"},
+        {"mount", "/Volumes/Backup-not-here/Photos"},
+        {"through-file", f.home / "Documents/plain.txt/inside"},
+        {"loop-a", "loop-b"},
+        {"loop-b", "loop-a"},
+        {"top-level", "nowhere"},
+    };
     for (const auto& row : rows) {
         const std::string path = row.item.url;
         EXPECT_EQ(row.item.id, "brokenShortcuts:" + path);
@@ -130,7 +140,7 @@ TEST(BrokenShortcutFinder, DanglingSymbolicLinksInHome)
         EXPECT_EQ(row.item.note, std::nullopt);
         EXPECT_FALSE(row.item.preselected);
         EXPECT_EQ(row.item.scanStamp, FileStamp::of(path));
-        EXPECT_EQ(row.lastPath, std::nullopt);
+        EXPECT_EQ(row.lastPath, targets.at(row.item.title));
         const auto i = tree.indexOfPath(path, PathCanonicalizer(""));
         ASSERT_TRUE(i.has_value());
         EXPECT_EQ(row.modified, tree.modified(*i));

@@ -121,6 +121,29 @@ TEST_F(CleanupPictures, Tidy)
     }
 }
 
+// What a Linux home gives: dangling symbolic links, each with its target as the link reads.
+TEST_F(CleanupPictures, TidyBrokenLinks)
+{
+    const std::string removeIt = "Remove it in the file manager";
+    env.setTidy({}, {
+                        shortcutRow(at("Documents/current project"), "../Projects/2019 client/final cut", removeIt),
+                        shortcutRow(at(".local/bin/tool"), "/opt/tool-1.2/bin/tool", removeIt),
+                        shortcutRow(at("Desktop/notes"), at("Dropbox/Notes/2021/a very long folder name that is cut"),
+                                    removeIt),
+                        shortcutRow(at("Desktop/odd"), "<b>gone</b> & \"quoted\"\nsecond line", removeIt),
+                    });
+    for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+        const W::Appearance scheme(appearance);
+        TidyView screen(*env.model);
+        ASSERT_TRUE(waitUntil([&] { return !env.model->tidyRunning() && !env.model->brokenShortcutRows().empty(); }));
+        screen.setTab(TidyView::brokenShortcuts);
+        screen.resize(960, 420);
+        screen.show();
+        settle(0.05);
+        save(screen, appearance == Theme::Appearance::dark ? "tidy-broken-links-dark" : "tidy-broken-links");
+    }
+}
+
 TEST_F(CleanupPictures, Duplicates)
 {
     const auto names = oddNames();
