@@ -10,7 +10,7 @@ namespace OrletCore::NeverTouch {
 const std::vector<std::string>& defaultSystemRoots()
 {
     static const auto list = [] {
-        std::vector<std::string> all(macOSSystemRoots.begin(), macOSSystemRoots.end());
+        std::vector<std::string> all(appleSystemRoots.begin(), appleSystemRoots.end());
         all.insert(all.end(), linuxSystemRoots.begin(), linuxSystemRoots.end());
         return all;
     }();
@@ -68,8 +68,8 @@ std::vector<std::string> roots(const std::string& home, const std::string& dataH
     };
 
     std::vector<std::string> result;
-    result.reserve(macOSProtectedHomePaths.size() + 2 + linuxProtectedHomePaths.size());
-    for (const auto relative : macOSProtectedHomePaths) result.push_back(inHome(relative));
+    result.reserve(appleProtectedHomePaths.size() + 2 + linuxProtectedHomePaths.size());
+    for (const auto relative : appleProtectedHomePaths) result.push_back(inHome(relative));
     result.push_back(place(platform::TrashFolder::in(dataHome).base));
     result.push_back(place(platform::appDataFolderIn(dataHome)));
     for (const auto relative : linuxProtectedHomePaths) result.push_back(inHome(relative));

@@ -8,7 +8,7 @@
 namespace OrletCore::NeverTouch {
 
 // The system roots of the original platform's list, then this platform's own.
-inline constexpr std::array<std::string_view, 9> macOSSystemRoots = {
+inline constexpr std::array<std::string_view, 9> appleSystemRoots = {
     "/System", "/Library", "/private", "/usr", "/opt", "/cores", "/bin", "/sbin", "/Volumes",
 };
 inline constexpr std::array<std::string_view, 15> linuxSystemRoots = {
@@ -33,7 +33,7 @@ inline constexpr std::array<std::string_view, 2> appleOwnedPrefixes = {"com.appl
 // Protected places relative to the home folder: the original platform's list, then this
 // platform's own. The Trash and the journal's folder follow them as absolute paths (they live
 // under the user's data folder, which need not lie inside the home folder).
-inline constexpr std::array<std::string_view, 23> macOSProtectedHomePaths = {
+inline constexpr std::array<std::string_view, 23> appleProtectedHomePaths = {
     ".claude/projects",
     ".ssh",
     ".gnupg",

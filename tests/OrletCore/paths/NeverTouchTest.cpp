@@ -56,7 +56,7 @@ TEST(NeverTouch, RootsKeepTheirOrderResolveLinksAndKeepMissingPlaces)
     home.makeFolder(".ssh");
 
     const auto roots = NeverTouch::roots(home.path(), home / "data");
-    ASSERT_EQ(roots.size(), NeverTouch::macOSProtectedHomePaths.size() + 2 + NeverTouch::linuxProtectedHomePaths.size());
+    ASSERT_EQ(roots.size(), NeverTouch::appleProtectedHomePaths.size() + 2 + NeverTouch::linuxProtectedHomePaths.size());
     EXPECT_EQ(roots[0], home / ".claude/projects") << "a place that does not exist stays under its plain name";
     EXPECT_EQ(roots[1], home / ".ssh");
     EXPECT_EQ(roots[3], home / ".Trash");
