@@ -582,8 +582,8 @@ std::string DuplicateFinder::suggestKeep(std::span<const DuplicateFile> files)
     std::size_t bestCharacters = Text::graphemeCount(best->path);
     for (const DuplicateFile& file : files.subspan(1)) {
         const std::size_t characters = Text::graphemeCount(file.path);
-        const bool better = file.stamp.modifiedNanos != best->stamp.modifiedNanos
-                                ? file.stamp.modifiedNanos > best->stamp.modifiedNanos
+        const bool better = file.stamp.modified != best->stamp.modified
+                                ? file.stamp.modified > best->stamp.modified
                                 : characters != bestCharacters ? characters < bestCharacters : file.path < best->path;
         if (better) {
             best = &file;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrletCore/paths/FileIdentity.hpp"
+#include "OrletCore/paths/FileTime.hpp"
 #include "OrletCore/platform/FileStatus.hpp"
 
 #include <nlohmann/json_fwd.hpp>
@@ -15,9 +16,9 @@ namespace OrletCore {
 // with a fresh one right before the item moves.
 struct FileStamp {
     FileIdentity identity;
-    std::uint64_t size = 0;         // the length lstat reports; a negative length counts as 0
-    std::int64_t modifiedNanos = 0; // nanoseconds since 1970-01-01 00:00 UTC, wrapping beyond 2262
-    bool isDirectory = false;       // a symbolic link to a folder is not one
+    std::uint64_t size = 0;   // the length lstat reports; a negative length counts as 0
+    FileTime modified;        // the modification time
+    bool isDirectory = false; // a symbolic link to a folder is not one
 
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 
@@ -31,12 +32,10 @@ struct FileStamp {
     // same size.
     bool isUnchanged(const FileStamp& other) const;
 
-    // {"identity": {…}, "isDirectory": …, "modifiedNanos": …, "size": …}; reading needs every key.
+    // {"identity": {…}, "isDirectory": …, "modifiedNanos": …, "size": …}, the modification time as
+    // one count of nanoseconds since 1970 (wrapping beyond 2262); reading needs every key.
     nlohmann::json toJson() const;
     static std::optional<FileStamp> fromJson(const nlohmann::json& value);
 };
-
-// Seconds and nanoseconds since 1970 as one count of nanoseconds, in wrapping arithmetic.
-std::int64_t nanosSince1970(std::int64_t seconds, std::int64_t nanoseconds);
 
 } // namespace OrletCore

@@ -20,7 +20,6 @@
 namespace OrletCore {
 namespace {
 
-constexpr std::int64_t nanosPerMinute = 60'000'000'000;
 // Nodes a thread takes at a time in a pass over every node.
 constexpr std::size_t nodesPerSlice = 1 << 16;
 
@@ -392,9 +391,8 @@ bool FileTree::matchesScan(std::int64_t i, const FileStamp& stamp) const
     const auto u = static_cast<std::size_t>(i);
     if (stamp.identity.inode != inodes_[u]) return false;
     if (device_ != 0 && stamp.identity.device != device_) return false;
-    // Nanoseconds since 1970 span about ±153 million minutes, well inside 32 bits.
-    const auto minute = static_cast<std::int32_t>(floorDivide(stamp.modifiedNanos, nanosPerMinute));
-    if (minute != modifiedMinutes_[u]) return false;
+    // The minute as the scan stored it, from the seconds, which hold every date.
+    if (minutesSince1970(stamp.modified.seconds) != modifiedMinutes_[u]) return false;
     if (NodeFlags(nodeFlags_[u]).contains(NodeFlags::folder)) return true;
     return stamp.size == logicalBytes_[u];
 }

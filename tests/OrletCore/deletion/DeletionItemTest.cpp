@@ -71,7 +71,7 @@ TEST(DeletionItem, RecognisesApplicationBundlesByTheirFolder)
 
 TEST(DeletionItem, WritesItsFieldsAsJson)
 {
-    const FileStamp stamp{{1, 2}, 3, -4, false};
+    const FileStamp stamp{{1, 2}, 3, FileTime::fromNanos(-4), false};
     DeletionItem item{.id = DeletionItem::identifier(DeletionModule::duplicates, "/home/ann/b.jpg"),
                       .module = DeletionModule::duplicates,
                       .title = "b.jpg",

@@ -143,7 +143,7 @@ std::unique_ptr<Corpus> makeCorpus(std::uint64_t seed)
                            .modifiedMinutes = static_cast<std::int32_t>(below(3))});
         FakeContentDisk::File file;
         file.stamp = {.identity = {7, inode}, .size = content.size(),
-                      .modifiedNanos = static_cast<std::int64_t>(below(3)), .isDirectory = false};
+                      .modified = {static_cast<std::int64_t>(below(3)), 0}, .isDirectory = false};
         file.content = content;
         return &corpus->disk.add(home + "/" + path, std::move(file));
     };

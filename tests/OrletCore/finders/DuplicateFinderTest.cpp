@@ -100,7 +100,7 @@ struct FakeHome {
     {
         entries.push_back({.path = name, .allocated = content.size(), .logical = content.size(), .inode = ++inode});
         FakeContentDisk::File file;
-        file.stamp = {.identity = {1, inode}, .size = content.size(), .modifiedNanos = modified, .isDirectory = false};
+        file.stamp = {.identity = {1, inode}, .size = content.size(), .modified = {modified, 0}, .isDirectory = false};
         file.content = std::move(content);
         return disk.add("/h/" + name, std::move(file));
     }
@@ -241,12 +241,14 @@ TEST(DuplicateFinder, CancelledWhileComparingKeepsOnlyConfirmedGroups)
 
 TEST(DuplicateFinder, SuggestsTheNewestThenShortestThenSmallestPath)
 {
-    const auto file = [](std::string path, std::int64_t modified) {
+    const auto file = [](std::string path, std::int64_t modifiedSeconds) {
         FileStamp stamp;
-        stamp.modifiedNanos = modified;
+        stamp.modified = {modifiedSeconds, 0};
         return copyAt(std::move(path), stamp);
     };
     EXPECT_EQ(DuplicateFinder::suggestKeep(std::vector{file("/h/a", 1), file("/h/bb", 2)}), "/h/bb");
+    EXPECT_EQ(DuplicateFinder::suggestKeep(std::vector{file("/h/now", 1'700'000'000), file("/h/in-2300", 10'413'792'000)}),
+              "/h/in-2300");
     EXPECT_EQ(DuplicateFinder::suggestKeep(std::vector{file("/h/bbb", 2), file("/h/cc", 2)}), "/h/cc");
     EXPECT_EQ(DuplicateFinder::suggestKeep(std::vector{file("/h/é", 2), file("/h/ab", 2)}), "/h/é");
     EXPECT_EQ(DuplicateFinder::suggestKeep(std::vector{file("/h/b", 2), file("/h/a", 2)}), "/h/a");
@@ -416,7 +418,7 @@ TEST(DuplicateFinder, DeletionItemsNameTheCopyThatStays)
                          .files = {file("Documents/a", false), file("Documents/b", true), file("Music/c", false)},
                          .suggestedKeep = {}};
     group.suggestedKeep = group.files[1].path;
-    group.files[2].stamp.modifiedNanos += 1; // shown to the user before the file changed
+    group.files[2].stamp.modified.seconds += 1; // shown to the user before the file changed
     const SafetyPolicy policy({.home = home.path(),
                                .applicationFolders = std::nullopt,
                                .systemRoots = {},

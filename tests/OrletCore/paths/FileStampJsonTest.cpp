@@ -13,7 +13,7 @@ TEST(FileStampJson, RoundTripsEveryField)
 {
     const FileStamp stamp{.identity = {.device = 0xFFFFFFFFull, .inode = 18446744073709551615ull},
                           .size = 4096,
-                          .modifiedNanos = -1'500'000'000,
+                          .modified = {-2, 500'000'000},
                           .isDirectory = true};
     const nlohmann::json value = stamp.toJson();
     EXPECT_EQ(Json::writeCompact(value),

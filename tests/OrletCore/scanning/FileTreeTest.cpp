@@ -169,7 +169,6 @@ TEST(FileTreeMinutes, ModifiedDateIsMinutesTimesSixtyAndSaturates)
 
 TEST(FileTreeScanMatch, ComparesInodeDeviceMinuteAndFileLength)
 {
-    constexpr std::int64_t minute = 60'000'000'000;
     const auto tree = [] {
         FileTreeBuilder b("/r");
         b.addRoot({.flags = NodeFlags::folder, .inode = 2});
@@ -177,33 +176,36 @@ TEST(FileTreeScanMatch, ComparesInodeDeviceMinuteAndFileLength)
         b.add(0, {.name = "f", .allocated = 4096, .logical = 100, .modifiedMinutes = 1000, .inode = 11});
         b.add(0, {.name = "d", .flags = NodeFlags::folder, .logical = 0, .modifiedMinutes = 1000, .inode = 12});
         b.add(0, {.name = "old", .logical = 5, .modifiedMinutes = -1, .inode = 13});
+        b.add(0, {.name = "2300", .logical = 5, .modifiedMinutes = 173'563'200, .inode = 14});
         return std::move(b).finish();
     }();
-    const auto stamp = [](std::uint64_t device, std::uint64_t inode, std::uint64_t size, std::int64_t nanos) {
-        return FileStamp{.identity = {device, inode}, .size = size, .modifiedNanos = nanos};
+    const auto stamp = [](std::uint64_t device, std::uint64_t inode, std::uint64_t size, FileTime modified) {
+        return FileStamp{.identity = {device, inode}, .size = size, .modified = modified};
     };
+    constexpr std::int64_t minute = 60;
     const struct {
         const char* what;
         std::int64_t node;
         FileStamp stamp;
         bool matches;
     } cases[] = {
-        {"unchanged file", 1, stamp(7, 11, 100, 1000 * minute), true},
-        {"touched within the minute", 1, stamp(7, 11, 100, 1000 * minute + 59'999'999'999), true},
-        {"next minute", 1, stamp(7, 11, 100, 1001 * minute), false},
-        {"length changed", 1, stamp(7, 11, 101, 1000 * minute), false},
-        {"other inode", 1, stamp(7, 99, 100, 1000 * minute), false},
-        {"other device", 1, stamp(8, 11, 100, 1000 * minute), false},
-        {"folder ignores size", 2, stamp(7, 12, 123'456, 1000 * minute + 5), true},
-        {"one nanosecond before 1970 is minute -1", 3, stamp(7, 13, 5, -1), true},
-        {"1970 itself is minute 0", 3, stamp(7, 13, 5, 0), false},
+        {"unchanged file", 1, stamp(7, 11, 100, {1000 * minute, 0}), true},
+        {"touched within the minute", 1, stamp(7, 11, 100, {1000 * minute + 59, 999'999'999}), true},
+        {"next minute", 1, stamp(7, 11, 100, {1001 * minute, 0}), false},
+        {"length changed", 1, stamp(7, 11, 101, {1000 * minute, 0}), false},
+        {"other inode", 1, stamp(7, 99, 100, {1000 * minute, 0}), false},
+        {"other device", 1, stamp(8, 11, 100, {1000 * minute, 0}), false},
+        {"folder ignores size", 2, stamp(7, 12, 123'456, {1000 * minute, 5}), true},
+        {"one nanosecond before 1970 is minute -1", 3, stamp(7, 13, 5, {-1, 999'999'999}), true},
+        {"1970 itself is minute 0", 3, stamp(7, 13, 5, {0, 0}), false},
+        {"a minute in 2300", 4, stamp(7, 14, 5, {173'563'200 * minute + 30, 0}), true},
     };
     for (const auto& c : cases) EXPECT_EQ(tree.matchesScan(c.node, c.stamp), c.matches) << c.what;
 
     FileTreeBuilder unknown("/r"); // the root could not be examined: device 0 accepts any device
     unknown.addRoot({.flags = NodeFlags::folder});
     unknown.add(0, {.name = "f", .logical = 1, .inode = 5});
-    EXPECT_TRUE(std::move(unknown).finish().matchesScan(1, stamp(12345, 5, 1, 0)));
+    EXPECT_TRUE(std::move(unknown).finish().matchesScan(1, stamp(12345, 5, 1, {})));
 }
 
 // --- Index discipline --------------------------------------------------------------------------

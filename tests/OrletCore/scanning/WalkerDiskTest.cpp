@@ -113,6 +113,37 @@ TEST(WalkerDisk, NamesOfEveryLengthComeBackWhole)
     EXPECT_EQ(walked, names);
 }
 
+// A file's date is its own however far it lies from 1970: one count of nanoseconds ends on
+// 2262-04-11, and a file dated later must still match its scan.
+TEST(WalkerDisk, FilesDatedAfter2262OrBefore1970MatchTheirScan)
+{
+    const struct {
+        const char* name;
+        timespec modified;
+    } dates[] = {
+        {"2262-01-01", {9'214'646'400, 0}},
+        {"2262-04-11 23.47.17", {9'223'372'037, 500}}, // the first whole second past the end
+        {"2300-01-01", {10'413'792'000, 999'999'999}},
+        {"1960-01-01", {-315'619'200, 5}},
+    };
+    TempDir dir;
+    for (const auto& date : dates) {
+        const std::string path = dir.writeFile(date.name, "dated");
+        const timespec times[2] = {{0, UTIME_OMIT}, date.modified};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << date.name;
+        const auto stamp = FileStamp::of(path);
+        ASSERT_TRUE(stamp) << date.name;
+        if (stamp->modified.seconds != date.modified.tv_sec) GTEST_SKIP() << "the file system cannot store " << date.name;
+    }
+
+    const FileTree tree = walk(dir.path()).tree;
+    for (const auto& date : dates) {
+        const std::int64_t node = tree.indexOfPath(dir / date.name, identity).value_or(-1);
+        ASSERT_GE(node, 0) << date.name;
+        EXPECT_TRUE(tree.matchesScan(node, FileStamp::of(dir / date.name).value())) << date.name;
+    }
+}
+
 TEST(WalkerDisk, FoldersDeeperThanThePathLimitAreRead)
 {
     // 25 nested folders of 200-byte names: the deepest ones lie more than PATH_MAX bytes below the
