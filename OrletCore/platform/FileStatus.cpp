@@ -4,7 +4,9 @@
 #include "OrletCore/platform/FolderListing.hpp"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +58,12 @@ Result<FileStatus> followedStatus(const std::string& path)
 bool exists(const std::string& path)
 {
     return ::access(path.c_str(), F_OK) == 0;
+}
+
+bool isProcFileSystem(const std::string& path)
+{
+    struct statfs info{};
+    return ::statfs(path.c_str(), &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
 }
 
 bool canOpenForReading(const std::string& path)

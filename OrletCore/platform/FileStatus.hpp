@@ -39,6 +39,9 @@ Result<FileStatus> followedStatus(const std::string& path);
 // The path leads to an item, links followed (access with F_OK).
 bool exists(const std::string& path);
 
+// Whether the path lies on the kernel's process file system (proc).
+bool isProcFileSystem(const std::string& path);
+
 // Whether the calling user can open the file for reading now; the open never blocks.
 bool canOpenForReading(const std::string& path);
 

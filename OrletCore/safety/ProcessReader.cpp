@@ -2,6 +2,7 @@
 
 #include "OrletCore/platform/CachedStat.hpp"
 #include "OrletCore/platform/FileDescriptor.hpp"
+#include "OrletCore/platform/FileStatus.hpp"
 #include "OrletCore/platform/SmallFile.hpp"
 #include "OrletCore/support/Text.hpp"
 
@@ -9,6 +10,7 @@
 #include <charconv>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace OrletCore {
 namespace {
@@ -130,7 +132,10 @@ void settleMapped(ProcessReader::VnodeRef& ref)
 
 } // namespace
 
-ProcessReader::ProcessReader(std::string procRoot) : procRoot_(std::move(procRoot)) {}
+ProcessReader::ProcessReader(std::string procRoot)
+    : procRoot_(std::move(procRoot)), countsDescriptors_(platform::isProcFileSystem(procRoot_))
+{
+}
 
 const ProcessReader& ProcessReader::live()
 {
@@ -162,38 +167,33 @@ std::vector<std::int32_t> ProcessReader::allPIDs() const
 
 namespace {
 
-// How often a descriptor list whose numbers keep changing is read before the process counts as
-// unchecked.
-constexpr int descriptorListReads = 4;
-
-// The open files behind the listed descriptors, read through the descriptor folder. `vanished` is
-// set when a descriptor was closed between the listing and its read. Nothing when one cannot be
-// read for another reason.
-std::optional<std::vector<ProcessReader::VnodeRef>> readDescriptors(int folder, const std::vector<std::uint32_t>& descriptors,
-                                                                    bool& vanished)
+// The open files behind the listed descriptors, read through the descriptor folder.
+ProcessReader::DescriptorPass readDescriptors(int folder, const std::vector<std::uint32_t>& descriptors)
 {
     const auto closedSinceTheListing = [](std::error_code error) { return error == std::errc::no_such_file_or_directory; };
+    ProcessReader::DescriptorPass pass;
     std::vector<ProcessReader::VnodeRef> files;
     files.reserve(descriptors.size());
     for (const std::uint32_t descriptor : descriptors) {
         const std::string name = std::to_string(descriptor);
         auto target = platform::readLink(folder, name);
         if (!target) {
-            if (!closedSinceTheListing(target.error())) return std::nullopt;
-            vanished = true;
+            if (!closedSinceTheListing(target.error())) return {};
+            pass.vanished = true;
             continue;
         }
         // Sockets, pipes and anonymous kernel objects read as "type:[number]".
         if (!target->starts_with('/')) continue;
         const auto status = platform::cachedStatus(folder, name, true);
         if (!status) {
-            if (!closedSinceTheListing(status.error())) return std::nullopt;
-            vanished = true;
+            if (!closedSinceTheListing(status.error())) return {};
+            pass.vanished = true;
             continue;
         }
         files.push_back({std::move(*target), identityOf(*status)});
     }
-    return files;
+    pass.files = std::move(files);
+    return pass;
 }
 
 // The open files listed in a process's or thread's descriptor folder, or the error that kept the
@@ -203,31 +203,38 @@ struct Descriptors {
     std::error_code openError;
 };
 
-// A descriptor that vanished between the listing and its read was closed, and held nothing any
-// more, unless the file lives on under another number (a dup and a close): so when descriptors
-// vanished, the folder is listed again, and when new numbers appeared in it, the whole list is
-// read again. A list that keeps changing that way leaves the process unchecked.
-Descriptors descriptorsIn(const std::string& fdPath)
+// A listing of an open descriptor folder. The kernel gives the number of open descriptors as the
+// folder's size (since Linux 6.2; 0 before), taken here before the listing begins.
+std::optional<ProcessReader::DescriptorListing> listingOf(int folder, bool countsDescriptors)
+{
+    ProcessReader::DescriptorListing listing;
+    if (countsDescriptors) {
+        const auto status = platform::openedStatus(folder);
+        if (!status) return std::nullopt;
+        listing.openCount = status->size < 0 ? 0 : static_cast<std::uint64_t>(status->size);
+    }
+    auto descriptors = numericEntries<std::uint32_t>(folder);
+    if (!descriptors) return std::nullopt;
+    listing.descriptors = std::move(*descriptors);
+    return listing;
+}
+
+Descriptors descriptorsIn(const std::string& fdPath, bool countsDescriptors)
 {
     const auto folder = platform::openFolder(fdPath);
     if (!folder) return {std::nullopt, folder.error()};
-    auto descriptors = numericEntries<std::uint32_t>(folder->get());
-    for (int read = 1; descriptors && read <= descriptorListReads; ++read) {
-        bool vanished = false;
-        auto files = readDescriptors(folder->get(), *descriptors, vanished);
-        if (!files) return {};
-        if (!vanished) return {std::move(files), {}};
+    bool listed = false;
+    const auto list = [&]() -> std::optional<ProcessReader::DescriptorListing> {
+        if (!std::exchange(listed, true)) return listingOf(folder->get(), countsDescriptors);
         // A listing leaves its folder handle at the end, so the folder is opened anew for it.
         const auto again = platform::openFolder(fdPath);
-        if (!again) return {};
-        auto listed = numericEntries<std::uint32_t>(again->get());
-        if (!listed) return {};
-        // Both lists are sorted.
-        if (std::includes(descriptors->begin(), descriptors->end(), listed->begin(), listed->end()))
-            return {std::move(files), {}};
-        descriptors = std::move(listed);
-    }
-    return {};
+        if (!again) return std::nullopt;
+        return listingOf(again->get(), countsDescriptors);
+    };
+    const auto read = [&](const std::vector<std::uint32_t>& descriptors) {
+        return readDescriptors(folder->get(), descriptors);
+    };
+    return {ProcessReader::settledDescriptors(list, read), {}};
 }
 
 // The mapped files in a process's or thread's memory-map listing.
@@ -305,9 +312,9 @@ std::optional<std::string> ProcessReader::otherThreadFolder(std::int32_t pid) co
 
 std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::openFiles(std::int32_t pid) const
 {
-    auto [files, openError] = descriptorsIn(processPath(pid, "fd"));
+    auto [files, openError] = descriptorsIn(processPath(pid, "fd"), countsDescriptors_);
     if ((files && files->empty()) || (!files && openError == std::errc::permission_denied)) {
-        if (const auto thread = otherThreadFolder(pid)) return descriptorsIn(*thread + "/fd").files;
+        if (const auto thread = otherThreadFolder(pid)) return descriptorsIn(*thread + "/fd", countsDescriptors_).files;
     }
     return files;
 }
@@ -393,6 +400,24 @@ std::optional<std::vector<std::string>> ProcessReader::arguments(std::int32_t pi
     }
     if (!area) return std::nullopt;
     return parseProcArgs(*area);
+}
+
+std::optional<std::vector<ProcessReader::VnodeRef>>
+ProcessReader::settledDescriptors(const std::function<std::optional<DescriptorListing>()>& list,
+                                  const std::function<DescriptorPass(const std::vector<std::uint32_t>&)>& readFiles)
+{
+    std::optional<DescriptorListing> listing = list();
+    for (int passes = 1; listing && passes <= descriptorListReads; ++passes) {
+        DescriptorPass pass = readFiles(listing->descriptors);
+        if (!pass.files) return std::nullopt;
+        const bool settled = !pass.vanished && listing->isComplete();
+        if (passes == 1 && settled) return std::move(pass.files);
+        std::optional<DescriptorListing> again = list();
+        if (!again) return std::nullopt;
+        if (settled && again->isComplete() && again->descriptors == listing->descriptors) return std::move(pass.files);
+        listing = std::move(again);
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string> ProcessReader::parseProcArgs(std::string_view bytes)

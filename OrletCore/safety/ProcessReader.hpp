@@ -3,6 +3,7 @@
 #include "OrletCore/paths/FileIdentity.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,8 +57,8 @@ public:
     // One entry per open descriptor on a file-system object (sockets, pipes and other kernel
     // objects are left out), in descriptor order; two descriptors on one file give two entries.
     // Nothing when the descriptor list cannot be read, or when any descriptor that is still open
-    // cannot be read: a process that cannot be examined whole must not pass for one that holds
-    // nothing.
+    // cannot be read, or when the list keeps changing while it is read (`settledDescriptors`): a
+    // process that cannot be examined whole must not pass for one that holds nothing.
     std::optional<std::vector<VnodeRef>> openFiles(std::int32_t pid) const;
 
     // The file behind each memory region, each identity once, in address order. Nothing when not
@@ -77,12 +78,39 @@ public:
     // that the area cuts off is kept as far as it goes. An empty area holds no arguments.
     static std::vector<std::string> parseProcArgs(std::string_view bytes);
 
+    // One listing of a descriptor folder, and one pass that reads the files behind a listing's
+    // descriptors.
+    struct DescriptorListing {
+        std::vector<std::uint32_t> descriptors; // ascending
+        // How many descriptors were open as the listing began, where the kernel says (0 where not).
+        std::uint64_t openCount = 0;
+
+        // It lists no fewer descriptors than were open.
+        bool isComplete() const { return descriptors.size() >= openCount; }
+    };
+    struct DescriptorPass {
+        std::optional<std::vector<VnodeRef>> files; // nothing when a descriptor could not be read
+        bool vanished = false; // a listed descriptor was closed before it was read
+    };
+
+    // The open files of a descriptor folder whose numbers may change while it is read. A file can
+    // live on under another number (a dup and a close), and a listing taken while it moves can
+    // miss it under every number. A complete listing whose pass found no descriptor vanished is
+    // taken as it is. Otherwise only a pass without a vanished descriptor between two successive
+    // complete listings of the same descriptors is taken, and a folder that does not settle so
+    // within `descriptorListReads` passes answers nothing, like one that cannot be read.
+    static constexpr int descriptorListReads = 4;
+    static std::optional<std::vector<VnodeRef>>
+    settledDescriptors(const std::function<std::optional<DescriptorListing>()>& list,
+                       const std::function<DescriptorPass(const std::vector<std::uint32_t>&)>& readFiles);
+
 private:
     std::string processPath(std::int32_t pid, std::string_view entry) const;
     std::optional<std::string> otherThreadFolder(std::int32_t pid) const;
     std::optional<std::string> linkOf(std::int32_t pid, std::string_view entry) const;
 
     std::string procRoot_;
+    bool countsDescriptors_ = false; // the kernel's own process table, which counts open descriptors
 };
 
 } // namespace OrletCore

@@ -15,6 +15,7 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@
 #include <functional>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -163,6 +165,73 @@ TEST_F(LiveProcesses, AFileWhoseDescriptorNumberKeepsChangingIsFoundOrLeavesTheP
     EXPECT_EQ(passedForFree, 0) << "of " << checks << " checks";
     EXPECT_THAT(checkTarget().users, ElementsAre(child.use())) << "it rests at the top now";
     ::munmap(shared, sizeof(std::atomic<bool>));
+}
+
+// Moves a descriptor to another number again and again, each time a dup to the new number and a
+// close of the old one, so the file stays open all along under one number or two.
+struct Mover {
+    int fd = -1;
+    int (*next)(int fd, unsigned& seed) = nullptr;
+};
+
+void* keepMoving(void* argument)
+{
+    Mover& m = *static_cast<Mover*>(argument);
+    unsigned seed = 12345;
+    for (;;) {
+        const int to = m.next(m.fd, seed);
+        if (to == m.fd || ::fcntl(to, F_GETFD) != -1) continue; // what else the child has open stays
+        if (::dup2(m.fd, to) < 0) ::_exit(1);
+        ::close(m.fd);
+        m.fd = to;
+    }
+    return nullptr;
+}
+
+TEST_F(LiveProcesses, AFileWhoseDescriptorKeepsMovingIsNeverCalledFree)
+{
+    struct stat fdFolder{};
+    ASSERT_EQ(::stat("/proc/self/fd", &fdFolder), 0);
+    const bool kernelCounts = fdFolder.st_size > 0; // the open descriptors, since Linux 6.2
+    const struct {
+        const char* name;
+        int (*next)(int fd, unsigned& seed);
+        bool needsTheCount; // a listing can miss it under every number without one vanishing
+    } movers[] = {
+        {"upward, back to the start at 600", [](int fd, unsigned&) { return fd >= 600 ? 10 : fd + 1; }, false},
+        {"between two numbers", [](int fd, unsigned&) { return fd == 100 ? 101 : 100; }, true},
+        {"to any number below 510", [](int, unsigned& seed) {
+             seed = seed * 1103515245u + 12345u;
+             return 10 + static_cast<int>((seed >> 8) % 500);
+         }, true},
+    };
+    std::string notTried;
+    for (const auto& mover : movers) {
+        if (mover.needsTheCount && !kernelCounts) {
+            notTried += std::string(" \"") + mover.name + "\"";
+            continue;
+        }
+        static Mover moving; // read by the child's thread after the fork
+        moving = {-1, mover.next};
+        const std::string path = target;
+        const Child child([&] {
+            moving.fd = ::open(path.c_str(), O_RDONLY);
+            pthread_t thread;
+            if (::pthread_create(&thread, nullptr, &keepMoving, &moving) != 0) ::_exit(1);
+        });
+
+        int found = 0, unchecked = 0, passedForFree = 0;
+        for (int i = 0; i < 1000; ++i) {
+            const auto files = ProcessReader::live().openFiles(child.pid());
+            if (!files) ++unchecked;
+            else if (std::any_of(files->begin(), files->end(), [&](const Ref& r) { return r.identity == identity; }))
+                ++found;
+            else
+                ++passedForFree;
+        }
+        EXPECT_EQ(passedForFree, 0) << mover.name << ": found " << found << ", unchecked " << unchecked;
+    }
+    if (!notTried.empty()) GTEST_SKIP() << "this kernel does not count a process's open descriptors:" << notTried;
 }
 
 // A forked child whose first thread ends while a second thread holds the file open and keeps

@@ -53,7 +53,6 @@ TEST(ProcessReader, OpenFilesGivesOneEntryPerDescriptorOnAFileInDescriptorOrder)
     proc.openFile(5, 4, file);
     proc.openFile(5, 10, folder);
     proc.openFile(5, 3, file);
-    proc.openFile(5, 7, dir / "closed-meanwhile"); // a descriptor that went away while being read
 
     const auto files = proc.reader().openFiles(5);
     ASSERT_TRUE(files.has_value());
@@ -75,6 +74,9 @@ TEST(ProcessReader, OpenFilesIsUnreadableWhenTheListOrAnyDescriptorCannotBeRead)
     proc.addProcess(6);
     proc.openFile(6, 3, file);
     proc.openFile(6, 8, proc.processFolder(6) + "/fd/8"); // a link that leads to itself
+    proc.addProcess(7);
+    proc.openFile(7, 3, file);
+    proc.openFile(7, 5, dir / "closed-meanwhile"); // listed every time, gone every time it is read
 
     const ProcessReader reader = proc.reader();
     ASSERT_TRUE(reader.openFiles(2).has_value());
@@ -82,8 +84,64 @@ TEST(ProcessReader, OpenFilesIsUnreadableWhenTheListOrAnyDescriptorCannotBeRead)
     EXPECT_FALSE(reader.openFiles(3).has_value());
     EXPECT_FALSE(reader.openFiles(4).has_value());
     EXPECT_FALSE(reader.openFiles(6).has_value());
+    EXPECT_FALSE(reader.openFiles(7).has_value());
     EXPECT_FALSE(reader.openFiles(99).has_value()); // ended
     EXPECT_TRUE(reader.bsdInfo(3).has_value()) << "each operation answers by its own reads";
+}
+
+// A descriptor folder whose numbers change while it is read, as a script of its listings (the
+// numbers listed, and how many descriptors were open as each began) and of what each pass over
+// a listing found.
+TEST(ProcessReader, ADescriptorListIsTakenOnlyOnceItHoldsStill)
+{
+    using Listing = ProcessReader::DescriptorListing;
+    using Pass = ProcessReader::DescriptorPass;
+    using Files = std::vector<Ref>;
+    const Ref kept{"/kept", {1, 10}}, moving{"/moving", {1, 20}};
+    const Pass clean{Files{kept}, false}, cleanWithMover{Files{kept, moving}, false}, gone{Files{kept}, true};
+    struct Case {
+        const char* name;
+        std::vector<std::optional<Listing>> listings;
+        std::vector<Pass> passes; // one per listing read
+        std::optional<Files> files;
+    };
+    const std::vector<std::optional<Listing>> still(5, Listing{{3, 5}});
+    const Case cases[] = {
+        {"nothing vanished: the first listing", {Listing{{3}}}, {clean}, Files{kept}},
+        {"nothing vanished, and the kernel counted as many", {Listing{{3}, 1}}, {clean}, Files{kept}},
+        {"closed for good: listed again without it, twice alike", {Listing{{3, 5}}, Listing{{3}}, Listing{{3}}},
+         {gone, clean}, Files{kept}},
+        // The file moved from 5 to a number already listed, and the next listing, taken while it
+        // moved on, missed it: that listing lists nothing new, but the one after differs.
+        {"moved where a listing missed it",
+         {Listing{{3, 5}}, Listing{{3}}, Listing{{3, 6}}, Listing{{3, 6}}},
+         {gone, clean, cleanWithMover},
+         Files{kept, moving}},
+        // Two were open, one listed: the other moved past the listing without vanishing from it.
+        {"a listing that lists fewer than were open",
+         {Listing{{3}, 2}, Listing{{3, 6}, 2}, Listing{{3, 6}, 2}},
+         {clean, cleanWithMover},
+         Files{kept, moving}},
+        {"listings alike that list fewer than were open every time", std::vector<std::optional<Listing>>(5, Listing{{3}, 2}),
+         {clean, clean, clean, clean}, std::nullopt},
+        {"vanishing under the same numbers every time", still, {gone, gone, gone, gone}, std::nullopt},
+        {"never two listings alike", {Listing{{3, 5}}, Listing{{3, 6}}, Listing{{3, 7}}, Listing{{3, 8}}, Listing{{3, 9}}},
+         {gone, clean, clean, clean}, std::nullopt},
+        {"the listing cannot be read", {std::nullopt}, {}, std::nullopt},
+        {"the listing again cannot be read", {Listing{{3, 5}}, std::nullopt}, {gone}, std::nullopt},
+        {"a descriptor cannot be read", {Listing{{3}}}, {Pass{std::nullopt, false}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::size_t listed = 0, passed = 0;
+        const auto files = ProcessReader::settledDescriptors(
+            [&] { return listed < c.listings.size() ? c.listings[listed++] : std::nullopt; },
+            [&](const std::vector<std::uint32_t>& descriptors) {
+                EXPECT_EQ(descriptors, c.listings[listed - 1]->descriptors) << c.name << ": reads the last listing";
+                return passed < c.passes.size() ? c.passes[passed++] : Pass{};
+            });
+        EXPECT_EQ(files, c.files) << c.name;
+        EXPECT_EQ(passed, c.passes.size()) << c.name;
+    }
 }
 
 TEST(ProcessReader, MappedFilesListsEachFileOnceInAddressOrderWithTheIdentityLstatGives)
