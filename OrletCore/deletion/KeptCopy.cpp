@@ -4,6 +4,11 @@
 
 namespace OrletCore {
 
+bool KeptCopy::isUnchanged(const FileStamp& fresh) const
+{
+    return fresh.isUnchanged(stamp) && fresh.changed == stamp.changed;
+}
+
 nlohmann::json KeptCopy::toJson() const
 {
     return {{"path", path}, {"stamp", stamp.toJson()}};

@@ -16,6 +16,11 @@ struct KeptCopy {
 
     friend bool operator==(const KeptCopy&, const KeptCopy&) = default;
 
+    // Whether a fresh stamp of the copy's path shows the copy as it was: unchanged by the stamp's
+    // rule, and with the same change time, which moves on with an edit even when the
+    // modification time is set back after it.
+    bool isUnchanged(const FileStamp& fresh) const;
+
     // {"path": …, "stamp": …}
     nlohmann::json toJson() const;
 };

@@ -84,7 +84,7 @@ Session::Next Session::process(const DeletionItem& item)
         // The kept copy must be there, unchanged, and must not be the item itself under another
         // path: moving the item would then take the only copy.
         const auto kept = FileStamp::of(item.keep->path);
-        if (!kept || !kept->isUnchanged(item.keep->stamp) || kept->identity == item.scanStamp.identity)
+        if (!kept || !item.keep->isUnchanged(*kept) || kept->identity == item.scanStamp.identity)
             return skip(item, std::string(Trasher::keptCopyChanged));
     }
 

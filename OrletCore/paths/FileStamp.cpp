@@ -11,6 +11,7 @@ FileStamp FileStamp::fromStatus(const platform::FileStatus& status)
     stamp.size = status.size < 0 ? 0 : static_cast<std::uint64_t>(status.size);
     stamp.modified = {status.modifiedSeconds, status.modifiedNanoseconds};
     stamp.isDirectory = status.isDirectory();
+    stamp.changed = {status.changedSeconds, status.changedNanoseconds};
     return stamp;
 }
 

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace OrletCore {
 namespace {
@@ -62,6 +64,21 @@ TEST(Trasher, SkipsAndStopsInTheOrderOfItsChecks)
              const std::string kept = f.file("kept");
              item.keep = KeptCopy{kept, *FileStamp::of(kept)};
              std::ofstream(kept, std::ios::app) << "more";
+             return item;
+         },
+         Outcome::skipped, std::string(Trasher::keptCopyChanged), false, true},
+        {"kept copy edited in place, its time set back",
+         [](Fixture& f) {
+             auto item = f.item(f.file("a"));
+             const std::string kept = f.file("kept", "data");
+             const FileStamp confirmed = *FileStamp::of(kept);
+             item.keep = KeptCopy{kept, confirmed};
+             // A clock that ticks coarsely would give the edit the same change time at once.
+             std::this_thread::sleep_for(20ms);
+             std::fstream(kept, std::ios::in | std::ios::out) << "DATA"; // same length
+             const timespec times[2] = {{0, UTIME_OMIT}, {confirmed.modified.seconds, confirmed.modified.nanoseconds}};
+             EXPECT_EQ(::utimensat(AT_FDCWD, kept.c_str(), times, 0), 0);
+             EXPECT_TRUE(FileStamp::of(kept)->isUnchanged(confirmed)) << "size and time as confirmed";
              return item;
          },
          Outcome::skipped, std::string(Trasher::keptCopyChanged), false, true},

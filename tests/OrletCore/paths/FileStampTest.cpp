@@ -74,6 +74,7 @@ TEST(FileStamp, ComparisonRules)
         {"device", file, {{9, 2}, 64, t, false}, false},
         {"inode", file, {{1, 3}, 64, t, false}, false},
         {"directory flag", file, {{1, 2}, 64, t, true}, false},
+        {"the change time is not compared", file, {{1, 2}, 64, t, false, {5, 0}}, true},
         {"same", file, file, true},
     };
     for (const auto& c : cases) EXPECT_EQ(c.a.isUnchanged(c.b), c.unchanged) << c.what;
@@ -90,8 +91,16 @@ TEST(FileStamp, TimesAndIdentityText)
     EXPECT_EQ((FileIdentity{1, 2}.description()), "1:2");
     EXPECT_EQ((FileIdentity{0x80000000u, 7}.description()), "2147483648:7") << "a high device bit stays positive";
 
-    const FileStamp stamp = FileStamp::fromStatus({.type = platform::FileType::regular, .device = 0x80000001u, .size = -5});
+    const FileStamp stamp = FileStamp::fromStatus({.type = platform::FileType::regular,
+                                                   .device = 0x80000001u,
+                                                   .size = -5,
+                                                   .modifiedSeconds = 3,
+                                                   .modifiedNanoseconds = 4,
+                                                   .changedSeconds = 5,
+                                                   .changedNanoseconds = 6});
     EXPECT_EQ(stamp.identity.device, 0x80000001u);
+    EXPECT_EQ(stamp.modified, (FileTime{3, 4}));
+    EXPECT_EQ(stamp.changed, (FileTime{5, 6}));
     EXPECT_EQ(stamp.size, 0u) << "a negative length counts as 0";
 }
 
