@@ -4,6 +4,7 @@
 #include "OrletCore/paths/PathCanonicalizer.hpp"
 #include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/FileStatus.hpp"
+#include "OrletCore/platform/FileTimes.hpp"
 #include "OrletCore/platform/FreedesktopTrash.hpp"
 #include "OrletCore/platform/TrashFolder.hpp"
 #include "OrletCore/platform/Uuid.hpp"
@@ -119,6 +120,13 @@ std::optional<std::string> PutBack::reasonNotToRestore(const JournalEntry& entry
     const bool same = stamp->identity.device == moved.device && stamp->identity.inode == moved.inode &&
                       stamp->isDirectory == moved.isDirectory && (moved.isDirectory || stamp->size == moved.size);
     if (!same) return std::string(differentFile);
+    // Inode numbers are handed out again at once, and the Trash is shared with other programs:
+    // where the file system keeps birth times, an item born after its entry was written is
+    // another file. The entry's time holds whole seconds, so one born within that second is
+    // taken for another file too.
+    if (const auto times = platform::fileTimes(trashPath);
+        times && times->birth && *times->birth >= std::chrono::floor<std::chrono::seconds>(entry.time))
+        return std::string(differentFile);
 
     const std::string inTrash = realVisibleOr(trashPath);
     const bool inTrashFolder = std::any_of(trashFolders_.begin(), trashFolders_.end(), [&](const std::string& folder) {
@@ -127,9 +135,9 @@ std::optional<std::string> PutBack::reasonNotToRestore(const JournalEntry& entry
     });
     if (!inTrashFolder) return std::string(notInTrashFolder);
 
-    // Still the same file: inode numbers are handed out again at once, and the Trash is shared
-    // with other programs, so the item's info file must still say what was written when it was
-    // moved: its path, and its date (allowing for the moments between the move and the entry).
+    // And, where no birth time is kept too, the item's info file must still say what was written
+    // when it was moved: its path, and its date (allowing for the moments between the move and
+    // the entry).
     const auto info = platform::FreedesktopTrash::infoOf(trashPath);
     if (!info || (info->path != entry.originalPath && info->path != entry.approvedRealPath))
         return std::string(differentFile);

@@ -2,6 +2,7 @@
 
 #include "OrletCore/journal/LiveRestore.hpp"
 #include "OrletCore/paths/PathComponents.hpp"
+#include "OrletCore/platform/FileTimes.hpp"
 #include "OrletCore/platform/FreedesktopTrash.hpp"
 #include "OrletCore/platform/SmallFile.hpp"
 #include "OrletCore/platform/Uuid.hpp"
@@ -18,6 +19,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <thread>
 #include <utility>
 
 namespace OrletCore {
@@ -58,7 +61,9 @@ public:
 };
 
 // A home folder with its Trash and its journal, items moved into that Trash the way every Linux
-// file manager does it (with their info files) and journaled as a trash session journals them.
+// file manager does it (with their info files) and journaled as a trash session journals them,
+// but as though a second later: an item born within the second of its entry could as well have
+// been put in the Trash after the entry was written, and is not put back.
 struct PutBackFixture {
     TempHome home;
     std::string documents = home.makeFolder("Documents");
@@ -94,7 +99,8 @@ struct PutBackFixture {
         EXPECT_TRUE(landed);
         JournalEntry entry{.id = platform::randomUuid(),
                            .sessionID = session,
-                           .time = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()),
+                           .time = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) +
+                                   std::chrono::seconds(1),
                            .module = DeletionModule::largeOld,
                            .title = std::string(PathComponents::lastComponent(path)),
                            .originalPath = path,
@@ -370,7 +376,7 @@ TEST(PutBack, AnItemSwappedInRightBeforeTheMoveStaysInTheTrash)
 
 // Another program empties the Trash and trashes a new item under the same name, which may get the
 // very device and inode of the old one (file systems hand inode numbers out again at once): its
-// info file tells it apart.
+// info file tells it apart, and, within the second of the entry, its birth time.
 TEST(PutBack, AnotherToolsItemWithTheSameNameAndIdentityIsADifferentFile)
 {
     if (OrletTest::runProgram({"trash-put", "--version"}).status != 0)
@@ -379,15 +385,24 @@ TEST(PutBack, AnotherToolsItemWithTheSameNameAndIdentityIsADifferentFile)
         const char* name;
         const char* from; // where the other tool's item lay
         std::chrono::seconds earlier; // how long before that the journaled move was
+        bool byBirthOnly = false;     // only its birth time tells it apart
     };
     const Case cases[] = {
         {"the same place, a minute later", "Documents/notes.txt", std::chrono::seconds(60)},
         {"another place, at once", "Downloads/notes.txt", std::chrono::seconds(0)},
+        {"the same place, within the second", "Documents/notes.txt", std::chrono::seconds(0), true},
     };
+    std::string notTried;
     for (const Case& c : cases) {
         PutBackFixture f;
         JournalEntry entry = f.trashedFile("Documents/notes.txt", "mine");
+        // Made after the entry was written, by a clock that is not behind (file times lag a tick).
+        std::this_thread::sleep_until(entry.time + std::chrono::milliseconds(50));
         const std::string theirs = f.home.writeFile(c.from, "theirs");
+        if (c.byBirthOnly && !platform::fileTimes(theirs)->birth) {
+            notTried += std::string(" \"") + c.name + "\"";
+            continue;
+        }
         ASSERT_EQ(OrletTest::runProgram({"trash-empty"}).status, 0) << c.name;
         ASSERT_EQ(OrletTest::runProgram({"trash-put", theirs}).status, 0) << c.name;
         ASSERT_EQ(contents(*entry.trashPath), "theirs") << c.name;
@@ -403,6 +418,7 @@ TEST(PutBack, AnotherToolsItemWithTheSameNameAndIdentityIsADifferentFile)
         EXPECT_FALSE(exists(entry.originalPath)) << c.name;
         EXPECT_TRUE(f.restore->moves.empty()) << c.name;
     }
+    if (!notTried.empty()) GTEST_SKIP() << "this file system keeps no birth times:" << notTried;
 }
 
 TEST(PutBack, AJournalOrTrashOthersCanChangeIsNotTrusted)

@@ -11,6 +11,7 @@
 #include "OrletCore/journal/LiveRestore.hpp"
 #include "OrletCore/paths/PathCanonicalizer.hpp"
 #include "OrletCore/platform/TrashFolder.hpp"
+#include "tests/support/NextSecond.hpp"
 #include "tests/support/RunProgram.hpp"
 
 #include <gmock/gmock.h>
@@ -419,6 +420,7 @@ TEST_F(TrashSessions, PuttingBackAnEntryOrASessionSaysWhatHappened)
 {
     makeModel();
     scan();
+    OrletTest::waitForTheNextSecond();
     const DeletionReport report = session({"a.bin", "b.bin", "Folder"});
     ASSERT_EQ(report.moved.size(), 3u);
     const std::vector<std::string> ids = trashedIDs(); // a.bin, b.bin, Folder
@@ -465,6 +467,7 @@ TEST_F(TrashSessions, PutBackTellsOfAFailedMoveAndOfAJournalThatCouldNotBeWritte
 {
     makeModel();
     scan();
+    OrletTest::waitForTheNextSecond();
     const DeletionReport first = session({"a.bin", "b.bin"});
     const std::vector<std::string> ids = trashedIDs();
     ASSERT_EQ(ids.size(), 2u);
@@ -515,6 +518,7 @@ TEST(TrashEndToEnd, AnItemGoesToTheHomeTrashAndComesBack)
     ASSERT_TRUE(item && item->isSelectable()) << (item ? item->blockedReason.value_or("") : "gone");
     const std::int64_t version = model.treeVersion();
 
+    OrletTest::waitForTheNextSecond();
     model.requestTrash({*item});
     model.confirmTrash();
     ASSERT_TRUE(waitUntil([&] { return model.lastReport().has_value(); }));

@@ -20,6 +20,7 @@
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
 #include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
 #include "tests/VeltraneOrlet/views/MapFixture.hpp"
+#include "tests/support/NextSecond.hpp"
 #include "tests/support/RunProgram.hpp"
 
 #include <QListView>
@@ -86,6 +87,7 @@ TEST(DeletionRoad, AFileGoesToTheTrashThroughBothSheetsAndComesBack)
     EXPECT_EQ(confirm->list()->model()->index(0, 0).data(ConfirmItemsModel::titleRole).toString(),
               QString::fromUtf8(oddName));
     EXPECT_NE(Widgets::saveSnapshot(window, "road-confirm"), "");
+    OrletTest::waitForTheNextSecond(); // it comes back at the end
     Widgets::click(confirm->moveButton());
 
     // The report says it moved; the Trash lists it.

@@ -7,6 +7,7 @@
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
 #include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
+#include "tests/support/NextSecond.hpp"
 
 #include "OrletCore/journal/LiveRestore.hpp"
 #include "OrletCore/paths/PathCanonicalizer.hpp"
@@ -213,6 +214,7 @@ TEST_F(Journal, ExportOffersTheWholeJournalAsMarkdownOrJson)
 TEST_F(Journal, PutBackOfAnEntryAndOfASession)
 {
     restore->failing = {"b.bin"};
+    OrletTest::waitForTheNextSecond(); // a.bin comes back
     moveToTrash({"a.bin", "b.bin"});
     show();
     EXPECT_EQ(rows(), (QStringList{"# Put Back All", "a.bin trashed Put Back", "b.bin trashed Put Back"}));
@@ -236,6 +238,7 @@ TEST_F(Journal, PutBackOfAnEntryAndOfASession)
 TEST_F(Journal, PictureOfTwoSessionsWithRestoredFailedAndSkippedRecords)
 {
     restore->failing = {"b.bin"};
+    OrletTest::waitForTheNextSecond(); // a.bin comes back
     moveToTrash({"a.bin", "b.bin"});
     moveToTrash({"c.bin", "d.bin", "a very long file name & <i>not markup that goes on and on and on.bin"}, {"d.bin"});
     show();
