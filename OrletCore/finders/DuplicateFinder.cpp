@@ -36,21 +36,14 @@ std::size_t defaultOpenFiles()
     return std::clamp<std::size_t>(platform::openFileLimit() / 4, 16, 1024);
 }
 
-// The change time of a status as one count of nanoseconds.
-std::int64_t changedNanos(const platform::FileStatus& status)
-{
-    return nanosSince1970(status.changedSeconds, status.changedNanoseconds);
-}
-
 // Reads the files of one size class: every read goes through the operations, and a handle is
-// opened only for a file that is still the one its stamp names. `changed` holds each file's
-// change time as lstat gave it with the stamp.
+// opened only for a file that is still the one its stamp names.
 class ClassReader {
 public:
     ClassReader(const DuplicateFinder::Operations& operations, std::span<const DuplicateFile> files,
-                std::span<const std::int64_t> changed, std::size_t openFiles, std::size_t bufferBytes,
+                std::size_t openFiles, std::size_t bufferBytes,
                 std::size_t threads)
-        : operations_(operations), files_(files), changed_(changed), openFiles_(std::max<std::size_t>(openFiles, 1)),
+        : operations_(operations), files_(files), openFiles_(std::max<std::size_t>(openFiles, 1)),
           bufferBytes_(bufferBytes), threads_(threads), handles_(files.size(), -1)
     {
     }
@@ -182,8 +175,8 @@ private:
         if (fresh) operations_.close(handle);
         if (!now) return false;
         const FileStamp stamp = FileStamp::fromStatus(*now);
-        return stamp.size == file.stamp.size && stamp.modifiedNanos == file.stamp.modifiedNanos &&
-               changedNanos(*now) == changed_[m];
+        return stamp.size == file.stamp.size && stamp.modified == file.stamp.modified &&
+               stamp.changed == file.stamp.changed;
     }
 
     // The piece each of `active` files is read in: whole comparison chunks for a few files, and
@@ -204,7 +197,6 @@ private:
 
     const DuplicateFinder::Operations& operations_;
     std::span<const DuplicateFile> files_;
-    std::span<const std::int64_t> changed_;
     std::size_t openFiles_;
     std::size_t bufferBytes_;
     std::size_t threads_;
@@ -233,7 +225,6 @@ std::vector<DuplicateGroup> searchClass(const FileTree& tree, const SizeClass& s
     const PathCanonicalizer& canonicalizer = PathCanonicalizer::shared();
     const std::uint64_t length = sizeClass.length;
     std::vector<DuplicateFile> files;
-    std::vector<std::int64_t> changed;
     std::unordered_set<FileIdentity> seen;
     for (const std::int64_t node : sizeClass.nodes) {
         // The raw name bytes reach the disk: a name that is not UTF-8 names its own file.
@@ -248,12 +239,11 @@ std::vector<DuplicateGroup> searchClass(const FileTree& tree, const SizeClass& s
                          .stamp = stamp,
                          .modified = tree.modified(node),
                          .mayShareBlocks = tree.flags(node).contains(NodeFlags::mayShareBlocks)});
-        changed.push_back(changedNanos(*status));
     }
 
     std::vector<DuplicateGroup> groups;
     if (files.size() < 2) return groups;
-    ClassReader reader(operations, files, changed, openFiles, bufferBytes, threads);
+    ClassReader reader(operations, files, openFiles, bufferBytes, threads);
     for (const Members& sample : reader.sampleGroups(length)) {
         if (sample.size() < 2) continue;
         if (stop()) break;
@@ -512,13 +502,14 @@ std::vector<std::vector<DuplicateFile>> DuplicateFinder::identicalClusters(std::
     struct SameLength {
         Members numbers;
         std::vector<DuplicateFile> files;
-        std::vector<std::int64_t> changed;
     };
     std::vector<SameLength> byLength;
     std::vector<std::uint32_t> alone;
     for (std::uint32_t m = 0; m < files.size(); ++m) {
         const auto status = operations.status(files[m].path);
-        if (!status || !FileStamp::fromStatus(*status).isUnchanged(files[m].stamp)) {
+        const std::optional<FileStamp> fresh =
+            status ? std::optional<FileStamp>(FileStamp::fromStatus(*status)) : std::nullopt;
+        if (!fresh || !fresh->isUnchanged(files[m].stamp)) {
             alone.push_back(m);
             continue;
         }
@@ -528,14 +519,14 @@ std::vector<std::vector<DuplicateFile>> DuplicateFinder::identicalClusters(std::
         if (same == byLength.end()) same = byLength.insert(byLength.end(), SameLength{});
         same->numbers.push_back(m);
         same->files.push_back(files[m]);
-        same->changed.push_back(changedNanos(*status));
+        same->files.back().stamp.changed = fresh->changed;
     }
 
     std::vector<std::pair<std::uint32_t, std::vector<DuplicateFile>>> found; // first file, cluster
     for (const std::uint32_t m : alone) found.emplace_back(m, std::vector<DuplicateFile>{files[m]});
-    for (const auto& [numbers, sameLength, changed] : byLength) {
+    for (const auto& [numbers, sameLength] : byLength) {
         const std::uint64_t length = sameLength.front().stamp.size;
-        ClassReader reader(operations, sameLength, changed, defaultOpenFiles(), Limits{}.bufferBytes, 1);
+        ClassReader reader(operations, sameLength, defaultOpenFiles(), Limits{}.bufferBytes, 1);
         Members all(sameLength.size());
         for (std::uint32_t m = 0; m < all.size(); ++m) all[m] = m;
         auto sets = length == 0 ? std::optional<std::vector<Members>>(std::vector<Members>{all})

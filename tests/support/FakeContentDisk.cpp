@@ -2,26 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <tuple>
 
 namespace OrletTest {
 using namespace OrletCore;
-
-namespace {
-
-// Splits a count of nanoseconds since 1970 into seconds and nanoseconds, as stat gives them.
-std::pair<std::int64_t, std::int64_t> secondsAndNanos(std::int64_t nanos)
-{
-    constexpr std::int64_t perSecond = 1'000'000'000;
-    std::int64_t seconds = nanos / perSecond, rest = nanos % perSecond;
-    if (rest < 0) {
-        rest += perSecond;
-        --seconds;
-    }
-    return {seconds, rest};
-}
-
-} // namespace
 
 platform::FileStatus FakeContentDisk::Entry::status() const
 {
@@ -32,9 +15,10 @@ platform::FileStatus FakeContentDisk::Entry::status() const
     status.device = stamp.identity.device;
     status.inode = stamp.identity.inode;
     status.size = static_cast<std::int64_t>(stamp.size);
-    std::tie(status.modifiedSeconds, status.modifiedNanoseconds) = secondsAndNanos(stamp.modifiedNanos);
-    std::tie(status.changedSeconds, status.changedNanoseconds) =
-        secondsAndNanos(after ? file.rewrittenChange : file.changedNanos);
+    status.modifiedSeconds = stamp.modified.seconds;
+    status.modifiedNanoseconds = stamp.modified.nanoseconds;
+    status.changedSeconds = stamp.changed.seconds;
+    status.changedNanoseconds = stamp.changed.nanoseconds;
     status.linkCount = 1;
     return status;
 }

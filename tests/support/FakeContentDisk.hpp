@@ -17,16 +17,14 @@ namespace OrletTest {
 class FakeContentDisk {
 public:
     struct File {
-        OrletCore::FileStamp stamp;           // what lstat answers
-        std::int64_t changedNanos = 0;        // the change time lstat and fstat answer
+        OrletCore::FileStamp stamp;           // what lstat and fstat answer
         std::string content;
         bool opens = true;                    // false: every open fails
         std::optional<std::uint64_t> failsFrom; // a read that reaches this offset fails
         // Once a read reaches this offset the file has been written to: from then on lstat and
-        // fstat answer the stamp and change time below (the bytes read stay the same).
+        // fstat answer the stamp below (the bytes read stay the same).
         std::optional<std::uint64_t> rewrittenFrom;
         OrletCore::FileStamp rewrittenStamp;
-        std::int64_t rewrittenChange = 0;
     };
 
     // Adds a file at a path; its stamp's size is the content's length unless set already.

@@ -312,8 +312,8 @@ TEST(DuplicateFinder, ACopyWrittenToWhileItIsComparedIsLeftOut)
         void (*write)(FakeContentDisk::File&);
     } writes[] = {
         {"length", [](FakeContentDisk::File& f) { f.rewrittenStamp.size += 1; }},
-        {"modification time", [](FakeContentDisk::File& f) { f.rewrittenStamp.modifiedNanos += 1; }},
-        {"change time", [](FakeContentDisk::File& f) { f.rewrittenChange += 1; }},
+        {"modification time", [](FakeContentDisk::File& f) { f.rewrittenStamp.modified.nanoseconds += 1; }},
+        {"change time", [](FakeContentDisk::File& f) { f.rewrittenStamp.changed.nanoseconds += 1; }},
     };
     const struct {
         const char* what;
@@ -334,7 +334,6 @@ TEST(DuplicateFinder, ACopyWrittenToWhileItIsComparedIsLeftOut)
             FakeContentDisk::File& written = home.add("three", content);
             written.rewrittenFrom = shape.length / 2;
             written.rewrittenStamp = written.stamp;
-            written.rewrittenChange = written.changedNanos;
             write.write(written);
             const auto groups =
                 DuplicateFinder(1, home.disk.operations(), {.threads = 1, .openFiles = shape.openFiles}).run(home.tree(), "/h");
