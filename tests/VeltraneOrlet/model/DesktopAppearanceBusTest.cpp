@@ -41,8 +41,21 @@ TEST(DesktopAppearanceOnAPrivateBus, PassesOnTheAnnouncementsOfThePreferenceWhil
     FakePortal portal(Age::current, QVariant(uint(0)));
     ASSERT_TRUE(portal.isUp());
     auto context = std::make_unique<QObject>();
+    // The watch is primed with "no preference", which the checks below never send.
+    bool primed = false;
     std::vector<ColorScheme> heard;
-    DesktopAppearance::live().watch(context.get(), [&heard](ColorScheme scheme) { heard.push_back(scheme); });
+    DesktopAppearance::live().watch(context.get(), [&](ColorScheme scheme) {
+        if (scheme == ColorScheme::noPreference) primed = true;
+        else heard.push_back(scheme);
+    });
+
+    // The bus sets the watch up while the first signals are already on their way, so until one has
+    // been heard they may be lost or overtaken. One heard, and every later one arrives in order.
+    ASSERT_TRUE(VeltraneOrletTest::waitUntil([&] {
+        portal.announce(appearance, colorScheme, QVariant(uint(0)));
+        VeltraneOrletTest::settle(0.02);
+        return primed;
+    }));
 
     // The portal's signals arrive in the order it sent them: the two in the middle are other
     // settings and are passed over.
