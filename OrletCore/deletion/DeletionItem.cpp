@@ -20,6 +20,12 @@ std::string DeletionItem::identifier(DeletionModule module, std::string_view pat
     return id;
 }
 
+std::optional<std::string> DeletionItem::unrecordableReason(std::string_view path)
+{
+    if (Text::isValidUtf8(path)) return std::nullopt;
+    return std::string(Trasher::nameNotJournalable);
+}
+
 std::optional<DeletionItem> DeletionItem::fromTree(const FileTree& tree, std::int64_t index, DeletionModule module,
                                                   const SafetyPolicy& policy)
 {
@@ -45,9 +51,8 @@ std::optional<DeletionItem> DeletionItem::fromTree(const FileTree& tree, std::in
         item.blockedReason = "Contains protected data (a photo library, keychain or backup)";
     } else if (const SafetyDecision decision = policy.check(path, item.root, *stamp); !decision.isAllowed()) {
         item.blockedReason = ManageHint::explain(path, *decision.refusal(), policy.homePath());
-    } else if (!Text::isValidUtf8(path)) {
-        // The journal could not record it, so the trasher would skip it: it is never offered.
-        item.blockedReason = std::string(Trasher::nameNotJournalable);
+    } else {
+        item.blockedReason = unrecordableReason(path);
     }
 
     if (tree.flags(index).contains(NodeFlags::mayShareBlocks))

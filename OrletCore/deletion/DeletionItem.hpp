@@ -40,11 +40,14 @@ struct DeletionItem {
     // The identifier every producer gives an item: module's raw name + ":" + path.
     static std::string identifier(DeletionModule module, std::string_view path);
 
+    // Why an item at `path` can never move: its path is not UTF-8, so the journal could not record
+    // it and the trasher would skip it. Every producer blocks such an item from the start.
+    static std::optional<std::string> unrecordableReason(std::string_view path);
+
     // The item for an attached node of the scanned tree: its visible path, a fresh stamp, the
     // placement rule its path calls for, and why it cannot be moved (changed since the scan,
-    // protected data inside, the policy's refusal turned into advice, or a path the journal cannot
-    // record because it is not UTF-8). Nothing when the node's
-    // path can no longer be examined: the file is gone.
+    // protected data inside, the policy's refusal turned into advice, or `unrecordableReason`).
+    // Nothing when the node's path can no longer be examined: the file is gone.
     static std::optional<DeletionItem> fromTree(const FileTree& tree, std::int64_t index, DeletionModule module,
                                                 const SafetyPolicy& policy);
 

@@ -307,6 +307,8 @@ std::optional<std::vector<DeletionItem>> DuplicateGroup::deletionItems(const std
         if (const SafetyDecision decision = policy.check(file.path, AllowedRoot::homeItem, file.stamp);
             !decision.isAllowed())
             item.blockedReason = *decision.refusal();
+        else
+            item.blockedReason = DeletionItem::unrecordableReason(file.path);
         items.push_back(std::move(item));
     }
     return items;

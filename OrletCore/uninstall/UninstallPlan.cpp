@@ -14,12 +14,13 @@ namespace {
 
 using Status = InstalledApp::Status;
 
+// The policy's refusal, or why the journal could not record the path.
 std::optional<std::string> refusal(const SafetyPolicy& policy, const std::string& path, AllowedRoot root,
                                    const FileStamp& stamp)
 {
     const SafetyDecision decision = policy.check(path, root, stamp);
     if (const std::string* reason = decision.refusal()) return *reason;
-    return std::nullopt;
+    return DeletionItem::unrecordableReason(path);
 }
 
 // The item's size is measured only when the policy lets the item through: a refused item can

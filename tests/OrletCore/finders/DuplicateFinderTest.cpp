@@ -1,5 +1,6 @@
 #include "OrletCore/finders/DuplicateFinder.hpp"
 
+#include "OrletCore/deletion/Trasher.hpp"
 #include "OrletCore/safety/SafetyPolicy.hpp"
 #include "OrletCore/scanning/ScanCancellation.hpp"
 #include "OrletCore/scanning/TreeScanner.hpp"
@@ -452,6 +453,27 @@ TEST(DuplicateFinder, DeletionItemsNameTheCopyThatStays)
     ASSERT_TRUE(others && others->size() == 1);
     EXPECT_EQ((*others)[0].keep->path, group.files[0].path);
     EXPECT_EQ((*others)[0].note, "May share storage; moving it may free less");
+}
+
+TEST(DuplicateFinder, ACopyWhosePathIsNotUtf8IsNeverOffered)
+{
+    // The journal could not record it, so the trasher would skip it: it is blocked from the start.
+    OrletTest::TempHome home;
+    const std::string plain = home.writeFile("Documents/a", "same");
+    const std::string odd = home.writeFile("Documents/caf\xe9", "same");
+    const DuplicateGroup group{.bytes = 4,
+                               .files = {copyAt(plain, *FileStamp::of(plain)), copyAt(odd, *FileStamp::of(odd))},
+                               .suggestedKeep = plain};
+    const SafetyPolicy policy({.home = home.path(),
+                               .applicationFolders = std::nullopt,
+                               .systemRoots = {},
+                               .canonicalizer = PathCanonicalizer(""),
+                               .dataHome = home.dataHome()},
+                              {.isWritable = [](const std::string&) { return true; }, .isRestricted = {}});
+    const auto items = group.deletionItems({odd}, policy);
+    ASSERT_TRUE(items && items->size() == 1);
+    EXPECT_EQ((*items)[0].url, odd);
+    EXPECT_EQ((*items)[0].blockedReason, std::string(Trasher::nameNotJournalable));
 }
 
 TEST(DuplicateFinder, GroupIdentifierAndEstimate)

@@ -1,11 +1,13 @@
 #include "OrletCore/uninstall/UninstallPlan.hpp"
 
+#include "OrletCore/deletion/Trasher.hpp"
 #include "OrletCore/safety/SafetyPolicy.hpp"
 #include "OrletCore/uninstall/LeftoverMatcher.hpp"
 #include "tests/support/AppBundles.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace OrletCore {
@@ -222,6 +224,20 @@ TEST(UninstallPlan, OnlyWhatThePolicyLetsThroughIsMeasured)
         }
         EXPECT_EQ(f.measured, expected);
     }
+}
+
+TEST(UninstallPlan, ABundleWhosePathIsNotUtf8IsBlockedAndNotMeasured)
+{
+    // The journal could not record it, so the trasher would skip it: it is never offered.
+    PlanFixture f;
+    InstalledApp odd = f.app();
+    odd.path = OrletTest::writeBundle(f.dir, "Apps/Edit\xe9r.app", OrletTest::bundleInfo(editorID, "Editor"));
+    const UninstallPlan plan = f.plan(odd);
+    ASSERT_FALSE(plan.items.empty());
+    EXPECT_EQ(plan.items[0].url, odd.path);
+    EXPECT_EQ(plan.items[0].blockedReason, std::string(Trasher::nameNotJournalable));
+    EXPECT_EQ(plan.items[0].estimatedBytes, 0u);
+    EXPECT_EQ(std::count(f.measured.begin(), f.measured.end(), odd.path), 0);
 }
 
 } // namespace
