@@ -1,9 +1,9 @@
 #include "VeltraneOrlet/LeftoversDryRun.hpp"
 
 #include "OrletCore/paths/PathCanonicalizer.hpp"
-#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/HomeFolder.hpp"
 #include "OrletCore/safety/SafetyPolicy.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 #include "OrletCore/support/Text.hpp"
 #include "OrletCore/uninstall/AppInventory.hpp"
 #include "OrletCore/uninstall/LeftoverMatcher.hpp"

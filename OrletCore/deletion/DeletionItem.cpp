@@ -2,10 +2,10 @@
 
 #include "OrletCore/deletion/ManageHint.hpp"
 #include "OrletCore/deletion/Trasher.hpp"
-#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/safety/SafetyPolicy.hpp"
 #include "OrletCore/scanning/FileTree.hpp"
 #include "OrletCore/support/Json.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 #include "OrletCore/support/Text.hpp"
 
 #include <algorithm>

@@ -1,12 +1,12 @@
 #include "OrletCore/deletion/Trasher.hpp"
 
 #include "OrletCore/paths/PathCanonicalizer.hpp"
-#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/FileStatus.hpp"
 #include "OrletCore/platform/ProcessId.hpp"
 #include "OrletCore/platform/Uuid.hpp"
 #include "OrletCore/safety/InUseChecker.hpp"
 #include "OrletCore/support/Check.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 #include "OrletCore/support/Text.hpp"
 
 #include <optional>

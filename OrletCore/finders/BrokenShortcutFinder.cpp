@@ -4,12 +4,12 @@
 #include "OrletCore/finders/LaunchAgentHints.hpp"
 #include "OrletCore/finders/TidyScope.hpp"
 #include "OrletCore/paths/PathCanonicalizer.hpp"
-#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/CachedStat.hpp"
 #include "OrletCore/platform/HomeFolder.hpp"
 #include "OrletCore/platform/MountedVolumes.hpp"
 #include "OrletCore/platform/PathStatus.hpp"
 #include "OrletCore/safety/SafetyPolicy.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 #include "OrletCore/support/Text.hpp"
 
 #include <algorithm>

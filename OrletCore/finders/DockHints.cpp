@@ -1,7 +1,7 @@
 #include "OrletCore/finders/DockHints.hpp"
 
-#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/HomeFolder.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 #include "OrletCore/support/PropertyList.hpp"
 #include "OrletCore/support/Text.hpp"
 

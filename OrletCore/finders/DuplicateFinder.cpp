@@ -2,10 +2,10 @@
 
 #include "OrletCore/finders/ContentPartition.hpp"
 #include "OrletCore/paths/PathCanonicalizer.hpp"
-#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/NamedThread.hpp"
 #include "OrletCore/safety/SafetyPolicy.hpp"
 #include "OrletCore/support/Check.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 #include "OrletCore/support/Text.hpp"
 
 #include <algorithm>

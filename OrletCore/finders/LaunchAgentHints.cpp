@@ -1,8 +1,8 @@
 #include "OrletCore/finders/LaunchAgentHints.hpp"
 
-#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/FileDescriptor.hpp"
 #include "OrletCore/platform/PathStatus.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 #include "OrletCore/support/PropertyList.hpp"
 
 #include <optional>

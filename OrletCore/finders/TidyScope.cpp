@@ -1,7 +1,7 @@
 #include "OrletCore/finders/TidyScope.hpp"
 
-#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/PathStatus.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 
 #include <cstdint>
 #include <optional>

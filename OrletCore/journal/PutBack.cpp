@@ -2,12 +2,12 @@
 
 #include "OrletCore/paths/FileStamp.hpp"
 #include "OrletCore/paths/PathCanonicalizer.hpp"
-#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/FileStatus.hpp"
 #include "OrletCore/platform/FileTimes.hpp"
 #include "OrletCore/platform/FreedesktopTrash.hpp"
 #include "OrletCore/platform/TrashFolder.hpp"
 #include "OrletCore/platform/Uuid.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 
 #include <algorithm>
 #include <cerrno>

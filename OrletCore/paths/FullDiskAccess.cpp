@@ -1,7 +1,7 @@
 #include "OrletCore/paths/FullDiskAccess.hpp"
 
-#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/FileStatus.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 
 namespace OrletCore::FullDiskAccess {
 

@@ -1,6 +1,6 @@
 #include "OrletCore/platform/AppendOnlyFile.hpp"
 
-#include "OrletCore/paths/PathComponents.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,6 +1,6 @@
 #include "OrletCore/platform/DirectorySource.hpp"
 
-#include "OrletCore/paths/PathComponents.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 
 #include "OrletCore/platform/FileDescriptor.hpp"
 #include "OrletCore/platform/FolderWithoutLinks.hpp"

@@ -1,11 +1,11 @@
 #include "OrletCore/platform/FreedesktopTrash.hpp"
 
-#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/FileDescriptor.hpp"
 #include "OrletCore/platform/FolderWithoutLinks.hpp"
 #include "OrletCore/platform/PrivateToUser.hpp"
 #include "OrletCore/platform/SmallFile.hpp"
 #include "OrletCore/platform/Uuid.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

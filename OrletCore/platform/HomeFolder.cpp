@@ -1,6 +1,6 @@
 #include "OrletCore/platform/HomeFolder.hpp"
 
-#include "OrletCore/paths/PathComponents.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 
 #include <pwd.h>
 #include <unistd.h>

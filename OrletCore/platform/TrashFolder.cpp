@@ -1,7 +1,7 @@
 #include "OrletCore/platform/TrashFolder.hpp"
 
-#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/HomeFolder.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 
 namespace OrletCore::platform {
 

@@ -1,7 +1,7 @@
 #include "OrletCore/platform/VolumeStatus.hpp"
 
-#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/Realpath.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,10 +1,10 @@
 #include "OrletCore/safety/InUseChecker.hpp"
 
 #include "OrletCore/paths/NeverTouch.hpp"
-#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/CachedStat.hpp"
 #include "OrletCore/platform/ProcessId.hpp"
 #include "OrletCore/safety/ProcessTableScan.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 
 #include <algorithm>
 #include <optional>

@@ -1,12 +1,12 @@
 #include "OrletCore/safety/SafetyPolicy.hpp"
 
 #include "OrletCore/paths/NeverTouch.hpp"
-#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/FileAttributes.hpp"
 #include "OrletCore/platform/FileStatus.hpp"
 #include "OrletCore/platform/HomeFolder.hpp"
 #include "OrletCore/platform/Realpath.hpp"
 #include "OrletCore/platform/WriteAccess.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 #include "OrletCore/scanning/FileTree.hpp"
 
 #include "OrletCore/paths/NeverTouch.hpp"
-#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/support/Check.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 #include "OrletCore/support/Text.hpp"
 
 #include <algorithm>

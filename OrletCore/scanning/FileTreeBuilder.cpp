@@ -1,7 +1,7 @@
 #include "OrletCore/scanning/FileTreeBuilder.hpp"
 
-#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/support/Check.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 #include "OrletCore/support/Text.hpp"
 
 #include <limits>

@@ -1,10 +1,10 @@
 #include "OrletCore/scanning/TreeScanner.hpp"
 
 #include "OrletCore/paths/NeverTouch.hpp"
-#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/NamedThread.hpp"
 #include "OrletCore/scanning/EmptyFolderRule.hpp"
 #include "OrletCore/scanning/Walker.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 #include "OrletCore/support/Text.hpp"
 
 #include <mutex>

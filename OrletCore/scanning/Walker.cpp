@@ -1,11 +1,11 @@
 #include "OrletCore/scanning/Walker.hpp"
 
-#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/NamedThread.hpp"
 #include "OrletCore/platform/Parallel.hpp"
 #include "OrletCore/scanning/BlockColumn.hpp"
 #include "OrletCore/scanning/FreshColumn.hpp"
 #include "OrletCore/support/Check.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 #include "OrletCore/support/Text.hpp"
 
 #include <algorithm>

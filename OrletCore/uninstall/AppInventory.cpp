@@ -1,11 +1,11 @@
 #include "OrletCore/uninstall/AppInventory.hpp"
 
-#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/FileAttributes.hpp"
 #include "OrletCore/platform/FileStatus.hpp"
 #include "OrletCore/platform/FolderListing.hpp"
 #include "OrletCore/platform/WriteAccess.hpp"
 #include "OrletCore/support/Check.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 #include "OrletCore/support/PropertyList.hpp"
 #include "OrletCore/support/Text.hpp"
 

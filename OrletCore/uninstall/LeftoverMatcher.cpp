@@ -1,8 +1,8 @@
 #include "OrletCore/uninstall/LeftoverMatcher.hpp"
 
-#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/FileDescriptor.hpp"
 #include "OrletCore/platform/FolderWithoutLinks.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 #include "OrletCore/support/Text.hpp"
 
 #include <algorithm>

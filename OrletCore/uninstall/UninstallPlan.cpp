@@ -1,12 +1,12 @@
 #include "OrletCore/uninstall/UninstallPlan.hpp"
 
 #include "OrletCore/paths/FileStamp.hpp"
-#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/Realpath.hpp"
 #include "OrletCore/safety/ProcessTableScan.hpp"
 #include "OrletCore/safety/SafetyPolicy.hpp"
 #include "OrletCore/scanning/TreeScanner.hpp"
 #include "OrletCore/support/Check.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 #include "OrletCore/uninstall/LeftoverMatcher.hpp"
 
 namespace OrletCore {

@@ -1,8 +1,8 @@
 #include "VeltraneOrlet/model/AppModel.hpp"
 
 #include "OrletCore/paths/PathCanonicalizer.hpp"
-#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/Uuid.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 
 #include <algorithm>
 #include <unordered_set>

@@ -1,9 +1,9 @@
 #include "VeltraneOrlet/model/AppQuitter.hpp"
 
 #include "OrletCore/paths/PathCanonicalizer.hpp"
-#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/ProcessId.hpp"
 #include "OrletCore/safety/ProcessReader.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 #include "OrletCore/uninstall/UninstallPlan.hpp"
 
 #include <filesystem>

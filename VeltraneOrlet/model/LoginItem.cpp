@@ -2,7 +2,7 @@
 
 #include "VeltraneOrlet/model/Texts.hpp"
 
-#include "OrletCore/paths/PathComponents.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -8,7 +8,7 @@
 
 #include "OrletCore/deletion/DeletionItem.hpp"
 #include "OrletCore/paths/PathCanonicalizer.hpp"
-#include "OrletCore/paths/PathComponents.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 #include "OrletCore/treemap/TreemapLayout.hpp"
 #include "OrletCore/treemap/TreemapModel.hpp"
 

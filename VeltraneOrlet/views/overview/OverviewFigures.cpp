@@ -5,8 +5,8 @@
 
 #include "OrletCore/paths/ByteFormat.hpp"
 #include "OrletCore/paths/PathCanonicalizer.hpp"
-#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/scanning/FileTree.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 
 #include <algorithm>
 

@@ -6,8 +6,8 @@
 #include "VeltraneOrlet/views/common/Text.hpp"
 
 #include "OrletCore/paths/ByteFormat.hpp"
-#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/scanning/FileKind.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 
 #include <QStringList>
 

@@ -6,7 +6,7 @@
 #include "VeltraneOrlet/views/common/Text.hpp"
 
 #include "OrletCore/paths/ByteFormat.hpp"
-#include "OrletCore/paths/PathComponents.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 
 namespace VeltraneOrlet {
 namespace {

@@ -1,11 +1,11 @@
 #include "OrletCore/journal/PutBack.hpp"
 
 #include "OrletCore/journal/LiveRestore.hpp"
-#include "OrletCore/paths/PathComponents.hpp"
 #include "OrletCore/platform/FileTimes.hpp"
 #include "OrletCore/platform/FreedesktopTrash.hpp"
 #include "OrletCore/platform/SmallFile.hpp"
 #include "OrletCore/platform/Uuid.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 #include "tests/support/RunProgram.hpp"
 #include "tests/support/TempDir.hpp"
 

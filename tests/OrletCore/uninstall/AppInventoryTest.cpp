@@ -1,6 +1,6 @@
 #include "OrletCore/uninstall/AppInventory.hpp"
 
-#include "OrletCore/paths/PathComponents.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 #include "tests/support/AppBundles.hpp"
 #include "tests/support/FileFlags.hpp"
 

@@ -1,4 +1,4 @@
-#include "OrletCore/paths/PathComponents.hpp"
+#include "OrletCore/support/PathComponents.hpp"
 
 namespace OrletCore::PathComponents {
 
