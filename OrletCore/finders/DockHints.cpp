@@ -1,6 +1,7 @@
 #include "OrletCore/finders/DockHints.hpp"
 
 #include "OrletCore/platform/HomeFolder.hpp"
+#include "OrletCore/platform/SmallFile.hpp"
 #include "OrletCore/support/PathComponents.hpp"
 #include "OrletCore/support/PropertyList.hpp"
 #include "OrletCore/support/Text.hpp"
@@ -47,8 +48,9 @@ std::optional<std::string> urlPath(std::string_view url)
 
 std::vector<std::string> persistentAppPaths()
 {
-    const std::optional<PropertyList> preferences =
-        PropertyList::read(PathComponents::appending(platform::homeFolder(), preferencesFile), false);
+    const std::optional<std::string> bytes = platform::readSmallFile(
+        PathComponents::appending(platform::homeFolder(), preferencesFile), PropertyList::maxFileBytes, false);
+    const std::optional<PropertyList> preferences = bytes ? PropertyList::parse(*bytes) : std::nullopt;
     if (!preferences) return {};
     const PropertyList* apps = preferences->find("persistent-apps");
     const PropertyList::Array* entries = apps ? apps->asArray() : nullptr;

@@ -2,6 +2,7 @@
 
 #include "OrletCore/platform/FileDescriptor.hpp"
 #include "OrletCore/platform/PathStatus.hpp"
+#include "OrletCore/platform/SmallFile.hpp"
 #include "OrletCore/support/PathComponents.hpp"
 #include "OrletCore/support/PropertyList.hpp"
 
@@ -35,7 +36,8 @@ std::vector<BrokenShortcutFinder::LoginHint> missingPrograms(const std::string& 
     for (const std::string& name : *names) {
         if (!name.ends_with(".plist")) continue;
         const std::string path = PathComponents::appending(folder, name);
-        const std::optional<PropertyList> agent = PropertyList::read(path, false);
+        const std::optional<std::string> bytes = platform::readSmallFile(path, PropertyList::maxFileBytes, false);
+        const std::optional<PropertyList> agent = bytes ? PropertyList::parse(*bytes) : std::nullopt;
         if (!agent || !agent->isDictionary()) continue;
         const std::optional<std::string> program = programOf(*agent);
         if (!program || platform::pathExists(*program)) continue;

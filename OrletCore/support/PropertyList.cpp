@@ -1,6 +1,5 @@
 #include "OrletCore/support/PropertyList.hpp"
 
-#include "OrletCore/platform/SmallFile.hpp"
 #include "OrletCore/support/Check.hpp"
 
 #include <plist/plist.h>
@@ -441,13 +440,6 @@ std::optional<PropertyList> PropertyList::parse(std::string_view bytes)
     const Node node(raw);
     if (!node) return std::nullopt;
     return fromNode(node.get(), 0);
-}
-
-std::optional<PropertyList> PropertyList::read(const std::string& path, bool followLink)
-{
-    const auto bytes = platform::readSmallFile(path, maxFileBytes, followLink);
-    if (!bytes) return std::nullopt;
-    return parse(*bytes);
 }
 
 std::string PropertyList::serialized(Format format) const

@@ -13,15 +13,16 @@ namespace OrletCore {
 
 // One value of a property list (the key/value files applications and the desktop keep their
 // settings in): a dictionary, an array, a text, a boolean, an integer, a real, a date or bytes.
-// A plain value, copied and compared like any other; the files are read and written in the XML
-// and the binary form through libplist.
+// A plain value, copied and compared like any other; the lists are parsed and serialized in the
+// XML and the binary form through libplist. It works on bytes only: a caller reads the file, with
+// `platform::readSmallFile` up to `maxFileBytes`, which opens a regular file only (a FIFO, a
+// device or a huge file gives nothing at once).
 //
-// Reading is built for files that anybody may have placed: a file is read only when it is a
-// regular file within `maxFileBytes` (a FIFO, a device or a huge file gives nothing at once),
-// and a list nested deeper than `maxDepth` or holding more than `maxValues` values (counting every
-// reference of a binary list as a value of its own) is refused before it is parsed, so neither a
-// deep nesting nor a small binary file whose values refer to each other many times can exhaust
-// the stack or the memory.
+// Parsing is built for files that anybody may have placed: more than `maxFileBytes`, and a list
+// nested deeper than `maxDepth` or holding more than `maxValues` values (counting every reference
+// of a binary list as a value of its own), is refused before libplist sees it, so neither a deep
+// nesting nor a small binary file whose values refer to each other many times can exhaust the
+// stack or the memory.
 class PropertyList {
 public:
     enum class Kind { dictionary, array, string, boolean, integer, real, date, data };
@@ -79,10 +80,6 @@ public:
     // Parses the XML or the binary form. Nothing for anything else, for a malformed list and for
     // one beyond the limits above.
     static std::optional<PropertyList> parse(std::string_view bytes);
-
-    // Reads a file through the small-file reader and parses it. With `followLink` false, a
-    // symbolic link at the path is not followed and gives nothing.
-    static std::optional<PropertyList> read(const std::string& path, bool followLink = true);
 
     // The list in the given form (XML with its declaration and doctype, or "bplist00").
     std::string serialized(Format format) const;

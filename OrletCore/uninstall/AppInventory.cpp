@@ -3,6 +3,7 @@
 #include "OrletCore/platform/FileAttributes.hpp"
 #include "OrletCore/platform/FileStatus.hpp"
 #include "OrletCore/platform/FolderListing.hpp"
+#include "OrletCore/platform/SmallFile.hpp"
 #include "OrletCore/platform/WriteAccess.hpp"
 #include "OrletCore/support/Check.hpp"
 #include "OrletCore/support/PathComponents.hpp"
@@ -71,7 +72,9 @@ InstalledApp describe(const std::string& path, const Operations& operations)
 
     // The property list counts only as a dictionary. A link in its place is followed to a
     // regular file within the reader's limit; anything else at its end reads as no list.
-    auto info = PropertyList::read(path + "/Contents/Info.plist");
+    const std::optional<std::string> bytes =
+        platform::readSmallFile(path + "/Contents/Info.plist", PropertyList::maxFileBytes);
+    auto info = bytes ? PropertyList::parse(*bytes) : std::nullopt;
     if (info && !info->isDictionary()) info.reset();
     if (info) {
         app.name = textOf(*info, "CFBundleDisplayName").value_or(textOf(*info, "CFBundleName").value_or(app.name));

@@ -1,10 +1,6 @@
 #include "OrletCore/support/PropertyList.hpp"
 
-#include "tests/support/TempDir.hpp"
-
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <ostream>
@@ -200,23 +196,15 @@ TEST(PropertyList, RefusesWhatIsNoListOrTooBig)
     EXPECT_EQ(shared->asArray()->at(2).asArray()->size(), 2u);
 }
 
-TEST(PropertyList, ReadsRegularFilesOnlyAndNeverBlocks)
+TEST(PropertyList, ParsesNoMoreThanTheFileCap)
 {
-    OrletTest::TempDir dir;
-    const std::string file = dir.writeFile("Info.plist", sample().serialized(Format::binary));
-    const std::string link = dir.makeSymlink("Link.plist", file);
-    ASSERT_EQ(::mkfifo((dir / "fifo.plist").c_str(), 0600), 0);
+    // Reading a file (a regular file only, never blocking) is the small-file reader's, up to the
+    // same cap; these are the bytes it may hand over.
     std::string padded = sample().serialized(Format::xml);
-    padded.insert(padded.find("<plist"), PropertyList::maxFileBytes, ' ');
-    const std::string huge = dir.writeFile("huge.plist", padded);
-
-    EXPECT_EQ(PropertyList::read(file), sample());
-    EXPECT_EQ(PropertyList::read(link), sample());
-    EXPECT_EQ(PropertyList::read(link, false), std::nullopt) << "a link is not followed when asked";
-    EXPECT_EQ(PropertyList::read(dir / "fifo.plist"), std::nullopt) << "a FIFO neither blocks nor reads";
-    EXPECT_EQ(PropertyList::read(huge), std::nullopt) << "over the size cap";
-    EXPECT_EQ(PropertyList::read(dir.path()), std::nullopt);
-    EXPECT_EQ(PropertyList::read(dir / "missing.plist"), std::nullopt);
+    padded.insert(padded.find("<plist"), PropertyList::maxFileBytes - padded.size(), ' ');
+    EXPECT_EQ(PropertyList::parse(padded), sample()) << "at the cap";
+    padded.insert(padded.find("<plist"), 1, ' ');
+    EXPECT_EQ(PropertyList::parse(padded), std::nullopt) << "over the cap";
 }
 
 } // namespace
