@@ -285,7 +285,10 @@ QVariant PlanList::data(const QModelIndex& index, int role) const
     case kindRole: return static_cast<int>(Kind::item);
     case Qt::DisplayRole: return titleOf(item);
     case captionRole: return captionOf(item);
-    case sizeRole: return Text::of(OrletCore::ByteFormat::string(item.estimatedBytes));
+    case sizeRole:
+        // An item the policy refuses is not measured: it has no size to show, not a size of zero.
+        if (item.blockedReason && item.estimatedBytes == 0) return QString();
+        return Text::of(OrletCore::ByteFormat::string(item.estimatedBytes));
     case revealRole: return bytes(item.url);
     case Qt::CheckStateRole: return ticked_.contains(item.id) ? Qt::Checked : Qt::Unchecked;
     case Qt::ToolTipRole: return Text::forTooltip(Text::of(item.url) + QLatin1Char('\n') + captionOf(item));

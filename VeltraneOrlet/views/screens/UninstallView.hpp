@@ -80,7 +80,7 @@ public:
     enum Role {
         kindRole = Qt::UserRole + 1, // Kind, as int
         captionRole,                 // QString: the line under an item's title
-        sizeRole,                    // QString: an item's size
+        sizeRole,                    // QString: an item's size; none for an item the policy refuses
         revealRole,                  // QByteArray: the path an item's magnifying glass reveals
     };
     enum class Kind { section, item, leftover };

@@ -13,6 +13,8 @@
 
 #include "tests/support/AppBundles.hpp"
 
+#include "OrletCore/paths/ByteFormat.hpp"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -33,12 +35,13 @@ using Status = InstalledApp::Status;
 
 const std::string mail = "/Applications/Mail.app";
 const std::string mailbox = "/Applications/Mailbox Pro.app";
+const std::string adminTool = "/Applications/Admin Tool.app";
 
 std::vector<InstalledApp> inventory()
 {
     return {
         OrletTest::installedApp(mail, "Mail", "com.example.mail"),
-        OrletTest::installedApp("/Applications/Admin Tool.app", "Admin Tool", "com.example.admin", Status::needsAdmin),
+        OrletTest::installedApp(adminTool, "Admin Tool", "com.example.admin", Status::needsAdmin),
         OrletTest::installedApp(mailbox, "Mailbox Pro", std::nullopt),
         OrletTest::installedApp("/Applications/Safari.app", "Safari", "com.example.safari", Status::system),
         OrletTest::installedApp("/Applications/Odd.app", "Odd", std::nullopt, Status::unsupported),
@@ -63,7 +66,8 @@ DeletionItem item(const std::string& path, const std::string& title, std::uint64
 }
 
 // Mail runs: its bundle is blocked. Mailbox Pro does not, and has a noted leftover and system
-// leftovers. Any other application has an empty plan.
+// leftovers. Admin Tool's bundle is refused by the policy, so not measured, and its leftover is
+// empty. Any other application has an empty plan.
 OrletCore::UninstallPlan planOf(const InstalledApp& app)
 {
     OrletCore::UninstallPlan plan;
@@ -81,6 +85,9 @@ OrletCore::UninstallPlan planOf(const InstalledApp& app)
                       item("/home/u/Library/Caches/Mailbox Pro", "Mailbox Pro", 3'500'000, true), std::move(agent)};
         plan.systemLeftovers = {{"/Library/Application Support/Mailbox Pro", "/Library/Application Support", true, false},
                                 {"/Library/LaunchDaemons/com.example.mailbox.helper.plist", "/Library/LaunchDaemons", true, true}};
+    } else if (app.path == adminTool) {
+        plan.items = {item(adminTool, "Admin Tool", 0, true, "Needs an administrator", OrletCore::AllowedRoot::applicationBundle),
+                      item("/home/u/Library/Caches/com.example.admin", "com.example.admin", 0, true)};
     }
     return plan;
 }
@@ -257,6 +264,26 @@ TEST_F(Uninstall, ARunningAppOffersAPoliteQuitAndItsBundleCannotBeTicked)
     EXPECT_EQ(alert.informative, "This is the same as choosing Quit in the app. It may ask you to save your work.");
     EXPECT_EQ(alert.confirmButton, "Quit");
     EXPECT_EQ(alert.cancelButton, "Cancel");
+}
+
+// An item the policy refuses is not measured: it shows no size rather than a size of zero; a
+// measured item shows its size, zero included, blocked or not.
+TEST_F(Uninstall, AnItemThatWasNotMeasuredShowsNoSize)
+{
+    make();
+    const PlanList& plan = view->planList();
+    const auto sizes = [&] {
+        QStringList shown;
+        const QModelIndex items = plan.index(0, 0);
+        for (int row = 0; row < plan.rowCount(items); ++row) shown << plan.index(row, 0, items).data(PlanList::sizeRole).toString();
+        return shown;
+    };
+    choose(adminTool);
+    ASSERT_TRUE(waitForPlanOf(adminTool));
+    EXPECT_EQ(sizes(), (QStringList{"", QString::fromStdString(OrletCore::ByteFormat::string(0))}));
+    choose(mail);
+    ASSERT_TRUE(waitForPlanOf(mail));
+    EXPECT_EQ(sizes(), (QStringList{"30 MB", "2 MB"}));
 }
 
 TEST_F(Uninstall, SelectAppChoosesTheFirstExactNameOnceTheAppsArrive)
