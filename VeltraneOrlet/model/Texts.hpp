@@ -16,6 +16,9 @@ inline constexpr const char* quitItem = "Quit";
 inline constexpr const char* aboutItem = "About Veltrane Pellum";
 inline constexpr const char* settingsTitle = "Settings";
 
+// Keys named beside what they do: an action and its key.
+inline constexpr const char* withKey = "%1 (%2)";
+
 // The system tray.
 inline constexpr const char* trayShowWindow = "Show Veltrane Pellum";
 

@@ -5,6 +5,7 @@
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/ProgressBanner.hpp"
 #include "VeltraneOrlet/views/ScreenFactory.hpp"
+#include "VeltraneOrlet/views/common/FocusMark.hpp"
 #include "VeltraneOrlet/views/common/Icons.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
@@ -68,6 +69,9 @@ RootView::RootView(AppModel& model, QWidget* parent)
                            "QListWidget::item:selected { background: %3; color: white; }")
                 .arg(Theme::sidebar().name(), Theme::toneColor(Theme::Tone::primary).name(), Theme::accent().name()));
     });
+    // The keyboard's place: a mark inside the chosen row while the keyboard is in use.
+    sidebar_->setItemDelegate(new FocusMark::RowsDelegate(QMargins(8, 1, 8, 1), sidebar_));
+    FocusMark::track(sidebar_, sidebar_->viewport());
     for (const Screen screen : allScreens) {
         auto* row = new QListWidgetItem(Icons::icon(screenSymbol(screen), Theme::accent()), screenTitle(screen), sidebar_);
         row->setSizeHint(QSize(1, 30));

@@ -177,6 +177,11 @@ QVariant ItemsModel::data(const QModelIndex& index, int role) const
         // An item that cannot be moved says why; record text is plain, never markup.
         if (item.blockedReason) return Text::forTooltip(Text::of(*item.blockedReason));
         return {};
+    case Qt::AccessibleTextRole:
+        return Text::of(item.title);
+    case Qt::AccessibleDescriptionRole:
+        if (item.blockedReason) return Text::of(*item.blockedReason);
+        return {};
     default:
         return {};
     }
@@ -184,7 +189,7 @@ QVariant ItemsModel::data(const QModelIndex& index, int role) const
 
 bool ItemsModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::CheckStateRole || index.column() != 0 || !(flags(index) & Qt::ItemIsEnabled)) return false;
+    if (role != Qt::CheckStateRole || index.column() != 0 || !(flags(index) & Qt::ItemIsUserCheckable)) return false;
     const OrletCore::DeletionItem& item = sourceItem(sourceRow(index.row()));
     setTicked(item.id, value.toInt() == Qt::Checked);
     return true;
@@ -194,8 +199,8 @@ Qt::ItemFlags ItemsModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid() || index.row() >= rowCount() || sourceRow(index.row()) >= sourceCount()) return {};
     if (index.column() > 0) return Qt::ItemIsEnabled;
-    // A blocked item's tick is shown but cannot be switched.
-    if (!sourceItem(sourceRow(index.row())).isSelectable()) return Qt::ItemIsUserCheckable;
+    // A blocked item's tick is shown but cannot be switched; its row can still be reached to read why.
+    if (!sourceItem(sourceRow(index.row())).isSelectable()) return Qt::ItemIsEnabled;
     return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
 }
 
@@ -257,7 +262,9 @@ QVariant ItemsModel::locationCell(const QString& shown, const std::string& revea
     case revealRole:
         return bytes(revealed);
     case Qt::ToolTipRole:
-        return Text::forTooltip(shown);
+        return Text::forTooltip(shown + QLatin1Char('\n') + RowList::revealHint());
+    case Qt::AccessibleDescriptionRole:
+        return RowList::revealHint();
     default:
         return {};
     }
@@ -271,6 +278,9 @@ QVariant ItemsModel::revealCell(const std::string& revealed, int role)
     case revealRole:
         return bytes(revealed);
     case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole:
+        return RowList::revealHint();
+    case Qt::AccessibleTextRole:
         return Text::of(Texts::showInFileManager);
     default:
         return {};
@@ -466,7 +476,6 @@ void setUpListView(QTreeView& view)
     view.setRootIsDecorated(false);
     view.setItemsExpandable(false);
     view.setSelectionMode(QAbstractItemView::NoSelection);
-    view.setFocusPolicy(Qt::NoFocus);
     view.setSortingEnabled(false);
     view.setUniformRowHeights(false);
     view.setMouseTracking(true);
@@ -474,11 +483,12 @@ void setUpListView(QTreeView& view)
     view.setFrameShape(QFrame::NoFrame);
 }
 
-Table::Table(ItemsModel& model, Delegate::Reveal reveal, QWidget* parent) : QTreeView(parent), columns_(model.columns())
+Table::Table(ItemsModel& model, Delegate::Reveal reveal, QWidget* parent) : RowList(parent), columns_(model.columns())
 {
     setObjectName(QStringLiteral("cleanupTable"));
     setUpListView(*this);
     setModel(&model);
+    setReveal(reveal);
     setItemDelegate(new Delegate(std::move(reveal), this));
 
     QHeaderView* header = this->header();
@@ -553,6 +563,7 @@ QLabel* emptyText(const QString& text, QWidget* parent)
 MoveButton::MoveButton(QWidget* parent) : QPushButton(parent)
 {
     setObjectName(QStringLiteral("moveButton"));
+    setAutoDefault(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCount(0);
 }

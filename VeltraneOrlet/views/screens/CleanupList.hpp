@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VeltraneOrlet/views/common/Theme.hpp"
+#include "VeltraneOrlet/views/screens/RowList.hpp"
 
 #include "OrletCore/deletion/DeletionItem.hpp"
 
@@ -63,9 +64,9 @@ enum Role {
     captionsRole,                // Captions under a name cell's title
     elideRole,                   // Qt::TextElideMode of the display text, as int
     monospaceDigitsRole,         // bool: digits of one width
-    revealRole,                  // QByteArray: the path a location or reveal cell shows in the file manager
-    tickableRole,                // bool: the row's tick can be switched
-    lastRole = tickableRole,
+    revealRole = RowRoles::reveal,     // QByteArray: the path a location or reveal cell shows in the file manager
+    tickableRole = RowRoles::tickable, // bool: the row's tick can be switched
+    lastRole = revealRole, // the highest of them
 };
 
 // A column of a list. Every column stays in sight at the window's every width: when the list is
@@ -203,7 +204,7 @@ void setUpListView(QTreeView& view);
 
 // A table of a clean-up list, with the columns' widths and the shared delegate. Its columns fit
 // its width: no column is ever out of sight to the side.
-class Table final : public QTreeView {
+class Table final : public RowList {
     Q_OBJECT
 
 public:
@@ -261,7 +262,8 @@ ScreenFrame frameScreen(QWidget& screen, QBoxLayout::Direction headerDirection);
 // The text shown in place of an empty list: secondary, centred in all the space there is.
 QLabel* emptyText(const QString& text, QWidget* parent);
 
-// "Move %1 to Trash…" with the number of ticks, disabled while nothing is ticked.
+// "Move %1 to Trash…" with the number of ticks, disabled while nothing is ticked. Return presses
+// it from its list, and from the button itself once it has the focus.
 class MoveButton final : public QPushButton {
     Q_OBJECT
 

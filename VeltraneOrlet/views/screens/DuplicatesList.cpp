@@ -4,13 +4,11 @@
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/Format.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
+#include "VeltraneOrlet/views/screens/RowList.hpp"
 
 #include "OrletCore/paths/ByteFormat.hpp"
 
 namespace VeltraneOrlet {
-namespace {
-
-} // namespace
 
 DuplicatesList::DuplicatesList(const AppModel& model, QObject* parent) : QAbstractListModel(parent), model_(model)
 {
@@ -139,6 +137,8 @@ QVariant DuplicatesList::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         if (isLocked(*group, file, ticks_)) return QString::fromUtf8(Texts::oneCopyStays);
         return {};
+    case Qt::AccessibleDescriptionRole:
+        return RowList::withRevealHint(isLocked(*group, file, ticks_) ? QString::fromUtf8(Texts::oneCopyStays) : QString());
     default:
         return {};
     }
@@ -163,8 +163,9 @@ Qt::ItemFlags DuplicatesList::flags(const QModelIndex& index) const
     const Entry& entry = entries_[static_cast<std::size_t>(index.row())];
     const OrletCore::DuplicateGroup* group = groupAt(entry);
     if (group == nullptr) return {};
-    // A locked copy's row stays enabled: it can still be revealed.
-    if (entry.file < 0) return Qt::ItemIsEnabled;
+    // A group's title row takes no part: the keys move from copy to copy. A locked copy's row stays
+    // enabled: it can still be revealed.
+    if (entry.file < 0) return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
 }
 

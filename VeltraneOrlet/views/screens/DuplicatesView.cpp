@@ -9,6 +9,7 @@
 #include "VeltraneOrlet/views/common/Theme.hpp"
 #include "VeltraneOrlet/views/screens/CleanupList.hpp"
 #include "VeltraneOrlet/views/screens/DuplicatesList.hpp"
+#include "VeltraneOrlet/views/screens/RowList.hpp"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -175,7 +176,7 @@ protected:
         if (layout.tick.contains(event->pos()))
             tip = index.data(Qt::ToolTipRole).toString();
         else if (layout.reveal.contains(event->pos()))
-            tip = Text::of(Texts::showInFileManager);
+            tip = RowList::revealHint();
         else if (layout.path.contains(event->pos()))
             tip = Text::forTooltip(index.data().toString());
         if (tip.isEmpty())
@@ -273,12 +274,14 @@ DuplicatesView::DuplicatesView(AppModel& model, QWidget* parent)
     texts->addWidget(leftOut);
     texts->addStretch(1);
 
-    groups_ = new QTreeView(content_);
+    groups_ = new RowList(content_);
     groups_->setObjectName(QStringLiteral("duplicateGroups"));
     CleanupList::setUpListView(*groups_);
     groups_->setHeaderHidden(true);
     groups_->setModel(list_);
     groups_->setItemDelegate(new DuplicatesDelegate(model_.environment().desktop.reveal, groups_));
+    groups_->setReveal(model_.environment().desktop.reveal);
+    groups_->pressOnReturn(moveButton_);
     groups_->header()->setStretchLastSection(true);
 
     content_->addWidget(scanFirst_);

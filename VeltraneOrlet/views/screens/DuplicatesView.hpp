@@ -6,12 +6,12 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
-class QTreeView;
 
 namespace VeltraneOrlet {
 
 class AppModel;
 class DuplicatesList;
+class RowList;
 class Spinner;
 
 namespace CleanupList {
@@ -50,7 +50,7 @@ private:
     QWidget* scanFirst_;
     QWidget* emptyTexts_;
     QLabel* emptyTitle_;
-    QTreeView* groups_;
+    RowList* groups_;
 };
 
 } // namespace VeltraneOrlet

@@ -10,6 +10,7 @@
 #include "VeltraneOrlet/views/common/SmallButton.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
+#include "VeltraneOrlet/views/screens/RowList.hpp"
 #include "VeltraneOrlet/views/screens/SectionList.hpp"
 
 #include "OrletCore/paths/ByteFormat.hpp"
@@ -167,11 +168,19 @@ int JournalList::columnCount(const QModelIndex&) const { return 1; }
 QVariant JournalList::data(const QModelIndex& index, int role) const
 {
     if (const OrletCore::JournalEntry* record = entry(index)) {
+        const bool restorable = restorable_.contains(record->id);
         switch (role) {
         case Qt::DisplayRole: return Text::of(record->title);
         case kindRole: return static_cast<int>(Kind::entry);
-        case restorableRole: return restorable_.contains(record->id);
+        case restorableRole: return restorable;
         case idRole: return Text::of(record->id);
+        case Qt::AccessibleDescriptionRole: {
+            // What the row shows under its title, and the button it carries.
+            QStringList lines{Text::of(record->originalPath)};
+            if (record->reason) lines << Text::of(*record->reason);
+            if (restorable) lines << RowList::withKey(buttonText(Kind::entry), RowList::activateKey());
+            return lines.join(QLatin1Char('\n'));
+        }
         default: return {};
         }
     }
@@ -182,6 +191,9 @@ QVariant JournalList::data(const QModelIndex& index, int role) const
     case kindRole: return static_cast<int>(Kind::session);
     case restorableRole: return sessionRestorable(*session);
     case idRole: return Text::of(session->id);
+    case Qt::AccessibleDescriptionRole:
+        if (sessionRestorable(*session)) return RowList::withKey(buttonText(Kind::session), RowList::activateKey());
+        return {};
     default: return {};
     }
 }
@@ -302,6 +314,12 @@ bool JournalDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QSty
 bool JournalDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                                 const QModelIndex& index)
 {
+    const Kind kind = static_cast<Kind>(index.data(JournalList::kindRole).toInt());
+    if (event->type() == QEvent::ToolTip && index.data(JournalList::restorableRole).toBool() &&
+        buttonRect(option.rect, kind).contains(event->pos())) {
+        QToolTip::showText(event->globalPos(), RowList::withKey(buttonText(kind), RowList::activateKey()), view);
+        return true;
+    }
     const auto* list = qobject_cast<const JournalList*>(index.model());
     const OrletCore::JournalEntry* record = list ? list->entry(index) : nullptr;
     if (event->type() != QEvent::ToolTip || record == nullptr) return QStyledItemDelegate::helpEvent(event, view, option, index);
@@ -346,17 +364,31 @@ JournalView::JournalView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     Theme::setTone(empty, Theme::Tone::secondary);
     body_->addWidget(empty);
 
-    view_ = new QTreeView(this);
+    view_ = new RowList(this);
     view_->setObjectName(QStringLiteral("journalList"));
     SectionList::configure(view_);
     view_->setFrameShape(QFrame::NoFrame);
     view_->setModel(&list_);
-    view_->setItemDelegate(new JournalDelegate(
-        [this](Kind kind, const std::string& id) {
-            if (kind == Kind::session) model_.putBackSession(id);
-            else model_.putBackEntry(id);
+    const auto putBack = [this](Kind kind, const std::string& id) {
+        if (kind == Kind::session) model_.putBackSession(id);
+        else model_.putBackEntry(id);
+    };
+    view_->setItemDelegate(new JournalDelegate(putBack, view_));
+    // Space or Return puts back the current record, or the whole session on its header.
+    const auto kindOf = [](const QModelIndex& row) { return static_cast<Kind>(row.data(JournalList::kindRole).toInt()); };
+    const auto idOf = [](const QModelIndex& row) { return row.data(JournalList::idRole).toString().toStdString(); };
+    view_->setActivate(
+        [putBack, kindOf, idOf](const QModelIndex& row) {
+            if (row.data(JournalList::restorableRole).toBool()) putBack(kindOf(row), idOf(row));
         },
-        view_));
+        true);
+    view_->setRowActions([putBack, kindOf, idOf](const QModelIndex& row) {
+        std::vector<RowList::Action> actions;
+        if (row.data(JournalList::restorableRole).toBool())
+            actions.push_back({buttonText(kindOf(row)), RowList::activateKey(),
+                               [putBack, kind = kindOf(row), id = idOf(row)] { putBack(kind, id); }});
+        return actions;
+    });
     body_->addWidget(view_);
     layout->addLayout(body_, 1);
 

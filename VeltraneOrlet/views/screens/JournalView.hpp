@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VeltraneOrlet/views/screens/RowList.hpp"
+
 #include "OrletCore/journal/JournalEntry.hpp"
 
 #include <QAbstractItemModel>
@@ -15,7 +17,6 @@
 
 class QStackedLayout;
 class QPushButton;
-class QTreeView;
 
 namespace VeltraneOrlet {
 
@@ -105,7 +106,7 @@ class JournalView final : public QWidget {
 public:
     explicit JournalView(AppModel& model, QWidget* parent = nullptr);
 
-    QTreeView* list() const { return view_; }
+    RowList* list() const { return view_; }
     JournalList& journalList() { return list_; }
     QPushButton* exportButton() const { return export_; }
 
@@ -115,7 +116,7 @@ private:
     AppModel& model_;
     JournalList list_;
     QStackedLayout* body_;
-    QTreeView* view_;
+    RowList* view_;
     QPushButton* export_;
 };
 

@@ -127,6 +127,7 @@ LargeOldView::LargeOldView(AppModel& model, QWidget* parent)
     scanFirst_ = new ScanFirst(model_, content_);
     emptyText_ = CleanupList::emptyText(Text::of(Texts::nothingMatches), content_);
     table_ = new CleanupList::Table(*list_, model_.environment().desktop.reveal, content_);
+    table_->pressOnReturn(moveButton_);
     content_->addWidget(scanFirst_);
     content_->addWidget(emptyText_);
     content_->addWidget(table_);

@@ -23,7 +23,6 @@ void configure(QTreeView* view)
     view->setIndentation(0);
     view->setItemsExpandable(false);
     view->setSelectionMode(QAbstractItemView::NoSelection);
-    view->setFocusPolicy(Qt::NoFocus);
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
 }
 

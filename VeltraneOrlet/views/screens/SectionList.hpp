@@ -16,8 +16,8 @@ namespace VeltraneOrlet::SectionList {
 void drawLine(QPainter* painter, const QRect& line, const QString& text, const QFont& font, const QColor& color,
               Qt::TextElideMode elide = Qt::ElideRight, Qt::Alignment alignment = Qt::AlignLeft);
 
-// A two-level list of always-open sections without a header, decorations, selection or focus,
-// scrolled by the pixel.
+// A two-level list of always-open sections without a header, decorations or selection, scrolled
+// by the pixel.
 void configure(QTreeView* view);
 
 } // namespace VeltraneOrlet::SectionList

@@ -103,6 +103,10 @@ TidyView::TidyView(AppModel& model, QWidget* parent)
     noShortcuts_ = CleanupList::emptyText(Text::of(Texts::noBrokenShortcuts), content_);
     folderTable_ = new CleanupList::Table(*folders_, model_.environment().desktop.reveal, content_);
     shortcutTable_ = new CleanupList::Table(*shortcuts_, model_.environment().desktop.reveal, content_);
+    folderTable_->setObjectName(QStringLiteral("emptyFoldersTable"));
+    shortcutTable_->setObjectName(QStringLiteral("brokenShortcutsTable"));
+    folderTable_->pressOnReturn(moveButton_);
+    shortcutTable_->pressOnReturn(moveButton_);
     for (QWidget* page : {scanFirst_, static_cast<QWidget*>(noFolders_), static_cast<QWidget*>(noShortcuts_),
                           static_cast<QWidget*>(folderTable_), static_cast<QWidget*>(shortcutTable_)})
         content_->addWidget(page);

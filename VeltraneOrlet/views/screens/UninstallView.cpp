@@ -5,6 +5,7 @@
 #include "VeltraneOrlet/model/MainThread.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/ElidedLabel.hpp"
+#include "VeltraneOrlet/views/common/FocusMark.hpp"
 #include "VeltraneOrlet/views/common/Fonts.hpp"
 #include "VeltraneOrlet/views/common/Format.hpp"
 #include "VeltraneOrlet/views/common/Icons.hpp"
@@ -92,16 +93,16 @@ QLabel* plainLabel(QWidget* parent)
     return label;
 }
 
-// The list's rows 8 points in from both sides, the selection's band included.
-class InsetRows final : public QStyledItemDelegate {
+// The list's rows 8 points in from both sides, the selection's band and the focus mark included.
+class InsetRows final : public FocusMark::RowsDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit InsetRows(QObject* parent) : RowsDelegate({}, parent) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QStyleOptionViewItem inset(option);
         inset.rect.adjust(sidePadding, 0, -sidePadding, 0);
-        QStyledItemDelegate::paint(painter, inset, index);
+        RowsDelegate::paint(painter, inset, index);
     }
 };
 
@@ -189,8 +190,8 @@ QVariant AppList::data(const QModelIndex& index, int role) const
 
 Qt::ItemFlags AppList::flags(const QModelIndex& index) const
 {
-    if (!index.isValid()) return Qt::NoItemFlags;
-    if (index.data(headerRole).toBool()) return Qt::ItemIsEnabled;
+    // A section's header takes no part: the keys move from application to application.
+    if (!index.isValid() || index.data(headerRole).toBool()) return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
@@ -291,7 +292,9 @@ QVariant PlanList::data(const QModelIndex& index, int role) const
         return Text::of(OrletCore::ByteFormat::string(item.estimatedBytes));
     case revealRole: return bytes(item.url);
     case Qt::CheckStateRole: return ticked_.contains(item.id) ? Qt::Checked : Qt::Unchecked;
+    case RowRoles::tickable: return item.isSelectable();
     case Qt::ToolTipRole: return Text::forTooltip(Text::of(item.url) + QLatin1Char('\n') + captionOf(item));
+    case Qt::AccessibleDescriptionRole: return RowList::withRevealHint(captionOf(item));
     default: return {};
     }
 }
@@ -307,7 +310,8 @@ bool PlanList::setData(const QModelIndex& index, const QVariant& value, int role
 
 Qt::ItemFlags PlanList::flags(const QModelIndex& index) const
 {
-    if (!index.isValid()) return Qt::NoItemFlags;
+    // A section's title takes no part: the keys move from item to item.
+    if (!index.isValid() || index.internalId() == sectionRow) return Qt::NoItemFlags;
     if (index.internalId() != 0) return Qt::ItemIsEnabled;
     const bool tickable = items_[static_cast<std::size_t>(index.row())].isSelectable();
     return Qt::ItemIsEnabled | (tickable ? Qt::ItemIsUserCheckable : Qt::NoItemFlags);
@@ -417,7 +421,7 @@ bool PlanDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const Q
 {
     if (event->type() == QEvent::ToolTip && static_cast<Kind>(index.data(PlanList::kindRole).toInt()) == Kind::item &&
         revealRect(option.rect).contains(event->pos())) {
-        QToolTip::showText(event->globalPos(), Text::of(Texts::showInFileManager), view);
+        QToolTip::showText(event->globalPos(), RowList::revealHint(), view);
         return true;
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);
@@ -445,6 +449,7 @@ UninstallView::UninstallView(AppModel& model, QWidget* parent)
     search_ = new QLineEdit(left);
     search_->setObjectName(QStringLiteral("appSearch"));
     search_->setPlaceholderText(Text::of(Texts::searchApps));
+    search_->setAccessibleName(Text::of(Texts::searchApps));
     search_->setClearButtonEnabled(true);
     auto* searchBox = new QVBoxLayout();
     searchBox->setContentsMargins(10, 10, 10, 10);
@@ -458,6 +463,7 @@ UninstallView::UninstallView(AppModel& model, QWidget* parent)
     appView_->setUniformItemSizes(false);
     appView_->setFrameShape(QFrame::NoFrame);
     appView_->setItemDelegate(new InsetRows(appView_));
+    FocusMark::track(appView_, appView_->viewport());
     appView_->setTextElideMode(Qt::ElideRight);
     leftLayout->addWidget(appView_, 1);
     appsSpinner_ = new Spinner(Spinner::Size::small, left);
@@ -519,15 +525,15 @@ UninstallView::UninstallView(AppModel& model, QWidget* parent)
     runningRow->addWidget(runningText_, 1);
     plan->addWidget(running_);
 
-    planView_ = new QTreeView(planPane_);
+    planView_ = new RowList(planPane_);
     planView_->setObjectName(QStringLiteral("planItems"));
     SectionList::configure(planView_);
     planView_->setModel(&plan_);
-    planView_->setItemDelegate(new PlanDelegate(
-        [this](const std::string& itemPath) {
-            if (model_.environment().desktop.reveal) model_.environment().desktop.reveal(itemPath);
-        },
-        planView_));
+    const auto reveal = [this](const std::string& itemPath) {
+        if (model_.environment().desktop.reveal) model_.environment().desktop.reveal(itemPath);
+    };
+    planView_->setItemDelegate(new PlanDelegate(reveal, planView_));
+    planView_->setReveal(reveal);
     plan->addWidget(planView_, 1);
 
     auto* footer = new QHBoxLayout();
@@ -538,6 +544,8 @@ UninstallView::UninstallView(AppModel& model, QWidget* parent)
     footer->addStretch(1);
     move_ = new ProminentButton({}, planPane_);
     move_->setObjectName(QStringLiteral("moveToTrash"));
+    move_->setAutoDefault(true);
+    planView_->pressOnReturn(move_);
     footer->addWidget(move_);
     plan->addLayout(footer);
     detail_->addWidget(planPane_);
@@ -562,6 +570,9 @@ UninstallView::UninstallView(AppModel& model, QWidget* parent)
     split->setStretchFactor(1, 1);
     split->setSizes({280, 800});
 
+    // Return chooses the current application, as Space and a click do.
+    connect(appView_, &QListView::activated, this,
+            [this](const QModelIndex& row) { appView_->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect); });
     connect(search_, &QLineEdit::textChanged, this, &UninstallView::refilter);
     connect(appView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         const QModelIndexList chosen = appView_->selectionModel()->selectedIndexes();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VeltraneOrlet/views/screens/RowList.hpp"
+
 #include "OrletCore/uninstall/InstalledApp.hpp"
 #include "OrletCore/uninstall/UninstallPlan.hpp"
 
@@ -21,7 +23,6 @@ class QLineEdit;
 class QListView;
 class QPushButton;
 class QStackedWidget;
-class QTreeView;
 
 namespace VeltraneOrlet {
 
@@ -78,10 +79,10 @@ class PlanList final : public QAbstractItemModel {
 
 public:
     enum Role {
-        kindRole = Qt::UserRole + 1, // Kind, as int
-        captionRole,                 // QString: the line under an item's title
-        sizeRole,                    // QString: an item's size; none for an item the policy refuses
-        revealRole,                  // QByteArray: the path an item's magnifying glass reveals
+        kindRole = Qt::UserRole + 1,   // Kind, as int
+        captionRole,                   // QString: the line under an item's title
+        sizeRole,                      // QString: an item's size; none for an item the policy refuses
+        revealRole = RowRoles::reveal, // QByteArray: the path an item's magnifying glass reveals
     };
     enum class Kind { section, item, leftover };
 
@@ -157,7 +158,7 @@ public:
     QListView* appListView() const { return appView_; }
     AppList& appList() { return apps_; }
     PlanList& planList() { return plan_; }
-    QTreeView* planView() const { return planView_; }
+    RowList* planView() const { return planView_; }
     QStackedWidget* detail() const { return detail_; }
 
 private:
@@ -191,7 +192,7 @@ private:
     QPushButton* quit_;
     QWidget* running_;
     QLabel* runningText_;
-    QTreeView* planView_;
+    RowList* planView_;
     QLabel* selected_;
     ProminentButton* move_;
 };

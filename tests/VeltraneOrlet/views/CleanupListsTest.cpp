@@ -103,7 +103,8 @@ TEST_F(CleanupLists, LargeOldHidesBlockedRowsUntilSystemItemsAreShown)
     EXPECT_EQ(captions(list, 1, LargeOldList::name), (Captions{{"Managed by Parallels", 1}}));
     EXPECT_THAT(captions(list, 0, LargeOldList::name), IsEmpty());
     EXPECT_FALSE(tickable(list, 1));
-    EXPECT_FALSE(list.flags(list.index(1, 0)).testFlag(Qt::ItemIsEnabled));
+    EXPECT_FALSE(list.flags(list.index(1, 0)).testFlag(Qt::ItemIsUserCheckable));
+    EXPECT_TRUE(list.flags(list.index(1, 0)).testFlag(Qt::ItemIsEnabled)) << "the keys reach it, to say why";
     EXPECT_THAT(shown(list, 1, 0, Qt::ToolTipRole).toStdString(), ::testing::HasSubstr("Managed by Parallels"));
     EXPECT_FALSE(tick(list, 1)) << "a blocked row cannot be ticked";
     EXPECT_TRUE(list.ticks().empty());

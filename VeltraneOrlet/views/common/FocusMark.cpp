@@ -1,0 +1,109 @@
+#include "VeltraneOrlet/views/common/FocusMark.hpp"
+
+#include "VeltraneOrlet/views/common/Theme.hpp"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QPainter>
+#include <QPen>
+#include <QPointer>
+#include <QWidget>
+
+namespace VeltraneOrlet::FocusMark {
+namespace {
+
+constexpr const char* byKeyboardProperty = "focusMarkByKeyboard";
+constexpr qreal lineWidth = 2, radius = 5;
+
+// Watches the widget and its painted area (a click lands on an item view's viewport).
+class Tracker final : public QObject {
+public:
+    Tracker(QWidget* widget, QWidget* painted) : QObject(widget), widget_(widget), painted_(painted) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            switch (static_cast<QFocusEvent*>(event)->reason()) {
+            case Qt::TabFocusReason:
+            case Qt::BacktabFocusReason:
+            case Qt::ShortcutFocusReason:
+                set(true);
+                break;
+            case Qt::ActiveWindowFocusReason:
+            case Qt::PopupFocusReason:
+                break; // back from another window or a menu: as it was
+            default:
+                set(false);
+            }
+            break;
+        case QEvent::FocusOut:
+            if (painted_) painted_->update();
+            break;
+        case QEvent::KeyPress:
+            set(true);
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            set(false);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void set(bool byKeyboard)
+    {
+        if (widget_->property(byKeyboardProperty).toBool() == byKeyboard) return;
+        widget_->setProperty(byKeyboardProperty, byKeyboard);
+        if (painted_) painted_->update();
+    }
+
+    QWidget* widget_;
+    QPointer<QWidget> painted_;
+};
+
+} // namespace
+
+void track(QWidget* widget, QWidget* painted)
+{
+    auto* tracker = new Tracker(widget, painted != nullptr ? painted : widget);
+    widget->installEventFilter(tracker);
+    if (painted != nullptr && painted != widget) painted->installEventFilter(tracker);
+}
+
+bool shown(const QWidget* widget)
+{
+    return widget->hasFocus() && widget->property(byKeyboardProperty).toBool();
+}
+
+void paint(QPainter* painter, const QRectF& rect, const QColor& color)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(color, lineWidth));
+    painter->setBrush(Qt::NoBrush);
+    const qreal inset = lineWidth / 2;
+    painter->drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius, radius);
+    painter->restore();
+}
+
+RowsDelegate::RowsDelegate(QMargins inset, QObject* parent) : QStyledItemDelegate(parent), inset_(inset) {}
+
+void RowsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem plain(option);
+    plain.state &= ~QStyle::State_HasFocus; // the style's own frame would stand beside the mark
+    QStyledItemDelegate::paint(painter, plain, index);
+    if (!option.state.testFlag(QStyle::State_HasFocus) || option.widget == nullptr || !shown(option.widget)) return;
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    const QRectF band = QRectF(option.rect.marginsRemoved(inset_));
+    // Inside a filled band the mark keeps a rim of the band around it.
+    FocusMark::paint(painter, selected ? band.adjusted(2, 2, -2, -2) : band,
+                     selected ? option.palette.color(QPalette::HighlightedText) : Theme::accent());
+}
+
+} // namespace VeltraneOrlet::FocusMark

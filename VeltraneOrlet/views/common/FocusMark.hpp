@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QColor>
+#include <QMargins>
+#include <QRectF>
+#include <QStyledItemDelegate>
+
+class QPainter;
+class QWidget;
+
+// The mark of the keyboard focus in the lists and the sidebar, which draw their rows themselves.
+// As on the desktop, the mark shows while the keyboard is in use: moving there with Tab or
+// pressing a key shows it, a click gives the focus without it.
+namespace VeltraneOrlet::FocusMark {
+
+// Follows how `widget` came by the focus and repaints `painted` (the widget itself when none, or
+// the viewport of an item view) when its mark comes or goes.
+void track(QWidget* widget, QWidget* painted = nullptr);
+
+// Whether `widget` shows its mark now: it holds the focus, and the keyboard was the last thing
+// used in it.
+bool shown(const QWidget* widget);
+
+// Draws the mark just inside `rect`: a rounded line of two points in `color`.
+void paint(QPainter* painter, const QRectF& rect, const QColor& color);
+
+// Paints the rows of a list whose style draws them (the sidebar, the applications), with the
+// mark on the current row in place of the style's own: in the accent, or in the selected text's
+// colour inside a selected row. `inset` is how far inside the row the style draws its band.
+class RowsDelegate : public QStyledItemDelegate {
+public:
+    explicit RowsDelegate(QMargins inset, QObject* parent);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    QMargins inset_;
+};
+
+} // namespace VeltraneOrlet::FocusMark

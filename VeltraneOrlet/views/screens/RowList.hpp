@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QKeySequence>
+#include <QMetaObject>
+#include <QString>
+#include <QTreeView>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAbstractButton;
+
+namespace VeltraneOrlet {
+
+// What the rows of the lists answer for the keyboard, besides the check state of their first
+// column (the row's tick), their tooltips and their accessible texts.
+namespace RowRoles {
+enum : int {
+    tickable = Qt::UserRole + 64, // bool: the row's tick can be switched now
+    reveal,                       // QByteArray: the path the row shows in the file manager
+};
+} // namespace RowRoles
+
+// A list that works from the keyboard as well as with the mouse. It takes the focus and marks its
+// current row while the keyboard is in use; the arrows, Home, End and the page keys move the
+// current row; Space switches the row's tick (a row that cannot be ticked shows why instead);
+// Ctrl+Return shows the row's item in the file manager; Return runs the list's action; the menu
+// key, Shift+F10 and a right click open the row's actions. Every clean-up list, the Uninstall
+// plan and the Journal are such lists.
+class RowList : public QTreeView {
+    Q_OBJECT
+
+public:
+    struct Action {
+        QString text;
+        QKeySequence key; // shown beside the text
+        std::function<void()> run;
+    };
+    using Reveal = std::function<void(const std::string& path)>;
+    using Activate = std::function<void(const QModelIndex& row)>;
+    using Actions = std::function<std::vector<Action>(const QModelIndex& row)>;
+
+    static QKeySequence revealKey();
+    static QKeySequence activateKey();
+    // A text with the key that does the same: "Reveal in Finder (Ctrl+Return)".
+    static QString withKey(const QString& text, const QKeySequence& key);
+    static QString revealHint();
+    // What a row that carries a reveal button says to assistive technology: `description`, then
+    // the reveal and its key.
+    static QString withRevealHint(const QString& description);
+
+    explicit RowList(QWidget* parent = nullptr);
+
+    void setReveal(Reveal reveal) { reveal_ = std::move(reveal); }
+    // What Return does on the current row; with `alsoSpace`, Space too on a row without a tick.
+    void setActivate(Activate activate, bool alsoSpace = false);
+    // Return presses `button` while it can be pressed: the list's move button.
+    void pressOnReturn(QAbstractButton* button);
+    // A row's own actions, which its menu lists after the reveal.
+    void setRowActions(Actions actions) { rowActions_ = std::move(actions); }
+
+    // The current row stays where it was when the model resets its rows.
+    void setModel(QAbstractItemModel* model) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    // The actions a row's menu lists: the reveal when the row has a path, then its own.
+    std::vector<Action> actionsOf(const QModelIndex& row) const;
+    // Opens the menu of a row's actions at `globalPos`; nothing when the row has none.
+    void openMenu(const QModelIndex& row, const QPoint& globalPos);
+    // The row's path in the file manager, from whichever of its cells shows one.
+    std::optional<std::string> revealedPath(const QModelIndex& row) const;
+    void toggleTick(const QModelIndex& row);
+    void rememberPlace();
+    void restorePlace();
+
+    Reveal reveal_;
+    Activate activate_;
+    bool spaceActivates_ = false;
+    Actions rowActions_;
+    // The current row before a reset: its top-level row and, for a child, its own row.
+    std::optional<std::pair<int, int>> place_;
+    std::vector<QMetaObject::Connection> modelConnections_;
+};
+
+} // namespace VeltraneOrlet

@@ -1,0 +1,526 @@
+// The clean-up screens and the Journal used with the keyboard alone, in the main window: the focus
+// reaches each list, the keys move its current row and tick it, Return opens the confirmation and
+// confirms it; a row that cannot be ticked says why; the reveal key and the row's menu; the focus
+// mark, which shows while the keyboard is in use, and its pictures.
+
+#include "VeltraneOrlet/views/MainWindow.hpp"
+#include "VeltraneOrlet/views/RootView.hpp"
+#include "VeltraneOrlet/views/SheetHost.hpp"
+#include "VeltraneOrlet/views/common/FocusMark.hpp"
+#include "VeltraneOrlet/views/deletion/ConfirmTrashSheet.hpp"
+#include "VeltraneOrlet/views/deletion/ReportView.hpp"
+#include "VeltraneOrlet/views/screens/CleanupList.hpp"
+#include "VeltraneOrlet/views/screens/JournalView.hpp"
+#include "VeltraneOrlet/views/screens/LargeOldList.hpp"
+#include "VeltraneOrlet/views/screens/RowList.hpp"
+
+#include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
+#include "tests/VeltraneOrlet/views/CleanupFixture.hpp"
+#include "tests/support/AppBundles.hpp"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QListView>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolTip>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+
+namespace VeltraneOrlet {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace VeltraneOrletTest;
+namespace W = VeltraneOrletTest::Widgets;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// Sends a key to the widget that holds the focus, as the keyboard does.
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr) << "nothing has the focus";
+    QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+    settle(0.01);
+}
+
+// Presses Tab until `target` has the focus, at most once round the window.
+bool tabTo(const QWidget* target)
+{
+    for (int i = 0; i < 40 && !target->hasFocus(); ++i) press(Qt::Key_Tab);
+    return target->hasFocus();
+}
+
+// A file of the temporary home as a clean-up item of `module`, stamped as it is now.
+OrletCore::DeletionItem onDiskItem(OrletCore::DeletionModule module, const std::string& path)
+{
+    OrletCore::DeletionItem made = item(module, path);
+    made.scanStamp = OrletCore::FileStamp::of(path).value();
+    made.estimatedBytes = made.scanStamp.size;
+    return made;
+}
+
+// An application whose plan is its bundle (blocked, not measured) and the leftovers on disk.
+void installTool(AppEnvironment& environment)
+{
+    const std::string home = environment.home;
+    environment.core.installedApps = [home](const std::vector<std::string>&) {
+        return std::vector{OrletTest::installedApp(home + "/Applications/Tool.app", "Tool", "com.example.tool")};
+    };
+    environment.core.planUninstall = [](const OrletCore::InstalledApp& app, const std::vector<OrletCore::InstalledApp>&,
+                                        const OrletCore::LeftoverMatcher&, const OrletCore::SafetyPolicy&) {
+        OrletCore::UninstallPlan plan;
+        plan.app = app;
+        OrletCore::DeletionItem bundle = item(OrletCore::DeletionModule::uninstall, app.path, "Needs an administrator");
+        bundle.root = OrletCore::AllowedRoot::applicationBundle;
+        plan.items.push_back(bundle);
+        const std::string library = fs::path(app.path).parent_path().parent_path().string() + "/Library/";
+        for (const char* leftover : {"Caches/com.example.tool", "Logs/Tool"}) {
+            if (!fs::exists(library + leftover)) continue; // moved by now: the plan made again lacks it
+            OrletCore::DeletionItem made = onDiskItem(OrletCore::DeletionModule::uninstall, library + leftover);
+            made.root = OrletCore::AllowedRoot::leftover;
+            plan.items.push_back(made);
+        }
+        return plan;
+    };
+}
+
+// The main window over the clean-up model, active, showing a screen.
+class Keyboard : public ::testing::Test {
+public:
+    Keyboard() : env(installTool) {}
+    ~Keyboard() override { window.reset(); }
+
+    void open(Screen screen)
+    {
+        window = std::make_unique<MainWindow>(*env.model);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window.get(); }));
+        env.model->setScreen(screen);
+        settle();
+    }
+
+    template <typename T = RowList>
+    T* find(const char* name) const
+    {
+        return W::byName<T>(*window, QString::fromLatin1(name));
+    }
+    // Tabs from the sidebar to the list once it shows rows.
+    void reach(QAbstractItemView* view)
+    {
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return view->isVisible() && view->model()->rowCount() > 0; }));
+        ASSERT_TRUE(tabTo(view)) << "Tab reaches the list";
+    }
+
+    // Rows of the screens, on disk; each answers their paths in the list's order.
+    std::vector<std::string> largeOld(std::optional<std::string> blockedReason = std::nullopt)
+    {
+        std::vector<OrletCore::LargeOldQuery::Row> rows;
+        std::vector<std::string> paths;
+        for (const char* name : {"Movies/a.mov", "Movies/b.mov", "Movies/c.mov"}) {
+            paths.push_back(env.fake.home.writeFile(name, std::string(2000, 'm')));
+            OrletCore::LargeOldQuery::Row row = largeOldRow(paths.back(), 2000);
+            row.item = onDiskItem(OrletCore::DeletionModule::largeOld, paths.back());
+            if (rows.size() == 1) row.item.blockedReason = blockedReason;
+            rows.push_back(row);
+        }
+        env.setLargeOld(rows);
+        return paths;
+    }
+    std::vector<std::string> duplicates()
+    {
+        const OrletCore::DuplicateGroup group = onDisk(
+            duplicateGroup(16, {env.home() + "/Projects/copies/p1", env.home() + "/Projects/copies/p2"}), env.fake.home);
+        env.setDuplicates({group});
+        env.loadDuplicates();
+        return {group.files[0].path, group.files[1].path};
+    }
+    std::vector<std::string> uninstall()
+    {
+        env.fake.home.makeFolder("Applications/Tool.app/Contents");
+        env.fake.home.writeFile("Library/Caches/com.example.tool/cache.db", "c");
+        env.fake.home.writeFile("Library/Logs/Tool/tool.log", "l");
+        return {env.home() + "/Applications/Tool.app", env.home() + "/Library/Caches/com.example.tool"};
+    }
+    // Tabs to the list of applications; the key chooses the first, whose plan then shows.
+    void chooseTool(Qt::Key key = Qt::Key_Space)
+    {
+        auto* apps = find<QListView>("appList");
+        ASSERT_TRUE(waitUntil([&] { return apps->model()->rowCount() > 1; }));
+        ASSERT_TRUE(tabTo(apps));
+        EXPECT_TRUE(FocusMark::shown(apps));
+        EXPECT_EQ(apps->currentIndex().row(), 1) << "the first application, not the section's header";
+        press(key);
+        ASSERT_TRUE(waitUntil([&] { return env.model->uninstallPlan().has_value(); }));
+    }
+    // Moves the files to the Trash in one session of the model, and closes its report.
+    void moveToTrash(const std::vector<std::string>& paths)
+    {
+        std::vector<OrletCore::DeletionItem> items;
+        for (const std::string& path : paths) items.push_back(onDiskItem(OrletCore::DeletionModule::largeOld, path));
+        env.model->setLastReport(std::nullopt);
+        env.model->requestTrash(items);
+        env.model->confirmTrash();
+        ASSERT_TRUE(waitUntil([&] { return env.model->lastReport().has_value(); }));
+        env.model->setLastReport(std::nullopt);
+    }
+
+    CleanupModel env;
+    std::unique_ptr<MainWindow> window;
+};
+
+// Each list screen from the keyboard: from the sidebar, Tab reaches the list and marks its first
+// row; Down moves to the second; Space ticks it; Return opens the confirmation of that item and
+// Return confirms it, which moves it to the Trash.
+struct ListCase {
+    const char* name;
+    Screen screen;
+    const char* list;       // the list's object name
+    const char* moveButton; // the screen's move button's object name
+    std::function<std::vector<std::string>(Keyboard&)> fill; // the rows' paths, in order
+    // Keys before the list is reached (the Uninstall screen chooses its application first).
+    std::function<void(Keyboard&)> before;
+};
+
+void PrintTo(const ListCase& c, std::ostream* out) { *out << c.name; }
+
+class KeyboardLists : public Keyboard, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(KeyboardLists, TickAndMoveWithoutAMouse)
+{
+    const ListCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(env.finishScan());
+    const std::vector<std::string> paths = c.fill(*this);
+    ASSERT_NO_FATAL_FAILURE(open(c.screen));
+    window->rootView().sidebar()->setFocus(Qt::MouseFocusReason);
+    if (c.before) {
+        ASSERT_NO_FATAL_FAILURE(c.before(*this));
+    }
+
+    RowList* view = find(c.list);
+    ASSERT_NO_FATAL_FAILURE(reach(view));
+    EXPECT_TRUE(FocusMark::shown(view));
+    ASSERT_TRUE(view->currentIndex().isValid()) << "the focus marks a row";
+    const QModelIndex first = view->currentIndex();
+    press(Qt::Key_Down);
+    EXPECT_EQ(view->currentIndex().row(), first.row() + 1);
+    EXPECT_EQ(view->currentIndex().parent(), first.parent());
+
+    press(Qt::Key_Space);
+    auto* move = find<QPushButton>(c.moveButton);
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->text(), QStringLiteral("Move 1 to Trash\u2026"));
+
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<ConfirmTrashSheet*>(window->sheets().current()) != nullptr; }))
+        << "Return opens the confirmation";
+    auto* sheet = qobject_cast<ConfirmTrashSheet*>(window->sheets().current());
+    ASSERT_EQ(sheet->items().size(), 1u);
+    EXPECT_EQ(sheet->items()[0].url, paths[1]);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<ReportView*>(window->sheets().current()) != nullptr; }))
+        << "Return confirms";
+    const OrletCore::DeletionReport& report = qobject_cast<ReportView*>(window->sheets().current())->report();
+    ASSERT_EQ(report.moved.size(), 1u) << (report.skipped.empty() ? "" : report.skipped[0].reason);
+    EXPECT_FALSE(fs::exists(paths[1]));
+    EXPECT_TRUE(fs::exists(paths[0]));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryScreen, KeyboardLists,
+    ::testing::Values(
+        ListCase{"LargeOld", Screen::large, "cleanupTable", "moveButton", [](Keyboard& k) { return k.largeOld(); }, {}},
+        ListCase{"TidyEmptyFolders", Screen::tidy, "emptyFoldersTable", "moveButton",
+                 [](Keyboard& k) {
+                     std::vector<OrletCore::EmptyFolderFinder::Row> rows;
+                     std::vector<std::string> paths;
+                     for (const char* name : {"Old/one", "Old/two"}) {
+                         paths.push_back(k.env.fake.home.makeFolder(name));
+                         OrletCore::EmptyFolderFinder::Row row = emptyFolderRow(paths.back());
+                         row.item = onDiskItem(OrletCore::DeletionModule::emptyFolders, paths.back());
+                         rows.push_back(row);
+                     }
+                     k.env.setTidy(rows, {});
+                     return paths;
+                 },
+                 {}},
+        ListCase{"TidyBrokenShortcuts", Screen::tidy, "brokenShortcutsTable", "moveButton",
+                 [](Keyboard& k) {
+                     std::vector<OrletCore::BrokenShortcutFinder::Row> rows;
+                     std::vector<std::string> paths;
+                     // Files stand for the shortcuts: the deletion side never moves a symbolic link.
+                     for (const char* name : {"Desktop/gone alias", "Desktop/lost alias"}) {
+                         paths.push_back(k.env.fake.home.writeFile(name, "alias"));
+                         OrletCore::BrokenShortcutFinder::Row row = shortcutRow(paths.back());
+                         row.item = onDiskItem(OrletCore::DeletionModule::brokenShortcuts, paths.back());
+                         rows.push_back(row);
+                     }
+                     k.env.setTidy({}, rows);
+                     return paths;
+                 },
+                 // The other list, by its segment: Tab reaches the chosen segment, the arrow the other.
+                 [](Keyboard& k) {
+                     ASSERT_TRUE(tabTo(k.find<QPushButton>("emptyFoldersTab")));
+                     press(Qt::Key_Right);
+                     auto* segment = k.find<QPushButton>("brokenShortcutsTab");
+                     ASSERT_TRUE(segment->hasFocus());
+                     ASSERT_TRUE(segment->isChecked());
+                 }},
+        ListCase{"Duplicates", Screen::duplicates, "duplicateGroups", "moveButton",
+                 [](Keyboard& k) { return k.duplicates(); }, {}},
+        // The bundle, blocked, is the first row; the second is a leftover.
+        ListCase{"Uninstall", Screen::uninstall, "planItems", "moveToTrash", [](Keyboard& k) { return k.uninstall(); },
+                 [](Keyboard& k) { k.chooseTool(); }}),
+    [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
+
+// The arrows, Home, End and the page keys move from row to row, past the groups' titles.
+TEST_F(Keyboard, TheKeysMoveFromRowToRowPastTheTitles)
+{
+    ASSERT_NO_FATAL_FAILURE(env.finishScan());
+    std::vector<OrletCore::DuplicateGroup> groups;
+    for (const char* folder : {"/Projects/one/", "/Projects/two/"})
+        groups.push_back(onDisk(duplicateGroup(16, {env.home() + folder + "p1", env.home() + folder + "p2"}), env.fake.home));
+    env.setDuplicates(groups);
+    ASSERT_NO_FATAL_FAILURE(env.loadDuplicates());
+    ASSERT_NO_FATAL_FAILURE(open(Screen::duplicates));
+    RowList* view = find("duplicateGroups");
+    ASSERT_NO_FATAL_FAILURE(reach(view));
+    // Rows: 0 title, 1 and 2 copies, 3 title, 4 and 5 copies.
+    const std::pair<Qt::Key, int> steps[] = {
+        {Qt::Key_Down, 2}, {Qt::Key_Down, 4}, {Qt::Key_Up, 2},     {Qt::Key_End, 5},
+        {Qt::Key_Home, 1}, {Qt::Key_PageDown, 5}, {Qt::Key_PageUp, 1}, {Qt::Key_Up, 1},
+    };
+    EXPECT_EQ(view->currentIndex().row(), 1);
+    for (const auto& [key, row] : steps) {
+        press(key);
+        EXPECT_EQ(view->currentIndex().row(), row) << QKeySequence(key).toString().toStdString();
+    }
+}
+
+// The tooltip shown now, as plain text; empty when none shows.
+QString shownTip()
+{
+    return QToolTip::isVisible() ? W::shownInTooltip(QToolTip::text()) : QString();
+}
+
+// A row that cannot be ticked keeps its tick and says why, as its tick does under the pointer:
+// a blocked item, and the last copy of a group that stays.
+TEST_F(Keyboard, BlockedAndLockedRowsSayWhyInsteadOfTicking)
+{
+    ASSERT_NO_FATAL_FAILURE(env.finishScan());
+    uninstall();
+    ASSERT_NO_FATAL_FAILURE(open(Screen::uninstall));
+    ASSERT_NO_FATAL_FAILURE(chooseTool(Qt::Key_Return));
+    RowList* plan = find("planItems");
+    ASSERT_NO_FATAL_FAILURE(reach(plan));
+    const QModelIndex bundle = plan->currentIndex();
+    ASSERT_EQ(bundle.data(), "Tool.app (the app)");
+    EXPECT_EQ(bundle.data(Qt::AccessibleDescriptionRole).toString(), "Needs an administrator\n" + RowList::revealHint());
+    press(Qt::Key_Space);
+    EXPECT_EQ(bundle.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(find<QPushButton>("moveToTrash")->text(), QStringLiteral("Move 0 to Trash\u2026"));
+    EXPECT_THAT(shownTip().toStdString(), HasSubstr("Needs an administrator"));
+    QToolTip::hideText();
+
+    ASSERT_NO_FATAL_FAILURE(duplicates());
+    env.model->setScreen(Screen::duplicates);
+    settle();
+    RowList* copies = find("duplicateGroups");
+    ASSERT_NO_FATAL_FAILURE(reach(copies));
+    ASSERT_EQ(copies->currentIndex().row(), 1) << "the first copy, not the group's title";
+    press(Qt::Key_Space);
+    press(Qt::Key_Down);
+    const QModelIndex last = copies->currentIndex();
+    EXPECT_EQ(last.data(Qt::AccessibleDescriptionRole).toString(),
+              "One copy always stays\n" + RowList::revealHint());
+    press(Qt::Key_Space);
+    EXPECT_EQ(last.data(Qt::CheckStateRole).toInt(), Qt::Unchecked) << "one copy always stays";
+    EXPECT_EQ(find<QPushButton>("moveButton")->text(), QStringLiteral("Move 1 to Trash\u2026"));
+    EXPECT_EQ(shownTip(), "One copy always stays");
+    QToolTip::hideText();
+}
+
+// Ctrl+Return shows the current row's item in the file manager, and says so in its tooltips; the
+// menu key and Shift+F10 open the row's actions under it.
+TEST_F(Keyboard, TheRevealKeyAndTheRowsMenu)
+{
+    ASSERT_NO_FATAL_FAILURE(env.finishScan());
+    const std::vector<std::string> paths = largeOld();
+    ASSERT_NO_FATAL_FAILURE(open(Screen::large));
+    RowList* view = find("cleanupTable");
+    ASSERT_NO_FATAL_FAILURE(reach(view));
+    const QModelIndex location = view->currentIndex().siblingAtColumn(LargeOldList::location);
+    EXPECT_THAT(location.data(Qt::ToolTipRole).toString().toStdString(), HasSubstr("Reveal in Finder (Ctrl+Return)"));
+
+    press(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_THAT(env.fake.desktop.log->of("reveal"), ElementsAre(paths[0]));
+
+    // The desktop turns the menu key into a request for a context menu of the focused widget;
+    // Shift+F10 the list takes itself.
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"menu key",
+         [] {
+             QContextMenuEvent request(QContextMenuEvent::Keyboard, {}, QCursor::pos());
+             QApplication::sendEvent(QApplication::focusWidget(), &request);
+         }},
+        {"Shift+F10", [] { press(Qt::Key_F10, Qt::ShiftModifier); }},
+    };
+    for (const auto& [name, open] : ways) {
+        SCOPED_TRACE(name);
+        press(Qt::Key_Down);
+        open();
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu != nullptr;
+        })) << "the row's menu opens";
+        ASSERT_EQ(menu->actions().size(), 1);
+        EXPECT_EQ(menu->actions()[0]->text(), "Reveal in Finder");
+        EXPECT_EQ(menu->actions()[0]->shortcut(), QKeySequence("Ctrl+Return"));
+        // Under the row, not at the pointer.
+        EXPECT_TRUE(view->viewport()->rect().contains(view->viewport()->mapFromGlobal(menu->pos())));
+        menu->actions()[0]->trigger();
+        menu->close();
+        window->activateWindow(); // as the desktop does when a menu closes
+        ASSERT_TRUE(waitUntil([&] { return view->hasFocus(); }));
+    }
+    EXPECT_THAT(env.fake.desktop.log->of("reveal"), ElementsAre(paths[0], paths[1], paths[2]));
+}
+
+// Space or Return on a record puts it back; on a session's header, the whole session.
+TEST_F(Keyboard, TheJournalPutsBackFromTheKeyboard)
+{
+    std::vector<std::string> paths;
+    for (const char* name : {"Old/a.txt", "Old/b.txt", "Old/c.txt"}) paths.push_back(env.fake.home.writeFile(name, "x"));
+    ASSERT_NO_FATAL_FAILURE(moveToTrash({paths[0], paths[1]}));
+    ASSERT_NO_FATAL_FAILURE(moveToTrash({paths[2]}));
+    ASSERT_NO_FATAL_FAILURE(open(Screen::journal));
+    RowList* view = find("journalList");
+    ASSERT_NO_FATAL_FAILURE(reach(view));
+    const auto kindOf = [](const QModelIndex& row) {
+        return static_cast<JournalList::Kind>(row.data(JournalList::kindRole).toInt());
+    };
+    // The first session's header, whichever session is listed first.
+    const QModelIndex header = view->currentIndex();
+    ASSERT_EQ(kindOf(header), JournalList::Kind::session);
+    EXPECT_EQ(header.data(Qt::AccessibleDescriptionRole).toString(), "Put Back All (Return)");
+    std::vector<std::string> session, others;
+    for (const std::string& path : paths) {
+        bool inSession = false;
+        for (int r = 0; r < view->model()->rowCount(header); ++r)
+            inSession |= view->model()->index(r, 0, header).data().toString().toStdString() == fs::path(path).filename();
+        (inSession ? session : others).push_back(path);
+    }
+    ASSERT_FALSE(session.empty());
+
+    press(Qt::Key_Down);
+    ASSERT_EQ(kindOf(view->currentIndex()), JournalList::Kind::entry);
+    const std::string first = env.home() + "/Old/" + view->currentIndex().data().toString().toStdString();
+    EXPECT_THAT(view->currentIndex().data(Qt::AccessibleDescriptionRole).toString().toStdString(),
+                HasSubstr("Put Back (Return)"));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(first); })) << "Space put the record back";
+    ASSERT_TRUE(waitUntil([&] { return view->currentIndex().isValid(); }));
+    EXPECT_EQ(env.home() + "/Old/" + view->currentIndex().data().toString().toStdString(), first)
+        << "the current row stays where it was";
+
+    press(Qt::Key_Up);
+    ASSERT_EQ(kindOf(view->currentIndex()), JournalList::Kind::session);
+    press(Qt::Key_Return);
+    for (const std::string& path : session) EXPECT_TRUE(waitUntil([&] { return fs::exists(path); })) << path;
+    for (const std::string& path : others) EXPECT_FALSE(fs::exists(path)) << "another session stays: " << path;
+}
+
+// The sidebar marks its chosen row while the keyboard is in use, not after a click.
+TEST_F(Keyboard, TheSidebarMarksItsFocusForTheKeyboard)
+{
+    ASSERT_NO_FATAL_FAILURE(open(Screen::overview));
+    QListWidget* sidebar = window->rootView().sidebar();
+    QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(sidebar->item(0)).center());
+    ASSERT_TRUE(sidebar->hasFocus());
+    EXPECT_FALSE(FocusMark::shown(sidebar)) << "a click gives the focus without the mark";
+    press(Qt::Key_Down);
+    EXPECT_TRUE(FocusMark::shown(sidebar));
+    EXPECT_EQ(env.model->screen(), Screen::map);
+    press(Qt::Key_End);
+    EXPECT_EQ(env.model->screen(), Screen::journal);
+    QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(sidebar->item(2)).center());
+    EXPECT_FALSE(FocusMark::shown(sidebar));
+    EXPECT_EQ(env.model->screen(), Screen::large);
+}
+
+// Pictures of the focus marks, light and dark: the sidebar, each kind of list, the Journal.
+TEST_F(Keyboard, PicturesOfTheFocusMarks)
+{
+    ASSERT_NO_FATAL_FAILURE(env.finishScan());
+    largeOld("Managed by another program: remove it there");
+    duplicates();
+    uninstall();
+    std::vector<std::string> moved;
+    for (const char* name : {"Old/notes from the meeting.txt", "Old/draft.txt"}) moved.push_back(env.fake.home.writeFile(name, "x"));
+    ASSERT_NO_FATAL_FAILURE(moveToTrash(moved));
+    // Each list reached from the sidebar, then a key: the blocked row of Large & Old, a ticked copy,
+    // a record of the Journal.
+    struct Step {
+        Screen screen;
+        const char* list;
+        Qt::Key key;
+        const char* picture;
+    };
+    const Step steps[] = {
+        {Screen::large, "cleanupTable", Qt::Key_Down, "focus-large-old"},
+        {Screen::duplicates, "duplicateGroups", Qt::Key_Space, "focus-duplicates"},
+        {Screen::journal, "journalList", Qt::Key_Down, "focus-journal"},
+    };
+    for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+        const W::Appearance scheme(appearance);
+        const std::string suffix = appearance == Theme::Appearance::dark ? "-dark" : "";
+        const auto picture = [&](const std::string& name) {
+            settle();
+            EXPECT_FALSE(W::saveSnapshot(*window, name + suffix).empty()) << name;
+        };
+        ASSERT_NO_FATAL_FAILURE(open(Screen::overview));
+        window->resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+        window->rootView().sidebar()->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Down); // the Map
+        press(Qt::Key_Down); // Large & Old
+        picture("focus-sidebar");
+        find<QCheckBox>("showSystemItems")->setChecked(true);
+
+        for (const Step& step : steps) {
+            env.model->setScreen(step.screen);
+            ASSERT_NO_FATAL_FAILURE(reach(find(step.list)));
+            press(step.key);
+            picture(step.picture);
+        }
+
+        env.model->setScreen(Screen::uninstall);
+        auto* apps = find<QListView>("appList");
+        ASSERT_TRUE(waitUntil([&] { return apps->model()->rowCount() > 1; }));
+        ASSERT_TRUE(tabTo(apps));
+        picture("focus-uninstall-apps");
+        press(Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return env.model->uninstallPlan().has_value(); }));
+        ASSERT_NO_FATAL_FAILURE(reach(find("planItems")));
+        press(Qt::Key_Down);
+        picture("focus-uninstall-plan");
+        window.reset();
+    }
+}
+
+} // namespace
+} // namespace VeltraneOrlet
