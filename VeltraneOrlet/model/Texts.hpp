@@ -15,6 +15,7 @@ inline constexpr const char* settingsItem = "Settings\u2026";
 inline constexpr const char* quitItem = "Quit";
 inline constexpr const char* aboutItem = "About Veltrane Pellum";
 inline constexpr const char* settingsTitle = "Settings";
+inline constexpr const char* viewMenu = "View";
 
 // Keys named beside what they do: an action and its key.
 inline constexpr const char* withKey = "%1 (%2)";

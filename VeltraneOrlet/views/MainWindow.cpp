@@ -4,13 +4,18 @@
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/RootView.hpp"
 #include "VeltraneOrlet/views/ScanToolbar.hpp"
+#include "VeltraneOrlet/views/ScreenFactory.hpp"
 #include "VeltraneOrlet/views/SheetHost.hpp"
+#include "VeltraneOrlet/views/common/Text.hpp"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+
+#include <algorithm>
 
 namespace VeltraneOrlet {
 
@@ -39,7 +44,10 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), 
     connect(scanFolder, &QAction::triggered, this, [this] { model_.chooseFolderAndScan(); });
     file->addSeparator();
     QAction* settings = file->addAction(QString::fromUtf8(Texts::settingsItem));
-    settings->setShortcut(QKeySequence::Preferences);
+    // The desktop's own key for it where it has one; Linux desktops have none, and Ctrl+, is the
+    // common choice there.
+    const QKeySequence preferences(QKeySequence::Preferences);
+    settings->setShortcut(preferences.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Comma) : preferences);
     settings->setMenuRole(QAction::PreferencesRole);
     connect(settings, &QAction::triggered, this, &MainWindow::settingsRequested);
     file->addSeparator();
@@ -47,6 +55,22 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), 
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
+
+    // The seven screens, as the sidebar lists them, each with its key.
+    QMenu* view = menuBar()->addMenu(QString::fromUtf8(Texts::viewMenu));
+    auto* screens = new QActionGroup(this);
+    screens->setExclusive(true);
+    for (std::size_t i = 0; i < allScreens.size(); ++i) {
+        const Screen screen = allScreens[i];
+        QAction* item = view->addAction(Text::forButton(screenTitle(screen)));
+        item->setCheckable(true);
+        item->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(i))));
+        screens->addAction(item);
+        screenActions_.push_back(item);
+        connect(item, &QAction::triggered, this, [this, screen] { model_.setScreen(screen); });
+    }
+    connect(&model_, &AppModel::screenChanged, this, &MainWindow::checkScreen);
+    checkScreen();
 
     QMenu* help = menuBar()->addMenu(QString::fromUtf8(Texts::helpMenu));
     QAction* about = help->addAction(QString::fromUtf8(Texts::aboutItem));
@@ -59,6 +83,12 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), 
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::checkScreen()
+{
+    const auto found = std::find(allScreens.begin(), allScreens.end(), model_.screen());
+    if (found != allScreens.end()) screenActions_[static_cast<std::size_t>(found - allScreens.begin())]->setChecked(true);
+}
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {

@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+#include <vector>
+
 class QAction;
 
 namespace VeltraneOrlet {
@@ -36,7 +38,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The View menu's item of the screen shown.
+    void checkScreen();
+
     AppModel& model_;
+    std::vector<QAction*> screenActions_; // in the sidebar's order
     RootView* rootView_;
     ScanToolbar* toolbar_;
     SheetHost* sheets_;

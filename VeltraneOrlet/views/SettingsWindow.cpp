@@ -4,11 +4,13 @@
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/settings/SettingsView.hpp"
 
+#include <QShortcut>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace VeltraneOrlet {
 
-SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent) : QWidget(parent, Qt::Window), model_(model)
+SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent) : QWidget(parent, Qt::Dialog), model_(model)
 {
     setObjectName(QStringLiteral("settings"));
     setWindowTitle(QString::fromUtf8(Texts::settingsTitle));
@@ -17,6 +19,17 @@ SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent) : QWidget(paren
     // The form's width is fixed and its height is what its content needs.
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(new SettingsView(model_, model_.environment().loginItem, this));
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+        connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
+}
+
+void SettingsWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Each opening, not a return from being minimised: centred over the window it belongs to.
+    if (event->spontaneous() || parentWidget() == nullptr) return;
+    const QRect owner = parentWidget()->window()->geometry();
+    move(owner.center() - QPoint(width() / 2, height() / 2));
 }
 
 } // namespace VeltraneOrlet

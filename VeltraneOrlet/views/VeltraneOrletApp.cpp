@@ -30,7 +30,7 @@ VeltraneOrletApp::VeltraneOrletApp(AppModel& model, Options options, QObject* pa
       model_(model),
       options_(std::move(options)),
       mainWindow_(new MainWindow(model)),
-      settingsWindow_(new SettingsWindow(model))
+      settingsWindow_(new SettingsWindow(model, mainWindow_))
 {
     connect(mainWindow_, &MainWindow::settingsRequested, this, &VeltraneOrletApp::showSettings);
     connect(mainWindow_, &MainWindow::quitRequested, this, [this] { options_.quit(); });

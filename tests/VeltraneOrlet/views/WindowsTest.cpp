@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,12 @@ struct Windows {
             if (action->text() == text) return action;
         return nullptr;
     }
+    // Shows the main window and waits until it is the active one.
+    bool activate()
+    {
+        app->showMainWindow();
+        return QTest::qWaitForWindowActive(&app->mainWindow());
+    }
     std::size_t scans()
     {
         std::lock_guard guard(fake.log->lock);
@@ -71,7 +78,7 @@ TEST(MainWindow, TitleSizesMenusAndShortcuts)
 
     QStringList menus;
     for (QAction* action : window.menuBar()->actions()) menus << action->text();
-    EXPECT_EQ(menus, (QStringList{"File", "Help"}));
+    EXPECT_EQ(menus, (QStringList{"File", "View", "Help"}));
 
     QStringList fileItems;
     for (QAction* action : windows.menu("File")->actions()) fileItems << (action->isSeparator() ? "-" : action->text());
@@ -79,8 +86,8 @@ TEST(MainWindow, TitleSizesMenusAndShortcuts)
                                       QString::fromUtf8("Settings\u2026"), "-", "Quit"}));
     EXPECT_EQ(windows.item("File", "Scan Whole Disk")->shortcut(), QKeySequence("Ctrl+R"));
     EXPECT_EQ(windows.item("File", QString::fromUtf8("Scan a Folder\u2026"))->shortcut(), QKeySequence("Ctrl+O"));
-    EXPECT_EQ(windows.item("File", QString::fromUtf8("Settings\u2026"))->shortcut(),
-              QKeySequence(QKeySequence::Preferences));
+    // The desktop's standard key for it is empty here: the common one stands in.
+    EXPECT_EQ(windows.item("File", QString::fromUtf8("Settings\u2026"))->shortcut(), QKeySequence("Ctrl+,"));
     EXPECT_EQ(windows.item("File", "Quit")->shortcut(), QKeySequence(QKeySequence::Quit));
     EXPECT_NE(windows.item("Help", "About Veltrane Pellum"), nullptr);
 }
@@ -149,6 +156,49 @@ TEST(MainWindow, ClosingKeepsTheModelWhereATrayExistsAndQuitsOtherwise)
     Windows windows(false);
     windows.item("File", "Quit")->trigger();
     EXPECT_EQ(windows.quits, 1);
+}
+
+TEST(MainWindow, TheViewMenuOpensTheSevenScreensWithCtrlAndTheirNumbers)
+{
+    Windows windows(false);
+    ASSERT_TRUE(windows.activate());
+    QStringList shown;
+    for (QAction* action : windows.menu("View")->actions())
+        shown << action->text() + " " + action->shortcut().toString();
+    EXPECT_EQ(shown, (QStringList{"Overview Ctrl+1", "Map Ctrl+2", "Large && Old Ctrl+3", "Duplicates Ctrl+4",
+                                  "Uninstall Ctrl+5", "Tidy Ctrl+6", "Journal Ctrl+7"}));
+    QTest::keyClick(&windows.app->mainWindow(), Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(windows.model->screen(), VeltraneOrlet::Screen::large);
+    QTest::keyClick(&windows.app->mainWindow(), Qt::Key_7, Qt::ControlModifier);
+    EXPECT_EQ(windows.model->screen(), VeltraneOrlet::Screen::journal);
+    // The menu marks the screen shown, however it was chosen.
+    windows.model->setScreen(VeltraneOrlet::Screen::tidy);
+    EXPECT_TRUE(windows.item("View", "Tidy")->isChecked());
+    EXPECT_FALSE(windows.item("View", "Journal")->isChecked());
+}
+
+TEST(SettingsWindow, BelongsToTheMainWindowOpensOverItAndClosesWithEscapeOrCtrlW)
+{
+    Windows windows(false);
+    MainWindow& main = windows.app->mainWindow();
+    main.move(60, 40);
+    ASSERT_TRUE(windows.activate());
+    QWidget& settings = windows.app->settingsWindow();
+    for (const QKeySequence& closing : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        SCOPED_TRACE(closing.toString().toStdString());
+        main.activateWindow();
+        ASSERT_TRUE(VeltraneOrletTest::waitUntil([&] { return QApplication::activeWindow() == &main; }));
+        QTest::keySequence(&main, QKeySequence("Ctrl+,"));
+        ASSERT_TRUE(VeltraneOrletTest::waitUntil([&] { return QApplication::activeWindow() == &settings; }));
+        ASSERT_NE(settings.windowHandle(), nullptr);
+        EXPECT_EQ(settings.windowHandle()->transientParent(), main.windowHandle());
+        // Over the middle of the main window, not in a corner of the screen.
+        const QPoint offset = settings.frameGeometry().center() - main.frameGeometry().center();
+        EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
+        QTest::keySequence(&settings, closing);
+        EXPECT_FALSE(settings.isVisible());
+        main.move(120, 90); // opened again, it is centred over the main window where that is then
+    }
 }
 
 } // namespace
