@@ -171,6 +171,14 @@ void MapController::drillInto(const TreemapTile& tile)
     if (target && *target != focus_) setFocus(*target);
 }
 
+bool MapController::goUp()
+{
+    const std::vector<std::int64_t> crumbs = breadcrumbs();
+    if (crumbs.size() < 2) return false;
+    setFocus(crumbs[crumbs.size() - 2]);
+    return true;
+}
+
 std::vector<std::int64_t> MapController::breadcrumbs() const
 {
     std::vector<std::int64_t> crumbs;

@@ -73,6 +73,8 @@ public:
     void setCanvasSize(QSizeF size);
     // Shows another folder; the next layout is for it.
     void setFocus(std::int64_t node);
+    // Shows the folder that holds the one shown, as its crumb in the header does; false at the top.
+    bool goUp();
 
     // The pointer moved over the canvas, or left it (nothing).
     void hoverAt(std::optional<QPointF> point);

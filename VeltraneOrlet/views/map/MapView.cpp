@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -174,6 +175,11 @@ MapView::MapView(AppModel& model, MapLayoutJob::Operations layout, QWidget* pare
     readoutRow->addWidget(share_);
     readoutRow->addWidget(legendSwitch_, 1);
     column->addWidget(readout);
+
+    // Up one level, as the header's crumbs go: Backspace, as in a file manager, and Alt+Up. The
+    // keys work wherever the window's focus is while the map is shown.
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::ALT | Qt::Key_Up)})
+        connect(new QShortcut(key, this), &QShortcut::activated, this, [this] { controller_.goUp(); });
 
     connect(&model_, &AppModel::treeChanged, this, [this] {
         refreshPage();

@@ -14,6 +14,7 @@
 #include "OrletCore/paths/ByteFormat.hpp"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -236,6 +237,31 @@ TEST(MapView, HoverReadoutClickAndCrumbs)
     Widgets::click(root);
     EXPECT_EQ(screen.controller().focus(), 0);
     EXPECT_TRUE(waitUntil([&] { return screen.crumbs() == QStringList{QString::fromUtf8("This computer\u2019s disk")}; }));
+}
+
+// Up one level from the keyboard, as the crumbs go: Backspace and Alt+Up, wherever the focus is
+// in the window; at the top they do nothing.
+TEST(MapView, BackspaceAndAltUpGoUpOneLevel)
+{
+    MapScreen screen;
+    screen.scan(dataVolume, wholeDisk());
+    ASSERT_TRUE(screen.laidOutAt(0));
+    screen.view->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == screen.view.get(); }));
+    const std::string users = std::string(dataVolume) + "/Users";
+    screen.controller().setFocus(screen.node(users + "/ann/Downloads"));
+    ASSERT_TRUE(screen.laidOutAt(screen.node(users + "/ann/Downloads")));
+
+    QTest::keyClick(screen.view.get(), Qt::Key_Backspace);
+    EXPECT_EQ(screen.controller().focus(), screen.node(users + "/ann"));
+    QTest::keyClick(screen.view.get(), Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(screen.controller().focus(), screen.node(users));
+    ASSERT_TRUE(screen.laidOutAt(screen.node(users)));
+    EXPECT_EQ(screen.crumbs(), (QStringList{QString::fromUtf8("This Mac\u2019s disk"), "Users"}));
+    QTest::keyClick(screen.view.get(), Qt::Key_Backspace);
+    EXPECT_EQ(screen.controller().focus(), 0);
+    QTest::keyClick(screen.view.get(), Qt::Key_Backspace);
+    EXPECT_EQ(screen.controller().focus(), 0) << "the top stays";
 }
 
 TEST(MapView, TwoCrumbsAfterAFolderScan)
