@@ -29,6 +29,11 @@ struct LaunchOptions {
     // Parses a whole argument list, program path first.
     explicit LaunchOptions(const std::vector<std::string>& arguments);
 
+    // A run of the unattended switches (a picture, a diagnostics file, a quit after the scan): its
+    // output is its own, so it runs as an instance of its own rather than handing over to a window
+    // already open.
+    bool runsUnattended() const { return snapshotPath || quitAfterScan || diagnosticsPath; }
+
     // The options of this process, parsed on first use from the arguments `saveArguments` kept.
     static const LaunchOptions& current();
     // Keeps a copy of the process's arguments as the entry point received them (Qt removes its own

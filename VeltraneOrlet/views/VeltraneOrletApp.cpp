@@ -21,7 +21,10 @@
 #include <QStyle>
 #include <QSystemTrayIcon>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 
 namespace VeltraneOrlet {
 
@@ -62,6 +65,8 @@ VeltraneOrletApp::~VeltraneOrletApp()
 
 void VeltraneOrletApp::showMainWindow()
 {
+    // A minimised window comes back as it was before, maximised or not.
+    if (mainWindow_->isMinimized()) mainWindow_->setWindowState(mainWindow_->windowState() & ~Qt::WindowMinimized);
     mainWindow_->show();
     mainWindow_->raise();
     mainWindow_->activateWindow();
@@ -98,16 +103,52 @@ void VeltraneOrletApp::showBadge(const QString& label)
     mainWindow_->setWindowIcon(badged);
 }
 
+bool VeltraneOrletApp::hasDisplay(const std::vector<std::string>& arguments)
+{
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+        !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return true;
+    // Qt's own switch picks a platform too.
+    return std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
+        return argument == "-platform" || argument == "--platform";
+    });
+}
+
+std::optional<QString> VeltraneOrletApp::takeHandOvers(SingleInstance& instance)
+{
+    connect(&instance, &SingleInstance::showRequested, this, &VeltraneOrletApp::showMainWindow);
+    std::optional<QString> failure = instance.listen();
+    if (failure)
+        std::fprintf(stderr, "VeltraneOrlet: a later start cannot bring this window forward: %s\n",
+                     failure->toLocal8Bit().constData());
+    return failure;
+}
+
 int VeltraneOrletApp::run(int& argc, char** argv, std::vector<std::string> arguments)
 {
     LaunchOptions::saveArguments(std::move(arguments));
 
-    // Before the application object, so a second start needs no display to hand over.
+    // Before the application object, so a second start needs no display to hand over. A run of
+    // the unattended switches keeps out of it: it writes its own picture or file and ends, and a
+    // window started meanwhile must not hand over to it.
     AppEnvironment environment = AppEnvironment::live();
-    auto* instance = new SingleInstance(std::filesystem::path(environment.journalPath).parent_path().string());
-    if (!instance->acquire()) {
-        instance->askRunningToShow();
-        return 0;
+    SingleInstance* instance = nullptr;
+    if (!LaunchOptions::current().runsUnattended()) {
+        instance = new SingleInstance(std::filesystem::path(environment.journalPath).parent_path().string());
+        if (!instance->acquire()) {
+            if (const std::optional<QString> failure = instance->askRunningToShow()) {
+                std::fprintf(stderr, "VeltraneOrlet: Veltrane Pellum is already open for this home but did not answer: %s\n",
+                             failure->toLocal8Bit().constData());
+                return 1;
+            }
+            return 0;
+        }
+    }
+    if (!hasDisplay(LaunchOptions::savedArguments())) {
+        std::fputs("VeltraneOrlet: there is no display to show the window on (DISPLAY and WAYLAND_DISPLAY are not set); "
+                   "without a window, use --scan-json, --duplicates-json or --leftovers-dry-run\n",
+                   stderr);
+        return 1;
     }
 
     // Everything below lives until the process ends; the caller ends it without destructors.
@@ -132,9 +173,10 @@ int VeltraneOrletApp::run(int& argc, char** argv, std::vector<std::string> argum
     window = &app->mainWindow();
     badged = app;
 
-    instance->setParent(application);
-    instance->listen();
-    QObject::connect(instance, &SingleInstance::showRequested, app, &VeltraneOrletApp::showMainWindow);
+    if (instance != nullptr) {
+        instance->setParent(application);
+        app->takeHandOvers(*instance);
+    }
 
     // A request to end the process (SIGTERM, SIGINT) quits as the menu's Quit does.
     if (const auto descriptor = OrletCore::platform::TerminationSignals::watch()) {

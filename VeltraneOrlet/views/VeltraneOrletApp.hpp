@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@ namespace VeltraneOrlet {
 class AppModel;
 class MainWindow;
 class SettingsWindow;
+class SingleInstance;
 
 // The windowed application around one model: the main window, the Settings window, the tray and
 // what happens when the last window closes.
@@ -39,6 +42,14 @@ public:
     // Marks the tray icon and the main window's icon with a short label ("!" when disk space is
     // low and notifications cannot be shown); the mark stays until the process ends.
     void showBadge(const QString& label);
+
+    // Shows the main window when a later start asks. When it cannot listen it says so on standard
+    // error and answers why.
+    std::optional<QString> takeHandOvers(SingleInstance& instance);
+
+    // Whether Qt has a display to show windows on: the desktop's (DISPLAY, WAYLAND_DISPLAY) or a
+    // platform picked for it (QT_QPA_PLATFORM, Qt's "-platform" switch).
+    static bool hasDisplay(const std::vector<std::string>& arguments);
 
     // The windowed process: one instance per home folder, the application object, the model and
     // the windows, then the event loop. Answers the exit status; the caller ends the process

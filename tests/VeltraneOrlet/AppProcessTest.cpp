@@ -6,10 +6,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,21 +78,102 @@ TEST(AppProcess, TheWindowLibraryIsLoadedOnlyForTheWindow)
     EXPECT_NE(windowed.err.find("libVeltraneOrletWindow.so"), std::string::npos) << windowed.err;
 }
 
+// The address the first instance listens on in the runtime folder, once it does.
+std::optional<std::string> listening(const std::string& runtime)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime, error))
+        if (entry.path().filename().string().starts_with("veltrane-orlet-") && entry.is_socket()) return entry.path();
+    return std::nullopt;
+}
+
+// A first windowed start that listens; the runtime folder is the home's "runtime".
+struct FirstInstance {
+    explicit FirstInstance(const OrletTest::TempHome& home) : program(windowedStart(home)), runtime(home / "runtime") {}
+
+    bool listens()
+    {
+        return eventually([&] { return listening(runtime).has_value() || !program.running(); }) && program.running();
+    }
+
+    OrletTest::BackgroundProgram program;
+    std::string runtime;
+};
+
 TEST(AppProcess, OneWindowedInstancePerHome)
 {
     OrletTest::TempHome home;
-    OrletTest::BackgroundProgram first = windowedStart(home);
-    const std::string socket = home.dataHome() + "/Veltrane Orlet/instance.socket";
-    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(socket) || !first.running(); }));
-    ASSERT_TRUE(first.running()) << "the window came up";
+    FirstInstance first(home);
+    ASSERT_TRUE(first.listens()) << "the window came up";
+    EXPECT_LE(listening(first.runtime)->size(), 107u);
 
     // A second start hands over to the first and ends; no display is needed for that.
     withoutDisplay();
     const auto second = OrletTest::runProgram({ORLET_APP_BINARY});
     EXPECT_EQ(second.status, 0) << second.err;
-    EXPECT_TRUE(first.running()) << "the first stays";
+    EXPECT_EQ(second.err, "");
+    EXPECT_TRUE(first.program.running()) << "the first stays";
 
-    EXPECT_EQ(first.terminate(), 0) << "asked to end, it quits cleanly";
+    EXPECT_EQ(first.program.terminate(), 0) << "asked to end, it quits cleanly";
+}
+
+TEST(AppProcess, ALongDataHomeStillHandsOver)
+{
+    OrletTest::TempHome home;
+    // The data folder's path alone is longer than a socket's address takes.
+    std::string dataHome = home.path() + "/data";
+    while (dataHome.size() < 160) dataHome += "/a folder with a long name";
+    ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    FirstInstance first(home);
+    ASSERT_TRUE(first.listens()) << "the first listens, however long the data home";
+    EXPECT_TRUE(std::filesystem::exists(dataHome + "/Veltrane Orlet/instance.lock"));
+
+    const auto second = OrletTest::runProgram({ORLET_APP_BINARY});
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.err, "");
+    EXPECT_TRUE(first.program.running());
+}
+
+// A run of the unattended switches while a window is open in the same home: it hands nothing
+// over, runs as its own instance and does what its switches say.
+TEST(AppProcess, AnUnattendedStartRunsAsItsOwnInstance)
+{
+    OrletTest::TempHome home;
+    home.writeFile("scanned/f", std::string(5000, 'x'));
+    FirstInstance first(home);
+    ASSERT_TRUE(first.listens());
+
+    const std::string picture = home / "map.png", diagnostics = home / "d.json";
+    const auto unattended =
+        OrletTest::runProgram({ORLET_APP_BINARY, "--scan", home / "scanned", "--open", "map", "--snapshot", picture,
+                               "--snapshot-delay", "0", "--quit-after-scan", "--diagnostics", diagnostics});
+    EXPECT_EQ(unattended.status, 0) << unattended.err;
+    EXPECT_TRUE(std::filesystem::exists(picture)) << unattended.err;
+    EXPECT_TRUE(OrletCore::Json::parse(OrletTest::readFile(diagnostics))) << unattended.err;
+    EXPECT_TRUE(first.program.running()) << "the window stays open";
+
+    // The window it found still takes a later windowed start.
+    const auto second = OrletTest::runProgram({ORLET_APP_BINARY});
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(first.program.terminate(), 0);
+}
+
+// Without a display a windowed start says so in one line and ends, instead of Qt's abort.
+TEST(AppProcess, AWindowedStartWithoutADisplaySaysSo)
+{
+    OrletTest::TempHome home;
+    withoutDisplay();
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{ORLET_APP_BINARY}, {ORLET_APP_BINARY, "--snapshot", home / "x.png", "--quit-after-scan"}}) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        const auto run = OrletTest::runProgram(arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.starts_with("VeltraneOrlet: ")) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        for (const char* headless : {"--scan-json", "--duplicates-json", "--leftovers-dry-run"})
+            EXPECT_NE(run.err.find(headless), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
 }
 
 } // namespace

@@ -93,6 +93,20 @@ TEST(LaunchOptions, Switches)
     EXPECT_FALSE(parsed({"--allow-without-full-disk-access"}).allowWithoutFullDiskAccess);
 }
 
+TEST(LaunchOptions, UnattendedRuns)
+{
+    const std::pair<std::vector<std::string>, bool> cases[] = {
+        {{"--snapshot", "x.png"}, true},
+        {{"--quit-after-scan"}, true},
+        {{"--diagnostics", "d.json"}, true},
+        {{"--scan", "/a", "--open", "map", "--snapshot-delay", "0"}, false},
+        {{"--snapshot"}, false}, // no picture without a path
+        {{}, false},
+    };
+    for (const auto& [tail, unattended] : cases)
+        EXPECT_EQ(parsed(tail).runsUnattended(), unattended) << testing::PrintToString(tail);
+}
+
 TEST(LaunchOptions, NumbersIgnoreTheLocale)
 {
     if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no de_DE.UTF-8 locale";

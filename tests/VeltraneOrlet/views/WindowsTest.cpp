@@ -2,12 +2,16 @@
 #include "VeltraneOrlet/views/LiveDesktop.hpp"
 #include "VeltraneOrlet/views/MainWindow.hpp"
 #include "VeltraneOrlet/views/SettingsWindow.hpp"
+#include "VeltraneOrlet/views/SingleInstance.hpp"
 #include "VeltraneOrlet/views/VeltraneOrletApp.hpp"
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
+#include "tests/support/TempDir.hpp"
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
+#include <QLocalServer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -15,6 +19,10 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
 
 namespace {
 using VeltraneOrlet::AppModel;
@@ -199,6 +207,151 @@ TEST(SettingsWindow, BelongsToTheMainWindowOpensOverItAndClosesWithEscapeOrCtrlW
         EXPECT_FALSE(settings.isVisible());
         main.move(120, 90); // opened again, it is centred over the main window where that is then
     }
+}
+
+// The second start in one home: the first instance listens, a later one asks it to show its
+// window, which comes to the front whatever state it was in; the address is short however long
+// the data folder's path, in the runtime folder or, without one, in the abstract namespace.
+TEST(SecondStart, BringsTheFirstWindowForward)
+{
+    struct Case {
+        const char* name;
+        std::function<void(MainWindow&, QWidget& other)> before; // the first window's state
+        int folderLength = 0;                                    // the data folder's path, at least
+        bool runtimeFolder = false;                              // $XDG_RUNTIME_DIR set
+    };
+    const Case cases[] = {
+        {"normal", [](MainWindow&, QWidget&) {}},
+        {"behind another window",
+         [](MainWindow&, QWidget& other) {
+             other.show();
+             other.activateWindow();
+             ASSERT_TRUE(VeltraneOrletTest::waitUntil([&] { return QApplication::activeWindow() == &other; }));
+         }},
+        {"minimised",
+         [](MainWindow& window, QWidget&) {
+             window.showMinimized();
+             ASSERT_TRUE(window.isMinimized());
+         }},
+        {"long data folder, abstract name", [](MainWindow& window, QWidget&) { window.showMinimized(); }, 200},
+        {"long data folder, runtime folder", [](MainWindow& window, QWidget&) { window.showMinimized(); }, 200, true},
+    };
+    const std::optional<std::string> runtimeBefore =
+        std::getenv("XDG_RUNTIME_DIR") ? std::optional<std::string>(std::getenv("XDG_RUNTIME_DIR")) : std::nullopt;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrletTest::TempDir temp;
+        std::string folder = temp.path() + "/Veltrane Orlet";
+        while (static_cast<int>(folder.size()) < c.folderLength) folder += "/a long folder name";
+        if (c.runtimeFolder) ::setenv("XDG_RUNTIME_DIR", temp.makeFolder("runtime").c_str(), 1);
+        else ::unsetenv("XDG_RUNTIME_DIR");
+
+        Windows windows(false);
+        MainWindow& window = windows.app->mainWindow();
+        ASSERT_TRUE(windows.activate());
+        ASSERT_TRUE(VeltraneOrletTest::waitUntil([&] { return QApplication::activeWindow() == &window; }));
+        VeltraneOrlet::SingleInstance first(folder);
+        ASSERT_TRUE(first.acquire());
+        ASSERT_EQ(windows.app->takeHandOvers(first), std::nullopt);
+        EXPECT_EQ(first.address().abstract, !c.runtimeFolder);
+        if (c.runtimeFolder) {
+            EXPECT_TRUE(QFileInfo(first.address().name).exists());
+        }
+        QWidget other;
+        other.setWindowTitle("Another program");
+        other.resize(300, 200);
+        ASSERT_NO_FATAL_FAILURE(c.before(window, other));
+
+        int requests = 0;
+        QObject::connect(&first, &VeltraneOrlet::SingleInstance::showRequested, [&requests] { ++requests; });
+        VeltraneOrlet::SingleInstance second(folder);
+        EXPECT_FALSE(second.acquire()) << "the first holds the home";
+        EXPECT_EQ(second.address(), first.address());
+        EXPECT_EQ(second.askRunningToShow(), std::nullopt);
+        ASSERT_TRUE(VeltraneOrletTest::waitUntil([&] { return requests == 1; })) << "the first took the request";
+        EXPECT_TRUE(VeltraneOrletTest::waitUntil([&] { return QApplication::activeWindow() == &window; }));
+        EXPECT_FALSE(window.isMinimized());
+        EXPECT_TRUE(window.isVisible());
+    }
+    if (runtimeBefore) ::setenv("XDG_RUNTIME_DIR", runtimeBefore->c_str(), 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST(SecondStart, TheAddressIsShortAndNamedByTheDataFolder)
+{
+    OrletTest::TempDir temp;
+    const QString runtime = QString::fromStdString(temp.makeFolder("runtime"));
+    const QString longRuntime = QString::fromStdString(temp.makeFolder(std::string(100, 'r')));
+    const QString home = "/home/someone/.local/share/Veltrane Orlet";
+    const QString longHome = home + QString(300, 'x');
+    using Address = VeltraneOrlet::SingleInstance::Address;
+    const Address inRuntime = VeltraneOrlet::SingleInstance::addressFor(home, runtime);
+    EXPECT_FALSE(inRuntime.abstract);
+    EXPECT_TRUE(inRuntime.name.startsWith(runtime + "/veltrane-orlet-")) << inRuntime.name.toStdString();
+    EXPECT_LE(inRuntime.name.toUtf8().size(), 107);
+    EXPECT_EQ(VeltraneOrlet::SingleInstance::addressFor(longHome, runtime).name.size(), inRuntime.name.size()) << "any data folder, one length";
+    EXPECT_NE(VeltraneOrlet::SingleInstance::addressFor(longHome, runtime), inRuntime) << "another data folder, another address";
+    EXPECT_EQ(VeltraneOrlet::SingleInstance::addressFor(home, runtime), inRuntime);
+
+    // Without a usable runtime folder: a name of the abstract namespace.
+    for (const QString& unusable : {QString(), QString("relative/runtime"), runtime + "/missing", longRuntime}) {
+        SCOPED_TRACE(unusable.toStdString());
+        const Address abstract = VeltraneOrlet::SingleInstance::addressFor(home, unusable);
+        EXPECT_TRUE(abstract.abstract);
+        EXPECT_EQ(abstract.name, inRuntime.name.mid(runtime.size() + 1));
+    }
+}
+
+TEST(SecondStart, AFirstInstanceThatCannotListenSaysSo)
+{
+    OrletTest::TempDir temp;
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const std::string folder = temp.path() + "/Veltrane Orlet";
+    VeltraneOrlet::SingleInstance first(folder);
+    // Another program holds the name already.
+    QLocalServer squatter;
+    squatter.setSocketOptions(QLocalServer::AbstractNamespaceOption);
+    ASSERT_TRUE(squatter.listen(first.address().name));
+
+    Windows windows(false);
+    testing::internal::CaptureStderr();
+    const std::optional<QString> failure = windows.app->takeHandOvers(first);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(said, "VeltraneOrlet: a later start cannot bring this window forward: " + failure->toStdString() + "\n");
+}
+
+TEST(VeltraneOrletApp, ADisplayIsTheDesktopsOrAPlatformPickedForQt)
+{
+    struct Case {
+        const char* display;
+        const char* wayland;
+        const char* platform;
+        std::vector<std::string> arguments;
+        bool shown;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, {"VeltraneOrlet"}, false},
+        {"", "", "", {"VeltraneOrlet", "--open", "map"}, false},
+        {":0", nullptr, nullptr, {"VeltraneOrlet"}, true},
+        {nullptr, "wayland-0", nullptr, {"VeltraneOrlet"}, true},
+        {nullptr, nullptr, "offscreen", {"VeltraneOrlet"}, true},
+        {nullptr, nullptr, nullptr, {"VeltraneOrlet", "-platform", "offscreen"}, true},
+    };
+    const std::string platformBefore = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const std::pair<const char*, const char*> settings[] = {
+            {"DISPLAY", c.display}, {"WAYLAND_DISPLAY", c.wayland}, {"QT_QPA_PLATFORM", c.platform}};
+        for (const auto& [name, value] : settings) {
+            if (value) ::setenv(name, value, 1);
+            else ::unsetenv(name);
+        }
+        EXPECT_EQ(VeltraneOrletApp::hasDisplay(c.arguments), c.shown);
+    }
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("QT_QPA_PLATFORM", platformBefore.c_str(), 1);
 }
 
 } // namespace
