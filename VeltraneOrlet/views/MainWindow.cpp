@@ -11,9 +11,13 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -25,6 +29,7 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), 
     setWindowTitle(QString::fromUtf8(Texts::appName));
     setMinimumSize(minimumWidth, minimumHeight);
     resize(defaultWidth, defaultHeight);
+    restorePlace();
 
     rootView_ = new RootView(model_, this);
     setCentralWidget(rootView_);
@@ -93,7 +98,50 @@ void MainWindow::checkScreen()
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     QMainWindow::closeEvent(event);
-    if (event->isAccepted()) emit closed();
+    if (!event->isAccepted()) return;
+    rememberPlace();
+    emit closed();
+}
+
+bool MainWindow::keepsPlace() const
+{
+    // An unattended run pictures the window at its default size and leaves the user's place alone.
+    return !model_.options().runsUnattended();
+}
+
+void MainWindow::rememberPlace()
+{
+    const auto& write = model_.environment().preferences.write;
+    if (!write || !keepsPlace()) return;
+    // The place of the window's frame, as `move` takes it, and the size of its content; a window
+    // maximised keeps the place it comes back to, and that it was maximised.
+    const QRect normal = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+    const QPoint frame = normal.topLeft() - (geometry().topLeft() - pos());
+    const QJsonObject stored{{QStringLiteral("x"), frame.x()},
+                             {QStringLiteral("y"), frame.y()},
+                             {QStringLiteral("width"), normal.width()},
+                             {QStringLiteral("height"), normal.height()},
+                             {QStringLiteral("maximized"), isMaximized()}};
+    write(placePreference, QJsonDocument(stored).toJson(QJsonDocument::Compact).toStdString());
+}
+
+void MainWindow::restorePlace()
+{
+    const auto& read = model_.environment().preferences.read;
+    const std::optional<std::string> text = read && keepsPlace() ? read(placePreference) : std::nullopt;
+    if (!text) return;
+    const QJsonObject stored = QJsonDocument::fromJson(QByteArray::fromStdString(*text)).object();
+    const QRect place(stored.value(QStringLiteral("x")).toInt(), stored.value(QStringLiteral("y")).toInt(),
+                      stored.value(QStringLiteral("width")).toInt(), stored.value(QStringLiteral("height")).toInt());
+    // A size below the least the window takes is not one it had: the default stays.
+    if (place.width() < minimumWidth || place.height() < minimumHeight) return;
+    resize(place.size());
+    // The place only while a screen still shows it (a screen unplugged since leaves none).
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (std::any_of(screens.begin(), screens.end(),
+                    [&](const QScreen* screen) { return screen->availableGeometry().intersects(place); }))
+        move(place.topLeft());
+    if (stored.value(QStringLiteral("maximized")).toBool()) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 } // namespace VeltraneOrlet

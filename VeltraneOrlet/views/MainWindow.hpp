@@ -20,6 +20,8 @@ class MainWindow final : public QMainWindow {
 public:
     static constexpr int defaultWidth = 1180, defaultHeight = 760;
     static constexpr int minimumWidth = 900, minimumHeight = 600;
+    // The preference that holds where the window was and how large, as JSON.
+    static constexpr const char* placePreference = "mainWindow";
 
     explicit MainWindow(AppModel& model, QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -27,6 +29,10 @@ public:
     RootView& rootView() const { return *rootView_; }
     ScanToolbar& scanToolbar() const { return *toolbar_; }
     SheetHost& sheets() const { return *sheets_; }
+
+    // Keeps the window's place and size for the next start (not in an unattended run); closing the
+    // window does it too.
+    void rememberPlace();
 
 signals:
     void settingsRequested();
@@ -40,6 +46,9 @@ protected:
 private:
     // The View menu's item of the screen shown.
     void checkScreen();
+    // The place and size kept by the last start; the default size when there is none to use.
+    void restorePlace();
+    bool keepsPlace() const;
 
     AppModel& model_;
     std::vector<QAction*> screenActions_; // in the sidebar's order

@@ -192,6 +192,7 @@ int VeltraneOrletApp::run(int& argc, char** argv, std::vector<std::string> argum
     auto* appearance = new AppearanceFollower(DesktopAppearance::live(), AppearanceFollower::firstWindowWait, application);
     appearance->start(LaunchOptions::savedArguments(), [app] { app->showMainWindow(); });
     const int status = QApplication::exec();
+    app->mainWindow().rememberPlace();
     // Quitting waits for nothing; only the diagnostics file is written here when asked for.
     if (Diagnostics* const diagnostics = Diagnostics::shared()) diagnostics->write();
     return status;

@@ -11,6 +11,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalServer>
 #include <QMenu>
 #include <QMenuBar>
@@ -352,6 +354,71 @@ TEST(VeltraneOrletApp, ADisplayIsTheDesktopsOrAPlatformPickedForQt)
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
     ::setenv("QT_QPA_PLATFORM", platformBefore.c_str(), 1);
+}
+
+// A preferences text for the window's place.
+std::string placed(int x, int y, int width, int height, bool maximized = false)
+{
+    return QJsonDocument(QJsonObject{{"x", x}, {"y", y}, {"width", width}, {"height", height}, {"maximized", maximized}})
+        .toJson(QJsonDocument::Compact)
+        .toStdString();
+}
+
+TEST(MainWindow, RemembersItsPlaceAndSizeBetweenStarts)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> stored;
+        QPoint place;
+        QSize size;
+        bool maximized = false;
+    };
+    const QSize fresh(MainWindow::defaultWidth, MainWindow::defaultHeight);
+    const Case cases[] = {
+        {"nothing kept", std::nullopt, {}, fresh},
+        {"a place kept", placed(40, 30, 1000, 700), {40, 30}, {1000, 700}},
+        {"narrower than the least", placed(40, 30, 899, 700), {}, fresh},
+        {"lower than the least", placed(40, 30, 1000, 599), {}, fresh},
+        {"no longer on a screen", placed(-50'000, -50'000, 1000, 700), {}, {1000, 700}},
+        {"maximised", placed(40, 30, 1000, 700, true), {40, 30}, {1000, 700}, true},
+        {"not a place", "{not json", {}, fresh},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeEnvironment fake;
+        if (c.stored) (*fake.preferences)[MainWindow::placePreference] = *c.stored;
+        AppModel model(fake.make());
+        MainWindow window(model);
+        if (c.maximized) {
+            EXPECT_TRUE(window.windowState().testFlag(Qt::WindowMaximized));
+            EXPECT_EQ(window.normalGeometry().size(), c.size);
+            continue;
+        }
+        EXPECT_FALSE(window.windowState().testFlag(Qt::WindowMaximized));
+        EXPECT_EQ(window.size(), c.size);
+        if (!c.place.isNull()) {
+            EXPECT_EQ(window.pos(), c.place);
+        }
+    }
+
+    // Closing keeps where it is and how large for the next start; an unattended run keeps and
+    // takes nothing, so its picture has the default size.
+    for (const bool unattended : {false, true}) {
+        SCOPED_TRACE(unattended ? "unattended" : "windowed");
+        VeltraneOrlet::LaunchOptions options;
+        options.quitAfterScan = unattended;
+        FakeEnvironment fake;
+        (*fake.preferences)[MainWindow::placePreference] = placed(40, 30, 1000, 700);
+        AppModel model(fake.make(options));
+        MainWindow window(model);
+        EXPECT_EQ(window.size(), unattended ? fresh : QSize(1000, 700));
+        window.show();
+        window.resize(1012, 704);
+        window.move(52, 36);
+        window.close();
+        EXPECT_EQ((*fake.preferences)[MainWindow::placePreference],
+                  unattended ? placed(40, 30, 1000, 700) : placed(52, 36, 1012, 704));
+    }
 }
 
 } // namespace
