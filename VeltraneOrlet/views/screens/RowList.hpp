@@ -44,7 +44,7 @@ public:
 
     static QKeySequence revealKey();
     static QKeySequence activateKey();
-    // A text with the key that does the same: "Reveal in Finder (Ctrl+Return)".
+    // A text with the key that does the same: "Show in File Manager (Ctrl+Return)".
     static QString withKey(const QString& text, const QKeySequence& key);
     static QString revealHint();
     // What a row that carries a reveal button says to assistive technology: `description`, then

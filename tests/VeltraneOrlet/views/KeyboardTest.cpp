@@ -17,6 +17,7 @@
 #include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
 #include "tests/VeltraneOrlet/views/CleanupFixture.hpp"
 #include "tests/support/AppBundles.hpp"
+#include "tests/support/NextSecond.hpp"
 
 #include <QAccessible>
 #include <QApplication>
@@ -364,7 +365,7 @@ TEST_F(Keyboard, TheRevealKeyAndTheRowsMenu)
     RowList* view = find("cleanupTable");
     ASSERT_NO_FATAL_FAILURE(reach(view));
     const QModelIndex location = view->currentIndex().siblingAtColumn(LargeOldList::location);
-    EXPECT_THAT(location.data(Qt::ToolTipRole).toString().toStdString(), HasSubstr("Reveal in Finder (Ctrl+Return)"));
+    EXPECT_THAT(location.data(Qt::ToolTipRole).toString().toStdString(), HasSubstr("Show in File Manager (Ctrl+Return)"));
 
     press(Qt::Key_Return, Qt::ControlModifier);
     EXPECT_THAT(env.fake.desktop.log->of("reveal"), ElementsAre(paths[0]));
@@ -389,7 +390,7 @@ TEST_F(Keyboard, TheRevealKeyAndTheRowsMenu)
             return menu != nullptr;
         })) << "the row's menu opens";
         ASSERT_EQ(menu->actions().size(), 1);
-        EXPECT_EQ(menu->actions()[0]->text(), "Reveal in Finder");
+        EXPECT_EQ(menu->actions()[0]->text(), "Show in File Manager");
         EXPECT_EQ(menu->actions()[0]->shortcut(), QKeySequence("Ctrl+Return"));
         // Under the row, not at the pointer.
         EXPECT_TRUE(view->viewport()->rect().contains(view->viewport()->mapFromGlobal(menu->pos())));
@@ -406,6 +407,7 @@ TEST_F(Keyboard, TheJournalPutsBackFromTheKeyboard)
 {
     std::vector<std::string> paths;
     for (const char* name : {"Old/a.txt", "Old/b.txt", "Old/c.txt"}) paths.push_back(env.fake.home.writeFile(name, "x"));
+    OrletTest::waitForTheNextSecond();
     ASSERT_NO_FATAL_FAILURE(moveToTrash({paths[0], paths[1]}));
     ASSERT_NO_FATAL_FAILURE(moveToTrash({paths[2]}));
     ASSERT_NO_FATAL_FAILURE(open(Screen::journal));

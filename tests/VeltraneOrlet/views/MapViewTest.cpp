@@ -257,7 +257,7 @@ TEST(MapView, BackspaceAndAltUpGoUpOneLevel)
     QTest::keyClick(screen.view.get(), Qt::Key_Up, Qt::AltModifier);
     EXPECT_EQ(screen.controller().focus(), screen.node(users));
     ASSERT_TRUE(screen.laidOutAt(screen.node(users)));
-    EXPECT_EQ(screen.crumbs(), (QStringList{QString::fromUtf8("This Mac\u2019s disk"), "Users"}));
+    EXPECT_EQ(screen.crumbs(), (QStringList{QString::fromUtf8("This computer\u2019s disk"), "Users"}));
     QTest::keyClick(screen.view.get(), Qt::Key_Backspace);
     EXPECT_EQ(screen.controller().focus(), 0);
     QTest::keyClick(screen.view.get(), Qt::Key_Backspace);
