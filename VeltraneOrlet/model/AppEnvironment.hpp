@@ -2,6 +2,7 @@
 
 #include "VeltraneOrlet/model/LaunchOptions.hpp"
 #include "VeltraneOrlet/model/LoginItem.hpp"
+#include "VeltraneOrlet/model/MainThread.hpp"
 #include "VeltraneOrlet/model/Notifier.hpp"
 
 #include "OrletCore/deletion/DeletionSession.hpp"
@@ -190,6 +191,8 @@ struct AppEnvironment {
     Notifier::Operations notifications;
     LoginItem loginItem;
     std::function<std::chrono::system_clock::time_point()> now;
+    // Where results of the model's background work wait for the main thread.
+    MainThread::Queue mainThread = MainThread::applicationQueue();
     // The timings collector, present only with "--diagnostics"; it outlives the model. Its
     // watchdog pings the main thread, so the windowed application sets it once its application
     // object exists.

@@ -25,24 +25,9 @@ OrletCore::LowDiskSettings readLowDiskSettings(const Preferences& preferences)
 
 } // namespace
 
-void AppModel::Hop::operator()(std::function<void(AppModel&)> apply) const
-{
-    MainThread::post([token = token_, apply = std::move(apply)] {
-        if (const std::shared_ptr<AppModel*> model = token.lock()) apply(**model);
-    });
-}
-
-AppModel::Hop AppModel::hop() const
-{
-    Hop hop;
-    hop.token_ = token_;
-    return hop;
-}
-
 AppModel::AppModel(AppEnvironment environment, QObject* parent)
     : QObject(parent),
       environment_(std::move(environment)),
-      token_(std::make_shared<AppModel*>(this)),
       home_(environment_.home),
       journal_(std::make_shared<OrletCore::JournalStore>(environment_.journalPath)),
       options_(environment_.options),
@@ -60,10 +45,7 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     restartAlertLoop();
 }
 
-AppModel::~AppModel()
-{
-    token_.reset(); // results still on their way are dropped from here on
-}
+AppModel::~AppModel() = default; // results still on their way are dropped by their receivers
 
 void AppModel::refreshVolume()
 {
@@ -79,8 +61,8 @@ void AppModel::refreshVolume()
             if (!core.isReadable(trash)) return std::nullopt;
             return core.measure(trash, trashMeasureWorkers).bytes;
         },
-        [hop = hop(), request](std::optional<std::uint64_t> bytes) {
-            hop([request, bytes](AppModel& model) {
+        [receiver = receiver(), request](std::optional<std::uint64_t> bytes) {
+            MainThread::post(receiver, [request, bytes](AppModel& model) {
                 if (request == model.trashMeasurement_) model.trashBytes_.set(model, bytes);
             });
         });

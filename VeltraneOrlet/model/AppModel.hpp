@@ -2,6 +2,7 @@
 
 #include "VeltraneOrlet/model/AppEnvironment.hpp"
 #include "VeltraneOrlet/model/LaunchOptions.hpp"
+#include "VeltraneOrlet/model/MainThread.hpp"
 #include "VeltraneOrlet/model/Notifier.hpp"
 #include "VeltraneOrlet/model/Observed.hpp"
 #include "VeltraneOrlet/model/Screen.hpp"
@@ -142,6 +143,10 @@ public:
     // Unattended runs.
     void scheduleSnapshotWithoutScan();
 
+    // The way back to the model for work that ends later, on any thread: what is posted to it
+    // runs on the main thread while the model lives, and is dropped once it has gone.
+    MainThread::Receiver<AppModel> receiver() { return {*this, environment_.mainThread}; }
+
     // Moving to the Trash and putting back.
     void requestTrash(const std::vector<OrletCore::DeletionItem>& items);
     void confirmTrash();
@@ -209,18 +214,6 @@ signals:
 private:
     friend struct AppModelTestAccess;
 
-    // Carries a result from a worker thread back to the main thread; the result is dropped when
-    // the model has gone meanwhile. Made on the main thread, used from any.
-    class Hop {
-    public:
-        void operator()(std::function<void(AppModel&)> apply) const;
-
-    private:
-        friend class AppModel;
-        std::weak_ptr<AppModel*> token_;
-    };
-    Hop hop() const;
-
     void bumpTreeVersion() { treeVersion_.set(*this, treeVersion_.get() + 1); }
     void scheduleLaunchScan();
     // The unattended runs: after a scan, the shown screen's finder, then the snapshot and the exit.
@@ -250,7 +243,6 @@ private:
 
     // Constants, in the order they are built.
     AppEnvironment environment_;
-    std::shared_ptr<AppModel*> token_; // weak copies ride along with background work
     std::string home_;
     std::shared_ptr<OrletCore::JournalStore> journal_;
     LaunchOptions options_;

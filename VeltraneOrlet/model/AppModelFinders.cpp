@@ -34,16 +34,16 @@ void AppModel::findDuplicates()
 
     OrletCore::platform::NamedThread::spawnDetached(
         duplicatesThread, OrletCore::platform::NamedThread::defaultStack,
-        [tree = tree(), minimumBytes = duplicateMinimumBytes(), home = home_, handle, hop = hop(),
+        [tree = tree(), minimumBytes = duplicateMinimumBytes(), home = home_, handle, receiver = receiver(),
          canonical = environment_.core.canonical, duplicates = environment_.core.duplicates] {
             const std::string canonicalHome = canonical(home).value_or(home);
             auto groups = std::make_shared<std::vector<OrletCore::DuplicateGroup>>(duplicates(
                 minimumBytes, *tree, canonicalHome,
-                [hop](const OrletCore::DuplicateProgress& progress) {
-                    hop([progress](AppModel& model) { model.duplicateProgress_.set(model, progress); });
+                [receiver](const OrletCore::DuplicateProgress& progress) {
+                    MainThread::post(receiver, [progress](AppModel& model) { model.duplicateProgress_.set(model, progress); });
                 },
                 [handle] { return handle->isCancelled(); }));
-            hop([groups](AppModel& model) {
+            MainThread::post(receiver, [groups](AppModel& model) {
                 model.duplicateGroups_.set(model, std::move(*groups));
                 model.duplicatesRunning_.set(model, false);
                 model.duplicatesSearched_.set(model, true);
@@ -79,8 +79,8 @@ void AppModel::refreshLargeOld(bool force)
             return std::make_shared<std::vector<OrletCore::LargeOldQuery::Row>>(
                 largeOld(query, *tree, policy, now(), openFiles));
         },
-        [hop = hop(), query, version = treeVersion()](std::shared_ptr<std::vector<OrletCore::LargeOldQuery::Row>> rows) {
-            hop([rows, query, version](AppModel& model) {
+        [receiver = receiver(), query, version = treeVersion()](std::shared_ptr<std::vector<OrletCore::LargeOldQuery::Row>> rows) {
+            MainThread::post(receiver, [rows, query, version](AppModel& model) {
                 model.largeOldRows_.set(model, std::move(*rows));
                 model.largeOldVersion_.set(model, version);
                 model.largeOldRunning_.set(model, false);
@@ -119,8 +119,8 @@ void AppModel::refreshTidy(bool force)
             rows->brokenShortcuts = brokenShortcuts(*tree, home, policy);
             return rows;
         },
-        [hop = hop(), minimumAge = finder.minimumAge, version = treeVersion()](std::shared_ptr<TidyRows> rows) {
-            hop([rows, minimumAge, version](AppModel& model) {
+        [receiver = receiver(), minimumAge = finder.minimumAge, version = treeVersion()](std::shared_ptr<TidyRows> rows) {
+            MainThread::post(receiver, [rows, minimumAge, version](AppModel& model) {
                 model.emptyFolderRows_.set(model, std::move(rows->emptyFolders));
                 model.brokenShortcutRows_.set(model, std::move(rows->brokenShortcuts));
                 model.tidyVersion_.set(model, version);

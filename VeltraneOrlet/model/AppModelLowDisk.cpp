@@ -64,8 +64,8 @@ void AppModel::checkLowDisk(std::uint64_t loop)
         lowDiskAlert_.set(*this, alert);
         if (message) {
             // The next wait starts once the notification has been handed over.
-            notifier_.post(*message, now, [hop = hop(), loop] {
-                hop([loop](AppModel& model) { model.scheduleLowDiskCheck(loop); });
+            notifier_.post(*message, now, [receiver = receiver(), loop] {
+                MainThread::post(receiver, [loop](AppModel& model) { model.scheduleLowDiskCheck(loop); });
             });
             return;
         }

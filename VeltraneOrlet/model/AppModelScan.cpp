@@ -89,21 +89,21 @@ void AppModel::startScan(const std::string& root)
 
     environment_.core.scan(
         root, handle,
-        [hop = hop(), relay, deliver](const OrletCore::ScanProgress& snapshot) {
+        [receiver = receiver(), relay, deliver](const OrletCore::ScanProgress& snapshot) {
             if (!relay->offer(snapshot)) return; // the delivery on its way takes this one along
-            hop([relay, deliver](AppModel& model) {
+            MainThread::post(receiver, [relay, deliver](AppModel& model) {
                 const double wait = relay->wait();
                 if (wait <= 0) deliver(model);
                 else MainThread::after(wait, &model, [&model, deliver] { deliver(model); });
             });
         },
-        [hop = hop(), relay, isCurrent, wholeDisk = root == environment_.core.dataVolumePath(),
+        [receiver = receiver(), relay, isCurrent, wholeDisk = root == environment_.core.dataVolumePath(),
          readVolume = environment_.core.readVolume, root](OrletCore::ScanResult result) {
             auto shared = std::make_shared<OrletCore::ScanResult>(std::move(result));
             // The disk may have filled or emptied while it was walked: the coverage is measured
             // against the volume as it is now, read here on the scan's thread.
             std::optional<OrletCore::VolumeInfo> volume = wholeDisk ? readVolume(root) : std::nullopt;
-            hop([relay, isCurrent, wholeDisk, volume, shared](AppModel& model) {
+            MainThread::post(receiver, [relay, isCurrent, wholeDisk, volume, shared](AppModel& model) {
                 if (!isCurrent(model)) return; // a newer scan replaced this one
                 // The last snapshot first, so the figures shown end where the scan ended.
                 if (auto snapshot = relay->take()) model.progress_.set(model, std::move(*snapshot));

@@ -88,19 +88,19 @@ void AppModel::confirmTrash()
 
     session_->run(
         ids,
-        [hop = hop(), handle](std::int64_t, const OrletCore::DeletionItem& item) {
-            hop([handle, title = item.title](AppModel& model) {
+        [receiver = receiver(), handle](std::int64_t, const OrletCore::DeletionItem& item) {
+            MainThread::post(receiver, [handle, title = item.title](AppModel& model) {
                 if (model.isDeleting() && model.deletionCancellation_.get() == handle)
                     model.deletingTitle_.set(model, title);
             });
         },
         [handle] { return handle->isCancelled(); },
-        [hop = hop(), base = std::weak_ptr<const OrletCore::FileTree>(tree())](OrletCore::DeletionReport report) {
+        [receiver = receiver(), base = std::weak_ptr<const OrletCore::FileTree>(tree())](OrletCore::DeletionReport report) {
             // On the session's thread, so the main thread does not wait for the copy. The tree is
             // not kept alive for it: one that a new scan dropped meanwhile is freed.
             EditedTree prepared{base, nullptr};
             if (const auto tree = base.lock(); tree && !report.moved.empty()) prepared.edited = withoutMoved(*tree, report);
-            hop([report = std::move(report), prepared = std::move(prepared)](AppModel& model) mutable {
+            MainThread::post(receiver, [report = std::move(report), prepared = std::move(prepared)](AppModel& model) mutable {
                 model.finishTrash(std::move(report), std::move(prepared));
             });
         });

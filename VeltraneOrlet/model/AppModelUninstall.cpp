@@ -24,8 +24,8 @@ void AppModel::loadApps()
         [folders, installedApps = environment_.core.installedApps] {
             return std::make_shared<std::vector<OrletCore::InstalledApp>>(installedApps(folders));
         },
-        [hop = hop()](std::shared_ptr<std::vector<OrletCore::InstalledApp>> apps) {
-            hop([apps](AppModel& model) {
+        [receiver = receiver()](std::shared_ptr<std::vector<OrletCore::InstalledApp>> apps) {
+            MainThread::post(receiver, [apps](AppModel& model) {
                 model.apps_.set(model, std::move(*apps));
                 model.appsLoading_.set(model, false);
             });
@@ -52,8 +52,8 @@ void AppModel::planUninstall(const OrletCore::InstalledApp& app)
          plan = environment_.core.planUninstall] {
             return std::make_shared<OrletCore::UninstallPlan>(plan(app, others, matcher, policy));
         },
-        [hop = hop(), request](std::shared_ptr<OrletCore::UninstallPlan> plan) {
-            hop([plan, request](AppModel& model) {
+        [receiver = receiver(), request](std::shared_ptr<OrletCore::UninstallPlan> plan) {
+            MainThread::post(receiver, [plan, request](AppModel& model) {
                 if (request != model.uninstallRequest_) return; // a newer request is on its way
                 model.uninstallPlan_.set(model, std::move(*plan));
                 model.uninstallLoading_.set(model, false);

@@ -24,6 +24,11 @@ void post(std::function<void()> job)
     QMetaObject::invokeMethod(application, std::move(job), Qt::QueuedConnection);
 }
 
+Queue applicationQueue()
+{
+    return [](std::function<void()> job) { post(std::move(job)); };
+}
+
 void close()
 {
     const std::lock_guard lock(gate);

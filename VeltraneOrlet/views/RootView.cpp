@@ -163,9 +163,8 @@ void RootView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // Each opening of the window (not a restore from the dock): the unattended snapshot run decides
     // by itself whether it has anything to do.
-    if (!event->spontaneous()) MainThread::post([model = QPointer<AppModel>(&model_)] {
-            if (model) model->scheduleSnapshotWithoutScan();
-        });
+    if (!event->spontaneous())
+        MainThread::post(model_.receiver(), [](AppModel& model) { model.scheduleSnapshotWithoutScan(); });
 }
 
 } // namespace VeltraneOrlet

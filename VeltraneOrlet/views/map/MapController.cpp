@@ -284,8 +284,9 @@ std::vector<MapMenuItem> MapController::contextMenu() const
     if (item->blockedReason) {
         items.push_back({Texts::moveToTrashBlocked + *item->blockedReason, false, false, {}});
     } else {
-        items.push_back({Texts::moveToTrash, true, false, [model = QPointer<AppModel>(&model_), item = *item] {
-                             if (model) model->requestTrash({item});
+        items.push_back({Texts::moveToTrash, true, false,
+                         [controller = QPointer<MapController>(const_cast<MapController*>(this)), item = *item] {
+                             if (controller) controller->model().requestTrash({item});
                          }});
     }
     return items;

@@ -26,16 +26,8 @@ MapLayoutJob::Operations MapLayoutJob::Operations::live()
 }
 
 MapLayoutJob::MapLayoutJob(Operations operations, std::function<void(Tiles, double)> finished, QObject* parent)
-    : QObject(parent),
-      operations_(std::move(operations)),
-      finished_(std::move(finished)),
-      token_(std::make_shared<MapLayoutJob*>(this))
+    : QObject(parent), operations_(std::move(operations)), finished_(std::move(finished))
 {
-}
-
-MapLayoutJob::~MapLayoutJob()
-{
-    token_.reset(); // a layout still running finishes on its own; its result goes nowhere
 }
 
 void MapLayoutJob::request(const MapLayoutKey& key, Input input)
@@ -61,10 +53,12 @@ void MapLayoutJob::start(Request request)
 {
     running_ = request.key;
     QThreadPool* pool = operations_.pool != nullptr ? operations_.pool : QThreadPool::globalInstance();
-    pool->start([layout = operations_.layout, token = std::weak_ptr<MapLayoutJob*>(token_), request = std::move(request)] {
+    // A layout still running when the job goes finishes on its own; its result goes nowhere.
+    pool->start([layout = operations_.layout, receiver = MainThread::Receiver(*this, operations_.mainThread),
+                 request = std::move(request)] {
         auto tiles = std::make_shared<Tiles>(layout(request.input));
-        MainThread::post([token, key = request.key, askedAt = request.askedAt, tiles] {
-            if (const std::shared_ptr<MapLayoutJob*> job = token.lock()) (*job)->arrived(key, askedAt, std::move(*tiles));
+        MainThread::post(receiver, [key = request.key, askedAt = request.askedAt, tiles](MapLayoutJob& job) {
+            job.arrived(key, askedAt, std::move(*tiles));
         });
     });
 }

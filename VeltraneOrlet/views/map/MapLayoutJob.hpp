@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VeltraneOrlet/model/MainThread.hpp"
+
 #include "OrletCore/scanning/Coverage.hpp"
 #include "OrletCore/scanning/FileTree.hpp"
 #include "OrletCore/treemap/TreemapRect.hpp"
@@ -48,6 +50,8 @@ public:
         // Runs on a pool thread.
         std::function<Tiles(const Input& input)> layout;
         QThreadPool* pool = nullptr; // nothing: the application's shared pool
+        // Where finished layouts wait for the main thread.
+        MainThread::Queue mainThread = MainThread::applicationQueue();
 
         // The core's treemap, three levels of opened folders and at most 6000 tiles.
         static Operations live();
@@ -57,7 +61,6 @@ public:
     // from the moment that key was asked for.
     MapLayoutJob(Operations operations, std::function<void(Tiles tiles, double milliseconds)> finished,
                  QObject* parent = nullptr);
-    ~MapLayoutJob() override;
     MapLayoutJob(const MapLayoutJob&) = delete;
     MapLayoutJob& operator=(const MapLayoutJob&) = delete;
 
@@ -82,7 +85,6 @@ private:
 
     Operations operations_;
     std::function<void(Tiles, double)> finished_;
-    std::shared_ptr<MapLayoutJob*> token_; // weak copies ride along with the layouts
     std::optional<MapLayoutKey> newest_;
     std::optional<MapLayoutKey> running_;
     std::optional<Request> waiting_;

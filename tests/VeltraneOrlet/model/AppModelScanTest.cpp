@@ -2,6 +2,7 @@
 #include "VeltraneOrlet/model/Diagnostics.hpp"
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
+#include "tests/VeltraneOrlet/support/HeldQueue.hpp"
 
 #include "OrletCore/platform/NamedThread.hpp"
 #include "OrletCore/scanning/TreeScanner.hpp"
@@ -330,6 +331,67 @@ TEST(AppModelScan, ProgressIsCoalescedAndPaced)
     const int delivered = progressChanged.count();
     settle(0.4);
     EXPECT_EQ(progressChanged.count(), delivered) << "nothing arrives after the result";
+}
+
+// Progress and result come back as separate hand-backs, whose order is not promised: the result
+// applies the scan's newest figures itself, so progress that arrives after it changes nothing,
+// and what arrives for a scan that a newer one replaced is dropped.
+TEST(AppModelScan, ProgressThatArrivesAfterTheResultChangesNothing)
+{
+    VeltraneOrletTest::HeldQueue held;
+    ScanFixture f([&](VeltraneOrlet::AppEnvironment& environment) { environment.mainThread = held.queue(); });
+    ASSERT_TRUE(held.waitFor(1));
+    held.runAll(); // the start-up's Trash measurement
+    AppModel& model = *f.model;
+    model.startScan("/r");
+    f.report(0, snapshot(3));
+    f.report(0, snapshot(4)); // rides with the delivery already on its way
+    f.complete(0, result("/r", 8192));
+    ASSERT_EQ(held.size(), 2u) << "one progress delivery, then the result";
+    QSignalSpy progressChanged(&model, &AppModel::progressChanged);
+
+    held.run(1); // the result first
+    EXPECT_EQ(model.scanState(), State::done);
+    EXPECT_EQ(model.progress(), snapshot(4)) << "the figures end where the scan ended";
+    EXPECT_EQ(model.treeVersion(), 2);
+    EXPECT_EQ(progressChanged.count(), 1);
+
+    held.run(0); // the progress after it
+    settle(0.4);
+    EXPECT_EQ(model.progress(), snapshot(4));
+    EXPECT_EQ(progressChanged.count(), 1) << "nothing newer was left to show";
+
+    // The next scan's progress is held; the replaced scan's late values reach nothing.
+    model.startScan("/r");
+    f.report(1, snapshot(1));
+    f.report(0, snapshot(9));
+    f.complete(0, result("/r", 4096));
+    ASSERT_EQ(held.size(), 3u);
+    held.run(2);
+    held.run(1);
+    EXPECT_EQ(model.tree(), nullptr);
+    EXPECT_EQ(model.scanState(), State::scanning);
+    EXPECT_EQ(model.progress(), std::nullopt);
+    held.run(0);
+    EXPECT_EQ(model.progress(), snapshot(1));
+}
+
+// A hand-back whose model has gone is dropped, in whatever order the queue lets it run.
+TEST(AppModelScan, AResultForAModelThatIsGoneIsDropped)
+{
+    VeltraneOrletTest::HeldQueue held;
+    ScanFixture f([&](VeltraneOrlet::AppEnvironment& environment) { environment.mainThread = held.queue(); });
+    ASSERT_TRUE(held.waitFor(1));
+    held.runAll(); // the start-up's Trash measurement
+    f.model->startScan("/r");
+    f.report(0, snapshot(3));
+    f.complete(0, result("/r", 8192));
+    ASSERT_EQ(held.size(), 2u);
+    f.model.reset();
+    held.run(1);
+    held.run(0);
+    settle(0.4);
+    SUCCEED() << "would crash or trip the sanitizers if a value reached the gone model";
 }
 
 TEST(AppModelScan, MarksTheFirstScanStartAndEnd)
