@@ -53,7 +53,7 @@ void AppModel::refreshVolume()
 
     // Each call measures anew; when two measurements overlap, the newer request's figure stands,
     // whichever finishes last.
-    const std::uint64_t request = ++trashMeasurement_;
+    const Latest::Number request = trashMeasurements_.next();
     OrletCore::BlockingWork::run(
         "orlet.trash-size",
         [trash = environment_.trashFolder, core = environment_.core]() -> std::optional<std::uint64_t> {
@@ -63,7 +63,7 @@ void AppModel::refreshVolume()
         },
         [receiver = receiver(), request](std::optional<std::uint64_t> bytes) {
             MainThread::post(receiver, [request, bytes](AppModel& model) {
-                if (request == model.trashMeasurement_) model.trashBytes_.set(model, bytes);
+                if (model.trashMeasurements_.isNewest(request)) model.trashBytes_.set(model, bytes);
             });
         });
 }

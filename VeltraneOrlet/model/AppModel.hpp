@@ -2,6 +2,7 @@
 
 #include "VeltraneOrlet/model/AppEnvironment.hpp"
 #include "VeltraneOrlet/model/LaunchOptions.hpp"
+#include "VeltraneOrlet/model/Latest.hpp"
 #include "VeltraneOrlet/model/MainThread.hpp"
 #include "VeltraneOrlet/model/Notifier.hpp"
 #include "VeltraneOrlet/model/Observed.hpp"
@@ -224,11 +225,14 @@ private:
     void saveLowDisk();
     // One check of the low-disk loop numbered `loop`, and the wait before the next; both end
     // without doing anything once another loop has started.
-    void checkLowDisk(std::uint64_t loop);
-    void scheduleLowDiskCheck(std::uint64_t loop);
-    // Run once more after a job when a request came while it ran and the job's inputs are stale.
-    void afterLargeOld(const OrletCore::LargeOldQuery& computed);
-    void afterTidy(std::optional<double> computedMinimumAge);
+    void checkLowDisk(Latest::Number loop);
+    void scheduleLowDiskCheck(Latest::Number loop);
+    // The two lists recomputed from the tree, the large-and-old list and the tidy lists, by one
+    // kind of job.
+    struct LargeOldList;
+    struct TidyList;
+    template <typename List>
+    void refresh(bool force);
     // Moving to the Trash and putting back: what a finished session changes, in its order.
     // A tree without what a session moved, made off the main thread from the tree as it stood
     // when the session started; used only while that is still the model's tree.
@@ -300,15 +304,17 @@ private:
     std::unique_ptr<OrletCore::DeletionSession> session_;
     std::unique_ptr<OrletCore::PutBack> putBackService_;
 
-    // The newest request for a Trash measurement; an older one's figure is dropped.
-    std::uint64_t trashMeasurement_ = 0;
-    // A large-and-old or tidy request arrived while its job ran.
-    bool largeOldPending_ = false;
-    bool tidyPending_ = false;
-    // The newest uninstall plan asked for; an older request's plan is dropped.
-    std::uint64_t uninstallRequest_ = 0;
-    // The number of the current low-disk loop; every restart counts on.
-    std::uint64_t alertLoop_ = 0;
+    // What each kind of background work was last asked for; what an older request brings back
+    // is dropped (a replaced scan's progress and tree, a replaced session's titles, an older
+    // Trash measurement or plan), or, for the two refreshed lists, served once more.
+    Latest scans_;
+    Latest sessions_;
+    Latest trashMeasurements_;
+    Latest duplicateSearches_;
+    Latest largeOldRequests_;
+    Latest tidyRequests_;
+    Latest uninstallPlans_;
+    Latest alertLoops_; // the current low-disk loop; every restart counts on
 };
 
 } // namespace VeltraneOrlet

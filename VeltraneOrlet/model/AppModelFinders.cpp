@@ -10,14 +10,6 @@ namespace VeltraneOrlet {
 namespace {
 
 constexpr const char* duplicatesThread = "orlet.duplicates";
-constexpr const char* largeOldThread = "orlet.large-old";
-constexpr const char* tidyThread = "orlet.tidy";
-
-// What one tidy run found.
-struct TidyRows {
-    std::vector<OrletCore::EmptyFolderFinder::Row> emptyFolders;
-    std::vector<OrletCore::BrokenShortcutFinder::Row> brokenShortcuts;
-};
 
 } // namespace
 
@@ -30,20 +22,24 @@ void AppModel::findDuplicates()
     duplicateGroups_.set(*this, {});
     auto handle = std::make_shared<OrletCore::ScanCancellation>();
     duplicateCancellation_.set(*this, handle);
+    const Latest::Number search = duplicateSearches_.next();
     // The last search's progress stays until this one's first report replaces it.
 
     OrletCore::platform::NamedThread::spawnDetached(
         duplicatesThread, OrletCore::platform::NamedThread::defaultStack,
-        [tree = tree(), minimumBytes = duplicateMinimumBytes(), home = home_, handle, receiver = receiver(),
+        [tree = tree(), minimumBytes = duplicateMinimumBytes(), home = home_, handle, search, receiver = receiver(),
          canonical = environment_.core.canonical, duplicates = environment_.core.duplicates] {
             const std::string canonicalHome = canonical(home).value_or(home);
             auto groups = std::make_shared<std::vector<OrletCore::DuplicateGroup>>(duplicates(
                 minimumBytes, *tree, canonicalHome,
-                [receiver](const OrletCore::DuplicateProgress& progress) {
-                    MainThread::post(receiver, [progress](AppModel& model) { model.duplicateProgress_.set(model, progress); });
+                [receiver, search](const OrletCore::DuplicateProgress& progress) {
+                    MainThread::post(receiver, [progress, search](AppModel& model) {
+                        if (model.duplicateSearches_.isNewest(search)) model.duplicateProgress_.set(model, progress);
+                    });
                 },
                 [handle] { return handle->isCancelled(); }));
-            MainThread::post(receiver, [groups](AppModel& model) {
+            MainThread::post(receiver, [groups, search](AppModel& model) {
+                if (!model.duplicateSearches_.isNewest(search)) return;
                 model.duplicateGroups_.set(model, std::move(*groups));
                 model.duplicatesRunning_.set(model, false);
                 model.duplicatesSearched_.set(model, true);
@@ -57,83 +53,100 @@ void AppModel::cancelDuplicates()
     if (duplicateCancellation_.get()) duplicateCancellation_.get()->cancel();
 }
 
-// Recomputes the large-and-old list when the tree changed since the rows were made, or when
-// forced. A request while the query runs is remembered and served when it ends.
+// The large-and-old list: rows of the large-and-old query, with one snapshot of what other
+// processes hold open for every candidate.
+struct AppModel::LargeOldList {
+    static constexpr const char* thread = "orlet.large-old";
+    using Rows = std::vector<OrletCore::LargeOldQuery::Row>;
+
+    AppModel& model;
+
+    auto& running() { return model.largeOldRunning_; }
+    auto& version() { return model.largeOldVersion_; }
+    Latest& requests() { return model.largeOldRequests_; }
+    OrletCore::LargeOldQuery filter() const { return model.largeOldQuery(); }
+    auto job() const
+    {
+        return [query = model.largeOldQuery(), policy = model.policy_, tree = model.tree(),
+                openFileSnapshot = model.environment_.core.openFileSnapshot, now = model.environment_.now,
+                largeOld = model.environment_.core.largeOld] {
+            const auto openFiles = openFileSnapshot(OrletCore::platform::currentProcessId());
+            return largeOld(query, *tree, policy, now(), openFiles);
+        };
+    }
+    void store(Rows rows) { model.largeOldRows_.set(model, std::move(rows)); }
+};
+
+// The tidy lists: the empty folders, then the broken shortcuts, in one job. Both finders resolve
+// the plain home folder themselves.
+struct AppModel::TidyList {
+    static constexpr const char* thread = "orlet.tidy";
+    struct Rows {
+        std::vector<OrletCore::EmptyFolderFinder::Row> emptyFolders;
+        std::vector<OrletCore::BrokenShortcutFinder::Row> brokenShortcuts;
+    };
+
+    AppModel& model;
+
+    auto& running() { return model.tidyRunning_; }
+    auto& version() { return model.tidyVersion_; }
+    Latest& requests() { return model.tidyRequests_; }
+    std::optional<double> filter() const { return model.emptyFolderFinder().minimumAge; }
+    auto job() const
+    {
+        return [finder = model.emptyFolderFinder(), policy = model.policy_, tree = model.tree(), home = model.home_,
+                emptyFolders = model.environment_.core.emptyFolders,
+                brokenShortcuts = model.environment_.core.brokenShortcuts] {
+            Rows rows;
+            rows.emptyFolders = emptyFolders(finder, *tree, home, policy);
+            rows.brokenShortcuts = brokenShortcuts(*tree, home, policy);
+            return rows;
+        };
+    }
+    void store(Rows rows)
+    {
+        model.emptyFolderRows_.set(model, std::move(rows.emptyFolders));
+        model.brokenShortcutRows_.set(model, std::move(rows.brokenShortcuts));
+    }
+};
+
+// Recomputes a list on its own thread from copies of the tree, the filter and the policy as they
+// stand, when the tree changed since its rows were made or when forced; one job at a time. Every
+// request is numbered: the rows that arrive are stored, marked with the tree version they were
+// computed for, and when a newer request came while the job ran, the list is refreshed once more,
+// forced when its filter changed meanwhile (a changed tree is caught by the version).
+template <typename List>
+void AppModel::refresh(bool force)
+{
+    if (!tree()) return;
+    List list{*this};
+    const Latest::Number request = list.requests().next();
+    if (list.running().get()) return; // served when the running job ends
+    if (!force && list.version().get() == treeVersion()) return;
+    list.running().set(*this, true);
+
+    OrletCore::BlockingWork::run(
+        List::thread, list.job(),
+        [receiver = receiver(), request, filter = list.filter(), version = treeVersion()](typename List::Rows&& rows) {
+            MainThread::post(receiver, [rows = std::make_shared<typename List::Rows>(std::move(rows)), request, filter,
+                                        version](AppModel& model) {
+                List list{model};
+                list.store(std::move(*rows));
+                list.version().set(model, version);
+                list.running().set(model, false);
+                if (!list.requests().isNewest(request)) model.refresh<List>(list.filter() != filter);
+            });
+        });
+}
+
 void AppModel::refreshLargeOld(bool force)
 {
-    if (!tree()) return;
-    if (largeOldRunning()) {
-        largeOldPending_ = true;
-        return;
-    }
-    if (!force && largeOldVersion_.get() == treeVersion()) return;
-    largeOldRunning_.set(*this, true);
-
-    const OrletCore::LargeOldQuery query = largeOldQuery();
-    OrletCore::BlockingWork::run(
-        largeOldThread,
-        [query, policy = policy_, tree = tree(), openFileSnapshot = environment_.core.openFileSnapshot,
-         now = environment_.now, largeOld = environment_.core.largeOld] {
-            // One snapshot of what other processes hold open serves every candidate.
-            const auto openFiles = openFileSnapshot(OrletCore::platform::currentProcessId());
-            return std::make_shared<std::vector<OrletCore::LargeOldQuery::Row>>(
-                largeOld(query, *tree, policy, now(), openFiles));
-        },
-        [receiver = receiver(), query, version = treeVersion()](std::shared_ptr<std::vector<OrletCore::LargeOldQuery::Row>> rows) {
-            MainThread::post(receiver, [rows, query, version](AppModel& model) {
-                model.largeOldRows_.set(model, std::move(*rows));
-                model.largeOldVersion_.set(model, version);
-                model.largeOldRunning_.set(model, false);
-                model.afterLargeOld(query);
-            });
-        });
+    refresh<LargeOldList>(force);
 }
 
-void AppModel::afterLargeOld(const OrletCore::LargeOldQuery& computed)
-{
-    if (!std::exchange(largeOldPending_, false)) return;
-    // A changed filter asks for a forced run; a changed tree is caught by the version.
-    refreshLargeOld(largeOldQuery() != computed);
-}
-
-// Recomputes the empty-folder and broken-shortcut lists, in one job, under the same rules as the
-// large-and-old list.
 void AppModel::refreshTidy(bool force)
 {
-    if (!tree()) return;
-    if (tidyRunning()) {
-        tidyPending_ = true;
-        return;
-    }
-    if (!force && tidyVersion_.get() == treeVersion()) return;
-    tidyRunning_.set(*this, true);
-
-    const OrletCore::EmptyFolderFinder finder = emptyFolderFinder();
-    OrletCore::BlockingWork::run(
-        tidyThread,
-        [finder, policy = policy_, tree = tree(), home = home_, emptyFolders = environment_.core.emptyFolders,
-         brokenShortcuts = environment_.core.brokenShortcuts] {
-            // Both finders resolve the plain home folder themselves.
-            auto rows = std::make_shared<TidyRows>();
-            rows->emptyFolders = emptyFolders(finder, *tree, home, policy);
-            rows->brokenShortcuts = brokenShortcuts(*tree, home, policy);
-            return rows;
-        },
-        [receiver = receiver(), minimumAge = finder.minimumAge, version = treeVersion()](std::shared_ptr<TidyRows> rows) {
-            MainThread::post(receiver, [rows, minimumAge, version](AppModel& model) {
-                model.emptyFolderRows_.set(model, std::move(rows->emptyFolders));
-                model.brokenShortcutRows_.set(model, std::move(rows->brokenShortcuts));
-                model.tidyVersion_.set(model, version);
-                model.tidyRunning_.set(model, false);
-                model.afterTidy(minimumAge);
-            });
-        });
-}
-
-void AppModel::afterTidy(std::optional<double> computedMinimumAge)
-{
-    if (!std::exchange(tidyPending_, false)) return;
-    refreshTidy(emptyFolderFinder().minimumAge != computedMinimumAge);
+    refresh<TidyList>(force);
 }
 
 } // namespace VeltraneOrlet

@@ -41,7 +41,7 @@ void AppModel::restartAlertLoop()
 {
     QTimer* const previous = alertTask_.get();
     if (previous != nullptr) previous->stop(); // the handle stays until a new loop replaces it
-    const std::uint64_t loop = ++alertLoop_;
+    const Latest::Number loop = alertLoops_.next();
     if (!lowDisk().enabled) return;
 
     auto* timer = new QTimer(this);
@@ -53,9 +53,9 @@ void AppModel::restartAlertLoop()
     timer->start(0);
 }
 
-void AppModel::checkLowDisk(std::uint64_t loop)
+void AppModel::checkLowDisk(Latest::Number loop)
 {
-    if (loop != alertLoop_) return;
+    if (!alertLoops_.isNewest(loop)) return;
     // An unreadable volume skips this check.
     if (const std::optional<OrletCore::VolumeInfo> volume = environment_.core.readVolume(environment_.core.dataVolumePath())) {
         const std::chrono::system_clock::time_point now = environment_.now();
@@ -73,9 +73,9 @@ void AppModel::checkLowDisk(std::uint64_t loop)
     scheduleLowDiskCheck(loop);
 }
 
-void AppModel::scheduleLowDiskCheck(std::uint64_t loop)
+void AppModel::scheduleLowDiskCheck(Latest::Number loop)
 {
-    if (loop != alertLoop_) return;
+    if (!alertLoops_.isNewest(loop)) return;
     alertTask_.get()->start(MainThread::clampedMilliseconds(environment_.timing.lowDiskPeriod));
 }
 

@@ -72,6 +72,7 @@ void AppModel::startScan(const std::string& root)
     if (cancellation_.get()) cancellation_.get()->cancel(); // it belongs to a scan that has ended
     auto handle = std::make_shared<OrletCore::ScanCancellation>();
     cancellation_.set(*this, handle);
+    const Latest::Number scan = scans_.next();
     scanRoot_.set(*this, root);
     scanState_.set(*this, ScanState::scanning);
     progress_.set(*this, std::nullopt);
@@ -80,8 +81,8 @@ void AppModel::startScan(const std::string& root)
     bumpTreeVersion();
     mark(*this, "scanStarted");
 
-    // A value belongs to this scan while the model's handle is the very one it started with.
-    const auto isCurrent = [handle](const AppModel& model) { return model.cancellation_.get() == handle; };
+    // A value belongs to this scan while no newer scan has started.
+    const auto isCurrent = [scan](const AppModel& model) { return model.scans_.isNewest(scan); };
     const auto relay = std::make_shared<ProgressRelay>();
     const auto deliver = [relay, isCurrent](AppModel& model) {
         if (auto snapshot = relay->take(); snapshot && isCurrent(model)) model.progress_.set(model, std::move(*snapshot));

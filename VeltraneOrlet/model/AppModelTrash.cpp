@@ -80,6 +80,7 @@ void AppModel::confirmTrash()
     isDeleting_.set(*this, true);
     auto handle = std::make_shared<OrletCore::ScanCancellation>();
     deletionCancellation_.set(*this, handle);
+    const Latest::Number session = sessions_.next();
 
     session_->registerItems(items);
     std::vector<std::string> ids;
@@ -88,10 +89,9 @@ void AppModel::confirmTrash()
 
     session_->run(
         ids,
-        [receiver = receiver(), handle](std::int64_t, const OrletCore::DeletionItem& item) {
-            MainThread::post(receiver, [handle, title = item.title](AppModel& model) {
-                if (model.isDeleting() && model.deletionCancellation_.get() == handle)
-                    model.deletingTitle_.set(model, title);
+        [receiver = receiver(), session](std::int64_t, const OrletCore::DeletionItem& item) {
+            MainThread::post(receiver, [session, title = item.title](AppModel& model) {
+                if (model.isDeleting() && model.sessions_.isNewest(session)) model.deletingTitle_.set(model, title);
             });
         },
         [handle] { return handle->isCancelled(); },

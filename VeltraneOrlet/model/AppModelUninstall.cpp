@@ -38,7 +38,7 @@ void AppModel::loadApps()
 void AppModel::planUninstall(const OrletCore::InstalledApp& app)
 {
     uninstallLoading_.set(*this, true);
-    const std::uint64_t request = ++uninstallRequest_;
+    const Latest::Number request = uninstallPlans_.next();
 
     std::vector<OrletCore::InstalledApp> others;
     others.reserve(apps().size());
@@ -54,7 +54,7 @@ void AppModel::planUninstall(const OrletCore::InstalledApp& app)
         },
         [receiver = receiver(), request](std::shared_ptr<OrletCore::UninstallPlan> plan) {
             MainThread::post(receiver, [plan, request](AppModel& model) {
-                if (request != model.uninstallRequest_) return; // a newer request is on its way
+                if (!model.uninstallPlans_.isNewest(request)) return; // a newer request is on its way
                 model.uninstallPlan_.set(model, std::move(*plan));
                 model.uninstallLoading_.set(model, false);
             });

@@ -113,7 +113,7 @@ void MapController::relayout()
 
     const std::shared_ptr<const OrletCore::FileTree>& tree = model_.tree();
     if (!tree || !(canvasSize_.width() > smallestCanvas) || !(canvasSize_.height() > smallestCanvas)) {
-        job_.drop(key);
+        job_.drop();
         setTiles({});
         return;
     }
@@ -296,21 +296,21 @@ void MapController::startSelfTest(OrletCore::TreemapRect rect)
 {
     selfTest_.remaining = model_.options().simulatedHovers;
     selfTest_.rect = rect;
-    selfTestStep(++selfTest_.generation);
+    selfTestStep(selfTest_.runs.next());
 }
 
-void MapController::selfTestStep(std::uint64_t generation)
+void MapController::selfTestStep(Latest::Number run)
 {
-    if (generation != selfTest_.generation || selfTest_.remaining <= 0) return;
+    if (!selfTest_.runs.isNewest(run) || selfTest_.remaining <= 0) return;
     selfTestHit();
     if (selfTest_.remaining > 0)
-        QTimer::singleShot(selfTestPauseMs, Qt::PreciseTimer, this, [this, generation] { selfTestStep(generation); });
+        QTimer::singleShot(selfTestPauseMs, Qt::PreciseTimer, this, [this, run] { selfTestStep(run); });
 }
 
 // A new key ends the pauses of a running self-test: its remaining hit-tests follow at once.
 void MapController::finishSelfTestAtOnce()
 {
-    ++selfTest_.generation;
+    selfTest_.runs.next();
     while (selfTest_.remaining > 0) selfTestHit();
 }
 

@@ -119,7 +119,7 @@ private:
     void setHovered(std::optional<OrletCore::TreemapTile> tile);
     void updateProgressTiles();
     void startSelfTest(OrletCore::TreemapRect rect);
-    void selfTestStep(std::uint64_t generation);
+    void selfTestStep(Latest::Number run);
     void finishSelfTestAtOnce();
     void selfTestHit();
     // A node index the tree still holds: below its count and attached.
@@ -139,7 +139,7 @@ private:
     struct SelfTest {
         std::int64_t remaining = 0;
         OrletCore::TreemapRect rect;
-        std::uint64_t generation = 0;
+        Latest runs; // a pause's step goes on only while no newer run or key came
     };
     SelfTest selfTest_;
 };

@@ -32,46 +32,46 @@ MapLayoutJob::MapLayoutJob(Operations operations, std::function<void(Tiles, doub
 
 void MapLayoutJob::request(const MapLayoutKey& key, Input input)
 {
-    newest_ = key;
-    Request request{key, std::move(input), Clock::now()};
+    Request request{key, std::move(input), Clock::now(), requests_.next()};
     if (!running_) {
         start(std::move(request));
-    } else if (*running_ == key) {
-        waiting_.reset(); // the running layout is the one wanted after all
+    } else if (running_->key == key) {
+        running_->number = request.number; // the running layout is the one wanted after all
+        waiting_.reset();
     } else {
         waiting_ = std::move(request);
     }
 }
 
-void MapLayoutJob::drop(const MapLayoutKey& key)
+void MapLayoutJob::drop()
 {
-    newest_ = key;
+    requests_.next();
     waiting_.reset();
 }
 
 void MapLayoutJob::start(Request request)
 {
-    running_ = request.key;
+    running_ = Running{request.key, request.number};
     QThreadPool* pool = operations_.pool != nullptr ? operations_.pool : QThreadPool::globalInstance();
     // A layout still running when the job goes finishes on its own; its result goes nowhere.
     pool->start([layout = operations_.layout, receiver = MainThread::Receiver(*this, operations_.mainThread),
                  request = std::move(request)] {
         auto tiles = std::make_shared<Tiles>(layout(request.input));
-        MainThread::post(receiver, [key = request.key, askedAt = request.askedAt, tiles](MapLayoutJob& job) {
-            job.arrived(key, askedAt, std::move(*tiles));
+        MainThread::post(receiver, [askedAt = request.askedAt, tiles](MapLayoutJob& job) {
+            job.arrived(askedAt, std::move(*tiles));
         });
     });
 }
 
-void MapLayoutJob::arrived(const MapLayoutKey& key, Clock::time_point askedAt, Tiles tiles)
+void MapLayoutJob::arrived(Clock::time_point askedAt, Tiles tiles)
 {
-    running_.reset();
+    const Latest::Number number = std::exchange(running_, std::nullopt)->number;
     // A layout that waited was asked for after this one, which is therefore stale.
     if (waiting_) {
         start(*std::exchange(waiting_, std::nullopt));
         return;
     }
-    if (newest_ != key) return;
+    if (!requests_.isNewest(number)) return;
     const double milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - askedAt).count();
     finished_(std::move(tiles), milliseconds);
 }

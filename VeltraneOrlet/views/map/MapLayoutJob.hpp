@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VeltraneOrlet/model/Latest.hpp"
 #include "VeltraneOrlet/model/MainThread.hpp"
 
 #include "OrletCore/scanning/Coverage.hpp"
@@ -66,8 +67,8 @@ public:
 
     // Asks for the tiles of `key`.
     void request(const MapLayoutKey& key, Input input);
-    // There is nothing to lay out for `key`: what was asked for before it is dropped.
-    void drop(const MapLayoutKey& key);
+    // There is nothing to lay out now: what was asked for before is dropped.
+    void drop();
 
     // A layout is running.
     bool busy() const { return running_.has_value(); }
@@ -78,15 +79,20 @@ private:
         MapLayoutKey key;
         Input input;
         Clock::time_point askedAt;
+        Latest::Number number;
+    };
+    struct Running {
+        MapLayoutKey key;
+        Latest::Number number; // the newest request this layout answers
     };
 
     void start(Request request);
-    void arrived(const MapLayoutKey& key, Clock::time_point askedAt, Tiles tiles);
+    void arrived(Clock::time_point askedAt, Tiles tiles);
 
     Operations operations_;
     std::function<void(Tiles, double)> finished_;
-    std::optional<MapLayoutKey> newest_;
-    std::optional<MapLayoutKey> running_;
+    Latest requests_;
+    std::optional<Running> running_;
     std::optional<Request> waiting_;
 };
 

@@ -4,6 +4,7 @@
 #include "VeltraneOrlet/model/AppModel.hpp"
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
+#include "tests/VeltraneOrlet/support/HeldQueue.hpp"
 #include "tests/VeltraneOrlet/support/SteppedJob.hpp"
 
 #include "OrletCore/platform/ProcessId.hpp"
@@ -335,6 +336,43 @@ TEST_F(FinderJobs, ResultsOfAModelThatIsGoneAreDropped)
     tidy->releaseAll();
     duplicates->releaseAll();
     settle(0.2); // would crash or trip the sanitizers when a result reached the gone model
+}
+
+// Each search is numbered: a report of an earlier search that reaches the main thread only after
+// the next search started is dropped, so the figures shown are always the running search's.
+TEST(DuplicateSearches, AReportOfAnEarlierSearchThatArrivesLateIsDropped)
+{
+    FakeEnvironment fake;
+    HeldQueue held;
+    AppEnvironment environment = fake.make();
+    environment.mainThread = held.queue();
+    auto searches = std::make_shared<std::atomic<std::int64_t>>(0);
+    environment.core.duplicates = [searches](std::uint64_t, const OrletCore::FileTree&, const std::string&,
+                                             const OrletCore::DuplicateFinder::Progress& progress,
+                                             const OrletCore::DuplicateFinder::IsCancelled&) {
+        const std::int64_t search = ++*searches;
+        progress(DuplicateProgress{static_cast<std::uint64_t>(search), 10, 0});
+        return std::vector{group(static_cast<std::uint64_t>(search))};
+    };
+    AppModel model(std::move(environment));
+    ASSERT_TRUE(held.waitFor(1));
+    held.runAll(); // the start-up's Trash measurement
+    model.startScan("/r");
+    fake.log->scanCompletions.back()({OrletTest::makeTree("/r", {{"a.bin", 4096}}), false, {}, {}, 0});
+    held.runAll();
+    ASSERT_NE(model.tree(), nullptr);
+
+    model.findDuplicates();
+    ASSERT_TRUE(held.waitFor(2)); // the first search's report, then its groups
+    held.run(1);
+    EXPECT_EQ(model.duplicateGroups(), std::vector{group(1)});
+    model.findDuplicates();
+    ASSERT_TRUE(held.waitFor(3));
+    held.run(0); // the first search's report, late
+    EXPECT_EQ(model.duplicateProgress(), std::nullopt);
+    held.runAll();
+    EXPECT_EQ(model.duplicateProgress(), (DuplicateProgress{2, 10, 0}));
+    EXPECT_EQ(model.duplicateGroups(), std::vector{group(2)});
 }
 
 // The real finders over a scan of a temporary home folder.

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+namespace VeltraneOrlet {
+
+// Which of a series of requests is the newest: every request takes the next number, and what a
+// request brings back applies only while its number is still the newest. Used on one thread.
+class Latest {
+public:
+    using Number = std::uint64_t;
+
+    // A new request: a number above every number given before.
+    Number next() { return ++newest_; }
+    bool isNewest(Number number) const { return number == newest_; }
+
+private:
+    Number newest_ = 0;
+};
+
+} // namespace VeltraneOrlet
