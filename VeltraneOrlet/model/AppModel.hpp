@@ -37,6 +37,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class QTimer;
@@ -243,6 +244,11 @@ private:
     void finishTrash(OrletCore::DeletionReport report, EditedTree prepared);
     void applyMoves(const OrletCore::DeletionReport& report, EditedTree prepared);
     void pruneDuplicates(const OrletCore::DeletionReport& report);
+    // The groups without the copies that went to the Trash: those at a moved path and those
+    // inside a moved folder. A group keeps its size and suggestion while two or more of its
+    // copies remain, and goes otherwise.
+    static std::vector<OrletCore::DuplicateGroup> withoutMovedCopies(std::vector<OrletCore::DuplicateGroup> groups,
+                                                                     const std::unordered_set<std::string>& moved);
     void afterPutBack();
 
     // Constants, in the order they are built.
@@ -315,6 +321,9 @@ private:
     Latest tidyRequests_;
     Latest uninstallPlans_;
     Latest alertLoops_; // the current low-disk loop; every restart counts on
+    // What trash sessions moved while the duplicate search ran: the search began before they
+    // ended, so its groups may list those copies and lose them when they arrive.
+    std::unordered_set<std::string> movedDuringSearch_;
 };
 
 } // namespace VeltraneOrlet

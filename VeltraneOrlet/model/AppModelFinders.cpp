@@ -40,6 +40,9 @@ void AppModel::findDuplicates()
                 [handle] { return handle->isCancelled(); }));
             MainThread::post(receiver, [groups, search](AppModel& model) {
                 if (!model.duplicateSearches_.isNewest(search)) return;
+                // Sessions that ended while the search ran may have moved copies it had listed.
+                if (!model.movedDuringSearch_.empty())
+                    *groups = withoutMovedCopies(std::move(*groups), std::exchange(model.movedDuringSearch_, {}));
                 model.duplicateGroups_.set(model, std::move(*groups));
                 model.duplicatesRunning_.set(model, false);
                 model.duplicatesSearched_.set(model, true);

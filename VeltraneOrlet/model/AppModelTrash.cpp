@@ -144,27 +144,31 @@ void AppModel::applyMoves(const OrletCore::DeletionReport& report, EditedTree pr
     bumpTreeVersion();
 }
 
-// Takes what moved out of the duplicate groups: the copies that moved and the copies inside a
-// folder that moved, which went to the Trash with it. A group keeps its size and suggestion while
-// two or more of its copies remain, and goes otherwise.
+// Takes what moved out of the duplicate groups shown, and out of those of a search still running.
 void AppModel::pruneDuplicates(const OrletCore::DeletionReport& report)
 {
     std::unordered_set<std::string> moved;
     for (const OrletCore::DeletionReport::Moved& entry : report.moved) moved.insert(entry.path);
+    if (duplicatesRunning()) movedDuringSearch_.insert(moved.begin(), moved.end());
+    duplicateGroups_.set(*this, withoutMovedCopies(duplicateGroups(), moved));
+}
+
+std::vector<OrletCore::DuplicateGroup> AppModel::withoutMovedCopies(std::vector<OrletCore::DuplicateGroup> groups,
+                                                                    const std::unordered_set<std::string>& moved)
+{
     const auto wentToTrash = [&moved](const OrletCore::DuplicateFile& file) {
         if (moved.empty()) return false;
         for (std::string path = file.path; !path.empty() && path != "/"; path = OrletCore::PathComponents::parent(path))
             if (moved.contains(path)) return true;
         return false;
     };
-
     std::vector<OrletCore::DuplicateGroup> kept;
-    kept.reserve(duplicateGroups().size());
-    for (OrletCore::DuplicateGroup group : duplicateGroups()) {
+    kept.reserve(groups.size());
+    for (OrletCore::DuplicateGroup& group : groups) {
         std::erase_if(group.files, wentToTrash);
         if (group.files.size() >= 2) kept.push_back(std::move(group));
     }
-    duplicateGroups_.set(*this, std::move(kept));
+    return kept;
 }
 
 // Stops the running trash session after the item it is working on.

@@ -303,6 +303,50 @@ TEST_F(TrashSessions, ASessionAppliesItsReportToEveryPieceOfStateInOrder)
         << "the shown plan is made again";
 }
 
+// A duplicate search still running when a session ends may list what the session moved: its
+// groups lose those copies when they arrive, as the groups shown at the session's end do, so the
+// Duplicates screen never offers to move the twin of a copy that is gone.
+TEST_F(TrashSessions, ADuplicateSearchThatOutlastsASessionLosesWhatTheSessionMoved)
+{
+    auto search = std::make_shared<SteppedJob<std::uint64_t>>();
+    makeModel([&](AppEnvironment& environment) {
+        environment.core.duplicates = [search, groups = duplicateGroups](
+                                          std::uint64_t minimumBytes, const OrletCore::FileTree&, const std::string&,
+                                          const OrletCore::DuplicateFinder::Progress&,
+                                          const OrletCore::DuplicateFinder::IsCancelled&) {
+            const auto found = *groups; // what the search found before the session moved anything
+            search->enter(minimumBytes);
+            return found;
+        };
+    });
+    scan();
+    const std::string a = root + "/a.bin", b = root + "/b.bin", c = root + "/Folder/c.bin", d = root + "/Folder/d.bin";
+    const std::string x = fake.home / "x.bin";
+    struct Case {
+        const char* name;
+        std::string moved;
+        std::vector<OrletCore::DuplicateGroup> found, kept;
+    };
+    const Case cases[] = {
+        {"a moved file", "a.bin", {group({a, b}, b), group({c, d, x}, c)}, {group({c, d, x}, c)}},
+        {"a moved folder", "Folder", {group({c, b, x}, b), group({d, b}, b)}, {group({b, x}, b)}},
+    };
+    for (const Case& c : cases) {
+        *duplicateGroups = c.found;
+        const std::size_t searches = search->calls();
+        model->findDuplicates();
+        ASSERT_TRUE(search->waitForCalls(searches + 1)) << c.name;
+
+        const DeletionReport& report = session({c.moved});
+        ASSERT_EQ(report.moved.size(), 1u) << c.name;
+        EXPECT_TRUE(model->duplicatesRunning()) << c.name << ": the session ended while the search ran";
+        search->release(searches);
+        ASSERT_TRUE(waitUntil([&] { return !model->duplicatesRunning(); })) << c.name;
+        EXPECT_EQ(model->duplicateGroups(), c.kept) << c.name;
+    }
+    search->releaseAll();
+}
+
 TEST_F(TrashSessions, AWholeDiskScanKeepsItsCoverageInStepWithTheTree)
 {
     makeModel([this](AppEnvironment& environment) { environment.core.dataVolumePath = [root = root] { return root; }; });
