@@ -216,6 +216,10 @@ signals:
 private:
     friend struct AppModelTestAccess;
 
+    // The order every change of the tree keeps: the tree, its coverage and the scan's state are
+    // set first and the version last. Work keyed to the tree (the map's layouts, the lists'
+    // refreshes) listens to the version alone, so when it hears of a new version, everything that
+    // version stands for is already in place.
     void bumpTreeVersion() { treeVersion_.set(*this, treeVersion_.get() + 1); }
     void scheduleLaunchScan();
     // The unattended runs: after a scan, the shown screen's finder, then the snapshot and the exit.

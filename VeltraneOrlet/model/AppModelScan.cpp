@@ -81,29 +81,34 @@ void AppModel::startScan(const std::string& root)
     bumpTreeVersion();
     mark(*this, "scanStarted");
 
-    // A value belongs to this scan while no newer scan has started.
+    // Main thread: a value belongs to this scan while no newer scan has started.
     const auto isCurrent = [scan](const AppModel& model) { return model.scans_.isNewest(scan); };
     const auto relay = std::make_shared<ProgressRelay>();
+    // Main thread: shows the newest snapshot not yet shown.
     const auto deliver = [relay, isCurrent](AppModel& model) {
         if (auto snapshot = relay->take(); snapshot && isCurrent(model)) model.progress_.set(model, std::move(*snapshot));
     };
 
     environment_.core.scan(
         root, handle,
+        // The scan's thread ("orlet.scan"), at every report of the walk.
         [receiver = receiver(), relay, deliver](const OrletCore::ScanProgress& snapshot) {
             if (!relay->offer(snapshot)) return; // the delivery on its way takes this one along
+            // Main thread, as is the paced delivery after it.
             MainThread::post(receiver, [relay, deliver](AppModel& model) {
                 const double wait = relay->wait();
                 if (wait <= 0) deliver(model);
                 else MainThread::after(wait, &model, [&model, deliver] { deliver(model); });
             });
         },
+        // The scan's thread, once, when the walk has returned.
         [receiver = receiver(), relay, isCurrent, wholeDisk = root == environment_.core.dataVolumePath(),
          readVolume = environment_.core.readVolume, root](OrletCore::ScanResult result) {
             auto shared = std::make_shared<OrletCore::ScanResult>(std::move(result));
             // The disk may have filled or emptied while it was walked: the coverage is measured
             // against the volume as it is now, read here on the scan's thread.
             std::optional<OrletCore::VolumeInfo> volume = wholeDisk ? readVolume(root) : std::nullopt;
+            // Main thread.
             MainThread::post(receiver, [relay, isCurrent, wholeDisk, volume, shared](AppModel& model) {
                 if (!isCurrent(model)) return; // a newer scan replaced this one
                 // The last snapshot first, so the figures shown end where the scan ended.
