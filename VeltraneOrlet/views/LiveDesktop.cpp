@@ -3,6 +3,8 @@
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 
+#include "OrletCore/paths/PathComponents.hpp"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -23,11 +25,6 @@ namespace VeltraneOrlet::LiveDesktop {
 namespace {
 
 QString text(const std::string& utf8) { return Text::of(utf8); }
-
-QString localPath(const std::string& bytes)
-{
-    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-}
 
 void showAbout(QWidget* parent, const std::string& credits)
 {
@@ -78,14 +75,14 @@ void alert(QWidget* parent, const std::string& title, const std::string& message
 
 // Asks the file manager to show the item selected through the freedesktop file-manager
 // interface, which the common file managers offer; no session bus or an error answers false.
-void askFileManager(const QString& path, std::function<void(bool)> answered)
+void askFileManager(const QUrl& item, std::function<void(bool)> answered)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return answered(false);
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
+    call << QStringList{item.toString(QUrl::FullyEncoded)} << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), qApp);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp,
                      [answered = std::move(answered)](QDBusPendingCallWatcher* finished) {
@@ -128,12 +125,16 @@ FileManager FileManager::live(std::function<QWidget*()> parent)
     };
 }
 
+QUrl fileUrl(const std::string& path)
+{
+    return QUrl::fromEncoded("file://" + QByteArray(path.data(), static_cast<qsizetype>(path.size())).toPercentEncoding("/"));
+}
+
 void reveal(const FileManager& fileManager, const std::string& path)
 {
-    fileManager.showItem(localPath(path), [fileManager, path](bool answered) {
+    fileManager.showItem(fileUrl(path), [fileManager, path](bool answered) {
         if (answered) return;
-        const QString folder = QFileInfo(localPath(path)).absolutePath();
-        if (!fileManager.open(QUrl::fromLocalFile(folder)))
+        if (!fileManager.open(fileUrl(OrletCore::PathComponents::parent(path))))
             fileManager.alert(Texts::noFileManagerTitle, Texts::cannotShowItem + path);
     });
 }
@@ -141,7 +142,7 @@ void reveal(const FileManager& fileManager, const std::string& path)
 void openTrash(const FileManager& fileManager, const std::string& trashFiles)
 {
     if (fileManager.open(QUrl(QStringLiteral("trash:///")))) return;
-    if (!fileManager.open(QUrl::fromLocalFile(localPath(trashFiles))))
+    if (!fileManager.open(fileUrl(trashFiles)))
         fileManager.alert(Texts::noFileManagerTitle, Texts::cannotOpenTrash + trashFiles);
 }
 

@@ -14,9 +14,9 @@ namespace VeltraneOrlet::LiveDesktop {
 
 // How the file manager is reached.
 struct FileManager {
-    // Asks the file manager to show `path` selected; `answered` hears whether it did. Nothing
-    // waits for the answer.
-    std::function<void(const QString& path, std::function<void(bool answered)> answered)> showItem;
+    // Asks the file manager to show the item at `item` selected; `answered` hears whether it did.
+    // Nothing waits for the answer.
+    std::function<void(const QUrl& item, std::function<void(bool answered)> answered)> showItem;
     // Opens a location with what the desktop opens it with; false when nothing does.
     std::function<bool(const QUrl& url)> open;
     // Tells the user of a failure; does not wait.
@@ -26,6 +26,10 @@ struct FileManager {
     // warning box over the window `parent` answers.
     static FileManager live(std::function<QWidget*()> parent);
 };
+
+// The file URL of a path as the file system names it: each byte that is not a plain character is
+// percent-encoded as it stands, so a name that is not UTF-8 still leads to its file.
+QUrl fileUrl(const std::string& path);
 
 // Shows the item selected in the file manager, else opens the folder that holds it; when nothing
 // answers, an alert says where the item is.

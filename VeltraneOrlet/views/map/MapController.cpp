@@ -267,7 +267,8 @@ std::vector<MapMenuItem> MapController::contextMenu() const
     const OrletCore::FileTree& tree = *model_.tree();
     const std::int64_t n = *node;
     std::vector<MapMenuItem> items;
-    const std::string path = OrletCore::PathCanonicalizer::shared().visiblePath(tree.walkedPath(n));
+    // The path as the disk names it, so an item whose name is not UTF-8 is found.
+    const std::string path = OrletCore::PathCanonicalizer::shared().visiblePath(tree.walkedPathBytes(n));
     items.push_back({Texts::showInFileManager, true, false, [reveal = operations_.reveal, path] {
                          if (reveal) reveal(path);
                      }});

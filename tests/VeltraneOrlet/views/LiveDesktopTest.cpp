@@ -1,7 +1,10 @@
 #include "VeltraneOrlet/views/LiveDesktop.hpp"
 
+#include "tests/support/TempDir.hpp"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,13 +17,13 @@ FileManager recording(bool showsItems, std::set<std::string> opens, std::vector<
 {
     return {
         .showItem =
-            [&log, showsItems](const QString& path, std::function<void(bool)> answered) {
-                log.push_back("show " + path.toStdString());
+            [&log, showsItems](const QUrl& item, std::function<void(bool)> answered) {
+                log.push_back("show " + item.toString(QUrl::FullyEncoded).toStdString());
                 answered(showsItems);
             },
         .open =
             [&log, opens](const QUrl& url) {
-                const std::string text = url.toString().toStdString();
+                const std::string text = url.toString(QUrl::FullyEncoded).toStdString();
                 log.push_back("open " + text);
                 return opens.contains(text);
             },
@@ -32,6 +35,7 @@ FileManager recording(bool showsItems, std::set<std::string> opens, std::vector<
 TEST(LiveDesktop, RevealAndOpenTrashFallBackThenSayWhere)
 {
     const std::string item = "/home/ann/Documents/<b>odd<b> & name.txt";
+    const std::string shown = "show file:///home/ann/Documents/%3Cb%3Eodd%3Cb%3E%20%26%20name.txt";
     const std::string trash = "/home/ann/.local/share/Trash/files";
     struct Case {
         const char* what;
@@ -41,11 +45,11 @@ TEST(LiveDesktop, RevealAndOpenTrashFallBackThenSayWhere)
         std::vector<std::string> log;
     };
     const Case cases[] = {
-        {"the file manager shows the item", true, true, {}, {"show " + item}},
+        {"the file manager shows the item", true, true, {}, {shown}},
         {"its folder opens instead", true, false, {"file:///home/ann/Documents"},
-         {"show " + item, "open file:///home/ann/Documents"}},
+         {shown, "open file:///home/ann/Documents"}},
         {"nothing shows the item", true, false, {},
-         {"show " + item, "open file:///home/ann/Documents",
+         {shown, "open file:///home/ann/Documents",
           "No File Manager Answered / Nothing on this desktop could show the item. It is at " + item}},
         {"the Trash opens", false, false, {"trash:///"}, {"open trash:///"}},
         {"the Trash's items open instead", false, false, {"file://" + trash},
@@ -61,6 +65,39 @@ TEST(LiveDesktop, RevealAndOpenTrashFallBackThenSayWhere)
         else VeltraneOrlet::LiveDesktop::openTrash(fileManager, trash);
         EXPECT_EQ(log, c.log) << c.what;
     }
+}
+
+// The path a file URL leads to, byte for byte.
+std::string pathOf(const QUrl& url)
+{
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+}
+
+// A name that is not UTF-8 reaches the file manager byte for byte, and so does its folder.
+TEST(LiveDesktop, RevealLeadsToAnItemWhoseNamesAreNotUtf8)
+{
+    OrletTest::TempDir folder;
+    const std::string item = folder.writeFile("caf\xe9/odd\xff name.txt", "x");
+    QUrl shown, opened;
+    const FileManager fileManager{
+        .showItem =
+            [&shown](const QUrl& url, std::function<void(bool)> answered) {
+                shown = url;
+                answered(false);
+            },
+        .open =
+            [&opened](const QUrl& url) {
+                opened = url;
+                return true;
+            },
+        .alert = [](const std::string&, const std::string&) { ADD_FAILURE() << "the folder opened"; },
+    };
+    VeltraneOrlet::LiveDesktop::reveal(fileManager, item);
+    EXPECT_EQ(shown.scheme(), "file");
+    EXPECT_EQ(pathOf(shown), item);
+    EXPECT_TRUE(std::filesystem::is_regular_file(pathOf(shown)));
+    EXPECT_EQ(pathOf(opened), folder / "caf\xe9");
+    EXPECT_TRUE(std::filesystem::is_directory(pathOf(opened)));
 }
 
 } // namespace

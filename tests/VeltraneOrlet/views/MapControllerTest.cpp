@@ -2,8 +2,11 @@
 // drill-in, the header's and readout's texts, the progressive canvas and the context menu.
 
 #include "VeltraneOrlet/views/map/MapController.hpp"
+#include "VeltraneOrlet/views/LiveDesktop.hpp"
 
 #include "tests/VeltraneOrlet/views/MapFixture.hpp"
+
+#include "OrletCore/paths/PathCanonicalizer.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -389,6 +392,38 @@ TEST(MapContextMenu, ActionsRevealOpenAndRequestTheTrash)
     EXPECT_EQ(f.model->confirmRequest()->items[0].url, f.root + "/Docs/a & b.txt");
     EXPECT_EQ(f.model->confirmRequest()->items[0].module, OrletCore::DeletionModule::map);
     EXPECT_TRUE(std::filesystem::exists(f.root + "/Docs/a & b.txt"));
+}
+
+// A file whose name is not UTF-8 is shown from the map by the bytes the disk names it with: the
+// URL the file manager is asked for leads to the file itself.
+TEST(MapContextMenu, ShowInFileManagerReachesAFileWhoseNameIsNotUtf8)
+{
+    RealMap f;
+    const std::string file = f.fake.home.writeFile("scan/caf\xe9 \xff.bin", std::string(60'000, 'n'));
+    f.model->startScan(f.root);
+    ASSERT_TRUE(waitUntil([&] { return f.model->scanState() == AppModel::ScanState::done; }));
+    const auto node = f.model->tree()->indexOfPath(file, OrletCore::PathCanonicalizer::shared());
+    ASSERT_TRUE(node);
+    ASSERT_TRUE(waitUntil([&] { return f.tileOf(*node).has_value(); }));
+    f.map->hoverAt(spot(*f.tileOf(*node)));
+    const auto items = f.map->contextMenu();
+    ASSERT_FALSE(items.empty());
+    items[0].action();
+    ASSERT_THAT(f.revealed, ElementsAre(file));
+
+    QUrl asked;
+    const LiveDesktop::FileManager fileManager{
+        .showItem = [&asked](const QUrl& item, std::function<void(bool)> answered) {
+            asked = item;
+            answered(true);
+        },
+        .open = [](const QUrl&) { return false; },
+        .alert = [](const std::string&, const std::string&) {},
+    };
+    LiveDesktop::reveal(fileManager, f.revealed[0]);
+    const std::string reached = QByteArray::fromPercentEncoding(asked.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+    EXPECT_EQ(reached, file);
+    EXPECT_TRUE(std::filesystem::is_regular_file(reached));
 }
 
 } // namespace
