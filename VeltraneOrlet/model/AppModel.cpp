@@ -99,4 +99,35 @@ void AppModel::showAbout()
     if (environment_.desktop.showAbout) environment_.desktop.showAbout(Texts::tagline);
 }
 
+void AppModel::reveal(const std::string& path) const
+{
+    if (environment_.desktop.reveal) environment_.desktop.reveal(path);
+}
+
+void AppModel::openURL(const std::string& url) const
+{
+    if (environment_.desktop.openURL) environment_.desktop.openURL(url);
+}
+
+bool AppModel::canOpenURL(const std::string& url) const
+{
+    const Desktop& desktop = environment_.desktop;
+    return desktop.canOpenURL && desktop.openURL && desktop.canOpenURL(url);
+}
+
+bool AppModel::confirm(const Desktop::Alert& alert) const
+{
+    return environment_.desktop.confirm && environment_.desktop.confirm(alert);
+}
+
+void AppModel::exportReport(const OrletCore::DeletionReport& report, Exporter::Format format) const
+{
+    Exporter::exportReport(environment_, report, format);
+}
+
+void AppModel::exportJournal(Exporter::Format format) const
+{
+    Exporter::exportJournal(environment_, journalEntries(), format);
+}
+
 } // namespace VeltraneOrlet

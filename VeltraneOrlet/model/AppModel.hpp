@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VeltraneOrlet/model/AppEnvironment.hpp"
+#include "VeltraneOrlet/model/Exporter.hpp"
 #include "VeltraneOrlet/model/LaunchOptions.hpp"
 #include "VeltraneOrlet/model/Latest.hpp"
 #include "VeltraneOrlet/model/MainThread.hpp"
@@ -80,7 +81,12 @@ public:
     const OrletCore::SafetyPolicy& policy() const { return policy_; }
     const OrletCore::JournalStore& journal() const { return *journal_; }
     const LaunchOptions& options() const { return options_; }
-    const AppEnvironment& environment() const { return environment_; }
+    // The data volume's path: the root of a whole-disk scan.
+    std::string dataVolumePath() const { return environment_.core.dataVolumePath(); }
+    const Timing& timing() const { return environment_.timing; }
+    // The timings collector, present only with "--diagnostics".
+    Diagnostics* diagnostics() const { return environment_.diagnostics; }
+    const LoginItem& loginItem() const { return environment_.loginItem; }
 
     // Observed state.
     Screen screen() const { return screen_.get(); }
@@ -137,8 +143,24 @@ public:
     std::optional<std::string> glimmetURL() const;
     void showAbout();
 
+    // The desktop, for the views: nothing happens (false: no) where it offers nothing.
+    // Shows a file or folder in the file manager, selected.
+    void reveal(const std::string& path) const;
+    void openURL(const std::string& url) const;
+    // Whether something on this desktop opens the URL.
+    bool canOpenURL(const std::string& url) const;
+    // Asks the user to confirm; true when the confirming button was chosen.
+    bool confirm(const Desktop::Alert& alert) const;
+    // Saves a report or the journal's entries as a file the user places.
+    void exportReport(const OrletCore::DeletionReport& report, Exporter::Format format) const;
+    void exportJournal(Exporter::Format format) const;
+
     // Scanning.
+    // Whether a scan may start now: none runs, and access is granted or the launch options allow
+    // scanning without it. Every way of starting a scan is enabled by this one rule.
+    bool canStartScan() const;
     void startScan(const std::string& root);
+    void startWholeDiskScan() { startScan(dataVolumePath()); }
     void chooseFolderAndScan();
     void cancelScan();
 

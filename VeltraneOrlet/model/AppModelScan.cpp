@@ -50,24 +50,22 @@ private:
     std::optional<std::chrono::steady_clock::time_point> lastDelivery_; // main thread only
 };
 
-// The guards every way of starting a scan shares: none while one runs, none without access
-// unless the launch options allow it.
-bool scanMayStart(const AppModel& model)
-{
-    if (model.scanState() == AppModel::ScanState::scanning) return false;
-    return model.options().allowWithoutFullDiskAccess || model.fullDiskAccess() == true;
-}
-
 void mark(const AppModel& model, const char* name)
 {
-    if (Diagnostics* diagnostics = model.environment().diagnostics) diagnostics->mark(name);
+    if (Diagnostics* diagnostics = model.diagnostics()) diagnostics->mark(name);
 }
 
 } // namespace
 
+bool AppModel::canStartScan() const
+{
+    if (scanState() == ScanState::scanning) return false;
+    return options_.allowWithoutFullDiskAccess || fullDiskAccess() == true;
+}
+
 void AppModel::startScan(const std::string& root)
 {
-    if (!scanMayStart(*this)) return; // a running scan is never replaced, nor one without access started
+    if (!canStartScan()) return; // a running scan is never replaced, nor one without access started
 
     if (cancellation_.get()) cancellation_.get()->cancel(); // it belongs to a scan that has ended
     auto handle = std::make_shared<OrletCore::ScanCancellation>();
@@ -129,7 +127,7 @@ void AppModel::startScan(const std::string& root)
 void AppModel::chooseFolderAndScan()
 {
     // The chooser opens only when its choice could be scanned.
-    if (!scanMayStart(*this) || !environment_.desktop.chooseFolder) return;
+    if (!canStartScan() || !environment_.desktop.chooseFolder) return;
     if (const auto folder = environment_.desktop.chooseFolder(Texts::chooseFolderMessage)) startScan(*folder);
 }
 

@@ -6,6 +6,7 @@
 #include "VeltraneOrlet/views/ScanToolbar.hpp"
 #include "VeltraneOrlet/views/ScreenFactory.hpp"
 #include "VeltraneOrlet/views/SheetHost.hpp"
+#include "VeltraneOrlet/views/common/ScanActions.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 
 #include <QAction>
@@ -37,16 +38,10 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), 
     addToolBar(Qt::TopToolBarArea, toolbar_);
     setUnifiedTitleAndToolBarOnMac(true);
 
-    // The menu items have no enabled state of their own: the model ignores a scan while one runs
-    // or while access is missing.
+    // The scan items are the pair the toolbar and the screens share, with its one enabled rule.
     QMenu* file = menuBar()->addMenu(QString::fromUtf8(Texts::fileMenu));
-    QAction* scanDisk = file->addAction(QString::fromUtf8(Texts::scanWholeDisk));
-    scanDisk->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    connect(scanDisk, &QAction::triggered, this,
-            [this] { model_.startScan(model_.environment().core.dataVolumePath()); });
-    QAction* scanFolder = file->addAction(QString::fromUtf8(Texts::scanAFolder));
-    scanFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    connect(scanFolder, &QAction::triggered, this, [this] { model_.chooseFolderAndScan(); });
+    file->addAction(ScanActions::of(model_).wholeDisk());
+    file->addAction(ScanActions::of(model_).folder());
     file->addSeparator();
     QAction* settings = file->addAction(QString::fromUtf8(Texts::settingsItem));
     // The desktop's own key for it where it has one; Linux desktops have none, and Ctrl+, is the

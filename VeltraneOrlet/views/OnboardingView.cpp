@@ -58,10 +58,9 @@ OnboardingView::OnboardingView(AppModel& model, QWidget* parent)
     column->addWidget(promise);
 
     // Only where this desktop has the pane: on Linux, access is not something to grant.
-    const Desktop& desktop = model_.environment().desktop;
     const std::string pane(OrletCore::FullDiskAccess::settingsURL);
-    openSettings_->setEnabled(desktop.canOpenURL && desktop.openURL && desktop.canOpenURL(pane));
-    connect(openSettings_, &QPushButton::clicked, this, [this, pane] { model_.environment().desktop.openURL(pane); });
+    openSettings_->setEnabled(model_.canOpenURL(pane));
+    connect(openSettings_, &QPushButton::clicked, this, [this, pane] { model_.openURL(pane); });
     openSettings_->setAutoDefault(false);
     column->addWidget(openSettings_, 0, Qt::AlignLeft);
 
@@ -84,7 +83,7 @@ OnboardingView::OnboardingView(AppModel& model, QWidget* parent)
     waiting->addWidget(note, 1, Qt::AlignVCenter);
     column->addLayout(waiting);
 
-    poll_.setInterval(MainThread::clampedMilliseconds(model_.environment().timing.onboardingPoll));
+    poll_.setInterval(MainThread::clampedMilliseconds(model_.timing().onboardingPoll));
     connect(&poll_, &QTimer::timeout, this, &OnboardingView::probe);
 }
 

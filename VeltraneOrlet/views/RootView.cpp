@@ -120,7 +120,7 @@ void RootView::refreshBanner()
             endPutBackWait();
             if (model_.putBackMessage() != message) return; // the ending changed it; its own call shows the rest
             waitingMessage_ = message;
-            putBackWait_.start(MainThread::clampedMilliseconds(model_.environment().timing.putBackMessage));
+            putBackWait_.start(MainThread::clampedMilliseconds(model_.timing().putBackMessage));
         }
         banner_->setContent(Text::of(*message), false, nullptr);
     } else {

@@ -3,7 +3,7 @@
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/Icons.hpp"
-#include "VeltraneOrlet/views/common/ScanButtons.hpp"
+#include "VeltraneOrlet/views/common/ScanActions.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
 
@@ -31,11 +31,13 @@ ScanToolbar::ScanToolbar(AppModel& model, QWidget* parent)
     scan_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     scan_->setPopupMode(QToolButton::MenuButtonPopup);
     auto* menu = new QMenu(scan_);
-    QAction* wholeDisk = menu->addAction(Text::of(Texts::scanWholeDisk));
-    connect(wholeDisk, &QAction::triggered, this, [this] { model_.startScan(model_.environment().core.dataVolumePath()); });
-    QAction* folder = menu->addAction(Text::of(Texts::scanAFolder));
-    connect(folder, &QAction::triggered, this, [this] { model_.chooseFolderAndScan(); });
+    const ScanActions& actions = ScanActions::of(model_);
+    menu->addAction(actions.wholeDisk());
+    menu->addAction(actions.folder());
     scan_->setMenu(menu);
+    // Shown only while no scan runs, so it follows the pair's rule: disabled while access is missing.
+    connect(actions.wholeDisk(), &QAction::enabledChanged, scan_, &QWidget::setEnabled);
+    scan_->setEnabled(actions.wholeDisk()->isEnabled());
     // The body of the menu scans again what was last asked for.
     connect(scan_, &QToolButton::clicked, this, [this] { model_.startScan(model_.scanRoot()); });
     scanPlace_ = addWidget(scan_);
@@ -57,7 +59,6 @@ void ScanToolbar::refresh()
     const bool scanning = model_.scanState() == AppModel::ScanState::scanning;
     scanPlace_->setVisible(!scanning);
     cancelPlace_->setVisible(scanning);
-    scan_->setEnabled(!accessMissing(model_));
 }
 
 } // namespace VeltraneOrlet

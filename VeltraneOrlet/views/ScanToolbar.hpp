@@ -9,8 +9,8 @@ namespace VeltraneOrlet {
 class AppModel;
 
 // The scan control at the toolbar's trailing end: while a scan runs, "Cancel Scan"; otherwise the
-// "Scan" menu, whose click scans again what was last asked for and whose items are the two ways to
-// start a scan. The menu is disabled while Full Disk Access counts as missing.
+// "Scan" menu, whose click scans again what was last asked for and whose items are the model's pair
+// of scan actions. The menu is disabled, as the pair is, while Full Disk Access counts as missing.
 class ScanToolbar final : public QToolBar {
     Q_OBJECT
 

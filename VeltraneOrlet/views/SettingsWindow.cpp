@@ -18,7 +18,7 @@ SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent) : QWidget(paren
     layout->setContentsMargins(0, 0, 0, 0);
     // The form's width is fixed and its height is what its content needs.
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(new SettingsView(model_, model_.environment().loginItem, this));
+    layout->addWidget(new SettingsView(model_, model_.loginItem(), this));
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
         connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
 }

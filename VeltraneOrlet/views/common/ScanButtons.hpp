@@ -13,25 +13,19 @@ class ProminentButton;
 // and the model's answer is not exactly "granted" (not yet probed counts as missing).
 bool accessMissing(const AppModel& model);
 
-// The two ways to start a scan, as they appear wherever a scan can start: "Scan Whole Disk" (the
-// prominent button, scanning the data volume) and "Scan a Folder…" (asking for a folder). The row
-// is disabled while access counts as missing and, when asked, while a scan runs.
+// The two ways to start a scan, as they appear on the screens: "Scan Whole Disk" (the prominent
+// button, scanning the data volume) and "Scan a Folder…" (asking for a folder). They trigger the
+// model's pair of scan actions, and the row is enabled as the pair is: while a scan may start.
 class ScanButtons final : public QWidget {
     Q_OBJECT
 
 public:
-    enum class WhileScanning { enabled, disabled };
-
-    ScanButtons(AppModel& model, WhileScanning whileScanning, int spacing = -1, QWidget* parent = nullptr);
+    explicit ScanButtons(AppModel& model, int spacing = -1, QWidget* parent = nullptr);
 
     ProminentButton* wholeDisk() const { return wholeDisk_; }
     QPushButton* folder() const { return folder_; }
 
 private:
-    void refresh();
-
-    AppModel& model_;
-    WhileScanning whileScanning_;
     ProminentButton* wholeDisk_;
     QPushButton* folder_;
 };

@@ -15,7 +15,7 @@ namespace VeltraneOrlet {
 ScanFirst::ScanFirst(AppModel& model, QWidget* parent)
     : QWidget(parent),
       model_(model),
-      buttons_(new ScanButtons(model, ScanButtons::WhileScanning::disabled)),
+      buttons_(new ScanButtons(model)),
       spinner_(new Spinner(Spinner::Size::small))
 {
     setObjectName(QStringLiteral("scanFirst"));

@@ -131,9 +131,9 @@ ReportView::ReportView(AppModel& model, OrletCore::DeletionReport report, QWidge
     auto* exportMenu = new QMenu(exportButton);
     exportMenu->setObjectName(QStringLiteral("exportMenu"));
     connect(exportMenu->addAction(Text::of(Texts::exportMarkdown)), &QAction::triggered, this,
-            [this] { Exporter::exportReport(model_.environment(), report_, Exporter::Format::markdown); });
+            [this] { model_.exportReport(report_, Exporter::Format::markdown); });
     connect(exportMenu->addAction(Text::of(Texts::exportJson)), &QAction::triggered, this,
-            [this] { Exporter::exportReport(model_.environment(), report_, Exporter::Format::json); });
+            [this] { model_.exportReport(report_, Exporter::Format::json); });
     exportButton->setMenu(exportMenu);
     buttons->addWidget(exportButton);
     auto* done = new QPushButton(Text::of(Texts::done), this);

@@ -123,7 +123,7 @@ void MapController::relayout()
 
 void MapController::layoutArrived(std::vector<TreemapTile> tiles, double milliseconds)
 {
-    if (Diagnostics* diagnostics = model_.environment().diagnostics) diagnostics->recordDrill(milliseconds);
+    if (Diagnostics* diagnostics = model_.diagnostics()) diagnostics->recordDrill(milliseconds);
     setTiles(std::move(tiles));
     setHovered(std::nullopt);
     if (model_.options().simulatedHovers >= 1 && model_.scanState() == AppModel::ScanState::done && !tiles_.empty())
@@ -136,7 +136,7 @@ void MapController::setTiles(std::vector<TreemapTile> tiles)
     tiles_ = std::move(tiles);
     emit tilesChanged();
     if (tiles_.size() != before && !tiles_.empty())
-        if (Diagnostics* diagnostics = model_.environment().diagnostics) diagnostics->mark(firstTilesDrawn);
+        if (Diagnostics* diagnostics = model_.diagnostics()) diagnostics->mark(firstTilesDrawn);
 }
 
 void MapController::setHovered(std::optional<TreemapTile> tile)
@@ -151,7 +151,7 @@ void MapController::hoverAt(std::optional<QPointF> point)
 {
     const auto start = Clock::now();
     setHovered(point ? OrletCore::TreemapModel::hit(tiles_, point->x(), point->y()) : std::nullopt);
-    if (Diagnostics* diagnostics = model_.environment().diagnostics) diagnostics->recordHover(millisecondsSince(start));
+    if (Diagnostics* diagnostics = model_.diagnostics()) diagnostics->recordHover(millisecondsSince(start));
 }
 
 void MapController::clickAt(QPointF point)
@@ -192,7 +192,7 @@ std::vector<std::int64_t> MapController::breadcrumbs() const
 std::string MapController::displayRoot() const
 {
     const std::string& root = model_.scanRoot();
-    if (root == model_.environment().core.dataVolumePath()) return Texts::dataVolumeName;
+    if (root == model_.dataVolumePath()) return Texts::dataVolumeName;
     const std::string_view last = OrletCore::PathComponents::lastComponent(root);
     return std::string(last.empty() ? OrletCore::PathComponents::trimmed(root) : last);
 }
@@ -255,7 +255,7 @@ void MapController::updateProgressTiles()
     progressTiles_ = std::move(entries);
     emit progressTilesChanged();
     if (progressTiles_.size() != before && !progressTiles_.empty())
-        if (Diagnostics* diagnostics = model_.environment().diagnostics) diagnostics->mark(firstTilesDrawn);
+        if (Diagnostics* diagnostics = model_.diagnostics()) diagnostics->mark(firstTilesDrawn);
 }
 
 std::vector<MapMenuItem> MapController::contextMenu() const
@@ -322,7 +322,7 @@ void MapController::selfTestHit()
     const double x = random->generateDouble() * selfTest_.rect.width;
     const double y = random->generateDouble() * selfTest_.rect.height;
     setHovered(OrletCore::TreemapModel::hit(tiles_, x, y));
-    if (Diagnostics* diagnostics = model_.environment().diagnostics) diagnostics->recordHover(millisecondsSince(start));
+    if (Diagnostics* diagnostics = model_.diagnostics()) diagnostics->recordHover(millisecondsSince(start));
     --selfTest_.remaining;
 }
 

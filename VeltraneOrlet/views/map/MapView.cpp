@@ -104,7 +104,7 @@ QWidget* makeEmptyState(AppModel& model)
     Icons::setSymbol(symbol, QStringLiteral("square.grid.3x3.square"), 40, Theme::tertiaryText);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     column->addWidget(plainLabel(Text::of(Texts::mapEmpty), Theme::Tone::secondary, page), 0, Qt::AlignHCenter);
-    column->addWidget(new ScanButtons(model, ScanButtons::WhileScanning::enabled, -1, page), 0, Qt::AlignHCenter);
+    column->addWidget(new ScanButtons(model, -1, page), 0, Qt::AlignHCenter);
     column->addStretch();
     return page;
 }
@@ -116,7 +116,7 @@ MapView::MapView(AppModel& model, QWidget* parent) : MapView(model, MapLayoutJob
 MapView::MapView(AppModel& model, MapLayoutJob::Operations layout, QWidget* parent)
     : QWidget(parent),
       model_(model),
-      controller_(model, {std::move(layout), model.environment().desktop.reveal})
+      controller_(model, {std::move(layout), [&model](const std::string& path) { model.reveal(path); }})
 {
     setObjectName(QStringLiteral("mapView"));
     auto* column = new QVBoxLayout(this);

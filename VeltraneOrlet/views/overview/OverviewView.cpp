@@ -32,7 +32,7 @@ Card* makeSiblingCard(AppModel& model, QWidget* parent)
     QObject::connect(open, &QPushButton::clicked, content, [&model] {
         // Looked up again: it may have gone since the card was made.
         const std::optional<std::string> url = model.glimmetURL();
-        if (url && model.environment().desktop.openURL) model.environment().desktop.openURL(*url);
+        if (url) model.openURL(*url);
     });
     row->addWidget(open, 0, Qt::AlignVCenter);
     auto* card = new Card({}, nullptr, content, parent);

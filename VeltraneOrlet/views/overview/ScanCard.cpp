@@ -103,14 +103,14 @@ void ScanCard::refreshStatus()
 
 void ScanCard::refreshContent()
 {
-    const std::string dataVolume = model_.environment().core.dataVolumePath();
+    const std::string dataVolume = model_.dataVolumePath();
     card_->titleLabel()->setText(Text::of(OverviewFigures::scanCardTitle(model_.scanRoot(), dataVolume)));
 
     const std::vector<OverviewFigures::BiggestEntry> entries =
         OverviewFigures::biggest(model_.tree().get(), model_.progress(), OrletCore::PathCanonicalizer::shared());
     if (entries.empty()) {
         // Disabled while access counts as missing or a scan runs.
-        auto* buttons = new ScanButtons(model_, ScanButtons::WhileScanning::disabled, 12);
+        auto* buttons = new ScanButtons(model_, 12);
         buttons->setObjectName(QStringLiteral("scanButtons"));
         auto* holder = new QWidget;
         auto* row = new QHBoxLayout(holder);

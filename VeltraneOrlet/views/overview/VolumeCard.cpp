@@ -153,7 +153,7 @@ void VolumeCard::refresh()
         return;
     }
 
-    auto* numbers = new VolumeNumbers(model_.environment().diagnostics, nullptr);
+    auto* numbers = new VolumeNumbers(model_.diagnostics(), nullptr);
     numbers->setObjectName(QStringLiteral("volumeNumbers"));
     auto* stack = new QVBoxLayout(numbers);
     stack->setContentsMargins(0, 0, 0, 0);

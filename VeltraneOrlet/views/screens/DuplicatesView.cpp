@@ -279,8 +279,8 @@ DuplicatesView::DuplicatesView(AppModel& model, QWidget* parent)
     CleanupList::setUpListView(*groups_);
     groups_->setHeaderHidden(true);
     groups_->setModel(list_);
-    groups_->setItemDelegate(new DuplicatesDelegate(model_.environment().desktop.reveal, groups_));
-    groups_->setReveal(model_.environment().desktop.reveal);
+    groups_->setItemDelegate(new DuplicatesDelegate([this](const std::string& path) { model_.reveal(path); }, groups_));
+    groups_->setReveal([this](const std::string& path) { model_.reveal(path); });
     groups_->pressOnReturn(moveButton_);
     groups_->header()->setStretchLastSection(true);
 

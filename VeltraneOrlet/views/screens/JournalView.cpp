@@ -348,9 +348,9 @@ JournalView::JournalView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     export_->setObjectName(QStringLiteral("journalExport"));
     auto* menu = new QMenu(export_);
     connect(menu->addAction(Text::of(Texts::exportMarkdown)), &QAction::triggered, this,
-            [this] { Exporter::exportJournal(model_.environment(), model_.journalEntries(), Exporter::Format::markdown); });
+            [this] { model_.exportJournal(Exporter::Format::markdown); });
     connect(menu->addAction(Text::of(Texts::exportJson)), &QAction::triggered, this,
-            [this] { Exporter::exportJournal(model_.environment(), model_.journalEntries(), Exporter::Format::json); });
+            [this] { model_.exportJournal(Exporter::Format::json); });
     export_->setMenu(menu);
     header->addWidget(export_);
     layout->addLayout(header);

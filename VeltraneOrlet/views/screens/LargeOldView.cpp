@@ -126,7 +126,7 @@ LargeOldView::LargeOldView(AppModel& model, QWidget* parent)
     content_ = frame.content;
     scanFirst_ = new ScanFirst(model_, content_);
     emptyText_ = CleanupList::emptyText(Text::of(Texts::nothingMatches), content_);
-    table_ = new CleanupList::Table(*list_, model_.environment().desktop.reveal, content_);
+    table_ = new CleanupList::Table(*list_, [this](const std::string& path) { model_.reveal(path); }, content_);
     table_->pressOnReturn(moveButton_);
     content_->addWidget(scanFirst_);
     content_->addWidget(emptyText_);

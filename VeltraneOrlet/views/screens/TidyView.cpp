@@ -101,8 +101,8 @@ TidyView::TidyView(AppModel& model, QWidget* parent)
     scanFirst_ = new ScanFirst(model_, content_);
     noFolders_ = CleanupList::emptyText(Text::of(Texts::noEmptyFolders), content_);
     noShortcuts_ = CleanupList::emptyText(Text::of(Texts::noBrokenShortcuts), content_);
-    folderTable_ = new CleanupList::Table(*folders_, model_.environment().desktop.reveal, content_);
-    shortcutTable_ = new CleanupList::Table(*shortcuts_, model_.environment().desktop.reveal, content_);
+    folderTable_ = new CleanupList::Table(*folders_, [this](const std::string& path) { model_.reveal(path); }, content_);
+    shortcutTable_ = new CleanupList::Table(*shortcuts_, [this](const std::string& path) { model_.reveal(path); }, content_);
     folderTable_->setObjectName(QStringLiteral("emptyFoldersTable"));
     shortcutTable_->setObjectName(QStringLiteral("brokenShortcutsTable"));
     folderTable_->pressOnReturn(moveButton_);

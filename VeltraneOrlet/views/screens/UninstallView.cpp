@@ -529,9 +529,7 @@ UninstallView::UninstallView(AppModel& model, QWidget* parent)
     planView_->setObjectName(QStringLiteral("planItems"));
     SectionList::configure(planView_);
     planView_->setModel(&plan_);
-    const auto reveal = [this](const std::string& itemPath) {
-        if (model_.environment().desktop.reveal) model_.environment().desktop.reveal(itemPath);
-    };
+    const auto reveal = [this](const std::string& itemPath) { model_.reveal(itemPath); };
     planView_->setItemDelegate(new PlanDelegate(reveal, planView_));
     planView_->setReveal(reveal);
     plan->addWidget(planView_, 1);
@@ -708,15 +706,14 @@ void UninstallView::quit()
     const std::optional<OrletCore::UninstallPlan>& plan = model_.uninstallPlan();
     if (!plan) return;
     const OrletCore::InstalledApp app = plan->app;
-    const Desktop& desktop = model_.environment().desktop;
     const std::string name = app.name;
     const Desktop::Alert alert{QString::fromUtf8(Texts::quitQuestion).arg(Text::of(name)).toStdString(),
                                Texts::quitExplanation, Texts::quitButton, Texts::cancelButton};
-    if (!desktop.confirm || !desktop.confirm(alert)) return;
+    if (!model_.confirm(alert)) return;
     AppQuitter::quit(app.path);
     // The plan is made again a moment later, whatever is chosen by then.
     AppModel* const model = &model_;
-    MainThread::after(model_.environment().timing.replan, model, [model, app] { model->planUninstall(app); });
+    MainThread::after(model_.timing().replan, model, [model, app] { model->planUninstall(app); });
 }
 
 } // namespace VeltraneOrlet

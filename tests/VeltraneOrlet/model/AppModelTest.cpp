@@ -427,4 +427,30 @@ TEST(AppModel, DesktopCalls)
     EXPECT_EQ(model.glimmetURL(), std::nullopt);
 }
 
+// What the views ask of the desktop goes through the model, and a desktop that offers nothing is
+// asked nothing: no reveal, no URL, no confirmation.
+TEST(AppModel, TheViewsReachTheDesktopThroughTheModel)
+{
+    FakeEnvironment fake;
+    fake.desktop.log->opensURLs = true;
+    fake.desktop.log->confirms = false;
+    AppModel model(fake.make());
+    model.reveal("/home/ann/a.txt");
+    model.openURL("https://example.org/");
+    EXPECT_TRUE(model.canOpenURL("https://example.org/"));
+    EXPECT_FALSE(model.confirm({"Quit Mail?", "", "Quit", "Cancel"}));
+    EXPECT_EQ(fake.desktop.log->of("reveal"), std::vector<std::string>{"/home/ann/a.txt"});
+    EXPECT_EQ(fake.desktop.log->of("openURL"), std::vector<std::string>{"https://example.org/"});
+    EXPECT_EQ(fake.desktop.log->of("confirm"), std::vector<std::string>{"Quit Mail?"});
+
+    FakeEnvironment bare;
+    VeltraneOrlet::AppEnvironment environment = bare.make();
+    environment.desktop = {};
+    AppModel without(std::move(environment));
+    without.reveal("/home/ann/a.txt");
+    without.openURL("https://example.org/");
+    EXPECT_FALSE(without.canOpenURL("https://example.org/"));
+    EXPECT_FALSE(without.confirm({"Quit Mail?", "", "Quit", "Cancel"}));
+}
+
 } // namespace

@@ -6,6 +6,8 @@
 #include "VeltraneOrlet/views/RootView.hpp"
 #include "VeltraneOrlet/views/ScanToolbar.hpp"
 #include "VeltraneOrlet/views/SheetHost.hpp"
+#include "VeltraneOrlet/views/common/ProminentButton.hpp"
+#include "VeltraneOrlet/views/common/ScanButtons.hpp"
 #include "VeltraneOrlet/views/common/Spinner.hpp"
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
@@ -18,6 +20,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
@@ -181,6 +184,60 @@ TEST(ScanToolbar, DisabledWhileAccessIsMissing)
         *shell.fake.access = true;
         shell.model->refreshFullDiskAccess();
         EXPECT_TRUE(shell.toolbar().scanButton()->isEnabled());
+    }
+}
+
+// The File menu, the toolbar's menu and a screen's buttons start a scan through one pair of
+// actions, enabled by one rule: while no scan runs and access counts as granted.
+TEST(ScanCommands, OnePairForTheMenuTheToolbarAndTheScreensWithOneEnabledRule)
+{
+    for (const std::optional<bool> access : {std::optional<bool>(true), std::optional<bool>(false)}) {
+        Shell shell(access);
+        shell.model->setScreen(Screen::large); // its scan-first placeholder carries the buttons
+        QMenu* file = nullptr;
+        for (QAction* menu : shell.window->menuBar()->actions())
+            if (menu->text() == "File") file = menu->menu();
+        ASSERT_NE(file, nullptr);
+        const QList<QAction*> items = file->actions().mid(0, 2);
+        EXPECT_EQ(shell.toolbar().scanButton()->menu()->actions(), items) << "the toolbar's menu holds the same pair";
+        auto* buttons = shell.screen()->findChild<ScanButtons*>();
+        ASSERT_NE(buttons, nullptr);
+        const auto states = [&] {
+            return std::vector<bool>{items[0]->isEnabled(), items[1]->isEnabled(),
+                                     shell.toolbar().scanButton()->isEnabled(), buttons->isEnabled()};
+        };
+
+        if (access != true) {
+            EXPECT_EQ(states(), std::vector<bool>(4, false)) << "access missing: every way is disabled";
+            items[0]->trigger();
+            W::click(buttons->wholeDisk());
+            EXPECT_EQ(shell.scans(), 0u);
+            continue;
+        }
+        EXPECT_EQ(states(), std::vector<bool>(4, true));
+        for (QMenu* shown : {file, shell.toolbar().scanButton()->menu()}) {
+            shown->popup(shell.window->mapToGlobal(QPoint(40, 40)));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+            EXPECT_NE(W::saveSnapshot(*shown, shown == file ? "file-menu" : "scan-menu"), "");
+            shown->hide();
+        }
+        W::click(buttons->wholeDisk());
+        ASSERT_EQ(shell.scans(), 1u);
+        EXPECT_EQ(shell.fake.log->scannedRoots[0], "/System/Volumes/Data");
+        EXPECT_FALSE(items[0]->isEnabled() || items[1]->isEnabled() || buttons->isEnabled()) << "while it runs";
+        items[0]->trigger();
+        EXPECT_EQ(shell.scans(), 1u);
+        shell.finishScan(0, false);
+        EXPECT_EQ(states(), std::vector<bool>(4, true));
+        items[0]->trigger();
+        EXPECT_EQ(shell.scans(), 2u) << "the menu's item scans the whole disk too";
+        shell.finishScan(1, false);
+
+        // The keys reach the pair in the window.
+        shell.window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shell.window.get()));
+        QTest::keyClick(shell.window.get(), Qt::Key_R, Qt::ControlModifier);
+        EXPECT_EQ(shell.scans(), 3u) << "Ctrl+R";
     }
 }
 

@@ -49,6 +49,10 @@ QAction* action(const QWidget& root, const QString& text)
 {
     for (QAction* found : root.findChildren<QAction*>())
         if (unmnemonic(found->text()) == text) return found;
+    // An action shown by a widget below the root that belongs to something else.
+    for (const QWidget* widget : root.findChildren<QWidget*>())
+        for (QAction* found : widget->actions())
+            if (unmnemonic(found->text()) == text) return found;
     return nullptr;
 }
 
