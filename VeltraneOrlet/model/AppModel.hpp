@@ -156,9 +156,12 @@ public:
     void exportJournal(Exporter::Format format) const;
 
     // Scanning.
-    // Whether a scan may start now: none runs, and access is granted or the launch options allow
-    // scanning without it. Every way of starting a scan is enabled by this one rule.
-    bool canStartScan() const;
+    // Whether Full Disk Access counts as missing: the launch options do not allow scanning without
+    // it and the answer is not exactly "granted" (not yet probed counts as missing).
+    bool accessMissing() const { return !options_.allowWithoutFullDiskAccess && fullDiskAccess() != true; }
+    // Whether a scan may start now: none runs and access does not count as missing. Every way of
+    // starting a scan is enabled by this one rule.
+    bool canStartScan() const { return scanState() != ScanState::scanning && !accessMissing(); }
     void startScan(const std::string& root);
     void startWholeDiskScan() { startScan(dataVolumePath()); }
     void chooseFolderAndScan();

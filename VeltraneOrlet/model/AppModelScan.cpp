@@ -57,12 +57,6 @@ void mark(const AppModel& model, const char* name)
 
 } // namespace
 
-bool AppModel::canStartScan() const
-{
-    if (scanState() == ScanState::scanning) return false;
-    return options_.allowWithoutFullDiskAccess || fullDiskAccess() == true;
-}
-
 void AppModel::startScan(const std::string& root)
 {
     if (!canStartScan()) return; // a running scan is never replaced, nor one without access started

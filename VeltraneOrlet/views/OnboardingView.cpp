@@ -6,7 +6,6 @@
 #include "VeltraneOrlet/views/common/Fonts.hpp"
 #include "VeltraneOrlet/views/common/Icons.hpp"
 #include "VeltraneOrlet/views/common/ProminentButton.hpp"
-#include "VeltraneOrlet/views/common/ScanButtons.hpp"
 #include "VeltraneOrlet/views/common/Spinner.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
@@ -94,7 +93,7 @@ void OnboardingView::closeEvent(QCloseEvent* event) { event->ignore(); }
 void OnboardingView::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (accessMissing(model_)) poll_.start();
+    if (model_.accessMissing()) poll_.start();
 }
 
 void OnboardingView::hideEvent(QHideEvent* event)
@@ -111,7 +110,7 @@ void OnboardingView::probe()
     // Stopped first: the probe's answer may close the sheet, which then needs no further probe.
     poll_.stop();
     model_.refreshFullDiskAccess();
-    if (accessMissing(model_) && isVisible()) poll_.start();
+    if (model_.accessMissing() && isVisible()) poll_.start();
 }
 
 } // namespace VeltraneOrlet

@@ -4,7 +4,6 @@
 
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/views/OnboardingView.hpp"
-#include "VeltraneOrlet/views/common/ScanButtons.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/deletion/ConfirmTrashSheet.hpp"
 #include "VeltraneOrlet/views/deletion/ReportView.hpp"
@@ -24,7 +23,7 @@ QDialog* makeReport(AppModel& model, QWidget* window) { return new ReportView(mo
 
 std::optional<std::string> whileAccessMissing(const AppModel& model)
 {
-    return accessMissing(model) ? std::optional<std::string>("access") : std::nullopt;
+    return model.accessMissing() ? std::optional<std::string>("access") : std::nullopt;
 }
 
 std::optional<std::string> pendingRequest(const AppModel& model)

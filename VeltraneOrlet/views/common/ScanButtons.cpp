@@ -1,6 +1,5 @@
 #include "VeltraneOrlet/views/common/ScanButtons.hpp"
 
-#include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/ProminentButton.hpp"
 #include "VeltraneOrlet/views/common/ScanActions.hpp"
@@ -10,11 +9,6 @@
 #include <QHBoxLayout>
 
 namespace VeltraneOrlet {
-
-bool accessMissing(const AppModel& model)
-{
-    return !model.options().allowWithoutFullDiskAccess && model.fullDiskAccess() != std::optional<bool>(true);
-}
 
 ScanButtons::ScanButtons(AppModel& model, int spacing, QWidget* parent)
     : QWidget(parent),

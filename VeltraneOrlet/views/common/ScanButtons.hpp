@@ -9,10 +9,6 @@ namespace VeltraneOrlet {
 class AppModel;
 class ProminentButton;
 
-// Whether Full Disk Access counts as missing: the launch options do not allow scanning without it
-// and the model's answer is not exactly "granted" (not yet probed counts as missing).
-bool accessMissing(const AppModel& model);
-
 // The two ways to start a scan, as they appear on the screens: "Scan Whole Disk" (the prominent
 // button, scanning the data volume) and "Scan a Folder…" (asking for a folder). They trigger the
 // model's pair of scan actions, and the row is enabled as the pair is: while a scan may start.
