@@ -109,6 +109,16 @@ void AppModel::openURL(const std::string& url) const
     if (environment_.desktop.openURL) environment_.desktop.openURL(url);
 }
 
+std::optional<std::string> AppModel::preference(const std::string& name) const
+{
+    return environment_.preferences.read ? environment_.preferences.read(name) : std::nullopt;
+}
+
+void AppModel::setPreference(const std::string& name, const std::string& value) const
+{
+    if (environment_.preferences.write) environment_.preferences.write(name, value);
+}
+
 bool AppModel::canOpenURL(const std::string& url) const
 {
     const Desktop& desktop = environment_.desktop;

@@ -155,6 +155,10 @@ public:
     void exportReport(const OrletCore::DeletionReport& report, Exporter::Format format) const;
     void exportJournal(Exporter::Format format) const;
 
+    // A preference the views keep for themselves (the window's place); nothing where none is kept.
+    std::optional<std::string> preference(const std::string& name) const;
+    void setPreference(const std::string& name, const std::string& value) const;
+
     // Scanning.
     // Whether Full Disk Access counts as missing: the launch options do not allow scanning without
     // it and the answer is not exactly "granted" (not yet probed counts as missing).

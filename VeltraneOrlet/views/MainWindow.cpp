@@ -106,8 +106,7 @@ bool MainWindow::keepsPlace() const
 
 void MainWindow::rememberPlace()
 {
-    const auto& write = model_.environment().preferences.write;
-    if (!write || !keepsPlace()) return;
+    if (!keepsPlace()) return;
     // The place of the window's frame, as `move` takes it, and the size of its content; a window
     // maximised keeps the place it comes back to, and that it was maximised.
     const QRect normal = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
@@ -117,13 +116,12 @@ void MainWindow::rememberPlace()
                              {QStringLiteral("width"), normal.width()},
                              {QStringLiteral("height"), normal.height()},
                              {QStringLiteral("maximized"), isMaximized()}};
-    write(placePreference, QJsonDocument(stored).toJson(QJsonDocument::Compact).toStdString());
+    model_.setPreference(placePreference, QJsonDocument(stored).toJson(QJsonDocument::Compact).toStdString());
 }
 
 void MainWindow::restorePlace()
 {
-    const auto& read = model_.environment().preferences.read;
-    const std::optional<std::string> text = read && keepsPlace() ? read(placePreference) : std::nullopt;
+    const std::optional<std::string> text = keepsPlace() ? model_.preference(placePreference) : std::nullopt;
     if (!text) return;
     const QJsonObject stored = QJsonDocument::fromJson(QByteArray::fromStdString(*text)).object();
     const QRect place(stored.value(QStringLiteral("x")).toInt(), stored.value(QStringLiteral("y")).toInt(),
