@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 #include <vector>
 
 namespace OrletCore::platform {
@@ -16,11 +17,15 @@ void forEachIndexInParallel(const std::string& threadName, std::size_t count, st
     ParallelTeam(threadName, std::min(threads, chunks)).forEachIndex(count, chunk, body);
 }
 
-ParallelTeam::ParallelTeam(const std::string& threadName, std::size_t threads)
+namespace {
+
+std::atomic<std::uint64_t> threadsStarted{0};
+
+} // namespace
+
+ParallelTeam::ParallelTeam(std::string threadName, std::size_t threads)
+    : threadName_(std::move(threadName)), threads_(std::max<std::size_t>(threads, 1))
 {
-    helpers_.reserve(threads > 1 ? threads - 1 : 0);
-    for (std::size_t t = 1; t < threads; ++t)
-        helpers_.emplace_back(threadName, NamedThread::defaultStack, [this] { help(); });
 }
 
 ParallelTeam& ParallelTeam::shared()
@@ -47,26 +52,47 @@ ParallelTeam::~ParallelTeam()
     for (auto& helper : helpers_) helper.join();
 }
 
+std::size_t ParallelTeam::startedThreads() const
+{
+    const std::lock_guard lock(mutex_);
+    return helpers_.size();
+}
+
+std::uint64_t ParallelTeam::threadsStartedByEveryTeam()
+{
+    return threadsStarted.load();
+}
+
 void ParallelTeam::forEachIndex(std::size_t count, std::size_t chunk, const std::function<void(std::size_t)>& body)
 {
     chunk = std::max<std::size_t>(chunk, 1);
-    if (helpers_.empty() || count <= chunk) {
+    if (threads_ == 1 || count <= chunk) {
         for (std::size_t i = 0; i < count; ++i) body(i);
         return;
     }
     const std::lock_guard turn(caller_);
+    if (helpers_.empty()) {
+        std::vector<NamedThread> helpers;
+        helpers.reserve(threads_ - 1);
+        for (std::size_t t = 1; t < threads_; ++t)
+            helpers.emplace_back(threadName_, NamedThread::defaultStack, [this] { help(); });
+        threadsStarted.fetch_add(helpers.size());
+        const std::lock_guard lock(mutex_);
+        helpers_ = std::move(helpers);
+    }
     {
         const std::lock_guard lock(mutex_);
         body_ = &body;
         count_ = count;
         chunk_ = chunk;
         next_.store(0, std::memory_order_relaxed);
-        busy_ = helpers_.size();
+        open_ = true;
         ++generation_;
     }
     started_.notify_all();
     work();
     std::unique_lock lock(mutex_);
+    open_ = false; // every index is taken: a helper that comes now has nothing to do
     finished_.wait(lock, [&] { return busy_ == 0; });
     body_ = nullptr;
 }
@@ -89,10 +115,12 @@ void ParallelTeam::help()
         started_.wait(lock, [&] { return stopping_ || generation_ != seen; });
         if (stopping_) return;
         seen = generation_;
+        if (!open_) continue;
+        ++busy_;
         lock.unlock();
         work();
         lock.lock();
-        if (--busy_ == 0) finished_.notify_one();
+        if (--busy_ == 0 && !open_) finished_.notify_one();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -21,37 +22,48 @@ void forEachIndexInParallel(const std::string& threadName, std::size_t count, st
 
 // Threads kept for a series of such loops, so that each loop neither starts nor ends threads: a
 // thread's start and end cost more than a short loop, and every end makes the kernel flush the
-// other threads' address caches.
+// other threads' address caches. The threads start with the first loop that needs them.
 class ParallelTeam {
 public:
     // `threads` counts the calling thread; with one there are no helpers and loops run inline.
-    ParallelTeam(const std::string& threadName, std::size_t threads);
+    ParallelTeam(std::string threadName, std::size_t threads);
     ParallelTeam(const ParallelTeam&) = delete;
     ParallelTeam& operator=(const ParallelTeam&) = delete;
     ~ParallelTeam();
 
-    // The team of the process's large trees, one thread per processor, started at its first use
-    // and kept until the process ends: a scan then neither starts nor ends a thread of its own
-    // after its walk. Callers on several threads take turns, a loop at a time.
+    // The team of the process's large trees, one thread per processor, kept until the process
+    // ends: a scan then neither starts nor ends a thread of its own after its walk. Callers on
+    // several threads take turns, a loop at a time.
     static ParallelTeam& shared();
     // A team of one, shared as well: its loops run inline on each caller and touch nothing else.
     static ParallelTeam& alone();
 
-    std::size_t size() const { return helpers_.size() + 1; }
+    std::size_t size() const { return threads_; }
+    // How many helper threads this team has started: none before its first loop that spreads,
+    // size() − 1 from then on, however many loops follow.
+    std::size_t startedThreads() const;
+    // The same for every team of the process together.
+    static std::uint64_t threadsStartedByEveryTeam();
+
     // As forEachIndexInParallel, on the team's threads and the calling one. A loop that another
-    // thread runs on the team meanwhile is finished first.
+    // thread runs on the team meanwhile is finished first. A helper that wakes only after the
+    // loop's last index was taken stays out of it, so a helper kept from running by a busy
+    // machine never holds the loop up.
     void forEachIndex(std::size_t count, std::size_t chunk, const std::function<void(std::size_t)>& body);
 
 private:
     void help();
     void work();
 
+    const std::string threadName_;
+    const std::size_t threads_;
     std::mutex caller_; // held by the thread whose loop the team runs
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable started_, finished_;
-    std::vector<NamedThread> helpers_;
+    std::vector<NamedThread> helpers_; // changed only by the caller of a loop, under both locks
     std::uint64_t generation_ = 0; // one per loop
-    std::size_t busy_ = 0;         // helpers still in the current loop
+    bool open_ = false;            // helpers may still join the current loop
+    std::size_t busy_ = 0;         // helpers in the current loop
     bool stopping_ = false;
     const std::function<void(std::size_t)>* body_ = nullptr;
     std::size_t count_ = 0;

@@ -3,14 +3,12 @@
 #include "OrletCore/platform/NamedThread.hpp"
 #include "OrletCore/platform/Parallel.hpp"
 
-#include <algorithm>
-
 namespace OrletCore::ProcessTableScan {
 namespace {
 
-// Reading one process costs some tens of microseconds; a thread is worth starting for about
-// this many of them.
-constexpr std::size_t processesPerThread = 24;
+// Reading one process costs some microseconds; waking the team is worth it from about this many
+// processes on.
+constexpr std::size_t spreadFrom = 48;
 constexpr std::size_t chunk = 4;
 
 } // namespace
@@ -21,10 +19,20 @@ ProcessUse useOf(const ProcessReader& reader, std::int32_t pid)
     return {pid, "pid " + std::to_string(pid)};
 }
 
+platform::ParallelTeam& team()
+{
+    // Never destroyed, like the shared team: its threads sleep between passes.
+    static platform::ParallelTeam* const threads = new platform::ParallelTeam("orlet.proc-scan", platform::processorCount());
+    return *threads;
+}
+
 void forEachIndex(std::size_t count, const std::function<void(std::size_t)>& body)
 {
-    const std::size_t threads = std::min<std::size_t>(platform::processorCount(), count / processesPerThread);
-    platform::forEachIndexInParallel("orlet.proc-scan", count, threads, chunk, body);
+    if (count < spreadFrom) {
+        for (std::size_t i = 0; i < count; ++i) body(i);
+        return;
+    }
+    team().forEachIndex(count, chunk, body);
 }
 
 std::vector<ProcessFiles> filesOfEveryProcess(const ProcessReader& reader, std::int32_t excluding,

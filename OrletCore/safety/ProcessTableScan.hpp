@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrletCore/platform/Parallel.hpp"
 #include "OrletCore/safety/ProcessReader.hpp"
 #include "OrletCore/safety/ProcessUse.hpp"
 
@@ -28,9 +29,13 @@ std::vector<ProcessFiles> filesOfEveryProcess(const ProcessReader& reader, std::
                                               std::optional<std::vector<ProcessReader::VnodeRef>> (
                                                   ProcessReader::*read)(std::int32_t) const);
 
-// Calls `body(i)` once for every i below `count`, spread over a few threads when the count is
+// Calls `body(i)` once for every i below `count`, spread over the team's threads when the count is
 // large enough to gain from it; returns when every call has returned. Each call must touch only
 // its own slot of whatever it fills, so the result does not depend on the spread.
 void forEachIndex(std::size_t count, const std::function<void(std::size_t)>& body);
+
+// The threads of every pass over the process table, kept for the life of the process: the first
+// pass that spreads starts them, and the passes of a trash session, one per item, only wake them.
+platform::ParallelTeam& team();
 
 } // namespace OrletCore::ProcessTableScan

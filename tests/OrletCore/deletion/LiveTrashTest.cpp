@@ -3,7 +3,11 @@
 #include "OrletCore/deletion/DeletionSession.hpp"
 #include "OrletCore/deletion/Trasher.hpp"
 #include "OrletCore/platform/FreedesktopTrash.hpp"
+#include "OrletCore/platform/Parallel.hpp"
+#include "OrletCore/safety/InUseChecker.hpp"
+#include "OrletCore/safety/ProcessTableScan.hpp"
 #include "tests/OrletCore/deletion/TrasherFixture.hpp"
+#include "tests/support/FakeProcTree.hpp"
 #include "tests/support/RunProgram.hpp"
 
 #include <gmock/gmock.h>
@@ -157,6 +161,44 @@ TEST(LiveTrash, MovesNothingWhenTheTrashPathCannotBeJournaled)
     EXPECT_EQ(move, TrashMove::failed(std::string(LiveTrash::trashPathNotText)));
     EXPECT_EQ(readFile(file), "data");
     EXPECT_FALSE(fs::exists(oddDataHome));
+}
+
+// A session's passes over the process table, one per item and one per mapped-files snapshot, run
+// on one team of threads that starts once for the whole session, not once per pass.
+TEST(LiveTrash, ASessionStartsTheProcessTableThreadsOnceForAllItsItems)
+{
+    LiveFixture f;
+    OrletTest::FakeProcTree proc(f.home);
+    constexpr int itemCount = 30;
+    std::vector<DeletionItem> items;
+    for (int i = 0; i < itemCount; ++i) items.push_back(f.item(f.file("small" + std::to_string(i) + ".txt")));
+    const std::string held = items[7].url;
+    for (std::int32_t pid = 1000; pid < 1200; ++pid) {
+        proc.addProcess(pid, "worker");
+        proc.openFile(pid, 3, f.home.path());
+    }
+    proc.addProcess(1200, "holder");
+    proc.openFile(1200, 4, held);
+    const ProcessReader reader = proc.reader();
+    Trasher::Operations operations = Trasher::Operations::live();
+    operations.inUse = [&](const std::string& realPath, const FileStamp& stamp, const MappedFilesSnapshot& mapped) {
+        return InUseChecker::check(realPath, stamp.identity, stamp.isDirectory, mapped, PathCanonicalizer::shared(),
+                                   reader);
+    };
+    operations.takeMappedSnapshot = [&] {
+        return MappedFilesSnapshot::take(std::chrono::system_clock::now(), ::getpid(), reader);
+    };
+    const Trasher trasher(f.policy(), f.journal, std::make_shared<LiveTrash>(), operations);
+
+    const std::uint64_t startedBefore = platform::ParallelTeam::threadsStartedByEveryTeam();
+    const auto report = trasher.run(items, "S", {}, [] { return false; });
+
+    EXPECT_EQ(report.moved.size(), itemCount - 1u);
+    ASSERT_EQ(report.skipped.size(), 1u);
+    EXPECT_EQ(report.skipped[0].reason, "In use by holder (pid 1200)");
+    const platform::ParallelTeam& team = ProcessTableScan::team();
+    EXPECT_EQ(team.startedThreads(), team.size() - 1);
+    EXPECT_LE(platform::ParallelTeam::threadsStartedByEveryTeam() - startedBefore, team.size() - 1);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <set>
 #include <string>
@@ -49,6 +50,21 @@ TEST(ParallelTeam, UsesItsOwnThreadsAndTheCaller)
         while (waiting.load() > 0) std::this_thread::yield();
     });
     EXPECT_EQ(names, (std::set<std::string>{"", "orlet.test-team"}));
+}
+
+// Loops that run inline start nothing; the first loop that spreads starts every helper, and no
+// loop after it starts another.
+TEST(ParallelTeam, StartsItsThreadsOnceWithTheFirstLoopThatSpreads)
+{
+    ParallelTeam team("orlet.test-team", 4);
+    const std::uint64_t before = ParallelTeam::threadsStartedByEveryTeam();
+    std::atomic<int> visits{0};
+    team.forEachIndex(2, 8, [&](std::size_t) { visits.fetch_add(1); }); // one chunk: inline
+    EXPECT_EQ(team.startedThreads(), 0u);
+    for (int loop = 0; loop < 200; ++loop) team.forEachIndex(64, 1, [&](std::size_t) { visits.fetch_add(1); });
+    EXPECT_EQ(visits.load(), 2 + 200 * 64);
+    EXPECT_EQ(team.startedThreads(), 3u);
+    EXPECT_EQ(ParallelTeam::threadsStartedByEveryTeam() - before, 3u);
 }
 
 TEST(ParallelTeam, AloneRunsInlineOnTheCaller)
