@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <utility>
 
 namespace OrletCore::platform {
@@ -107,6 +109,49 @@ Result<FileDescriptor> openFolder(const std::string& path)
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd) return lastError();
     return fd;
+}
+
+Result<FileDescriptor> holdFolder(const std::string& path)
+{
+    FileDescriptor fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) return lastError();
+    return fd;
+}
+
+Result<FileDescriptor> openFolderAt(int dirFd, const char* name)
+{
+    FileDescriptor fd(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) return lastError();
+    return fd;
+}
+
+Result<FileDescriptor> openForReadingAt(int dirFd, const char* name)
+{
+    FileDescriptor fd(::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd) return lastError();
+    return fd;
+}
+
+Result<std::vector<std::string>> readFolderEntries(int folderFd)
+{
+    alignas(dirent64) char buffer[16 * 1024];
+    std::vector<std::string> names;
+    for (;;) {
+        const ssize_t n = ::getdents64(folderFd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return lastError();
+        }
+        if (n == 0) return names;
+        for (std::size_t at = 0; at < static_cast<std::size_t>(n);) {
+            unsigned short length = 0; // the record's, name and padding included
+            std::memcpy(&length, buffer + at + offsetof(dirent64, d_reclen), sizeof length);
+            if (length == 0) return errorFrom(EIO);
+            const char* name = buffer + at + offsetof(dirent64, d_name);
+            if (!(name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))) names.emplace_back(name);
+            at += length;
+        }
+    }
 }
 
 Result<std::vector<std::string>> folderEntries(int folderFd)

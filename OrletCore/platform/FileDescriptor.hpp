@@ -76,8 +76,22 @@ Result<FileDescriptor> openForReading(const std::string& path);
 // Opens a folder to list it or to reach items relative to it, links followed.
 Result<FileDescriptor> openFolder(const std::string& path);
 
+// A handle on a folder only to reach items relative to it (O_PATH), links followed; it cannot list.
+Result<FileDescriptor> holdFolder(const std::string& path);
+
+// The same for `name` relative to the open folder `dirFd`.
+Result<FileDescriptor> openFolderAt(int dirFd, const char* name);
+
+// Opens `name` relative to the open folder `dirFd` for reading, without blocking and without
+// becoming the process's terminal, for files whose access time means nothing (the process table's).
+Result<FileDescriptor> openForReadingAt(int dirFd, const char* name);
+
 // The names in an open folder, "." and ".." left out, in the order the folder gives them. The
 // listing goes through a handle of its own, so `folderFd` stays open for calls relative to it.
 Result<std::vector<std::string>> folderEntries(int folderFd);
+
+// The names in a folder opened for this one listing, read from the handle itself: from its
+// position (the start, for a folder just opened) to the end, where the handle is left.
+Result<std::vector<std::string>> readFolderEntries(int folderFd);
 
 } // namespace OrletCore::platform

@@ -7,24 +7,81 @@
 #include "OrletCore/support/PathComponents.hpp"
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 namespace OrletCore::InUseChecker {
 namespace {
 
-// Whether a path that a process names leads into the target: by its text, its visible form, or
-// where it really leads. The last step examines the path without waiting on its file system, and
-// never through the process table, whose links would lead to the caller's own files.
-bool touches(const std::string& candidate, const std::string& target)
+// What one check looks for: the item's real visible path and, for a file other than a folder, its
+// identity. Where a path that processes name really leads is found out once per check, however
+// many processes name it. Safe to use from the pass's threads at once.
+class Target {
+public:
+    Target(const std::string& realPath, std::optional<FileIdentity> file) : path_(realPath), file_(file) {}
+
+    const std::string& path() const { return path_; }
+
+    // Whether a path that a process names leads into the target: by its text, its visible form,
+    // or where it really leads.
+    bool isTouchedBy(const std::string& candidate)
+    {
+        if (!candidate.starts_with('/')) return false;
+        const std::string path = NeverTouch::standardized(candidate);
+        if (RealPath::isInside(path, path_)) return true;
+        if (RealPath::isInside(PathCanonicalizer::shared().visiblePath(path), path_)) return true;
+        if (path == "/") return false; // leads nowhere but to itself
+        {
+            const std::lock_guard lock(mutex_);
+            if (const auto known = leadsInside_.find(path); known != leadsInside_.end()) return known->second;
+        }
+        const bool inside = leadsInside(path);
+        const std::lock_guard lock(mutex_);
+        leadsInside_.emplace(path, inside);
+        return inside;
+    }
+
+private:
+    // Where a standardised path really leads, examined without waiting on its file system, and
+    // never through the process table, whose links would lead to the caller's own files. A path
+    // can lead to a file only where it leads to the file's identity, which one status shows, so
+    // the path is resolved step by step only then.
+    bool leadsInside(const std::string& path) const
+    {
+        if (file_) {
+            const auto status = platform::cachedStatus(path, true);
+            if (!status || FileIdentity{status->device, status->inode} != *file_) return false;
+        }
+        const auto resolved = platform::cachedRealpath(path, true);
+        return resolved && RealPath::isInside(PathCanonicalizer::shared().visiblePath(*resolved), path_);
+    }
+
+    const std::string& path_;
+    const std::optional<FileIdentity> file_;
+    std::mutex mutex_;
+    std::unordered_map<std::string, bool> leadsInside_; // by standardised path
+};
+
+// Whether the process's executable, working folder or arguments touch the target.
+bool namesThePath(const ProcessReader::Process& process, Target& target)
 {
-    if (!candidate.starts_with('/')) return false;
-    const std::string path = NeverTouch::standardized(candidate);
-    if (RealPath::isInside(path, target)) return true;
-    const PathCanonicalizer& canonicalizer = PathCanonicalizer::shared();
-    if (RealPath::isInside(canonicalizer.visiblePath(path), target)) return true;
-    const auto resolved = platform::cachedRealpath(path, true);
-    return resolved && RealPath::isInside(canonicalizer.visiblePath(*resolved), target);
+    if (const auto executable = process.executablePath(); executable && target.isTouchedBy(*executable)) return true;
+    const auto workingFolder = process.currentDirectory();
+    if (workingFolder && target.isTouchedBy(*workingFolder)) return true;
+    const auto arguments = process.arguments();
+    if (!arguments) return false;
+    for (const std::string& argument : *arguments) {
+        // Catches forms such as "--root=" followed by the path.
+        if (argument.find(target.path()) != std::string::npos) return true;
+        if (target.isTouchedBy(argument)) return true;
+        if (workingFolder && !argument.starts_with('/') && !argument.starts_with('-') &&
+            (argument.find('/') != std::string::npos || argument == "node_modules") &&
+            target.isTouchedBy(PathComponents::appending(*workingFolder, argument)))
+            return true;
+    }
+    return false;
 }
 
 // The test for one open or mapped file: the item's own identity, or, for a folder, a file whose
@@ -64,23 +121,37 @@ InUseReport check(const std::string& realPath, const FileIdentity& identity, boo
     std::vector<Outcome> outcomes(pids.size(), Outcome::notExamined);
     std::vector<ProcessUse> uses(pids.size());
 
+    Target target(realPath, isDirectory ? std::nullopt : std::optional(identity));
     ProcessTableScan::forEachIndex(pids.size(), [&](std::size_t i) {
-        const std::int32_t pid = pids[i];
-        if (pid == self) return;
-        const auto files = reader.openFiles(pid);
+        if (pids[i] == self) return;
+        const auto process = reader.open(pids[i]);
+        if (!process) {
+            outcomes[i] = Outcome::unchecked;
+            return;
+        }
+        // A process without a program holds no file and names none: a kernel thread opens no
+        // descriptor and has no memory of a program, and a process that is ending has given its
+        // memory up and is giving up its files.
+        if (process->runsNoProgram()) {
+            outcomes[i] = Outcome::free;
+            return;
+        }
+        // A plain file is held only under its own identity, so only the descriptors on it are read
+        // whole; a folder is held by anything inside it, so every descriptor's path counts.
+        const auto files = isDirectory ? process->openFiles() : process->openFilesOn(identity);
         if (!files) {
             outcomes[i] = Outcome::unchecked;
             return;
         }
-        const bool holds = std::any_of(files->begin(), files->end(), [&](const ProcessReader::VnodeRef& file) {
-            return fileMatches(file, realPath, identity, isDirectory, canonicalizer);
+        const bool holds = std::any_of(files->begin(), files->end(), [&](const ProcessReader::VnodeRef& open) {
+            return fileMatches(open, realPath, identity, isDirectory, canonicalizer);
         });
-        if (!holds && !usesByArguments(pid, realPath, reader)) {
+        if (!holds && !namesThePath(*process, target)) {
             outcomes[i] = Outcome::free;
             return;
         }
         outcomes[i] = Outcome::uses;
-        uses[i] = ProcessTableScan::useOf(reader, pid);
+        uses[i] = ProcessTableScan::useOf(*process);
     });
 
     InUseReport report;
@@ -103,27 +174,14 @@ InUseReport check(const std::string& realPath, const FileIdentity& identity, boo
 
 bool usesByArguments(std::int32_t pid, const std::string& realPath, const ProcessReader& reader)
 {
-    if (const auto executable = reader.executablePath(pid); executable && touches(*executable, realPath))
-        return true;
-    const auto workingFolder = reader.currentDirectory(pid);
-    if (workingFolder && touches(*workingFolder, realPath)) return true;
-    const auto arguments = reader.arguments(pid);
-    if (!arguments) return false;
-    for (const std::string& argument : *arguments) {
-        // Catches forms such as "--root=" followed by the path.
-        if (argument.find(realPath) != std::string::npos) return true;
-        if (touches(argument, realPath)) return true;
-        if (workingFolder && !argument.starts_with('/') && !argument.starts_with('-') &&
-            (argument.find('/') != std::string::npos || argument == "node_modules") &&
-            touches(PathComponents::appending(*workingFolder, argument), realPath))
-            return true;
-    }
-    return false;
+    const auto process = reader.open(pid);
+    Target target(realPath, std::nullopt);
+    return process && namesThePath(*process, target);
 }
 
 OpenFiles openFileSnapshot(std::int32_t excluding, const ProcessReader& reader)
 {
-    const auto processes = ProcessTableScan::filesOfEveryProcess(reader, excluding, &ProcessReader::openFiles);
+    const auto processes = ProcessTableScan::filesOfEveryProcess(reader, excluding, &ProcessReader::Process::openFiles);
 
     const PathCanonicalizer& canonicalizer = PathCanonicalizer::shared();
     OpenFiles table;

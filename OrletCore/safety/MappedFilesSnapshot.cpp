@@ -25,7 +25,7 @@ MappedFilesSnapshot MappedFilesSnapshot::take(std::chrono::system_clock::time_po
                                               const ProcessReader& reader)
 {
     MappedFilesSnapshot snapshot{now, {}};
-    for (auto& process : ProcessTableScan::filesOfEveryProcess(reader, excluding, &ProcessReader::mappedFiles))
+    for (auto& process : ProcessTableScan::filesOfEveryProcess(reader, excluding, &ProcessReader::Process::mappedFiles))
         snapshot.byProcess.push_back({std::move(process.use), std::move(process.files)});
     return snapshot;
 }

@@ -3,7 +3,6 @@
 #include "OrletCore/platform/CachedStat.hpp"
 #include "OrletCore/platform/FileDescriptor.hpp"
 #include "OrletCore/platform/FileStatus.hpp"
-#include "OrletCore/platform/SmallFile.hpp"
 #include "OrletCore/support/Text.hpp"
 
 #include <algorithm>
@@ -28,11 +27,11 @@ std::optional<Number> entryNumber(std::string_view name)
     return value;
 }
 
-// The numeric entries of an open folder, ascending.
+// The numeric entries of a folder opened for this one listing, ascending.
 template <class Number>
 std::optional<std::vector<Number>> numericEntries(int folderFd)
 {
-    const auto names = platform::folderEntries(folderFd);
+    const auto names = platform::readFolderEntries(folderFd);
     if (!names) return std::nullopt;
     std::vector<Number> numbers;
     for (const std::string& name : *names)
@@ -46,11 +45,12 @@ FileIdentity identityOf(const platform::CachedStatus& status)
     return {status.device, status.inode};
 }
 
-// Reads a whole file that may report a size of 0 (proc files do), up to `limit` bytes. Nothing
-// when it cannot be opened or its first read fails; a later failure keeps what was read.
-std::optional<std::string> readCapped(const std::string& path, std::size_t limit)
+// Reads a whole entry of a process folder, which may report a size of 0 (proc files do), up to
+// `limit` bytes. Nothing when it cannot be opened or its first read fails; a later failure keeps
+// what was read.
+std::optional<std::string> readCapped(int folder, const char* entry, std::size_t limit)
 {
-    const auto fd = platform::openForReading(path);
+    const auto fd = platform::openForReadingAt(folder, entry);
     if (!fd) return std::nullopt;
     return platform::readAll(fd->get(), limit, platform::PartialRead::keeps).ok();
 }
@@ -143,18 +143,6 @@ const ProcessReader& ProcessReader::live()
     return reader;
 }
 
-std::string ProcessReader::processPath(std::int32_t pid, std::string_view entry) const
-{
-    std::string path = procRoot_;
-    path += '/';
-    path += std::to_string(pid);
-    if (!entry.empty()) {
-        path += '/';
-        path += entry;
-    }
-    return path;
-}
-
 std::vector<std::int32_t> ProcessReader::allPIDs() const
 {
     const auto folder = platform::openFolder(procRoot_);
@@ -165,17 +153,41 @@ std::vector<std::int32_t> ProcessReader::allPIDs() const
     return std::move(*pids);
 }
 
+std::optional<ProcessReader::Process> ProcessReader::open(std::int32_t pid) const
+{
+    auto folder = platform::holdFolder(procRoot_ + "/" + std::to_string(pid));
+    if (!folder) return std::nullopt;
+    return Process(pid, std::move(*folder), countsDescriptors_);
+}
+
 namespace {
 
-// The open files behind the listed descriptors, read through the descriptor folder.
-ProcessReader::DescriptorPass readDescriptors(int folder, const std::vector<std::uint32_t>& descriptors)
+bool closedSinceTheListing(std::error_code error)
 {
-    const auto closedSinceTheListing = [](std::error_code error) { return error == std::errc::no_such_file_or_directory; };
+    return error == std::errc::no_such_file_or_directory;
+}
+
+// The open files behind the listed descriptors, read through the descriptor folder. With `only`,
+// just those on that file: a descriptor's status comes first, and only a match has its link read.
+// A descriptor whose status cannot be read is read as the whole list reads it.
+ProcessReader::DescriptorPass readDescriptors(int folder, const std::vector<std::uint32_t>& descriptors,
+                                              const FileIdentity* only)
+{
     ProcessReader::DescriptorPass pass;
     std::vector<ProcessReader::VnodeRef> files;
-    files.reserve(descriptors.size());
+    files.reserve(only ? 1 : descriptors.size());
     for (const std::uint32_t descriptor : descriptors) {
         const std::string name = std::to_string(descriptor);
+        std::optional<FileIdentity> identity;
+        if (only) {
+            const auto status = platform::cachedStatus(folder, name, true);
+            if (status) {
+                identity = identityOf(*status);
+                if (*identity != *only) continue;
+            } else if (!closedSinceTheListing(status.error())) {
+                return {};
+            }
+        }
         auto target = platform::readLink(folder, name);
         if (!target) {
             if (!closedSinceTheListing(target.error())) return {};
@@ -184,27 +196,24 @@ ProcessReader::DescriptorPass readDescriptors(int folder, const std::vector<std:
         }
         // Sockets, pipes and anonymous kernel objects read as "type:[number]".
         if (!target->starts_with('/')) continue;
-        const auto status = platform::cachedStatus(folder, name, true);
-        if (!status) {
-            if (!closedSinceTheListing(status.error())) return {};
-            pass.vanished = true;
-            continue;
+        if (!identity) {
+            const auto status = platform::cachedStatus(folder, name, true);
+            if (!status) {
+                if (!closedSinceTheListing(status.error())) return {};
+                pass.vanished = true;
+                continue;
+            }
+            identity = identityOf(*status);
+            if (only && *identity != *only) continue;
         }
-        files.push_back({std::move(*target), identityOf(*status)});
+        files.push_back({std::move(*target), *identity});
     }
     pass.files = std::move(files);
     return pass;
 }
 
-// The open files listed in a process's or thread's descriptor folder, or the error that kept the
-// folder from being opened.
-struct Descriptors {
-    std::optional<std::vector<ProcessReader::VnodeRef>> files;
-    std::error_code openError;
-};
-
-// A listing of an open descriptor folder. The kernel gives the number of open descriptors as the
-// folder's size (since Linux 6.2; 0 before), taken here before the listing begins.
+// A listing of a descriptor folder just opened. The kernel gives the number of open descriptors
+// as the folder's size (since Linux 6.2; 0 before), taken here before the listing begins.
 std::optional<ProcessReader::DescriptorListing> listingOf(int folder, bool countsDescriptors)
 {
     ProcessReader::DescriptorListing listing;
@@ -219,29 +228,42 @@ std::optional<ProcessReader::DescriptorListing> listingOf(int folder, bool count
     return listing;
 }
 
-Descriptors descriptorsIn(const std::string& fdPath, bool countsDescriptors)
+// The open files listed in the descriptor folder of a process's or thread's folder, whether its
+// first listing listed no descriptor at all, or the error that kept the folder from being opened.
+struct Descriptors {
+    std::optional<std::vector<ProcessReader::VnodeRef>> files;
+    bool listedNone = false;
+    std::error_code openError;
+};
+
+Descriptors descriptorsIn(int owner, bool countsDescriptors, const FileIdentity* only)
 {
-    const auto folder = platform::openFolder(fdPath);
-    if (!folder) return {std::nullopt, folder.error()};
-    bool listed = false;
+    const auto folder = platform::openFolderAt(owner, "fd");
+    if (!folder) return {std::nullopt, false, folder.error()};
+    bool listed = false, listedNone = false;
     const auto list = [&]() -> std::optional<ProcessReader::DescriptorListing> {
-        if (!std::exchange(listed, true)) return listingOf(folder->get(), countsDescriptors);
+        if (!std::exchange(listed, true)) {
+            auto listing = listingOf(folder->get(), countsDescriptors);
+            listedNone = listing && listing->descriptors.empty();
+            return listing;
+        }
         // A listing leaves its folder handle at the end, so the folder is opened anew for it.
-        const auto again = platform::openFolder(fdPath);
+        const auto again = platform::openFolderAt(owner, "fd");
         if (!again) return std::nullopt;
         return listingOf(again->get(), countsDescriptors);
     };
     const auto read = [&](const std::vector<std::uint32_t>& descriptors) {
-        return readDescriptors(folder->get(), descriptors);
+        return readDescriptors(folder->get(), descriptors, only);
     };
-    return {ProcessReader::settledDescriptors(list, read), {}};
+    auto files = ProcessReader::settledDescriptors(list, read);
+    return {std::move(files), listedNone, {}};
 }
 
-// The mapped files in a process's or thread's memory-map listing.
-std::optional<std::vector<ProcessReader::VnodeRef>> mappedFilesIn(const std::string& mapsPath)
+// The mapped files in the memory-map listing of a process's or thread's folder.
+std::optional<std::vector<ProcessReader::VnodeRef>> mappedFilesIn(int owner)
 {
     using VnodeRef = ProcessReader::VnodeRef;
-    const auto fd = platform::openForReading(mapsPath);
+    const auto fd = platform::openForReadingAt(owner, "maps");
     if (!fd) return std::nullopt;
 
     std::vector<VnodeRef> files;
@@ -289,48 +311,86 @@ std::optional<std::vector<ProcessReader::VnodeRef>> mappedFilesIn(const std::str
     return files;
 }
 
+// What the reader answers for a process by one operation of its folder: nothing when the process
+// cannot be opened.
+template <class Answer>
+std::optional<Answer> ofProcess(const ProcessReader& reader, std::int32_t pid,
+                                std::optional<Answer> (ProcessReader::Process::*read)() const)
+{
+    const auto process = reader.open(pid);
+    if (!process) return std::nullopt;
+    return ((*process).*read)();
+}
+
 } // namespace
 
 // A process whose first thread has ended while its other threads run on shows, in its own folder,
 // no descriptors (or refuses them), no memory, no working folder, executable or arguments. The
-// threads share all of these, so any other thread's folder shows them.
-std::optional<std::string> ProcessReader::otherThreadFolder(std::int32_t pid) const
+// threads share all of these, so any other thread's folder shows them. Nothing for a process of
+// one thread; the folder is -1, which every read refuses, when the other thread's folder cannot be
+// opened.
+std::optional<std::uint64_t> ProcessReader::Process::threads() const
 {
-    // The kernel counts a process's threads in the link count of its thread folder (two links
-    // plus one per thread), which spares listing the folder of every single-threaded process.
-    const std::string tasks = processPath(pid, "task");
-    const auto status = platform::cachedStatus(tasks, true);
-    if (!status || status->linkCount < 4) return std::nullopt;
-    const auto folder = platform::openFolder(tasks);
-    if (!folder) return std::nullopt;
-    const auto threads = numericEntries<std::int32_t>(folder->get());
-    if (!threads) return std::nullopt;
-    for (const std::int32_t thread : *threads)
-        if (thread != pid) return processPath(pid, "task/" + std::to_string(thread));
-    return std::nullopt;
+    if (!threads_) {
+        // The kernel counts a process's threads in the link count of its thread folder: two links
+        // plus one per thread.
+        const auto status = platform::cachedStatus(folder_.get(), "task", true);
+        threads_.emplace();
+        if (status && status->linkCount >= 2) *threads_ = status->linkCount - 2;
+    }
+    return *threads_;
 }
 
-std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::openFiles(std::int32_t pid) const
+std::optional<int> ProcessReader::Process::otherThread() const
 {
-    auto [files, openError] = descriptorsIn(processPath(pid, "fd"), countsDescriptors_);
-    if ((files && files->empty()) || (!files && openError == std::errc::permission_denied)) {
-        if (const auto thread = otherThreadFolder(pid)) return descriptorsIn(*thread + "/fd", countsDescriptors_).files;
+    if (!std::exchange(threadLookedUp_, true)) {
+        // The thread count spares listing the thread folder of every single-threaded process.
+        const auto count = threads();
+        if (!count || *count < 2) return std::nullopt;
+        const auto tasks = platform::openFolderAt(folder_.get(), "task");
+        if (!tasks) return std::nullopt;
+        const auto threads = numericEntries<std::int32_t>(tasks->get());
+        if (!threads) return std::nullopt;
+        const auto other = std::find_if(threads->begin(), threads->end(), [&](std::int32_t t) { return t != pid_; });
+        if (other == threads->end()) return std::nullopt;
+        hasOtherThread_ = true;
+        if (auto folder = platform::openFolderAt(tasks->get(), std::to_string(*other).c_str())) thread_ = std::move(*folder);
+    }
+    if (!hasOtherThread_) return std::nullopt;
+    return thread_.get();
+}
+
+std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::Process::descriptors(const FileIdentity* only) const
+{
+    auto [files, listedNone, openError] = descriptorsIn(folder_.get(), countsDescriptors_, only);
+    if ((files && listedNone) || (!files && openError == std::errc::permission_denied)) {
+        if (const auto thread = otherThread()) return descriptorsIn(*thread, countsDescriptors_, only).files;
     }
     return files;
 }
 
-std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::mappedFiles(std::int32_t pid) const
+std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::Process::openFiles() const
 {
-    auto files = mappedFilesIn(processPath(pid, "maps"));
+    return descriptors(nullptr);
+}
+
+std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::Process::openFilesOn(const FileIdentity& identity) const
+{
+    return descriptors(&identity);
+}
+
+std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::Process::mappedFiles() const
+{
+    auto files = mappedFilesIn(folder_.get());
     if (!files || files->empty()) {
-        if (const auto thread = otherThreadFolder(pid)) return mappedFilesIn(*thread + "/maps");
+        if (const auto thread = otherThread()) return mappedFilesIn(*thread);
     }
     return files;
 }
 
-std::optional<ProcessReader::BSDInfo> ProcessReader::bsdInfo(std::int32_t pid) const
+std::optional<ProcessReader::BSDInfo> ProcessReader::Process::bsdInfo() const
 {
-    const auto status = platform::readSmallFile(processPath(pid, "status"), smallProcFileBytes);
+    const auto status = readCapped(folder_.get(), "status", smallProcFileBytes);
     if (!status) return std::nullopt;
     std::optional<std::int32_t> ppid;
     std::optional<std::uint32_t> uid;
@@ -363,43 +423,84 @@ std::optional<ProcessReader::BSDInfo> ProcessReader::bsdInfo(std::int32_t pid) c
     }
     if (!ppid || !uid) return std::nullopt;
 
-    auto comm = platform::readSmallFile(processPath(pid, "comm"), smallProcFileBytes);
+    auto comm = readCapped(folder_.get(), "comm", smallProcFileBytes);
     if (!comm) return std::nullopt;
     if (comm->ends_with('\n')) comm->pop_back();
     return BSDInfo{*ppid, *uid, Text::decodeLossy(*comm)};
 }
 
-std::optional<std::string> ProcessReader::linkOf(std::int32_t pid, std::string_view entry) const
+const platform::Result<std::string>& ProcessReader::Process::executableLink() const
 {
-    auto path = platform::readLink(processPath(pid, entry));
+    if (!executable_) executable_.emplace(platform::readLink(folder_.get(), "exe"));
+    return *executable_;
+}
+
+std::optional<std::string> ProcessReader::Process::link(const char* entry, platform::Result<std::string> path) const
+{
     if (!path || path->empty()) {
-        if (const auto thread = otherThreadFolder(pid)) path = platform::readLink(*thread + "/" + std::string(entry));
+        if (const auto thread = otherThread()) path = platform::readLink(*thread, entry);
     }
     if (!path || path->empty()) return std::nullopt;
     return *std::move(path);
 }
 
-std::optional<std::string> ProcessReader::executablePath(std::int32_t pid) const
+std::optional<std::string> ProcessReader::Process::executablePath() const
 {
-    return linkOf(pid, "exe");
+    return link("exe", executableLink());
 }
 
-std::optional<std::string> ProcessReader::currentDirectory(std::int32_t pid) const
+std::optional<std::string> ProcessReader::Process::currentDirectory() const
 {
-    return linkOf(pid, "cwd");
+    return link("cwd", platform::readLink(folder_.get(), "cwd"));
 }
 
-std::optional<std::vector<std::string>> ProcessReader::arguments(std::int32_t pid) const
+bool ProcessReader::Process::runsNoProgram() const
 {
-    auto area = readCapped(processPath(pid, "cmdline"), maxArgumentBytes);
+    const auto& executable = executableLink();
+    return !executable && executable.error() == std::errc::no_such_file_or_directory && threads() == 1u;
+}
+
+std::optional<std::vector<std::string>> ProcessReader::Process::arguments() const
+{
+    auto area = readCapped(folder_.get(), "cmdline", maxArgumentBytes);
     if (!area || area->empty()) {
-        if (const auto thread = otherThreadFolder(pid)) {
-            auto threadArea = readCapped(*thread + "/cmdline", maxArgumentBytes);
+        if (const auto thread = otherThread()) {
+            auto threadArea = readCapped(*thread, "cmdline", maxArgumentBytes);
             if (threadArea && !threadArea->empty()) area = std::move(threadArea);
         }
     }
     if (!area) return std::nullopt;
     return parseProcArgs(*area);
+}
+
+std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::openFiles(std::int32_t pid) const
+{
+    return ofProcess(*this, pid, &Process::openFiles);
+}
+
+std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::mappedFiles(std::int32_t pid) const
+{
+    return ofProcess(*this, pid, &Process::mappedFiles);
+}
+
+std::optional<ProcessReader::BSDInfo> ProcessReader::bsdInfo(std::int32_t pid) const
+{
+    return ofProcess(*this, pid, &Process::bsdInfo);
+}
+
+std::optional<std::string> ProcessReader::executablePath(std::int32_t pid) const
+{
+    return ofProcess(*this, pid, &Process::executablePath);
+}
+
+std::optional<std::string> ProcessReader::currentDirectory(std::int32_t pid) const
+{
+    return ofProcess(*this, pid, &Process::currentDirectory);
+}
+
+std::optional<std::vector<std::string>> ProcessReader::arguments(std::int32_t pid) const
+{
+    return ofProcess(*this, pid, &Process::arguments);
 }
 
 std::optional<std::vector<ProcessReader::VnodeRef>>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrletCore/paths/FileIdentity.hpp"
+#include "OrletCore/platform/FileDescriptor.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -43,12 +44,18 @@ public:
     static constexpr std::size_t maxRegions = 200000;        // regions read per process at most
     static constexpr std::size_t maxArgumentBytes = 4u << 20; // argument area read at most
 
+    class Process;
+
     explicit ProcessReader(std::string procRoot);
 
     // The reader of the live system's process table.
     static const ProcessReader& live();
 
     const std::string& procRoot() const { return procRoot_; }
+
+    // The process's folder, held for a series of reads of that one process; nothing when the
+    // process has ended or its folder cannot be opened.
+    std::optional<Process> open(std::int32_t pid) const;
 
     // Every process except the kernel's, by ascending identifier; empty when the table cannot be
     // read.
@@ -105,12 +112,58 @@ public:
                        const std::function<DescriptorPass(const std::vector<std::uint32_t>&)>& readFiles);
 
 private:
-    std::string processPath(std::int32_t pid, std::string_view entry) const;
-    std::optional<std::string> otherThreadFolder(std::int32_t pid) const;
-    std::optional<std::string> linkOf(std::int32_t pid, std::string_view entry) const;
-
     std::string procRoot_;
     bool countsDescriptors_ = false; // the kernel's own process table, which counts open descriptors
+};
+
+// One process of the table with its folder held open, so that every read of a series goes through
+// that folder: a process that ended and whose identifier a new process took is not read as the
+// new one, and no read walks the table's root again. Each operation answers as the reader's
+// operation of the same name. For one thread at a time.
+class ProcessReader::Process {
+public:
+    std::int32_t pid() const { return pid_; }
+
+    std::optional<std::vector<VnodeRef>> openFiles() const;
+    // The entries of `openFiles` on the file `identity`, or nothing when `openFiles` would answer
+    // nothing. The other descriptors are told apart by the identity a status of their entry gives,
+    // without their links being read.
+    std::optional<std::vector<VnodeRef>> openFilesOn(const FileIdentity& identity) const;
+    std::optional<std::vector<VnodeRef>> mappedFiles() const;
+    std::optional<BSDInfo> bsdInfo() const;
+    std::optional<std::string> executablePath() const;
+    std::optional<std::string> currentDirectory() const;
+    std::optional<std::vector<std::string>> arguments() const;
+
+    // The kernel says that the process runs no program: it has no executable (not merely one that
+    // cannot be read) and one thread. So is a kernel thread, and a process that is ending.
+    bool runsNoProgram() const;
+
+private:
+    friend class ProcessReader;
+    Process(std::int32_t pid, platform::FileDescriptor folder, bool countsDescriptors)
+        : pid_(pid), folder_(std::move(folder)), countsDescriptors_(countsDescriptors)
+    {
+    }
+
+    std::optional<std::vector<VnodeRef>> descriptors(const FileIdentity* only) const;
+    // How many threads the process has; read once.
+    std::optional<std::uint64_t> threads() const;
+    // The folder of another of the process's threads; looked up once.
+    std::optional<int> otherThread() const;
+    // The process's own "exe" link as readlink answers it; read once.
+    const platform::Result<std::string>& executableLink() const;
+    // The link `entry` of the process, whose own folder answered `own`, or of another thread.
+    std::optional<std::string> link(const char* entry, platform::Result<std::string> own) const;
+
+    std::int32_t pid_;
+    platform::FileDescriptor folder_;
+    bool countsDescriptors_;
+    mutable std::optional<std::optional<std::uint64_t>> threads_;
+    mutable std::optional<platform::Result<std::string>> executable_; // the first read of "exe"
+    mutable bool threadLookedUp_ = false;
+    mutable bool hasOtherThread_ = false;
+    mutable platform::FileDescriptor thread_;
 };
 
 } // namespace OrletCore

@@ -13,10 +13,24 @@ constexpr std::size_t chunk = 4;
 
 } // namespace
 
+namespace {
+
+ProcessUse named(std::int32_t pid, std::optional<ProcessReader::BSDInfo> info)
+{
+    if (info && !info->name.empty()) return {pid, std::move(info->name)};
+    return {pid, "pid " + std::to_string(pid)};
+}
+
+} // namespace
+
 ProcessUse useOf(const ProcessReader& reader, std::int32_t pid)
 {
-    if (auto info = reader.bsdInfo(pid); info && !info->name.empty()) return {pid, std::move(info->name)};
-    return {pid, "pid " + std::to_string(pid)};
+    return named(pid, reader.bsdInfo(pid));
+}
+
+ProcessUse useOf(const ProcessReader::Process& process)
+{
+    return named(process.pid(), process.bsdInfo());
 }
 
 platform::ParallelTeam& team()
@@ -37,15 +51,17 @@ void forEachIndex(std::size_t count, const std::function<void(std::size_t)>& bod
 
 std::vector<ProcessFiles> filesOfEveryProcess(const ProcessReader& reader, std::int32_t excluding,
                                               std::optional<std::vector<ProcessReader::VnodeRef>> (
-                                                  ProcessReader::*read)(std::int32_t) const)
+                                                  ProcessReader::Process::*read)() const)
 {
     const std::vector<std::int32_t> pids = reader.allPIDs();
     std::vector<std::optional<ProcessFiles>> found(pids.size());
     forEachIndex(pids.size(), [&](std::size_t i) {
         if (pids[i] == excluding) return;
-        auto files = (reader.*read)(pids[i]);
+        const auto process = reader.open(pids[i]);
+        if (!process) return;
+        auto files = ((*process).*read)();
         if (!files || files->empty()) return;
-        found[i] = ProcessFiles{useOf(reader, pids[i]), std::move(*files)};
+        found[i] = ProcessFiles{useOf(*process), std::move(*files)};
     });
     std::vector<ProcessFiles> result;
     for (auto& entry : found)

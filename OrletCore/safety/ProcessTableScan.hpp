@@ -15,6 +15,7 @@ namespace OrletCore::ProcessTableScan {
 
 // The process with its name, or "pid " and the identifier when its name cannot be read.
 ProcessUse useOf(const ProcessReader& reader, std::int32_t pid);
+ProcessUse useOf(const ProcessReader::Process& process);
 
 // The files one process holds, with the process.
 struct ProcessFiles {
@@ -22,12 +23,12 @@ struct ProcessFiles {
     std::vector<ProcessReader::VnodeRef> files;
 };
 
-// Reads, spread over threads, one kind of file list (`&ProcessReader::openFiles` or
-// `&ProcessReader::mappedFiles`) of every process but `excluding`; the processes whose list could
-// be read and holds something, in process order.
+// Reads, spread over threads, one kind of file list (`&ProcessReader::Process::openFiles` or
+// `&ProcessReader::Process::mappedFiles`) of every process but `excluding`; the processes whose
+// list could be read and holds something, in process order.
 std::vector<ProcessFiles> filesOfEveryProcess(const ProcessReader& reader, std::int32_t excluding,
                                               std::optional<std::vector<ProcessReader::VnodeRef>> (
-                                                  ProcessReader::*read)(std::int32_t) const);
+                                                  ProcessReader::Process::*read)() const);
 
 // Calls `body(i)` once for every i below `count`, spread over the team's threads when the count is
 // large enough to gain from it; returns when every call has returned. Each call must touch only

@@ -43,7 +43,7 @@ void FakeProcTree::openFile(std::int32_t pid, int descriptor, const std::string&
 
 void FakeProcTree::unreadableDescriptor(std::int32_t pid, int descriptor)
 {
-    write(pid, "fd/" + std::to_string(descriptor), "not a link");
+    openFile(pid, descriptor, processFolder(pid) + "/status/not-a-folder");
 }
 
 void FakeProcTree::hideDescriptors(std::int32_t pid)

@@ -23,7 +23,7 @@ public:
     void addProcess(std::int32_t pid, std::string_view name = "fake", std::int32_t ppid = 1, std::uint32_t uid = 1000);
 
     void openFile(std::int32_t pid, int descriptor, const std::string& target);
-    // A descriptor entry that cannot be read as a link.
+    // A descriptor entry whose file cannot be examined: its link leads through a plain file.
     void unreadableDescriptor(std::int32_t pid, int descriptor);
     // Takes the descriptor folder away, so the list cannot be read.
     void hideDescriptors(std::int32_t pid);

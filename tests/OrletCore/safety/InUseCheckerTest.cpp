@@ -171,6 +171,66 @@ TEST_F(InUseCheckerTest, ProcessesAreFoundByExecutableWorkingFolderAndArguments)
     EXPECT_THAT(checkFile(target).users, ElementsAre(ProcessUse{8, "names-it"}));
 }
 
+// A process without a program (a kernel thread, one that is ending) holds nothing and names
+// nothing, so it is neither examined nor counted unchecked; a process whose first thread ended
+// is examined through its other threads.
+TEST_F(InUseCheckerTest, AProcessThatRunsNoProgramIsNotExamined)
+{
+    proc.addProcess(2, "kthreadd");
+    dir.makeFolder("proc/2/task/2");
+    proc.openFile(2, 3, target);
+    proc.unreadableDescriptor(2, 4);
+    proc.setArguments(2, target + std::string(1, '\0'));
+    proc.addProcess(5, "leader");
+    dir.makeFolder("proc/5/task/5/fd");
+    dir.makeFolder("proc/5/task/6/fd");
+    dir.makeSymlink("proc/5/task/6/exe", "/usr/bin/tool");
+    dir.makeSymlink("proc/5/task/6/fd/3", target);
+
+    EXPECT_EQ(checkFile(target), (InUseReport{{{5, "leader"}}, 0}));
+    EXPECT_EQ(checkFolder(dir / "items"), (InUseReport{{{5, "leader"}}, 0}));
+}
+
+// For a plain file the check resolves only the paths that lead to the file's own identity; it
+// finds exactly the processes that the rule for paths finds.
+TEST_F(InUseCheckerTest, AFileNamedInArgumentsIsFoundWhereverThePathLeadsAndNowhereElse)
+{
+    const std::string linkToFile = dir.makeSymlink("links/to-target", target);
+    const std::string linkToItems = dir.makeSymlink("links/to-items", dir / "items");
+    const int held = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string workingFolder;
+        bool uses;
+    } cases[] = {
+        {"the path itself", {"cat", target}, "", true},
+        {"a link to it", {"cat", linkToFile}, "", true},
+        {"through a linked folder", {"cat", linkToItems + "/target.txt"}, "", true},
+        {"with dot-dot", {"cat", dir / "items/folder/../target.txt"}, "", true},
+        {"relative to the working folder", {"cat", "items/target.txt"}, dir.path(), true},
+        {"relative through a link", {"cat", "links/to-target"}, dir.path(), true},
+        {"a hard link of it", {"cat", hardLink}, "", false},
+        {"another file", {"cat", other}, "", false},
+        {"a folder above it", {"ls", dir / "items"}, "", false},
+        {"the caller's descriptor on it", {"cat", "/proc/self/fd/" + std::to_string(held)}, "", false},
+        {"a path that leads nowhere", {"cat", dir / "items/missing"}, "", false},
+    };
+    std::int32_t pid = 200;
+    for (const auto& c : cases) {
+        proc.addProcess(++pid);
+        std::string area;
+        for (const std::string& argument : c.arguments) area += argument + '\0';
+        proc.setArguments(pid, area);
+        if (!c.workingFolder.empty()) proc.setWorkingFolder(pid, c.workingFolder);
+        EXPECT_EQ(InUseChecker::usesByArguments(pid, target, proc.reader()), c.uses) << c.what;
+        EXPECT_EQ(checkFile(target).users.size(), c.uses ? 1u : 0u) << c.what;
+        std::filesystem::remove_all(proc.processFolder(pid));
+    }
+    ::close(held);
+}
+
 TEST_F(InUseCheckerTest, UsesByArgumentsFollowsTheRulesForPaths)
 {
     const std::string linkToFolder = dir.makeSymlink("links/to-folder", folder);

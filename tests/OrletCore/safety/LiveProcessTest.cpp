@@ -112,6 +112,61 @@ TEST_F(LiveProcesses, AProcessNamingTheFileInItsArgumentsIsFound)
     EXPECT_THAT(checkTarget().users, ElementsAre(Field(&ProcessUse::pid, child.pid())));
 }
 
+// Every way of holding an item that the check finds, against the real process table: the file's
+// own check finds its holders, live or through the mapped-files snapshot, and the check of the
+// folder around it finds whatever lies inside it. As root, also the processes of another user.
+TEST_F(LiveProcesses, EveryKindOfHolderIsFound)
+{
+    const std::string file = target, inside = dir.writeFile("project/src/deep.c", "int deep;");
+    const std::string insideFolder = folder + "/src";
+    const auto mapAndClose = [](const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, fd, 0);
+        ::close(fd);
+    };
+    const auto becomeNobody = [] {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+    };
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* what;
+        std::function<void()> setup; // run in the child
+        bool checksTheFolder;        // else the file
+        bool onlyMapped;             // found through the snapshot alone
+        bool needsRoot;
+    } cases[] = {
+        {"the file held open", [&] { ::open(file.c_str(), O_RDONLY); }, false, false, false},
+        {"the file mapped, its descriptor closed", [&] { mapAndClose(file); }, false, true, false},
+        {"a file inside the folder held open", [&] { ::open(inside.c_str(), O_RDONLY); }, true, false, false},
+        {"a file inside the folder mapped", [&] { mapAndClose(inside); }, true, true, false},
+        {"a working folder inside the folder", [&] { if (::chdir(insideFolder.c_str()) != 0) ::_exit(1); }, true, false,
+         false},
+        {"the file held open by another user", [&] { ::open(file.c_str(), O_RDONLY); becomeNobody(); }, false, false,
+         true},
+        {"the file mapped by another user", [&] { mapAndClose(file); becomeNobody(); }, false, true, true},
+        {"another user working inside the folder",
+         [&] {
+             if (::chdir(insideFolder.c_str()) != 0) ::_exit(1);
+             becomeNobody();
+         },
+         true, false, true},
+    };
+    for (const auto& c : cases) {
+        if (c.needsRoot && !root) continue;
+        const Child child(c.setup);
+        const auto check = [&](const MappedFilesSnapshot& mapped) {
+            return c.checksTheFolder ? InUseChecker::check(folder, folderIdentity, true, mapped, PathCanonicalizer::shared())
+                                     : checkTarget(mapped);
+        };
+        const MappedFilesSnapshot snapshot = MappedFilesSnapshot::take(std::chrono::system_clock::now(), ::getpid());
+        EXPECT_THAT(check(snapshot).users, ElementsAre(child.use())) << c.what;
+        if (c.onlyMapped) {
+            EXPECT_THAT(check(MappedFilesSnapshot::empty()).users, IsEmpty()) << c.what << ": no descriptor holds it";
+        }
+    }
+    if (!root) GTEST_SKIP() << "the processes of another user need root to be made";
+}
+
 // Moves a descriptor to higher and higher numbers (a dup, then a close of the old number), so a
 // process's descriptor list keeps changing while the file stays open; `hopping` is cleared once
 // it reached the top of the descriptor table, where it stays.

@@ -89,6 +89,67 @@ TEST(ProcessReader, OpenFilesIsUnreadableWhenTheListOrAnyDescriptorCannotBeRead)
     EXPECT_TRUE(reader.bsdInfo(3).has_value()) << "each operation answers by its own reads";
 }
 
+// The descriptors on one file, which the check of a plain file reads: the whole list narrowed to
+// that file, and readable exactly when the whole list is.
+TEST(ProcessReader, OpenFilesOnAFileAreTheWholeListNarrowedToIt)
+{
+    TempDir dir;
+    FakeProcTree proc(dir);
+    const std::string file = dir.writeFile("a.txt"), other = dir.writeFile("b.txt");
+    proc.addProcess(2);
+    proc.addProcess(3);
+    proc.hideDescriptors(3);
+    proc.addProcess(4);
+    proc.openFile(4, 3, file);
+    proc.unreadableDescriptor(4, 5);
+    proc.addProcess(5);
+    proc.openFile(5, 0, "socket:[4242]");
+    proc.openFile(5, 3, other);
+    proc.openFile(5, 4, file);
+    proc.openFile(5, 7, dir.makeSymlink("link-to-a", file)); // the file itself, through a link
+    proc.addProcess(7);
+    proc.openFile(7, 3, file);
+    proc.openFile(7, 5, dir / "closed-meanwhile");
+
+    const ProcessReader reader = proc.reader();
+    for (const std::int32_t pid : {2, 3, 4, 5, 7, 99}) {
+        const auto all = reader.openFiles(pid);
+        const auto process = reader.open(pid);
+        const auto onFile = process ? process->openFilesOn(identityOf(file)) : std::nullopt;
+        ASSERT_EQ(onFile.has_value(), all.has_value()) << "pid " << pid;
+        if (!all) continue;
+        std::vector<Ref> narrowed;
+        for (const Ref& ref : *all)
+            if (ref.identity == identityOf(file)) narrowed.push_back(ref);
+        EXPECT_EQ(*onFile, narrowed) << "pid " << pid;
+    }
+    EXPECT_EQ(reader.open(5)->openFilesOn(identityOf(file))->size(), 2u);
+}
+
+// A process that runs no program, as the kernel shows it: no executable at all (not one that
+// cannot be read) and a single thread.
+TEST(ProcessReader, RunsNoProgramOnlyWithoutAnExecutableAndWithOneThread)
+{
+    TempDir dir;
+    FakeProcTree proc(dir);
+    const auto withThreads = [&](std::int32_t pid, std::initializer_list<std::int32_t> threads) {
+        proc.addProcess(pid);
+        for (const std::int32_t thread : threads) dir.makeFolder("proc/" + std::to_string(pid) + "/task/" + std::to_string(thread));
+    };
+    withThreads(2, {2}); // a kernel thread
+    withThreads(3, {3});
+    proc.setExecutable(3, "/usr/bin/true");
+    withThreads(4, {4, 5}); // its first thread ended, another runs on
+    withThreads(6, {6});
+    proc.write(6, "exe", "not a link"); // an executable that cannot be read
+    proc.addProcess(7);                 // its threads cannot be counted
+
+    const ProcessReader reader = proc.reader();
+    EXPECT_TRUE(reader.open(2)->runsNoProgram());
+    for (const std::int32_t pid : {3, 4, 6, 7}) EXPECT_FALSE(reader.open(pid)->runsNoProgram()) << "pid " << pid;
+    EXPECT_FALSE(reader.open(99).has_value()) << "no such process";
+}
+
 // A descriptor folder whose numbers change while it is read, as a script of its listings (the
 // numbers listed, and how many descriptors were open as each began) and of what each pass over
 // a listing found.
