@@ -2,6 +2,7 @@
 
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/DiagnosticMarks.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
 #include "VeltraneOrlet/views/map/MapView.hpp"
@@ -51,6 +52,7 @@ QWidget* makeScreen(Screen screen, AppModel& model, QWidget* parent)
 {
     QWidget* made = make(screen, model, parent);
     made->setObjectName(Text::of(rawValue(screen)));
+    DiagnosticMarks::watchFinder(screen, model, *made);
     return made;
 }
 

@@ -4,6 +4,7 @@
 #include "VeltraneOrlet/model/Diagnostics.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/AppearanceFollower.hpp"
+#include "VeltraneOrlet/views/DiagnosticMarks.hpp"
 #include "VeltraneOrlet/views/LiveDesktop.hpp"
 #include "VeltraneOrlet/views/MainWindow.hpp"
 #include "VeltraneOrlet/views/SettingsWindow.hpp"
@@ -35,6 +36,7 @@ VeltraneOrletApp::VeltraneOrletApp(AppModel& model, Options options, QObject* pa
       mainWindow_(new MainWindow(model)),
       settingsWindow_(new SettingsWindow(model, mainWindow_))
 {
+    DiagnosticMarks::watchFirstFrame(*mainWindow_, model.environment().diagnostics);
     connect(mainWindow_, &MainWindow::settingsRequested, this, &VeltraneOrletApp::showSettings);
     connect(mainWindow_, &MainWindow::quitRequested, this, [this] { options_.quit(); });
     connect(mainWindow_, &MainWindow::closed, this, [this] {
