@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -34,7 +35,7 @@ public:
         if (RealPath::isInside(PathCanonicalizer::shared().visiblePath(path), path_)) return true;
         if (path == "/") return false; // leads nowhere but to itself
         {
-            const std::lock_guard lock(mutex_);
+            const std::shared_lock lock(mutex_);
             if (const auto known = leadsInside_.find(path); known != leadsInside_.end()) return known->second;
         }
         const bool inside = leadsInside(path);
@@ -60,7 +61,7 @@ private:
 
     const std::string& path_;
     const std::optional<FileIdentity> file_;
-    std::mutex mutex_;
+    std::shared_mutex mutex_;
     std::unordered_map<std::string, bool> leadsInside_; // by standardised path
 };
 

@@ -324,11 +324,6 @@ std::optional<Answer> ofProcess(const ProcessReader& reader, std::int32_t pid,
 
 } // namespace
 
-// A process whose first thread has ended while its other threads run on shows, in its own folder,
-// no descriptors (or refuses them), no memory, no working folder, executable or arguments. The
-// threads share all of these, so any other thread's folder shows them. Nothing for a process of
-// one thread; the folder is -1, which every read refuses, when the other thread's folder cannot be
-// opened.
 std::optional<std::uint64_t> ProcessReader::Process::threads() const
 {
     if (!threads_) {
@@ -341,6 +336,11 @@ std::optional<std::uint64_t> ProcessReader::Process::threads() const
     return *threads_;
 }
 
+// A process whose first thread has ended while its other threads run on shows, in its own folder,
+// no descriptors (or refuses them), no memory, no working folder, executable or arguments. The
+// threads share all of these, so any other thread's folder shows them. Nothing for a process of
+// one thread; the folder is -1, which every read refuses, when the other thread's folder cannot be
+// opened.
 std::optional<int> ProcessReader::Process::otherThread() const
 {
     if (!std::exchange(threadLookedUp_, true)) {
