@@ -1,8 +1,7 @@
 // A trash session of 1,000 small files in a temporary home with every live operation: measuring,
 // the safety policy, the in-use check over the real process table and its mapped-files snapshot,
 // the journal's write test and entry (each flushed to disk), the move into the home Trash and the
-// check of what arrived. The live operations are wrapped with timers, so the counters show where
-// an item's time goes; the policy, the journal and the arrival check make up the rest.
+// check of what arrived. The counters show where an item's time goes.
 #include "OrletCore/deletion/DeletionSession.hpp"
 #include "OrletCore/deletion/LiveTrash.hpp"
 #include "OrletCore/deletion/Trasher.hpp"
@@ -12,6 +11,7 @@
 #include "OrletCore/paths/NeverTouch.hpp"
 #include "OrletCore/safety/SafetyPolicy.hpp"
 
+#include "bench/TimedTrasher.hpp"
 #include "tests/support/TempDir.hpp"
 
 #include <benchmark/benchmark.h>
@@ -38,53 +38,12 @@ struct BenchHome {
     std::string dataHome = root.makeFolder(".local/share");
 };
 
-// Adds the time spent inside to a counter.
-struct Timed {
-    std::int64_t& nanos;
-    Clock::time_point start = Clock::now();
-    ~Timed() { nanos += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count(); }
-};
-
-class TimedTrash final : public TrashOperations {
-public:
-    explicit TimedTrash(std::int64_t& nanos) : nanos_(nanos) {}
-    TrashMove moveToTrash(const std::string& path, const FileIdentity& approved) const override
-    {
-        const Timed timed{nanos_};
-        return live_.moveToTrash(path, approved);
-    }
-
-private:
-    LiveTrash live_;
-    std::int64_t& nanos_;
-};
-
 void sessionOf1000SmallFiles(benchmark::State& state)
 {
     const BenchHome h;
-    std::int64_t measureNs = 0, inUseNs = 0, snapshotNs = 0, moveNs = 0, totalNs = 0;
-    std::int64_t moved = 0, batches = 0;
-
-    const SafetyPolicy policy({.home = h.home});
-    auto journal = std::make_shared<JournalStore>(JournalStore::defaultURL());
-    const Trasher::Operations live = Trasher::Operations::live();
-    const Trasher trasher(policy, journal, std::make_shared<TimedTrash>(moveNs),
-                          {.measure =
-                               [&](const std::string& path) {
-                                   const Timed timed{measureNs};
-                                   return live.measure(path);
-                               },
-                           .inUse =
-                               [&](const std::string& p, const FileStamp& s, const MappedFilesSnapshot& m) {
-                                   const Timed timed{inUseNs};
-                                   return live.inUse(p, s, m);
-                               },
-                           .takeMappedSnapshot =
-                               [&] {
-                                   const Timed timed{snapshotNs};
-                                   return live.takeMappedSnapshot();
-                               },
-                           .now = live.now});
+    OrletBench::SessionTimes times;
+    std::int64_t totalNs = 0, moved = 0, batches = 0;
+    const Trasher trasher = OrletBench::timedTrasher(h.home, times);
     DeletionSession session(trasher);
 
     for (auto _ : state) {
@@ -122,11 +81,12 @@ void sessionOf1000SmallFiles(benchmark::State& state)
     const auto perItemUs = [&](std::int64_t nanos) { return static_cast<double>(nanos) / items / 1000.0; };
     state.SetItemsProcessed(moved);
     state.counters["total_us_per_item"] = perItemUs(totalNs);
-    state.counters["measure_us"] = perItemUs(measureNs);
-    state.counters["in_use_us"] = perItemUs(inUseNs);
-    state.counters["snapshot_us"] = perItemUs(snapshotNs);
-    state.counters["move_us"] = perItemUs(moveNs);
-    state.counters["policy_journal_rest_us"] = perItemUs(totalNs - measureNs - inUseNs - snapshotNs - moveNs);
+    state.counters["measure_us"] = perItemUs(times.measure);
+    state.counters["in_use_us"] = perItemUs(times.inUse);
+    state.counters["snapshot_us"] = perItemUs(times.snapshot);
+    state.counters["move_us"] = perItemUs(times.move);
+    state.counters["policy_journal_rest_us"] =
+        perItemUs(totalNs - times.measure - times.inUse - times.snapshot - times.move);
 }
 BENCHMARK(sessionOf1000SmallFiles)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -9,17 +9,14 @@
 // Prints the items moved, the session's milliseconds in all and per item, and the per-item share
 // of the in-use check, the snapshot and the move. Exits with status 1 when an item did not move.
 #include "OrletCore/deletion/DeletionSession.hpp"
-#include "OrletCore/deletion/LiveTrash.hpp"
-#include "OrletCore/deletion/Trasher.hpp"
-#include "OrletCore/journal/JournalStore.hpp"
 #include "OrletCore/platform/HomeFolder.hpp"
-#include "OrletCore/safety/SafetyPolicy.hpp"
+
+#include "bench/TimedTrasher.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,27 +24,6 @@ namespace {
 using namespace OrletCore;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-struct Timed {
-    std::int64_t& nanos;
-    Clock::time_point start = Clock::now();
-    ~Timed() { nanos += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count(); }
-};
-
-class TimedTrash final : public TrashOperations {
-public:
-    explicit TimedTrash(std::int64_t& nanos) : nanos_(nanos) {}
-    TrashMove moveToTrash(const std::string& path, const FileIdentity& approved) const override
-    {
-        const Timed timed{nanos_};
-        return live_.moveToTrash(path, approved);
-    }
-
-private:
-    LiveTrash live_;
-    std::int64_t& nanos_;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -79,23 +55,8 @@ int main(int argc, char** argv)
         items.push_back(std::move(item));
     }
 
-    std::int64_t inUseNs = 0, snapshotNs = 0, moveNs = 0;
-    const Trasher::Operations live = Trasher::Operations::live();
-    const Trasher trasher(SafetyPolicy({.home = platform::homeFolder()}),
-                          std::make_shared<JournalStore>(JournalStore::defaultURL()),
-                          std::make_shared<TimedTrash>(moveNs),
-                          {.measure = live.measure,
-                           .inUse =
-                               [&](const std::string& p, const FileStamp& s, const MappedFilesSnapshot& m) {
-                                   const Timed timed{inUseNs};
-                                   return live.inUse(p, s, m);
-                               },
-                           .takeMappedSnapshot =
-                               [&] {
-                                   const Timed timed{snapshotNs};
-                                   return live.takeMappedSnapshot();
-                               },
-                           .now = live.now});
+    OrletBench::SessionTimes times;
+    const Trasher trasher = OrletBench::timedTrasher(platform::homeFolder(), times);
     DeletionSession session(trasher);
     session.registerItems(items);
 
@@ -106,8 +67,8 @@ int main(int argc, char** argv)
     const double n = static_cast<double>(std::max<std::size_t>(report.moved.size(), 1));
     const auto perItemMs = [&](std::int64_t nanos) { return static_cast<double>(nanos) / 1e6 / n; };
     std::printf("moved %zu of %zu: %.1f ms, %.3f ms per item (in use %.3f, snapshot %.3f, move %.3f)\n",
-                report.moved.size(), items.size(), totalMs, totalMs / n, perItemMs(inUseNs), perItemMs(snapshotNs),
-                perItemMs(moveNs));
+                report.moved.size(), items.size(), totalMs, totalMs / n, perItemMs(times.inUse), perItemMs(times.snapshot),
+                perItemMs(times.move));
     if (!report.skipped.empty()) std::fprintf(stderr, "first skip: %s\n", report.skipped[0].reason.c_str());
     return report.moved.size() == items.size() ? 0 : 1;
 }

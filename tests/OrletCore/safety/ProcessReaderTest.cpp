@@ -58,6 +58,10 @@ TEST(ProcessReader, OpenFilesGivesOneEntryPerDescriptorOnAFileInDescriptorOrder)
     ASSERT_TRUE(files.has_value());
     EXPECT_THAT(*files, ElementsAre(Ref{file, identityOf(file)}, Ref{file, identityOf(file)},
                                     Ref{folder, identityOf(folder)}));
+    // The descriptors on one file, which the check of a plain file reads: the list narrowed to it.
+    EXPECT_THAT(proc.reader().open(5)->openFilesOn(identityOf(file)).value(),
+                ElementsAre(Ref{file, identityOf(file)}, Ref{file, identityOf(file)}));
+    EXPECT_THAT(proc.reader().open(5)->openFilesOn(identityOf(folder)).value(), ElementsAre(Ref{folder, identityOf(folder)}));
 }
 
 TEST(ProcessReader, OpenFilesIsUnreadableWhenTheListOrAnyDescriptorCannotBeRead)
@@ -87,43 +91,11 @@ TEST(ProcessReader, OpenFilesIsUnreadableWhenTheListOrAnyDescriptorCannotBeRead)
     EXPECT_FALSE(reader.openFiles(7).has_value());
     EXPECT_FALSE(reader.openFiles(99).has_value()); // ended
     EXPECT_TRUE(reader.bsdInfo(3).has_value()) << "each operation answers by its own reads";
-}
-
-// The descriptors on one file, which the check of a plain file reads: the whole list narrowed to
-// that file, and readable exactly when the whole list is.
-TEST(ProcessReader, OpenFilesOnAFileAreTheWholeListNarrowedToIt)
-{
-    TempDir dir;
-    FakeProcTree proc(dir);
-    const std::string file = dir.writeFile("a.txt"), other = dir.writeFile("b.txt");
-    proc.addProcess(2);
-    proc.addProcess(3);
-    proc.hideDescriptors(3);
-    proc.addProcess(4);
-    proc.openFile(4, 3, file);
-    proc.unreadableDescriptor(4, 5);
-    proc.addProcess(5);
-    proc.openFile(5, 0, "socket:[4242]");
-    proc.openFile(5, 3, other);
-    proc.openFile(5, 4, file);
-    proc.openFile(5, 7, dir.makeSymlink("link-to-a", file)); // the file itself, through a link
-    proc.addProcess(7);
-    proc.openFile(7, 3, file);
-    proc.openFile(7, 5, dir / "closed-meanwhile");
-
-    const ProcessReader reader = proc.reader();
-    for (const std::int32_t pid : {2, 3, 4, 5, 7, 99}) {
-        const auto all = reader.openFiles(pid);
+    for (const std::int32_t pid : {2, 3, 4, 6, 7, 99}) {
         const auto process = reader.open(pid);
-        const auto onFile = process ? process->openFilesOn(identityOf(file)) : std::nullopt;
-        ASSERT_EQ(onFile.has_value(), all.has_value()) << "pid " << pid;
-        if (!all) continue;
-        std::vector<Ref> narrowed;
-        for (const Ref& ref : *all)
-            if (ref.identity == identityOf(file)) narrowed.push_back(ref);
-        EXPECT_EQ(*onFile, narrowed) << "pid " << pid;
+        EXPECT_EQ(process && process->openFilesOn(identityOf(file)).has_value(), reader.openFiles(pid).has_value())
+            << "pid " << pid << ": the descriptors on one file are readable exactly when all are";
     }
-    EXPECT_EQ(reader.open(5)->openFilesOn(identityOf(file))->size(), 2u);
 }
 
 // A process that runs no program, as the kernel shows it: no executable at all (not one that

@@ -1,0 +1,72 @@
+#pragma once
+
+// A trasher with every live operation, each wrapped with a timer, so a session's figures show
+// where an item's time goes; the policy, the journal and the arrival check make up the rest.
+
+#include "OrletCore/deletion/LiveTrash.hpp"
+#include "OrletCore/deletion/Trasher.hpp"
+#include "OrletCore/journal/JournalStore.hpp"
+#include "OrletCore/safety/SafetyPolicy.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace OrletBench {
+
+// Nanoseconds spent in each timed operation.
+struct SessionTimes {
+    std::int64_t measure = 0, inUse = 0, snapshot = 0, move = 0;
+};
+
+// Adds the time spent inside to a counter.
+struct Timed {
+    std::int64_t& nanos;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    ~Timed()
+    {
+        nanos += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+    }
+};
+
+class TimedTrash final : public OrletCore::TrashOperations {
+public:
+    explicit TimedTrash(std::int64_t& nanos) : nanos_(nanos) {}
+    OrletCore::TrashMove moveToTrash(const std::string& path, const OrletCore::FileIdentity& approved) const override
+    {
+        const Timed timed{nanos_};
+        return live_.moveToTrash(path, approved);
+    }
+
+private:
+    OrletCore::LiveTrash live_;
+    std::int64_t& nanos_;
+};
+
+// The live trasher of the home's journal and Trash, timing into `times`, which must outlive it.
+inline OrletCore::Trasher timedTrasher(const std::string& home, SessionTimes& times)
+{
+    using namespace OrletCore;
+    const Trasher::Operations live = Trasher::Operations::live();
+    return Trasher(SafetyPolicy({.home = home}), std::make_shared<JournalStore>(JournalStore::defaultURL()),
+                   std::make_shared<TimedTrash>(times.move),
+                   {.measure =
+                        [&times, live](const std::string& path) {
+                            const Timed timed{times.measure};
+                            return live.measure(path);
+                        },
+                    .inUse =
+                        [&times, live](const std::string& p, const FileStamp& s, const MappedFilesSnapshot& m) {
+                            const Timed timed{times.inUse};
+                            return live.inUse(p, s, m);
+                        },
+                    .takeMappedSnapshot =
+                        [&times, live] {
+                            const Timed timed{times.snapshot};
+                            return live.takeMappedSnapshot();
+                        },
+                    .now = live.now});
+}
+
+} // namespace OrletBench
