@@ -6,12 +6,16 @@
 //
 //   tool_trash_session FOLDER
 //
-// Prints the items moved, the session's milliseconds in all and per item, and the per-item share
-// of the in-use check, the snapshot and the move. Exits with status 1 when an item did not move.
+// Prints the items moved, the session's milliseconds in all and per item, the per-item share of the
+// in-use check, the snapshot and the move, and the processor time per item of all the session's
+// threads, which a busy machine changes less than the time that passes. Exits with status 1 when
+// an item did not move.
 #include "OrletCore/deletion/DeletionSession.hpp"
 #include "OrletCore/platform/HomeFolder.hpp"
 
 #include "bench/TimedTrasher.hpp"
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +28,15 @@ namespace {
 using namespace OrletCore;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+// The processor time of all the process's threads so far, user and system, in milliseconds.
+double processorMs()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -61,14 +74,17 @@ int main(int argc, char** argv)
     session.registerItems(items);
 
     const auto start = Clock::now();
+    const double startCpuMs = processorMs();
     const DeletionReport report = session.run(ids, {}, [] { return false; });
     const double totalMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const double cpuMs = processorMs() - startCpuMs;
 
     const double n = static_cast<double>(std::max<std::size_t>(report.moved.size(), 1));
     const auto perItemMs = [&](std::int64_t nanos) { return static_cast<double>(nanos) / 1e6 / n; };
-    std::printf("moved %zu of %zu: %.1f ms, %.3f ms per item (in use %.3f, snapshot %.3f, move %.3f)\n",
+    std::printf("moved %zu of %zu: %.1f ms, %.3f ms per item (in use %.3f, snapshot %.3f, move %.3f), processor "
+                "%.3f ms per item\n",
                 report.moved.size(), items.size(), totalMs, totalMs / n, perItemMs(times.inUse), perItemMs(times.snapshot),
-                perItemMs(times.move));
+                perItemMs(times.move), cpuMs / n);
     if (!report.skipped.empty()) std::fprintf(stderr, "first skip: %s\n", report.skipped[0].reason.c_str());
     return report.moved.size() == items.size() ? 0 : 1;
 }

@@ -136,7 +136,8 @@ public:
     std::optional<std::vector<std::string>> arguments() const;
 
     // The kernel says that the process runs no program: it has no executable (not merely one that
-    // cannot be read) and one thread. So is a kernel thread, and a process that is ending.
+    // cannot be read) and one thread. Kernel threads are such processes, and so is one that is
+    // ending.
     bool runsNoProgram() const;
 
 private:
@@ -153,8 +154,8 @@ private:
     std::optional<int> otherThread() const;
     // The process's own "exe" link as readlink answers it; read once.
     const platform::Result<std::string>& executableLink() const;
-    // The link `entry` of the process, whose own folder answered `own`, or of another thread.
-    std::optional<std::string> link(const char* entry, platform::Result<std::string> own) const;
+    // The link `entry` of the process, whose own folder answered `path`, or of another thread.
+    std::optional<std::string> link(const char* entry, platform::Result<std::string> path) const;
 
     std::int32_t pid_;
     platform::FileDescriptor folder_;

@@ -11,10 +11,6 @@ namespace {
 constexpr std::size_t spreadFrom = 48;
 constexpr std::size_t chunk = 4;
 
-} // namespace
-
-namespace {
-
 ProcessUse named(std::int32_t pid, std::optional<ProcessReader::BSDInfo> info)
 {
     if (info && !info->name.empty()) return {pid, std::move(info->name)};
