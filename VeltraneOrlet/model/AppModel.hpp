@@ -143,7 +143,8 @@ public:
     std::optional<std::string> glimmetURL() const;
     void showAbout();
 
-    // The desktop, for the views: nothing happens (false: no) where it offers nothing.
+    // What the views ask of the desktop. Where the desktop lacks an operation, nothing happens and
+    // a question is answered no.
     // Shows a file or folder in the file manager, selected.
     void reveal(const std::string& path) const;
     void openURL(const std::string& url) const;
