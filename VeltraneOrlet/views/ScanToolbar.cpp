@@ -50,7 +50,6 @@ ScanToolbar::ScanToolbar(AppModel& model, QWidget* parent)
     cancelPlace_ = addWidget(cancel_);
 
     connect(&model_, &AppModel::scanStateChanged, this, &ScanToolbar::refresh);
-    connect(&model_, &AppModel::fullDiskAccessChanged, this, &ScanToolbar::refresh);
     refresh();
 }
 
