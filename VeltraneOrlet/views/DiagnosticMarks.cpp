@@ -39,7 +39,7 @@ private:
 
 void watchFinder(Screen screen, AppModel& model, QWidget& shown)
 {
-    Diagnostics* const diagnostics = model.environment().diagnostics;
+    Diagnostics* const diagnostics = model.diagnostics();
     if (diagnostics == nullptr) return;
     // Connected after the screen's own connections, so the screen shows the result first.
     const auto markEnds = [&](void (AppModel::*changed)(), bool (AppModel::*running)() const, const char* name) {

@@ -36,7 +36,7 @@ VeltraneOrletApp::VeltraneOrletApp(AppModel& model, Options options, QObject* pa
       mainWindow_(new MainWindow(model)),
       settingsWindow_(new SettingsWindow(model, mainWindow_))
 {
-    DiagnosticMarks::watchFirstFrame(*mainWindow_, model.environment().diagnostics);
+    DiagnosticMarks::watchFirstFrame(*mainWindow_, model.diagnostics());
     connect(mainWindow_, &MainWindow::settingsRequested, this, &VeltraneOrletApp::showSettings);
     connect(mainWindow_, &MainWindow::quitRequested, this, [this] { options_.quit(); });
     connect(mainWindow_, &MainWindow::closed, this, [this] {
