@@ -36,6 +36,17 @@ DuplicateFile copyAt(std::string path, FileStamp stamp = {}, bool mayShareBlocks
     return file;
 }
 
+// A policy over the home in which every folder is writable.
+SafetyPolicy writablePolicy(const OrletTest::TempHome& home)
+{
+    return SafetyPolicy({.home = home.path(),
+                         .applicationFolders = std::nullopt,
+                         .systemRoots = {},
+                         .canonicalizer = PathCanonicalizer(""),
+                         .dataHome = home.dataHome()},
+                        {.isWritable = [](const std::string&) { return true; }, .isRestricted = {}});
+}
+
 // The candidates' paths below the root.
 std::vector<std::string> candidatePaths(const FileTree& tree, const std::string& home, std::uint64_t minimum = mb)
 {
@@ -419,12 +430,7 @@ TEST(DuplicateFinder, DeletionItemsNameTheCopyThatStays)
                          .suggestedKeep = {}};
     group.suggestedKeep = group.files[1].path;
     group.files[2].stamp.modified.seconds += 1; // shown to the user before the file changed
-    const SafetyPolicy policy({.home = home.path(),
-                               .applicationFolders = std::nullopt,
-                               .systemRoots = {},
-                               .canonicalizer = PathCanonicalizer(""),
-                               .dataHome = home.dataHome()},
-                              {.isWritable = [](const std::string&) { return true; }, .isRestricted = {}});
+    const SafetyPolicy policy = writablePolicy(home);
     const auto paths = [&](std::initializer_list<int> k) {
         std::set<std::string> set;
         for (const int i : k) set.insert(group.files[static_cast<std::size_t>(i)].path);
@@ -464,12 +470,7 @@ TEST(DuplicateFinder, ACopyWhosePathIsNotUtf8IsNeverOffered)
     const DuplicateGroup group{.bytes = 4,
                                .files = {copyAt(plain, *FileStamp::of(plain)), copyAt(odd, *FileStamp::of(odd))},
                                .suggestedKeep = plain};
-    const SafetyPolicy policy({.home = home.path(),
-                               .applicationFolders = std::nullopt,
-                               .systemRoots = {},
-                               .canonicalizer = PathCanonicalizer(""),
-                               .dataHome = home.dataHome()},
-                              {.isWritable = [](const std::string&) { return true; }, .isRestricted = {}});
+    const SafetyPolicy policy = writablePolicy(home);
     const auto items = group.deletionItems({odd}, policy);
     ASSERT_TRUE(items && items->size() == 1);
     EXPECT_EQ((*items)[0].url, odd);
