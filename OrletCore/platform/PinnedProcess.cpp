@@ -3,11 +3,13 @@
 #include "OrletCore/platform/CachedStat.hpp"
 #include "OrletCore/platform/SmallFile.hpp"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <string_view>
 
@@ -76,6 +78,21 @@ std::error_code PinnedProcess::terminate() const
 {
     if (::syscall(SYS_pidfd_send_signal, descriptor_.get(), SIGTERM, nullptr, 0u) != 0) return lastError();
     return {};
+}
+
+std::vector<bool> PinnedProcess::ended(std::span<const PinnedProcess> processes)
+{
+    std::vector<pollfd> watched(processes.size());
+    for (std::size_t i = 0; i < processes.size(); ++i) watched[i] = {processes[i].descriptor_.get(), POLLIN, 0};
+    std::vector<bool> result(processes.size(), true);
+    // A process descriptor reads as ready once its process has ended.
+    int ready = -1;
+    do {
+        ready = ::poll(watched.data(), watched.size(), 0);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0) return result;
+    for (std::size_t i = 0; i < watched.size(); ++i) result[i] = watched[i].revents != 0;
+    return result;
 }
 
 } // namespace OrletCore::platform

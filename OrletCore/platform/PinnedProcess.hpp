@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace OrletCore::platform {
 
@@ -41,6 +43,10 @@ public:
     // Asks it to end with SIGTERM, which it may handle or ignore; an error when it has ended or may
     // not be signalled. Never forces it.
     std::error_code terminate() const;
+
+    // Which of `processes` have ended, in their order, from one look at them all; one that cannot
+    // be asked counts as ended.
+    static std::vector<bool> ended(std::span<const PinnedProcess> processes);
 
 private:
     PinnedProcess(std::int32_t pid, FileDescriptor descriptor) : pid_(pid), descriptor_(std::move(descriptor)) {}

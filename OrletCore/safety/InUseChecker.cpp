@@ -118,7 +118,7 @@ InUseReport check(const std::string& realPath, const FileIdentity& identity, boo
                   const ProcessReader& reader)
 {
     const std::int32_t self = platform::currentProcessId();
-    const std::vector<std::int32_t> pids = reader.allPIDs();
+    const std::vector<std::int32_t> pids = reader.processesToRead();
     std::vector<Outcome> outcomes(pids.size(), Outcome::notExamined);
     std::vector<ProcessUse> uses(pids.size());
 
@@ -135,6 +135,7 @@ InUseReport check(const std::string& realPath, const FileIdentity& identity, boo
         // memory up and is giving up its files.
         if (process->runsNoProgram()) {
             outcomes[i] = Outcome::free;
+            reader.rememberIfKernelThread(*process);
             return;
         }
         // A plain file is held only under its own identity, so only the descriptors on it are read

@@ -3,10 +3,13 @@
 #include "OrletCore/platform/CachedStat.hpp"
 #include "OrletCore/platform/FileDescriptor.hpp"
 #include "OrletCore/platform/FileStatus.hpp"
+#include "OrletCore/platform/PinnedProcess.hpp"
+#include "OrletCore/platform/ReadOnlyFile.hpp"
 #include "OrletCore/support/Text.hpp"
 
 #include <algorithm>
 #include <charconv>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -132,9 +135,20 @@ void settleMapped(ProcessReader::VnodeRef& ref)
 
 } // namespace
 
+// The kernel threads a pass found, each pinned by a process descriptor. The descriptors are
+// kept for the life of the reader, so there are at most a quarter of the descriptors the process
+// may open; the threads beyond that are read on every pass.
+struct ProcessReader::KernelThreads {
+    std::mutex mutex;
+    std::vector<platform::PinnedProcess> pinned; // by ascending identifier
+    const std::size_t most = std::min<std::size_t>(platform::openFileLimit() / 4, 1024);
+};
+
 ProcessReader::ProcessReader(std::string procRoot)
     : procRoot_(std::move(procRoot)), countsDescriptors_(platform::isProcFileSystem(procRoot_))
 {
+    // Process descriptors pin the identifiers of this system's own table.
+    if (countsDescriptors_ && procRoot_ == "/proc") kernelThreads_ = std::make_shared<KernelThreads>();
 }
 
 const ProcessReader& ProcessReader::live()
@@ -151,6 +165,47 @@ std::vector<std::int32_t> ProcessReader::allPIDs() const
     if (!pids) return {};
     std::erase_if(*pids, [](std::int32_t pid) { return pid < 1; });
     return std::move(*pids);
+}
+
+std::vector<std::int32_t> ProcessReader::processesToRead() const
+{
+    std::vector<std::int32_t> pids = allPIDs();
+    if (!kernelThreads_) return pids;
+    std::vector<std::int32_t> known;
+    {
+        // Asked after the listing: a thread that still lives now was the one listed under its
+        // identifier, which no other process can take while it lives.
+        const std::lock_guard lock(kernelThreads_->mutex);
+        auto& pinned = kernelThreads_->pinned;
+        const std::vector<bool> ended = platform::PinnedProcess::ended(pinned);
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < pinned.size(); ++i)
+            if (!ended[i]) pinned[kept++] = std::move(pinned[i]);
+        pinned.erase(pinned.begin() + static_cast<std::ptrdiff_t>(kept), pinned.end());
+        known.reserve(pinned.size());
+        for (const auto& thread : pinned) known.push_back(thread.pid());
+    }
+    std::erase_if(pids, [&](std::int32_t pid) { return std::binary_search(known.begin(), known.end(), pid); });
+    return pids;
+}
+
+void ProcessReader::rememberIfKernelThread(const Process& process) const
+{
+    if (!kernelThreads_) return;
+    {
+        const std::lock_guard lock(kernelThreads_->mutex);
+        if (kernelThreads_->pinned.size() >= kernelThreads_->most) return;
+    }
+    // Pinned before the held folder is read: when the folder still answers afterwards, its
+    // process lived all along, so the pin holds that one.
+    auto pinned = platform::PinnedProcess::open(process.pid());
+    if (!pinned || !process.isKernelThread()) return;
+    const std::lock_guard lock(kernelThreads_->mutex);
+    auto& threads = kernelThreads_->pinned;
+    const auto at = std::lower_bound(threads.begin(), threads.end(), process.pid(),
+                                     [](const platform::PinnedProcess& p, std::int32_t pid) { return p.pid() < pid; });
+    if (threads.size() >= kernelThreads_->most || (at != threads.end() && at->pid() == process.pid())) return;
+    threads.insert(at, std::move(*pinned));
 }
 
 std::optional<ProcessReader::Process> ProcessReader::open(std::int32_t pid) const
@@ -458,6 +513,22 @@ bool ProcessReader::Process::runsNoProgram() const
 {
     const auto& executable = executableLink();
     return !executable && executable.error() == std::errc::no_such_file_or_directory && threads() == 1u;
+}
+
+bool ProcessReader::Process::isKernelThread() const
+{
+    // "pid (name) state ppid pgrp session tty tpgid flags ...": the name may hold any byte, so the
+    // fields are counted from its last closing parenthesis.
+    constexpr std::uint64_t kernelThreadFlag = 0x00200000;
+    const auto stat = readCapped(folder_.get(), "stat", smallProcFileBytes);
+    if (!stat) return false;
+    const std::size_t close = stat->rfind(')');
+    if (close == std::string::npos) return false;
+    std::string_view rest = std::string_view(*stat).substr(close + 1);
+    nextField(rest); // the space after the name
+    for (int field = 0; field < 6; ++field) nextField(rest);
+    std::uint64_t flags = 0;
+    return parseNumber(nextField(rest), flags) && (flags & kernelThreadFlag) != 0;
 }
 
 std::optional<std::vector<std::string>> ProcessReader::Process::arguments() const

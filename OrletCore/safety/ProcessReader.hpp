@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,16 @@ public:
     // read.
     std::vector<std::int32_t> allPIDs() const;
 
+    // The processes of `allPIDs` that a pass over the table must read: all but the kernel threads
+    // that an earlier pass found and that live on. A kernel thread never opens, maps or names a
+    // file and never starts a program, so reading it again would learn nothing. Only the live
+    // system's table remembers them.
+    std::vector<std::int32_t> processesToRead() const;
+    // Remembers `process`, which a pass found to run no program, when it is a kernel thread of
+    // the live system's table, pinned so that a later process with its identifier is read again.
+    // Safe to call from a pass's threads at once.
+    void rememberIfKernelThread(const Process& process) const;
+
     // One entry per open descriptor on a file-system object (sockets, pipes and other kernel
     // objects are left out), in descriptor order; two descriptors on one file give two entries.
     // Nothing when the descriptor list cannot be read, or when any descriptor that is still open
@@ -112,8 +123,11 @@ public:
                        const std::function<DescriptorPass(const std::vector<std::uint32_t>&)>& readFiles);
 
 private:
+    struct KernelThreads;
+
     std::string procRoot_;
     bool countsDescriptors_ = false; // the kernel's own process table, which counts open descriptors
+    std::shared_ptr<KernelThreads> kernelThreads_; // only for the live system's table
 };
 
 // One process of the table with its folder held open, so that every read of a series goes through
@@ -139,6 +153,8 @@ public:
     // cannot be read) and one thread. Kernel threads are such processes, and so is one that is
     // ending.
     bool runsNoProgram() const;
+    // The kernel marks the process as one of its own threads.
+    bool isKernelThread() const;
 
 private:
     friend class ProcessReader;

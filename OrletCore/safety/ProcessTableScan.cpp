@@ -49,13 +49,14 @@ std::vector<ProcessFiles> filesOfEveryProcess(const ProcessReader& reader, std::
                                               std::optional<std::vector<ProcessReader::VnodeRef>> (
                                                   ProcessReader::Process::*read)() const)
 {
-    const std::vector<std::int32_t> pids = reader.allPIDs();
+    const std::vector<std::int32_t> pids = reader.processesToRead();
     std::vector<std::optional<ProcessFiles>> found(pids.size());
     forEachIndex(pids.size(), [&](std::size_t i) {
         if (pids[i] == excluding) return;
         const auto process = reader.open(pids[i]);
         if (!process) return;
         auto files = ((*process).*read)();
+        if (files && files->empty() && process->runsNoProgram()) reader.rememberIfKernelThread(*process);
         if (!files || files->empty()) return;
         found[i] = ProcessFiles{useOf(*process), std::move(*files)};
     });

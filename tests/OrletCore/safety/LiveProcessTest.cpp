@@ -2,7 +2,9 @@
 
 #include "OrletCore/paths/FileIdentity.hpp"
 #include "OrletCore/paths/PathCanonicalizer.hpp"
+#include "OrletCore/platform/PinnedProcess.hpp"
 #include "OrletCore/safety/InUseChecker.hpp"
+#include "OrletCore/safety/ProcessReader.hpp"
 #include "tests/support/ChildProcess.hpp"
 #include "tests/support/RunProgram.hpp"
 #include "tests/support/TempDir.hpp"
@@ -386,6 +388,68 @@ TEST_F(LiveProcesses, TheCallingProcessIsNeverReported)
 
     ::munmap(mapping, 8192);
     ::close(fd);
+}
+
+// The kernel's own threads are read by the first pass that meets them and left out of the later
+// ones while they live; every other process is read by every pass.
+TEST_F(LiveProcesses, AKernelThreadIsReadOnceAndEveryOtherProcessOnEveryPass)
+{
+    const ProcessReader& reader = ProcessReader::live();
+    std::int32_t kernelThread = 0;
+    for (const std::int32_t pid : reader.allPIDs()) {
+        const auto process = reader.open(pid);
+        if (process && process->isKernelThread()) {
+            kernelThread = pid;
+            break;
+        }
+    }
+    if (kernelThread == 0) GTEST_SKIP() << "no kernel thread is visible here";
+    const Child holder([&] { ::open(target.c_str(), O_RDONLY); });
+
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_THAT(checkTarget().users, Contains(holder.use()));
+        const std::vector<std::int32_t> toRead = reader.processesToRead();
+        EXPECT_THAT(toRead, Not(Contains(kernelThread)));
+        EXPECT_THAT(toRead, Contains(holder.pid()));
+        EXPECT_THAT(toRead, Contains(static_cast<std::int32_t>(::getpid())));
+    }
+}
+
+// A pinned process reads as ended once it has exited, reaped or not yet.
+TEST(PinnedProcess, EndedTellsALivingProcessFromOneThatHasExited)
+{
+    using platform::PinnedProcess;
+    std::vector<PinnedProcess> pinned;
+    std::vector<pid_t> children;
+    std::vector<int> releases;
+    for (int i = 0; i < 2; ++i) {
+        int release[2];
+        ASSERT_EQ(::pipe2(release, O_CLOEXEC), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(release[1]);
+            char byte;
+            while (::read(release[0], &byte, 1) < 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(release[0]);
+        releases.push_back(release[1]);
+        children.push_back(pid);
+        pinned.push_back(PinnedProcess::open(pid).value());
+    }
+    pinned.push_back(PinnedProcess::open(static_cast<std::int32_t>(::getpid())).value());
+    EXPECT_THAT(PinnedProcess::ended(pinned), ElementsAre(false, false, false));
+
+    for (const int release : releases) ::close(release);
+    int status = 0;
+    ASSERT_EQ(::waitpid(children[0], &status, 0), children[0]); // reaped
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(children[1]), &info, WEXITED | WNOWAIT), 0); // exited, not reaped
+    EXPECT_THAT(PinnedProcess::ended(pinned), ElementsAre(true, true, false));
+    ::waitpid(children[1], &status, 0);
 }
 
 } // namespace

@@ -122,6 +122,33 @@ TEST(ProcessReader, RunsNoProgramOnlyWithoutAnExecutableAndWithOneThread)
     EXPECT_FALSE(reader.open(99).has_value()) << "no such process";
 }
 
+// The kernel's mark of its own threads, in the flags field of the process's stat line, which is
+// counted from the name's last parenthesis.
+TEST(ProcessReader, IsKernelThreadReadsTheKernelsMarkAfterTheName)
+{
+    TempDir dir;
+    FakeProcTree proc(dir);
+    const struct {
+        std::int32_t pid;
+        const char* stat; // as the kernel writes it; nullptr: none
+        bool isKernelThread;
+    } cases[] = {
+        {2, "2 (kthreadd) S 0 0 0 0 -1 2129984 0 0 0 0 0 0\n", true},
+        {3, "3 (bash) S 1 3 3 34816 3 4194560 2000 0 0 0 0 0\n", false},
+        {4, "4 (a) S 1 2 (b)) S 0 0 0 0 -1 2129984 0 0\n", true}, // parentheses and blanks in the name
+        {5, "5 (x) S 0 0 0 0 -1 2129984 0) S 1 5 5 0 -1 4194560 0\n", false}, // a name that looks like the fields
+        {6, "6 (short) S 0 0", false},
+        {7, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        proc.addProcess(c.pid);
+        if (c.stat) proc.write(c.pid, "stat", c.stat);
+    }
+
+    const ProcessReader reader = proc.reader();
+    for (const auto& c : cases) EXPECT_EQ(reader.open(c.pid)->isKernelThread(), c.isKernelThread) << "pid " << c.pid;
+}
+
 // A descriptor folder whose numbers change while it is read, as a script of its listings (the
 // numbers listed, and how many descriptors were open as each began) and of what each pass over
 // a listing found.
