@@ -32,11 +32,18 @@ struct Timed {
 
 class TimedTrash final : public OrletCore::TrashOperations {
 public:
+    // The move is timed; its preparation runs beside the in-use check and is not.
     explicit TimedTrash(std::int64_t& nanos) : nanos_(nanos) {}
+    std::unique_ptr<Prepared> prepare(const std::string& path) const override { return live_.prepare(path); }
     OrletCore::TrashMove moveToTrash(const std::string& path, const OrletCore::FileIdentity& approved) const override
     {
+        return moveToTrash(path, approved, nullptr);
+    }
+    OrletCore::TrashMove moveToTrash(const std::string& path, const OrletCore::FileIdentity& approved,
+                                     const Prepared* prepared) const override
+    {
         const Timed timed{nanos_};
-        return live_.moveToTrash(path, approved);
+        return live_.moveToTrash(path, approved, prepared);
     }
 
 private:

@@ -21,7 +21,10 @@ public:
     // (tests swap items there).
     explicit LiveTrash(platform::FreedesktopTrash::BeforeRename beforeRename = {}) : beforeRename_(std::move(beforeRename)) {}
 
+    // Writes and flushes the item's info file under no name, for its move to link.
+    std::unique_ptr<Prepared> prepare(const std::string& path) const override;
     TrashMove moveToTrash(const std::string& path, const FileIdentity& approved) const override;
+    TrashMove moveToTrash(const std::string& path, const FileIdentity& approved, const Prepared* prepared) const override;
 
 private:
     platform::FreedesktopTrash::BeforeRename beforeRename_;

@@ -2,6 +2,7 @@
 
 #include "OrletCore/paths/FileIdentity.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -26,12 +27,25 @@ struct TrashMove {
 // How the trasher moves items. The only way anything reaches the Trash.
 class TrashOperations {
 public:
+    // What a move did ahead of the item's last checks, for that move alone.
+    class Prepared {
+    public:
+        virtual ~Prepared() = default;
+    };
+
     virtual ~TrashOperations() = default;
+
+    // Does ahead of the last checks of the item at `path` what its move can do without touching
+    // the item or the names in the Trash, so that the move then takes less time; nothing by
+    // default. May run on another thread than the move, beside the checks.
+    virtual std::unique_ptr<Prepared> prepare(const std::string& path) const;
 
     // Moves the item at `path` to the Trash, provided it still has the `approved` identity, and
     // reports where it went. An item that arrives elsewhere than by a rename on its own volume
     // cannot be recognised there by identity, so moves never copy.
     virtual TrashMove moveToTrash(const std::string& path, const FileIdentity& approved) const = 0;
+    // The same, with what `prepare` did for this path.
+    virtual TrashMove moveToTrash(const std::string& path, const FileIdentity& approved, const Prepared* prepared) const;
 };
 
 } // namespace OrletCore

@@ -2,6 +2,7 @@
 
 #include "OrletCore/paths/PathCanonicalizer.hpp"
 #include "OrletCore/platform/FileStatus.hpp"
+#include "OrletCore/platform/Parallel.hpp"
 #include "OrletCore/platform/ProcessId.hpp"
 #include "OrletCore/platform/Uuid.hpp"
 #include "OrletCore/safety/InUseChecker.hpp"
@@ -16,6 +17,14 @@ namespace OrletCore {
 namespace {
 
 constexpr int measuringWorkers = 2;
+
+// The thread that prepares each move while the trasher's thread checks the item, kept for the
+// process: a session of many items starts it once.
+platform::SideThread& besideTheChecks()
+{
+    static platform::SideThread* const thread = new platform::SideThread("orlet.trash-ahead");
+    return *thread;
+}
 
 // Journal lines are UTF-8. A skip is still recorded when a text is not: with its invalid bytes
 // replaced. A move is never recorded that way (the trasher refuses such items before moving).
@@ -100,7 +109,20 @@ Session::Next Session::process(const DeletionItem& item)
 
     const Trasher::Date checkedAt = trasher_.operations().now();
     if (!snapshot_ || snapshot_->isStale(checkedAt)) snapshot_ = trasher_.operations().takeMappedSnapshot();
-    const InUseReport use = trasher_.operations().inUse(approved->realPath, approved->stamp, *snapshot_);
+    // The move's own preparation (the item's info file, written and flushed under no name) and
+    // the journal's checks run beside the in-use check: they touch neither the item nor any name
+    // in the Trash, and their outcomes count in the same order as if they ran after it.
+    InUseReport use;
+    std::unique_ptr<TrashOperations::Prepared> prepared;
+    std::optional<std::string> untrustedJournal;
+    std::error_code unwritableJournal;
+    besideTheChecks().runBeside(
+        [&] { use = trasher_.operations().inUse(approved->realPath, approved->stamp, *snapshot_); },
+        [&] {
+            prepared = trasher_.trash()->prepare(approved->realPath);
+            untrustedJournal = trasher_.journal()->trustProblem();
+            if (!untrustedJournal) unwritableJournal = trasher_.journal()->preflight();
+        });
     if (use.isInUse()) return skip(item, use.reason());
     maxUnchecked_ = std::max(maxUnchecked_, use.uncheckedProcesses);
     report_.uncheckedProcesses = maxUnchecked_;
@@ -112,12 +134,12 @@ Session::Next Session::process(const DeletionItem& item)
     if (item.note && !Text::isValidUtf8(*item.note)) return skip(item, std::string(Trasher::nameNotJournalable));
 
     // A journal that others can change could later send put back anywhere: nothing moves then.
-    if (auto problem = trasher_.journal()->trustProblem()) {
-        report_.skipped.push_back({item.title, item.url, *problem + std::string(Trasher::untrustedJournalSuffix)});
+    if (untrustedJournal) {
+        report_.skipped.push_back({item.title, item.url, *untrustedJournal + std::string(Trasher::untrustedJournalSuffix)});
         report_.journalFailed = true;
         return Next::stop;
     }
-    if (const std::error_code unwritable = trasher_.journal()->preflight()) {
+    if (unwritableJournal) {
         report_.skipped.push_back({item.title, item.url, std::string(Trasher::journalUnwritable)});
         report_.journalFailed = true;
         return Next::stop;
@@ -131,7 +153,7 @@ Session::Next Session::process(const DeletionItem& item)
             note = std::string(Trasher::hardLinkNote);
     }
 
-    TrashMove move = trasher_.trash()->moveToTrash(approved->realPath, approved->stamp.identity);
+    TrashMove move = trasher_.trash()->moveToTrash(approved->realPath, approved->stamp.identity, prepared.get());
     if (move.foreignItemMoved) {
         // Something swapped in for the approved item reached the Trash for a moment: whatever else
         // this session would move could be swapped the same way.

@@ -103,17 +103,46 @@ FreedesktopTrash::Result refused(std::string sentence)
 // (O_TMPFILE) and linked to `name`, which fails with EEXIST when the name is taken. So a process
 // killed on the way leaves no empty or half-written NAME.trashinfo. Where a file system cannot
 // make a file without a name, a hidden temporary name is used and removed after the link.
-std::error_code writeInfoFile(int info, const std::string& name, std::string_view text)
+// A file without a name, written in full and flushed; nothing when the folder cannot hold one,
+// an error when writing it failed.
+Result<FileDescriptor> unnamedFile(int info, std::string_view text)
 {
     FileDescriptor unnamed(::openat(info, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (!unnamed) return lastError();
+    if (const std::error_code failed = writeAll(unnamed.get(), text)) return failed;
+    if (::fsync(unnamed.get()) != 0) return lastError();
+    return unnamed;
+}
+
+bool cannotHoldUnnamed(std::error_code error)
+{
+    return error == std::errc::operation_not_supported || error == std::errc::is_a_directory ||
+           error == std::errc::invalid_argument;
+}
+
+// Gives a file without a name the name `name` in `info`; fails with EEXIST when the name is taken.
+std::error_code linkUnnamed(const FileDescriptor& unnamed, int info, const std::string& name)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(unnamed.get());
+    if (::linkat(AT_FDCWD, self.c_str(), info, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
+    return lastError();
+}
+
+std::error_code writeInfoFile(int info, const std::string& name, std::string_view text,
+                              const FileDescriptor* prepared)
+{
+    // A file prepared elsewhere may lie on another file system, or have had its name already;
+    // either way the link fails and the file is written here.
+    if (prepared) {
+        const std::error_code linked = linkUnnamed(*prepared, info, name);
+        if (!linked || linked == std::errc::file_exists) return linked;
+    }
+    const Result<FileDescriptor> unnamed = unnamedFile(info, text);
     if (unnamed) {
-        if (const std::error_code failed = writeAll(unnamed.get(), text)) return failed;
-        if (::fsync(unnamed.get()) != 0) return lastError();
-        const std::string self = "/proc/self/fd/" + std::to_string(unnamed.get());
-        if (::linkat(AT_FDCWD, self.c_str(), info, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
-        if (errno != ENOENT) return lastError(); // ENOENT: no process file system to link from
-    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-        return lastError();
+        const std::error_code linked = linkUnnamed(*unnamed, info, name);
+        if (linked != std::errc::no_such_file_or_directory) return linked; // ENOENT: no process file system
+    } else if (!cannotHoldUnnamed(unnamed.error())) {
+        return unnamed.error();
     }
 
     const std::string temporary = ".orlet-" + randomUuid() + ".tmp";
@@ -236,10 +265,25 @@ std::string FreedesktopTrash::candidateName(std::string_view name, unsigned atte
     return result;
 }
 
+std::optional<FreedesktopTrash::PreparedInfo> FreedesktopTrash::prepareInfo(const std::string& location,
+                                                                           std::chrono::system_clock::time_point deletedAt) const
+{
+    if (!folderAndName(location)) return std::nullopt;
+    const FileDescriptor base(::open(folder_.base.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+    if (!base) return std::nullopt;
+    const FileDescriptor info(::openat(base.get(), "info", O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+    if (!info) return std::nullopt;
+    std::string path(PathComponents::trimmed(location));
+    platform::Result<FileDescriptor> unnamed = unnamedFile(info.get(), infoText(path, deletedAt));
+    if (!unnamed) return std::nullopt;
+    return PreparedInfo(std::move(path), std::move(*unnamed));
+}
+
 FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const std::string& location,
                                                        const std::optional<Identity>& expected,
                                                        std::chrono::system_clock::time_point deletedAt,
-                                                       const BeforeRename& beforeRename) const
+                                                       const BeforeRename& beforeRename,
+                                                       const PreparedInfo* prepared) const
 {
     const auto split = folderAndName(location);
     if (!split) return failure(std::errc::invalid_argument);
@@ -269,12 +313,14 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const std::string& locati
     if (::fstat(files.get(), &filesInfo) != 0) return failure(lastError());
     if (filesInfo.st_dev != item.st_dev) return failure(std::errc::cross_device_link); // never copied
 
-    const std::string text = infoText(PathComponents::trimmed(location), deletedAt);
+    const std::string trimmed(PathComponents::trimmed(location));
+    const std::string text = infoText(trimmed, deletedAt);
+    const FileDescriptor* ready = prepared && prepared->path() == trimmed ? &prepared->file_ : nullptr;
     const bool isDirectory = S_ISDIR(item.st_mode);
     for (unsigned attempt = 1; attempt <= maxAttempts; ++attempt) {
         const std::string candidate = candidateName(name, attempt, isDirectory);
         const std::string infoName = candidate + ".trashinfo";
-        if (const std::error_code reserved = writeInfoFile(info.get(), infoName, text)) {
+        if (const std::error_code reserved = writeInfoFile(info.get(), infoName, text, ready)) {
             if (reserved == std::errc::file_exists) continue;
             return failure(reserved);
         }

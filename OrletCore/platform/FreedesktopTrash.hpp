@@ -60,11 +60,32 @@ public:
 
     const TrashFolder& folder() const { return folder_; }
 
+    // The info file of a later move of one item, written and flushed ahead of it under no name:
+    // the move links it instead of writing and flushing one then. Unused, it leaves nothing.
+    class PreparedInfo {
+    public:
+        const std::string& path() const { return path_; }
+
+    private:
+        friend class FreedesktopTrash;
+        PreparedInfo(std::string path, FileDescriptor file) : path_(std::move(path)), file_(std::move(file)) {}
+
+        std::string path_; // the item's path as the info file gives it
+        FileDescriptor file_;
+    };
+
+    // Writes the info file for a move of the absolute `path` ahead of it, dated `deletedAt`.
+    // Nothing when the Trash's info/ folder is not there yet or cannot hold a file without a name;
+    // the move then writes its own. Touches neither the item nor any name in the Trash.
+    std::optional<PreparedInfo> prepareInfo(const std::string& path, std::chrono::system_clock::time_point deletedAt) const;
+
     // Moves the item at the absolute `path`, which must hold no symbolic link, into the Trash.
     // With `expected`, the item must still have that device and inode. `deletedAt` becomes the
-    // info file's DeletionDate in local time. The Trash folders are made (0700) when missing.
+    // info file's DeletionDate in local time, unless a `prepared` info file for this path says
+    // its own. The Trash folders are made (0700) when missing.
     Result moveToTrash(const std::string& path, const std::optional<Identity>& expected,
-                       std::chrono::system_clock::time_point deletedAt, const BeforeRename& beforeRename = {}) const;
+                       std::chrono::system_clock::time_point deletedAt, const BeforeRename& beforeRename = {},
+                       const PreparedInfo* prepared = nullptr) const;
 
     // Moves an item out of a Trash, from files/NAME back to the absolute `destination`, whose folder
     // is opened without following any symbolic link on the way (a link there fails with ELOOP), by a

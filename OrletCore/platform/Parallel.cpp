@@ -124,4 +124,45 @@ void ParallelTeam::help()
     }
 }
 
+SideThread::~SideThread()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void SideThread::runBeside(const std::function<void()>& own, const std::function<void()>& beside)
+{
+    const std::lock_guard turn(caller_);
+    {
+        const std::lock_guard lock(mutex_);
+        if (!thread_.joinable()) {
+            thread_ = NamedThread(threadName_, NamedThread::defaultStack, [this] { serve(); });
+            threadsStarted.fetch_add(1);
+        }
+        job_ = &beside;
+    }
+    changed_.notify_all();
+    own();
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return job_ == nullptr; });
+}
+
+void SideThread::serve()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return stopping_ || job_ != nullptr; });
+        if (job_ == nullptr) return; // stopping, with nothing handed over
+        lock.unlock();
+        (*job_)();
+        lock.lock();
+        job_ = nullptr;
+        changed_.notify_all();
+    }
+}
+
 } // namespace OrletCore::platform

@@ -42,7 +42,7 @@ public:
     // How many helper threads this team has started: none before its first loop that spreads,
     // size() − 1 from then on, however many loops follow.
     std::size_t startedThreads() const;
-    // The same for every team of the process together.
+    // The same for every team of the process together, and every side thread.
     static std::uint64_t threadsStartedByEveryTeam();
 
     // As forEachIndexInParallel, on the team's threads and the calling one. A loop that another
@@ -69,6 +69,31 @@ private:
     std::size_t count_ = 0;
     std::size_t chunk_ = 1;
     std::atomic<std::size_t> next_{0};
+};
+
+// A thread kept for one job at a time that runs beside the caller's own work, so that a short
+// job done again and again starts no thread of its own. It starts with its first job.
+class SideThread {
+public:
+    explicit SideThread(std::string threadName) : threadName_(std::move(threadName)) {}
+    SideThread(const SideThread&) = delete;
+    SideThread& operator=(const SideThread&) = delete;
+    ~SideThread();
+
+    // Runs `own` on the calling thread and `beside` on the kept one at the same time; returns when
+    // both have returned. Callers on several threads take turns.
+    void runBeside(const std::function<void()>& own, const std::function<void()>& beside);
+
+private:
+    void serve();
+
+    const std::string threadName_;
+    std::mutex caller_; // held by the thread whose job runs
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    NamedThread thread_;
+    const std::function<void()>* job_ = nullptr; // the job handed over and not yet done
+    bool stopping_ = false;
 };
 
 } // namespace OrletCore::platform

@@ -164,7 +164,8 @@ TEST(LiveTrash, MovesNothingWhenTheTrashPathCannotBeJournaled)
 }
 
 // A session's passes over the process table, one per item and one per mapped-files snapshot, run
-// on one team of threads that starts once for the whole session, not once per pass.
+// on one team of threads that starts once for the whole session, not once per pass; so does the
+// thread that prepares each move beside its checks.
 TEST(LiveTrash, ASessionStartsTheProcessTableThreadsOnceForAllItsItems)
 {
     LiveFixture f;
@@ -198,7 +199,7 @@ TEST(LiveTrash, ASessionStartsTheProcessTableThreadsOnceForAllItsItems)
     EXPECT_EQ(report.skipped[0].reason, "In use by holder (pid 1200)");
     const platform::ParallelTeam& team = ProcessTableScan::team();
     EXPECT_EQ(team.startedThreads(), team.size() - 1);
-    EXPECT_LE(platform::ParallelTeam::threadsStartedByEveryTeam() - startedBefore, team.size() - 1);
+    EXPECT_LE(platform::ParallelTeam::threadsStartedByEveryTeam() - startedBefore, team.size());
 }
 
 } // namespace

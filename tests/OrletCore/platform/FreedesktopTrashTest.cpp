@@ -171,6 +171,36 @@ TEST(FreedesktopTrash, MovesTheItemAndWritesAnInfoFileThatTrashToolsRead)
     EXPECT_THAT(*listed, testing::HasSubstr(" " + file + "\n"));
 }
 
+// An info file prepared ahead of a move is the one the move of its path links, under whatever
+// name is free; one prepared for another path is not used, and one left unused leaves nothing.
+TEST(FreedesktopTrash, APreparedInfoFileIsLinkedByTheMoveOfItsPathOnly)
+{
+    TrashFixture f;
+    const std::string first = f.home.writeFile("first.txt", "1");
+    EXPECT_FALSE(f.trash.prepareInfo(first, f.now).has_value()) << "no Trash yet";
+    ASSERT_TRUE(f.move(first).location.has_value());
+
+    const auto earlier = f.now - std::chrono::hours(1);
+    const std::string notes = f.home.writeFile("a/first.txt", "a");
+    const std::string other = f.home.writeFile("b/other.txt", "b");
+    const std::string unused = f.home.writeFile("c/unused.txt", "c");
+    {
+        const auto forNotes = f.trash.prepareInfo(notes, earlier);
+        const auto forUnused = f.trash.prepareInfo(unused, earlier);
+        ASSERT_TRUE(forNotes && forUnused);
+        EXPECT_EQ(namesIn(f.folder.info), std::vector<std::string>{"first.txt.trashinfo"}) << "no name before the move";
+
+        const auto moved = f.trash.moveToTrash(notes, identityOf(notes), f.now, {}, &*forNotes);
+        EXPECT_EQ(moved.location, f.folder.files + "/first 2.txt") << "the name taken moves on";
+        EXPECT_EQ(readFile(f.folder.info + "/first 2.txt.trashinfo"), FreedesktopTrash::infoText(notes, earlier));
+
+        ASSERT_TRUE(f.trash.moveToTrash(other, identityOf(other), f.now, {}, &*forUnused).location.has_value());
+        EXPECT_EQ(readFile(f.folder.info + "/other.txt.trashinfo"), FreedesktopTrash::infoText(other, f.now));
+    }
+    EXPECT_EQ(namesIn(f.folder.info),
+              (std::vector<std::string>{"first 2.txt.trashinfo", "first.txt.trashinfo", "other.txt.trashinfo"}));
+}
+
 TEST(FreedesktopTrash, TakenNamesMoveOnAndNothingIsReplaced)
 {
     TrashFixture f;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <set>
@@ -101,6 +102,36 @@ TEST(ParallelTeam, SharedTeamTakesCallersInTurn)
         });
     for (std::thread& t : callers) t.join();
     for (const std::string& failure : failures) EXPECT_EQ(failure, "");
+}
+
+// The side job runs on the kept thread while the caller's own runs, job after job on the same
+// thread, which starts once.
+TEST(SideThread, RunsEachJobBesideTheCallersOwnOnOneKeptThread)
+{
+    SideThread side("orlet.test-side");
+    const std::uint64_t before = ParallelTeam::threadsStartedByEveryTeam();
+    std::set<std::thread::id> sideThreads;
+    for (int job = 0; job < 5; ++job) {
+        std::atomic<bool> sideRunning{false}, ownSawIt{false};
+        std::thread::id own, beside;
+        side.runBeside(
+            [&] {
+                own = std::this_thread::get_id();
+                // Waits for the side job, which could not start if the two ran one after the other.
+                for (int tries = 0; tries < 5000 && !sideRunning; ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                ownSawIt = sideRunning.load();
+            },
+            [&] {
+                beside = std::this_thread::get_id();
+                sideRunning = true;
+            });
+        EXPECT_TRUE(ownSawIt) << "job " << job;
+        EXPECT_EQ(own, std::this_thread::get_id());
+        EXPECT_NE(beside, std::this_thread::get_id());
+        sideThreads.insert(beside);
+    }
+    EXPECT_EQ(sideThreads.size(), 1u);
+    EXPECT_EQ(ParallelTeam::threadsStartedByEveryTeam() - before, 1u);
 }
 
 } // namespace
