@@ -24,6 +24,7 @@ public:
     Target(const std::string& realPath, std::optional<FileIdentity> file) : path_(realPath), file_(file) {}
 
     const std::string& path() const { return path_; }
+    bool isFolder() const { return !file_; }
 
     // Whether a path that a process names leads into the target: by its text, its visible form,
     // or where it really leads.
@@ -65,21 +66,27 @@ private:
     std::unordered_map<std::string, bool> leadsInside_; // by standardised path
 };
 
-// Whether the process's executable, working folder or arguments touch the target.
+// Whether the process's executable, working folder or arguments touch the target. A working
+// folder is a folder, so it can lie in a folder target but never be a file target; for a file it
+// is read only to place the arguments that are relative to it.
 bool namesThePath(const ProcessReader::Process& process, Target& target)
 {
     if (const auto executable = process.executablePath(); executable && target.isTouchedBy(*executable)) return true;
-    const auto workingFolder = process.currentDirectory();
-    if (workingFolder && target.isTouchedBy(*workingFolder)) return true;
+    std::optional<std::optional<std::string>> workingFolder; // read once, when first needed
+    const auto working = [&]() -> const std::optional<std::string>& {
+        if (!workingFolder) workingFolder.emplace(process.currentDirectory());
+        return *workingFolder;
+    };
+    if (target.isFolder() && working() && target.isTouchedBy(*working())) return true;
     const auto arguments = process.arguments();
     if (!arguments) return false;
     for (const std::string& argument : *arguments) {
         // Catches forms such as "--root=" followed by the path.
         if (argument.find(target.path()) != std::string::npos) return true;
         if (target.isTouchedBy(argument)) return true;
-        if (workingFolder && !argument.starts_with('/') && !argument.starts_with('-') &&
-            (argument.find('/') != std::string::npos || argument == "node_modules") &&
-            target.isTouchedBy(PathComponents::appending(*workingFolder, argument)))
+        if (!argument.starts_with('/') && !argument.starts_with('-') &&
+            (argument.find('/') != std::string::npos || argument == "node_modules") && working() &&
+            target.isTouchedBy(PathComponents::appending(*working(), argument)))
             return true;
     }
     return false;
