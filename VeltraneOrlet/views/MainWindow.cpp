@@ -6,8 +6,8 @@
 #include "VeltraneOrlet/views/ScanToolbar.hpp"
 #include "VeltraneOrlet/views/ScreenFactory.hpp"
 #include "VeltraneOrlet/views/SheetHost.hpp"
-#include "VeltraneOrlet/views/common/ScanActions.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
+#include "VeltraneOrlet/views/scan/ScanActions.hpp"
 
 #include <QAction>
 #include <QActionGroup>

@@ -3,9 +3,9 @@
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/Icons.hpp"
-#include "VeltraneOrlet/views/common/ScanActions.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
+#include "VeltraneOrlet/views/scan/ScanActions.hpp"
 
 #include <QMenu>
 #include <QToolButton>

@@ -7,10 +7,10 @@
 #include "VeltraneOrlet/views/common/FitSwitcher.hpp"
 #include "VeltraneOrlet/views/common/Fonts.hpp"
 #include "VeltraneOrlet/views/common/Icons.hpp"
-#include "VeltraneOrlet/views/common/ScanButtons.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
 #include "VeltraneOrlet/views/map/MapCanvas.hpp"
+#include "VeltraneOrlet/views/scan/ScanButtons.hpp"
 
 #include "OrletCore/paths/ByteFormat.hpp"
 #include "OrletCore/scanning/FileKind.hpp"

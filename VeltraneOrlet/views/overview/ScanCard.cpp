@@ -6,11 +6,11 @@
 #include "VeltraneOrlet/views/common/Divider.hpp"
 #include "VeltraneOrlet/views/common/ElidedLabel.hpp"
 #include "VeltraneOrlet/views/common/Fonts.hpp"
-#include "VeltraneOrlet/views/common/ScanButtons.hpp"
 #include "VeltraneOrlet/views/common/Spinner.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
 #include "VeltraneOrlet/views/overview/OverviewFigures.hpp"
+#include "VeltraneOrlet/views/scan/ScanButtons.hpp"
 
 #include "OrletCore/paths/ByteFormat.hpp"
 #include "OrletCore/paths/PathCanonicalizer.hpp"

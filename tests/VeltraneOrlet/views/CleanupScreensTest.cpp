@@ -3,8 +3,8 @@
 // hand-over to the confirmation request.
 
 #include "VeltraneOrlet/views/ScreenFactory.hpp"
-#include "VeltraneOrlet/views/common/ScanFirst.hpp"
 #include "VeltraneOrlet/views/common/Spinner.hpp"
+#include "VeltraneOrlet/views/scan/ScanFirst.hpp"
 #include "VeltraneOrlet/views/screens/CleanupList.hpp"
 #include "VeltraneOrlet/views/screens/DuplicatesList.hpp"
 #include "VeltraneOrlet/views/screens/DuplicatesView.hpp"

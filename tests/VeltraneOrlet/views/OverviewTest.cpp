@@ -3,12 +3,12 @@
 #include "VeltraneOrlet/views/common/Card.hpp"
 #include "VeltraneOrlet/views/common/ElidedLabel.hpp"
 #include "VeltraneOrlet/views/common/ProminentButton.hpp"
-#include "VeltraneOrlet/views/common/ScanButtons.hpp"
 #include "VeltraneOrlet/views/common/Spinner.hpp"
 #include "VeltraneOrlet/views/overview/OverviewFigures.hpp"
 #include "VeltraneOrlet/views/overview/OverviewView.hpp"
 #include "VeltraneOrlet/views/overview/ScanCard.hpp"
 #include "VeltraneOrlet/views/overview/VolumeCard.hpp"
+#include "VeltraneOrlet/views/scan/ScanButtons.hpp"
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
 #include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"

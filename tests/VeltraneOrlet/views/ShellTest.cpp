@@ -7,8 +7,8 @@
 #include "VeltraneOrlet/views/ScanToolbar.hpp"
 #include "VeltraneOrlet/views/SheetHost.hpp"
 #include "VeltraneOrlet/views/common/ProminentButton.hpp"
-#include "VeltraneOrlet/views/common/ScanButtons.hpp"
 #include "VeltraneOrlet/views/common/Spinner.hpp"
+#include "VeltraneOrlet/views/scan/ScanButtons.hpp"
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
 #include "tests/VeltraneOrlet/support/widgets/AppModelTestAccess.hpp"

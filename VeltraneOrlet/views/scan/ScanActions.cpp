@@ -1,4 +1,4 @@
-#include "VeltraneOrlet/views/common/ScanActions.hpp"
+#include "VeltraneOrlet/views/scan/ScanActions.hpp"
 
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"

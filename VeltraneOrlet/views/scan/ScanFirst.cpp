@@ -1,11 +1,11 @@
-#include "VeltraneOrlet/views/common/ScanFirst.hpp"
+#include "VeltraneOrlet/views/scan/ScanFirst.hpp"
 
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
-#include "VeltraneOrlet/views/common/ScanButtons.hpp"
 #include "VeltraneOrlet/views/common/Spinner.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
+#include "VeltraneOrlet/views/scan/ScanButtons.hpp"
 
 #include <QLabel>
 #include <QVBoxLayout>

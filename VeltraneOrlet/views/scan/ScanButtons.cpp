@@ -1,9 +1,9 @@
-#include "VeltraneOrlet/views/common/ScanButtons.hpp"
+#include "VeltraneOrlet/views/scan/ScanButtons.hpp"
 
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/ProminentButton.hpp"
-#include "VeltraneOrlet/views/common/ScanActions.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
+#include "VeltraneOrlet/views/scan/ScanActions.hpp"
 
 #include <QAction>
 #include <QHBoxLayout>
