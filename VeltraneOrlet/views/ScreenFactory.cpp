@@ -4,7 +4,6 @@
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/DiagnosticMarks.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
-#include "VeltraneOrlet/views/common/Theme.hpp"
 #include "VeltraneOrlet/views/map/MapView.hpp"
 #include "VeltraneOrlet/views/overview/OverviewView.hpp"
 #include "VeltraneOrlet/views/screens/DuplicatesView.hpp"
@@ -13,27 +12,13 @@
 #include "VeltraneOrlet/views/screens/TidyView.hpp"
 #include "VeltraneOrlet/views/screens/UninstallView.hpp"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include "OrletCore/support/Check.hpp"
 
 namespace VeltraneOrlet {
 namespace {
 
-// A screen still to come: its title in the middle of the page.
-QWidget* placeholder(Screen screen, QWidget* parent)
-{
-    auto* page = new QWidget(parent);
-    auto* layout = new QVBoxLayout(page);
-    auto* title = new QLabel(screenTitle(screen), page);
-    title->setTextFormat(Qt::PlainText);
-    Theme::setTone(title, Theme::Tone::tertiary);
-    layout->addWidget(title, 0, Qt::AlignCenter);
-    return page;
-}
-
 QWidget* make(Screen screen, AppModel& model, QWidget* parent)
 {
-    (void)model;
     switch (screen) {
     case Screen::overview: return new OverviewView(model, parent);
     case Screen::map: return new MapView(model, parent);
@@ -43,7 +28,7 @@ QWidget* make(Screen screen, AppModel& model, QWidget* parent)
     case Screen::tidy: return new TidyView(model, parent);
     case Screen::journal: return new JournalView(model, parent);
     }
-    return placeholder(screen, parent);
+    return nullptr;
 }
 
 } // namespace
@@ -51,6 +36,7 @@ QWidget* make(Screen screen, AppModel& model, QWidget* parent)
 QWidget* makeScreen(Screen screen, AppModel& model, QWidget* parent)
 {
     QWidget* made = make(screen, model, parent);
+    ORLET_CHECK(made != nullptr, "every screen of the sidebar has its view");
     made->setObjectName(Text::of(rawValue(screen)));
     DiagnosticMarks::watchFinder(screen, model, *made);
     return made;
