@@ -29,6 +29,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace VeltraneOrlet {
 namespace {
 
@@ -84,15 +92,18 @@ void clickCell(QTreeView& table, int row, int column, int x = -1)
     QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, at);
 }
 
+// Shows a screen at its size in a window of the default size.
+void showInWindow(QWidget& screen)
+{
+    screen.resize(1180 - 220, 700);
+    screen.show();
+    settle(0.02);
+}
+
 // A screen in a window of the default size, shown.
 template <typename Screen>
 struct Shown {
-    explicit Shown(AppModel& model) : screen(model)
-    {
-        screen.resize(1180 - 220, 700);
-        screen.show();
-        settle(0.02);
-    }
+    explicit Shown(AppModel& model) : screen(model) { showInWindow(screen); }
     Screen screen;
 };
 
@@ -115,22 +126,77 @@ TEST_F(CleanupScreens, TheWindowMakesThemForTheirScreens)
     EXPECT_NE(qobject_cast<DuplicatesView*>(makeScreen(Screen::duplicates, *env.model, &host)), nullptr);
 }
 
-// Large & Old.
+// Each clean-up screen before a scan: the scan-first placeholder instead of its list, its filters
+// shown with the model's choices and written to the model without computing anything, its search
+// button (where it has one) disabled, and a move button with nothing to move.
+struct WithoutATreeCase {
+    Screen screen;
+    // The filters shown, each with the choice it shows (none for the list switcher).
+    std::vector<std::pair<QString, QString>> filters;
+    QString searchButton; // its title, on the screen that has one
+    // A filter chosen here, and the model's setting that it writes.
+    QString changedFilter, choice;
+    std::function<double(const AppModel&)> setting;
+    double written;
+};
 
-TEST_F(CleanupScreens, LargeOldWithoutATree)
+void PrintTo(const WithoutATreeCase& c, std::ostream* out)
 {
-    Shown<LargeOldView> shown(*env.model);
-    EXPECT_TRUE(showsScanFirst(shown.screen));
-    EXPECT_TRUE(W::isShown(moveButton(shown.screen)));
-    EXPECT_FALSE(moveButton(shown.screen)->isEnabled());
-    EXPECT_EQ(moveButton(shown.screen)->text(), QStringLiteral("Move 0 to Trash\u2026"));
-
-    choose(shown.screen, "atLeastPicker", "1 GB");
-    EXPECT_EQ(env.model->largeOldQuery().minimumBytes, 1'000'000'000u) << "the filter is the model's";
-    settle();
-    EXPECT_THAT(env.largeOldQueries(), IsEmpty()) << "nothing is computed without a tree";
-    EXPECT_TRUE(showsScanFirst(shown.screen));
+    *out << rawValue(c.screen);
 }
+
+class WithoutATree : public ::testing::TestWithParam<WithoutATreeCase> {
+protected:
+    CleanupModel env;
+};
+
+TEST_P(WithoutATree, ShowsScanFirstAndKeepsTheFilters)
+{
+    const WithoutATreeCase& c = GetParam();
+    const std::unique_ptr<QWidget> screen(makeScreen(c.screen, *env.model, nullptr));
+    showInWindow(*screen);
+    EXPECT_TRUE(showsScanFirst(*screen));
+    for (const auto& [filter, shownChoice] : c.filters) {
+        EXPECT_TRUE(W::isShown(W::byName(*screen, filter))) << filter.toStdString();
+        if (!shownChoice.isEmpty()) {
+            EXPECT_EQ(chosen(*screen, filter), shownChoice) << filter.toStdString();
+        }
+    }
+    if (!c.searchButton.isEmpty()) {
+        EXPECT_EQ(W::byName<QPushButton>(*screen, "searchButton")->text(), c.searchButton);
+        EXPECT_FALSE(W::byName<QPushButton>(*screen, "searchButton")->isEnabled());
+    }
+    EXPECT_TRUE(W::isShown(moveButton(*screen)));
+    EXPECT_FALSE(moveButton(*screen)->isEnabled());
+    EXPECT_EQ(moveButton(*screen)->text(), QStringLiteral("Move 0 to Trash\u2026"));
+
+    choose(*screen, c.changedFilter, c.choice);
+    EXPECT_EQ(c.setting(*env.model), c.written) << "the filter is the model's";
+    settle();
+    {
+        std::lock_guard guard(env.answers->lock);
+        EXPECT_THAT(env.answers->largeOldQueries, IsEmpty()) << "nothing is computed without a tree";
+        EXPECT_THAT(env.answers->tidyAges, IsEmpty());
+        EXPECT_EQ(env.answers->duplicateSearches, 0);
+    }
+    EXPECT_TRUE(showsScanFirst(*screen));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CleanupScreens, WithoutATree,
+    ::testing::Values(
+        WithoutATreeCase{Screen::large, {{"atLeastPicker", "100 MB"}, {"notUsedForPicker", "1 year"}}, {},
+                         "atLeastPicker", "1 GB",
+                         [](const AppModel& model) { return double(model.largeOldQuery().minimumBytes); }, 1e9},
+        WithoutATreeCase{Screen::tidy, {{"listPicker", {}}, {"olderThanPicker", "30 days"}}, {},
+                         "olderThanPicker", "90 days",
+                         [](const AppModel& model) { return model.emptyFolderFinder().minimumAge.value_or(-1); },
+                         7'776'000},
+        WithoutATreeCase{Screen::duplicates, {{"atLeastPicker", "1 MB"}}, "Find Duplicates", "atLeastPicker", "10 MB",
+                         [](const AppModel& model) { return double(model.duplicateMinimumBytes()); }, 1e7}),
+    [](const ::testing::TestParamInfo<WithoutATreeCase>& info) { return std::string(rawValue(info.param.screen)); });
+
+// Large & Old.
 
 TEST_F(CleanupScreens, LargeOldFiltersWriteTheModelsQueryAndRerunIt)
 {
@@ -284,16 +350,6 @@ TEST_F(CleanupScreens, LargeOldHeaderPutsTheButtonUnderTheFiltersWhenNarrow)
 
 // Tidy.
 
-TEST_F(CleanupScreens, TidyWithoutATree)
-{
-    Shown<TidyView> shown(*env.model);
-    EXPECT_TRUE(showsScanFirst(shown.screen));
-    EXPECT_TRUE(W::isShown(W::byName(shown.screen, "listPicker")));
-    EXPECT_TRUE(W::isShown(W::byName(shown.screen, "olderThanPicker")));
-    EXPECT_EQ(chosen(shown.screen, "olderThanPicker"), "30 days");
-    EXPECT_FALSE(moveButton(shown.screen)->isEnabled());
-}
-
 TEST_F(CleanupScreens, TidyAgeFilterRerunsOnceAndTabsKeepIt)
 {
     ASSERT_NO_FATAL_FAILURE(env.finishScan());
@@ -390,21 +446,6 @@ protected:
         return !list.model()->index(rowOf(list, path), 0).data(CleanupList::tickableRole).toBool();
     }
 };
-
-TEST_F(DuplicatesScreen, WithoutATree)
-{
-    Shown<DuplicatesView> shown(*env.model);
-    EXPECT_TRUE(showsScanFirst(shown.screen));
-    EXPECT_EQ(searchButton(shown.screen)->text(), "Find Duplicates");
-    EXPECT_FALSE(searchButton(shown.screen)->isEnabled());
-    EXPECT_TRUE(W::isShown(W::byName(shown.screen, "atLeastPicker")));
-    EXPECT_EQ(chosen(shown.screen, "atLeastPicker"), "1 MB");
-    EXPECT_TRUE(W::isShown(moveButton(shown.screen)));
-    EXPECT_FALSE(moveButton(shown.screen)->isEnabled());
-
-    choose(shown.screen, "atLeastPicker", "10 MB");
-    EXPECT_EQ(env.model->duplicateMinimumBytes(), 10'000'000u);
-}
 
 TEST_F(DuplicatesScreen, SearchProgressAndCancel)
 {
