@@ -1,4 +1,5 @@
-// The widget kit: colours, symbols, card, placeholder, elided label, fit switcher, formatters.
+// The widget kit (colours, symbols, card, elided label, fit switcher, formatters) and the scan-first
+// placeholder that the list screens build on it.
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/views/common/Card.hpp"
 #include "VeltraneOrlet/views/common/FileIcons.hpp"
