@@ -109,29 +109,32 @@ Session::Next Session::process(const DeletionItem& item)
 
     const Trasher::Date checkedAt = trasher_.operations().now();
     if (!snapshot_ || snapshot_->isStale(checkedAt)) snapshot_ = trasher_.operations().takeMappedSnapshot();
-    // The move's own preparation (the item's info file, written and flushed under no name) and
-    // the journal's checks run beside the in-use check: they touch neither the item nor any name
-    // in the Trash, and their outcomes count in the same order as if they ran after it.
+    // The trashed entry must hold its texts exactly, or put back could not find the item again; a
+    // name that is not UTF-8 is therefore never moved.
+    bool journalable = true;
+    for (const std::string* text : {&item.title, &item.url, &approved->realPath})
+        journalable = journalable && Text::isValidUtf8(*text);
+    if (item.note) journalable = journalable && Text::isValidUtf8(*item.note);
+
+    // The in-use check and then the journal's checks, while the move's own preparation (the item's
+    // info file, written and flushed under no name) runs beside them: it touches neither the item
+    // nor any name in the Trash.
     InUseReport use;
-    std::unique_ptr<TrashOperations::Prepared> prepared;
     std::optional<std::string> untrustedJournal;
     std::error_code unwritableJournal;
+    std::unique_ptr<TrashOperations::Prepared> prepared;
     besideTheChecks().runBeside(
-        [&] { use = trasher_.operations().inUse(approved->realPath, approved->stamp, *snapshot_); },
         [&] {
-            prepared = trasher_.trash()->prepare(approved->realPath);
+            use = trasher_.operations().inUse(approved->realPath, approved->stamp, *snapshot_);
+            if (use.isInUse() || !journalable) return;
             untrustedJournal = trasher_.journal()->trustProblem();
             if (!untrustedJournal) unwritableJournal = trasher_.journal()->preflight();
-        });
+        },
+        [&] { prepared = trasher_.trash()->prepare(approved->realPath); });
     if (use.isInUse()) return skip(item, use.reason());
     maxUnchecked_ = std::max(maxUnchecked_, use.uncheckedProcesses);
     report_.uncheckedProcesses = maxUnchecked_;
-
-    // The trashed entry must hold its texts exactly, or put back could not find the item again; a
-    // name that is not UTF-8 is therefore never moved.
-    for (const std::string* text : {&item.title, &item.url, &approved->realPath})
-        if (!Text::isValidUtf8(*text)) return skip(item, std::string(Trasher::nameNotJournalable));
-    if (item.note && !Text::isValidUtf8(*item.note)) return skip(item, std::string(Trasher::nameNotJournalable));
+    if (!journalable) return skip(item, std::string(Trasher::nameNotJournalable));
 
     // A journal that others can change could later send put back anywhere: nothing moves then.
     if (untrustedJournal) {
