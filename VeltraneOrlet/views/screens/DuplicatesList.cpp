@@ -4,7 +4,7 @@
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/Format.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
-#include "VeltraneOrlet/views/screens/RowList.hpp"
+#include "VeltraneOrlet/views/lists/RowList.hpp"
 
 #include "OrletCore/paths/ByteFormat.hpp"
 

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "VeltraneOrlet/views/screens/CleanupList.hpp"
+#include "VeltraneOrlet/views/lists/Cells.hpp"
+#include "VeltraneOrlet/views/lists/Ticks.hpp"
 
+#include "OrletCore/deletion/DeletionItem.hpp"
 #include "OrletCore/finders/DuplicateFinder.hpp"
 
 #include <QAbstractListModel>
@@ -10,6 +12,8 @@
 #include <vector>
 
 namespace VeltraneOrlet {
+
+class AppModel;
 
 // The Duplicates list: a section row per group, in the model's order, then a row per copy. Copies
 // are ticked by path; the last unticked copy of a group is locked, so one copy always stays.

@@ -6,10 +6,14 @@
 #include "VeltraneOrlet/views/common/Spinner.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
+#include "VeltraneOrlet/views/lists/CellDelegate.hpp"
+#include "VeltraneOrlet/views/lists/MoveButton.hpp"
+#include "VeltraneOrlet/views/lists/Picker.hpp"
+#include "VeltraneOrlet/views/lists/ScreenFrame.hpp"
+#include "VeltraneOrlet/views/lists/Table.hpp"
 #include "VeltraneOrlet/views/scan/ScanFirst.hpp"
-#include "VeltraneOrlet/views/screens/CleanupList.hpp"
 #include "VeltraneOrlet/views/screens/DuplicatesList.hpp"
-#include "VeltraneOrlet/views/screens/RowList.hpp"
+#include "VeltraneOrlet/views/lists/RowList.hpp"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -30,7 +34,7 @@
 namespace VeltraneOrlet {
 namespace {
 
-using CleanupList::Delegate;
+using CleanupList::CellDelegate;
 using CleanupList::Picker;
 using CleanupList::Tone;
 
@@ -64,7 +68,7 @@ QFont badgeFont()
 QSize badgeSize()
 {
     const QFontMetrics metrics(badgeFont());
-    return {Delegate::textWidth(badgeFont(), Text::of(Texts::suggestedKeep)) + 12, metrics.height() + 4};
+    return {CellDelegate::textWidth(badgeFont(), Text::of(Texts::suggestedKeep)) + 12, metrics.height() + 4};
 }
 
 CopyLayout layOut(const QStyleOptionViewItem& option, const QModelIndex& index)
@@ -72,19 +76,19 @@ CopyLayout layOut(const QStyleOptionViewItem& option, const QModelIndex& index)
     const QRect row = option.rect;
     CopyLayout layout;
     layout.tick = QRect(row.left() + rowInset, row.top(), tickCell, row.height());
-    layout.reveal = Delegate::revealRect(row.adjusted(0, 0, -rowInset + 6, 0));
+    layout.reveal = CellDelegate::revealRect(row.adjusted(0, 0, -rowInset + 6, 0));
 
     const QFontMetrics pathMetrics(option.font);
     const QFontMetrics captionMetrics(Fonts::caption());
     const auto captions = index.data(CleanupList::captionsRole).value<CleanupList::Captions>();
     int captionWidth = 0;
     for (const CleanupList::Caption& caption : captions)
-        captionWidth += (captionWidth > 0 ? captionGap : 0) + Delegate::textWidth(Fonts::caption(), caption.text);
+        captionWidth += (captionWidth > 0 ? captionGap : 0) + CellDelegate::textWidth(Fonts::caption(), caption.text);
     const bool badge = index.data(DuplicatesList::suggestedKeepRole).toBool();
 
     const int left = layout.tick.right() + 1 + rowSpacing;
     const int right = layout.reveal.left() - rowSpacing - (badge ? badgeSize().width() + rowSpacing : 0);
-    const int ideal = std::max(Delegate::textWidth(option.font, index.data().toString()), captionWidth);
+    const int ideal = std::max(CellDelegate::textWidth(option.font, index.data().toString()), captionWidth);
     const int width = std::max(0, std::min(ideal, right - left));
     const int textHeight = pathMetrics.height() + lineSpacing + captionMetrics.height();
     const int top = row.top() + (row.height() - textHeight) / 2;
@@ -100,22 +104,22 @@ CopyLayout layOut(const QStyleOptionViewItem& option, const QModelIndex& index)
 // Paints a group's section row and a copy's row.
 class DuplicatesDelegate final : public QStyledItemDelegate {
 public:
-    DuplicatesDelegate(Delegate::Reveal reveal, QObject* parent) : QStyledItemDelegate(parent), reveal_(std::move(reveal)) {}
+    DuplicatesDelegate(CellDelegate::Reveal reveal, QObject* parent) : QStyledItemDelegate(parent), reveal_(std::move(reveal)) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         if (index.data(DuplicatesList::sectionRole).toBool()) return paintSection(painter, option, index);
         const CopyLayout layout = layOut(option, index);
-        Delegate::paintTick(painter, option, layout.tick,
+        CellDelegate::paintTick(painter, option, layout.tick,
                             static_cast<Qt::CheckState>(index.data(Qt::CheckStateRole).toInt()),
                             index.data(CleanupList::tickableRole).toBool());
-        Delegate::paintLine(painter, option, layout.path, index.data().toString(), Tone::primary, option.font,
+        CellDelegate::paintLine(painter, option, layout.path, index.data().toString(), Tone::primary, option.font,
                             Qt::ElideMiddle);
         // The caption line: its parts side by side, the last one cut when room runs out.
         QRect caption = layout.caption;
         for (const CleanupList::Caption& part : index.data(CleanupList::captionsRole).value<CleanupList::Captions>()) {
             if (caption.width() <= 0) break;
-            const int drawn = Delegate::paintLine(painter, option, caption, part.text, Tone::secondary, Fonts::caption());
+            const int drawn = CellDelegate::paintLine(painter, option, caption, part.text, Tone::secondary, Fonts::caption());
             caption.setLeft(caption.left() + drawn + captionGap);
         }
         if (!layout.badge.isNull()) {
@@ -132,7 +136,7 @@ public:
             painter->drawText(layout.badge, Qt::AlignCenter | Qt::TextSingleLine, Text::of(Texts::suggestedKeep));
             painter->restore();
         }
-        Delegate::paintReveal(painter, option, layout.reveal.adjusted(-6, 0, 6, 0), false);
+        CellDelegate::paintReveal(painter, option, layout.reveal.adjusted(-6, 0, 6, 0), false);
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -151,7 +155,7 @@ protected:
         if (mouse->button() != Qt::LeftButton) return false;
         const QPoint at = mouse->position().toPoint();
         const CopyLayout layout = layOut(option, index);
-        if (Delegate::tickRect(layout.tick).adjusted(-4, -4, 4, 4).contains(at)) {
+        if (CellDelegate::tickRect(layout.tick).adjusted(-4, -4, 4, 4).contains(at)) {
             if (index.data(CleanupList::tickableRole).toBool())
                 model->setData(index, index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? Qt::Unchecked : Qt::Checked,
                                Qt::CheckStateRole);
@@ -195,14 +199,14 @@ private:
         if (index.row() > 0) painter->drawLine(option.rect.topLeft(), option.rect.topRight());
         painter->restore();
         const QString trailing = index.data(DuplicatesList::trailingRole).toString();
-        const int trailingWidth = std::min(Delegate::textWidth(option.font, trailing), area.width() / 2);
+        const int trailingWidth = std::min(CellDelegate::textWidth(option.font, trailing), area.width() / 2);
         const QRect lead(area.left(), area.top(), area.width() - trailingWidth - rowSpacing, area.height());
-        Delegate::paintLine(painter, option, lead, index.data().toString(), Tone::primary, option.font);
+        CellDelegate::paintLine(painter, option, lead, index.data().toString(), Tone::primary, option.font);
         const QRect tail(area.right() - trailingWidth + 1, area.top(), trailingWidth, area.height());
-        Delegate::paintLine(painter, option, tail, trailing, Tone::secondary, option.font);
+        CellDelegate::paintLine(painter, option, tail, trailing, Tone::secondary, option.font);
     }
 
-    Delegate::Reveal reveal_;
+    CellDelegate::Reveal reveal_;
 };
 
 } // namespace

@@ -10,7 +10,7 @@
 #include "VeltraneOrlet/views/common/SmallButton.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
-#include "VeltraneOrlet/views/screens/RowList.hpp"
+#include "VeltraneOrlet/views/lists/RowList.hpp"
 #include "VeltraneOrlet/views/screens/SectionList.hpp"
 
 #include "OrletCore/paths/ByteFormat.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VeltraneOrlet/views/screens/RowList.hpp"
+#include "VeltraneOrlet/views/lists/RowList.hpp"
 
 #include "OrletCore/journal/JournalEntry.hpp"
 

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "VeltraneOrlet/views/screens/CleanupList.hpp"
+#include "VeltraneOrlet/views/lists/ItemsModel.hpp"
 
 #include "OrletCore/finders/LargeOldQuery.hpp"
 
 namespace VeltraneOrlet {
+
+class AppModel;
 
 // The Large & Old table: the model's rows in their order, without the rows that cannot be moved
 // unless system items are shown.

@@ -4,8 +4,11 @@
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/Spinner.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
+#include "VeltraneOrlet/views/lists/MoveButton.hpp"
+#include "VeltraneOrlet/views/lists/Picker.hpp"
+#include "VeltraneOrlet/views/lists/ScreenFrame.hpp"
+#include "VeltraneOrlet/views/lists/Table.hpp"
 #include "VeltraneOrlet/views/scan/ScanFirst.hpp"
-#include "VeltraneOrlet/views/screens/CleanupList.hpp"
 #include "VeltraneOrlet/views/screens/LargeOldList.hpp"
 
 #include "OrletCore/scanning/FileKind.hpp"

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "VeltraneOrlet/views/screens/CleanupList.hpp"
+#include "VeltraneOrlet/views/lists/ItemsModel.hpp"
 
 namespace VeltraneOrlet {
+
+class AppModel;
 
 // The Tidy screen's empty-folder table: the model's rows as they are, blocked ones included.
 class EmptyFolderList final : public CleanupList::ItemsModel {

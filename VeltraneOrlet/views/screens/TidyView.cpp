@@ -5,8 +5,11 @@
 #include "VeltraneOrlet/views/common/Spinner.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
+#include "VeltraneOrlet/views/lists/MoveButton.hpp"
+#include "VeltraneOrlet/views/lists/Picker.hpp"
+#include "VeltraneOrlet/views/lists/ScreenFrame.hpp"
+#include "VeltraneOrlet/views/lists/Table.hpp"
 #include "VeltraneOrlet/views/scan/ScanFirst.hpp"
-#include "VeltraneOrlet/views/screens/CleanupList.hpp"
 #include "VeltraneOrlet/views/screens/TidyLists.hpp"
 
 #include <QButtonGroup>

@@ -4,7 +4,7 @@
 // finder may be held on its thread until the test lets it go, to show a running job.
 
 #include "VeltraneOrlet/model/AppModel.hpp"
-#include "VeltraneOrlet/views/screens/CleanupList.hpp"
+#include "VeltraneOrlet/views/lists/Cells.hpp"
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
 #include "tests/VeltraneOrlet/support/SteppedJob.hpp"

@@ -4,8 +4,11 @@
 
 #include "VeltraneOrlet/views/ScreenFactory.hpp"
 #include "VeltraneOrlet/views/common/Spinner.hpp"
+#include "VeltraneOrlet/views/lists/Cells.hpp"
+#include "VeltraneOrlet/views/lists/MoveButton.hpp"
+#include "VeltraneOrlet/views/lists/Picker.hpp"
+#include "VeltraneOrlet/views/lists/ScreenFrame.hpp"
 #include "VeltraneOrlet/views/scan/ScanFirst.hpp"
-#include "VeltraneOrlet/views/screens/CleanupList.hpp"
 #include "VeltraneOrlet/views/screens/DuplicatesList.hpp"
 #include "VeltraneOrlet/views/screens/DuplicatesView.hpp"
 #include "VeltraneOrlet/views/screens/LargeOldList.hpp"

@@ -9,10 +9,9 @@
 #include "VeltraneOrlet/views/common/FocusMark.hpp"
 #include "VeltraneOrlet/views/deletion/ConfirmTrashSheet.hpp"
 #include "VeltraneOrlet/views/deletion/ReportView.hpp"
-#include "VeltraneOrlet/views/screens/CleanupList.hpp"
+#include "VeltraneOrlet/views/lists/RowList.hpp"
 #include "VeltraneOrlet/views/screens/JournalView.hpp"
 #include "VeltraneOrlet/views/screens/LargeOldList.hpp"
-#include "VeltraneOrlet/views/screens/RowList.hpp"
 
 #include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
 #include "tests/VeltraneOrlet/views/CleanupFixture.hpp"

@@ -4,6 +4,7 @@
 
 #include "VeltraneOrlet/views/MainWindow.hpp"
 #include "VeltraneOrlet/views/RootView.hpp"
+#include "VeltraneOrlet/views/lists/Table.hpp"
 #include "VeltraneOrlet/views/screens/LargeOldList.hpp"
 #include "VeltraneOrlet/views/screens/LargeOldView.hpp"
 #include "VeltraneOrlet/views/screens/TidyLists.hpp"

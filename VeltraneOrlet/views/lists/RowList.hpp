@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VeltraneOrlet/views/lists/RowRoles.hpp"
+
 #include <QKeySequence>
 #include <QMetaObject>
 #include <QString>
@@ -13,15 +15,6 @@
 class QAbstractButton;
 
 namespace VeltraneOrlet {
-
-// What the rows of the lists answer for the keyboard, besides the check state of their first
-// column (the row's tick), their tooltips and their accessible texts.
-namespace RowRoles {
-enum : int {
-    tickable = Qt::UserRole + 64, // bool: the row's tick can be switched now
-    reveal,                       // QByteArray: the path the row shows in the file manager
-};
-} // namespace RowRoles
 
 // A list that works from the keyboard as well as with the mouse. It takes the focus and marks its
 // current row while the keyboard is in use; the arrows, Home, End and the page keys move the

@@ -1,4 +1,4 @@
-#include "VeltraneOrlet/views/screens/RowList.hpp"
+#include "VeltraneOrlet/views/lists/RowList.hpp"
 
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/FocusMark.hpp"

@@ -1,0 +1,38 @@
+#include "VeltraneOrlet/views/lists/ScreenFrame.hpp"
+
+#include "VeltraneOrlet/views/common/Divider.hpp"
+#include "VeltraneOrlet/views/common/Theme.hpp"
+
+#include <QLabel>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace VeltraneOrlet::CleanupList {
+
+ScreenFrame frameScreen(QWidget& screen, QBoxLayout::Direction headerDirection)
+{
+    auto* outer = new QVBoxLayout(&screen);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* header = new QWidget(&screen);
+    auto* headerLayout = new QBoxLayout(headerDirection, header);
+    headerLayout->setContentsMargins(headerPaddingX, headerPaddingY, headerPaddingX, headerPaddingY);
+    headerLayout->setSpacing(headerSpacing);
+    auto* content = new QStackedWidget(&screen);
+    outer->addWidget(header);
+    outer->addWidget(new Divider(&screen));
+    outer->addWidget(content, 1);
+    return {header, headerLayout, content};
+}
+
+QLabel* emptyText(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    Theme::setTone(label, Theme::Tone::secondary);
+    return label;
+}
+
+} // namespace VeltraneOrlet::CleanupList

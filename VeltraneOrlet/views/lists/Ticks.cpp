@@ -1,0 +1,18 @@
+#include "VeltraneOrlet/views/lists/Ticks.hpp"
+
+namespace VeltraneOrlet::CleanupList {
+
+bool Ticks::set(const std::string& id, bool ticked)
+{
+    if (ticked) return ids_.insert(id).second;
+    return ids_.erase(id) > 0;
+}
+
+bool Ticks::clear()
+{
+    if (ids_.empty()) return false;
+    ids_.clear();
+    return true;
+}
+
+} // namespace VeltraneOrlet::CleanupList
