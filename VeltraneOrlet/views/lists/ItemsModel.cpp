@@ -6,8 +6,7 @@
 
 namespace VeltraneOrlet::CleanupList {
 
-ItemsModel::ItemsModel(std::vector<Column> columns, QObject* parent)
-    : QAbstractTableModel(parent), columns_(std::move(columns))
+ItemsModel::ItemsModel(std::vector<Column> columns, QObject* parent) : TickableList(parent), columns_(std::move(columns))
 {
     columns_.insert(columns_.begin(), Column{QString(), 24});
 }
@@ -28,57 +27,46 @@ bool ItemsModel::listed(std::size_t) const
     return true;
 }
 
-void ItemsModel::setTicked(const std::string& id, bool ticked)
+std::optional<std::size_t> ItemsModel::sourceRow(const QModelIndex& index) const
 {
-    if (!ticks_.set(id, ticked)) return;
-    // A tick shows in one cell; finding its row is a search, and the tick column is narrow.
-    emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
-    emit ticksChanged();
+    if (!index.isValid() || index.row() >= rowCount()) return std::nullopt;
+    const std::size_t row = listed_[static_cast<std::size_t>(index.row())];
+    if (row >= sourceCount()) return std::nullopt;
+    return row;
 }
 
-void ItemsModel::clearTicks()
+std::optional<TickableList::Tick> ItemsModel::tickOf(const QModelIndex& index) const
 {
-    if (!ticks_.clear()) return;
+    const std::optional<std::size_t> row = sourceRow(index);
+    if (!row || index.column() != 0) return std::nullopt;
+    const OrletCore::DeletionItem& item = sourceItem(*row);
+    return Tick{&item.id, item.isSelectable()};
+}
+
+void ItemsModel::ticksShown(const std::string*)
+{
+    // A tick shows in one cell; finding its row is a search, and the tick column is narrow.
     if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
-    emit ticksChanged();
 }
 
 std::vector<OrletCore::DeletionItem> ItemsModel::tickedItems() const
 {
-    std::vector<OrletCore::DeletionItem> items;
-    const std::size_t count = sourceCount();
-    for (std::size_t row = 0; row < count && items.size() < ticks_.size(); ++row) {
-        const OrletCore::DeletionItem& item = sourceItem(row);
-        if (ticks_.contains(item.id)) items.push_back(item);
-    }
-    return items;
-}
-
-int ItemsModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(listed_.size());
-}
-
-int ItemsModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+    return tickedAmong(sourceCount(), [this](std::size_t row) -> const OrletCore::DeletionItem& { return sourceItem(row); });
 }
 
 QVariant ItemsModel::data(const QModelIndex& index, int role) const
 {
-    // The source may have changed a moment before the reload that follows it.
-    if (!index.isValid() || index.row() >= rowCount() || sourceRow(index.row()) >= sourceCount()) return {};
-    const std::size_t row = sourceRow(index.row());
-    if (index.column() > 0) return cell(row, index.column(), role);
+    const std::optional<std::size_t> row = sourceRow(index);
+    if (!row) return {};
+    if (index.column() > 0) return cell(*row, index.column(), role);
 
-    const OrletCore::DeletionItem& item = sourceItem(row);
+    const OrletCore::DeletionItem& item = sourceItem(*row);
     switch (role) {
     case cellRole:
         return static_cast<int>(Cell::tick);
     case Qt::CheckStateRole:
-        return ticks_.contains(item.id) ? Qt::Checked : Qt::Unchecked;
     case tickableRole:
-        return item.isSelectable();
+        return tickData(index, role);
     case Qt::ToolTipRole:
         // An item that cannot be moved says why; record text is plain, never markup.
         if (item.blockedReason) return Text::forTooltip(Text::of(*item.blockedReason));
@@ -93,20 +81,12 @@ QVariant ItemsModel::data(const QModelIndex& index, int role) const
     }
 }
 
-bool ItemsModel::setData(const QModelIndex& index, const QVariant& value, int role)
-{
-    if (role != Qt::CheckStateRole || index.column() != 0 || !(flags(index) & Qt::ItemIsUserCheckable)) return false;
-    const OrletCore::DeletionItem& item = sourceItem(sourceRow(index.row()));
-    setTicked(item.id, value.toInt() == Qt::Checked);
-    return true;
-}
-
 Qt::ItemFlags ItemsModel::flags(const QModelIndex& index) const
 {
-    if (!index.isValid() || index.row() >= rowCount() || sourceRow(index.row()) >= sourceCount()) return {};
+    if (!sourceRow(index)) return {};
     if (index.column() > 0) return Qt::ItemIsEnabled;
     // A blocked item's tick is shown but cannot be switched; its row can still be reached to read why.
-    if (!sourceItem(sourceRow(index.row())).isSelectable()) return Qt::ItemIsEnabled;
+    if (!tickOf(index)->switchable) return Qt::ItemIsEnabled;
     return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
 }
 

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "VeltraneOrlet/views/lists/Cells.hpp"
-#include "VeltraneOrlet/views/lists/Ticks.hpp"
+#include "VeltraneOrlet/views/lists/TickableList.hpp"
 
 #include "OrletCore/deletion/DeletionItem.hpp"
 
-#include <QAbstractTableModel>
 #include <QString>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +31,7 @@ struct Column {
 
 // The rows of a tickable list of deletion items, read in place from the model's list they show.
 // Column 0 is the tick; a subclass gives the other columns and their cells.
-class ItemsModel : public QAbstractTableModel {
+class ItemsModel : public TickableList {
     Q_OBJECT
 
 public:
@@ -42,22 +42,13 @@ public:
     // Reads the rows again, keeping the ticks.
     void reload();
 
-    const Ticks& ticks() const { return ticks_; }
-    void setTicked(const std::string& id, bool ticked);
-    void clearTicks();
     // The items of every row of the source, also the hidden ones, whose identifiers are ticked, in
     // the source's order.
-    std::vector<OrletCore::DeletionItem> tickedItems() const;
+    std::vector<OrletCore::DeletionItem> tickedItems() const override;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-signals:
-    void ticksChanged();
 
 protected:
     // The source's rows, in its order.
@@ -78,11 +69,17 @@ protected:
     static QVariant revealCell(const std::string& revealed, int role);
 
 private:
-    std::size_t sourceRow(int row) const { return listed_[static_cast<std::size_t>(row)]; }
+    int topRows() const override { return static_cast<int>(listed_.size()); }
+    int columnsPerRow() const override { return static_cast<int>(columns_.size()); }
+    std::optional<Tick> tickOf(const QModelIndex& index) const override;
+    void ticksShown(const std::string* id) override;
+
+    // The source row a row shows; none while the source has changed and the reload that follows
+    // it has not come yet.
+    std::optional<std::size_t> sourceRow(const QModelIndex& index) const;
 
     std::vector<Column> columns_;
     std::vector<std::size_t> listed_; // source rows shown, in order
-    Ticks ticks_;
 };
 
 } // namespace VeltraneOrlet::CleanupList

@@ -8,6 +8,13 @@ bool Ticks::set(const std::string& id, bool ticked)
     return ids_.erase(id) > 0;
 }
 
+bool Ticks::replace(std::set<std::string> ids)
+{
+    if (ids == ids_) return false;
+    ids_ = std::move(ids);
+    return true;
+}
+
 bool Ticks::clear()
 {
     if (ids_.empty()) return false;

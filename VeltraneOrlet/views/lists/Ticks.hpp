@@ -16,6 +16,7 @@ public:
     const std::set<std::string>& ids() const { return ids_; }
     // Answers whether the set changed.
     bool set(const std::string& id, bool ticked);
+    bool replace(std::set<std::string> ids);
     bool clear();
 
 private:

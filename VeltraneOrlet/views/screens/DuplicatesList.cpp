@@ -10,7 +10,7 @@
 
 namespace VeltraneOrlet {
 
-DuplicatesList::DuplicatesList(const AppModel& model, QObject* parent) : QAbstractListModel(parent), model_(model)
+DuplicatesList::DuplicatesList(const AppModel& model, QObject* parent) : TickableList(parent), model_(model)
 {
     connect(&model, &AppModel::duplicateGroupsChanged, this, &DuplicatesList::reload);
     reload();
@@ -32,6 +32,13 @@ void DuplicatesList::reload()
     endResetModel();
 }
 
+const DuplicatesList::Entry* DuplicatesList::entryAt(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= rowCount()) return nullptr;
+    const Entry& entry = entries_[static_cast<std::size_t>(index.row())];
+    return groupAt(entry) != nullptr ? &entry : nullptr;
+}
+
 const OrletCore::DuplicateGroup* DuplicatesList::groupAt(const Entry& entry) const
 {
     const auto& groups = model_.duplicateGroups();
@@ -51,26 +58,31 @@ bool DuplicatesList::isLocked(const OrletCore::DuplicateGroup& group, const Orle
     return unticked == 1;
 }
 
-void DuplicatesList::setTicked(const std::string& path, bool ticked)
+std::optional<CleanupList::TickableList::Tick> DuplicatesList::tickOf(const QModelIndex& index) const
 {
-    if (!ticks_.set(path, ticked)) return;
+    const Entry* entry = entryAt(index);
+    if (entry == nullptr || entry->file < 0) return std::nullopt;
+    const OrletCore::DuplicateGroup& group = *groupAt(*entry);
+    const OrletCore::DuplicateFile& file = group.files[static_cast<std::size_t>(entry->file)];
+    return Tick{&file.path, !isLocked(group, file, ticks())};
+}
+
+void DuplicatesList::ticksShown(const std::string* path)
+{
+    if (path == nullptr) {
+        if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1));
+        return;
+    }
     // The tick may lock or unlock the group's other copies: its rows change together.
     const auto& groups = model_.duplicateGroups();
     for (std::size_t g = 0; g < groups.size() && g < sectionRows_.size(); ++g) {
         for (const OrletCore::DuplicateFile& file : groups[g].files) {
-            if (file.path != path) continue;
+            if (file.path != *path) continue;
             const int first = sectionRows_[g] + 1;
-            emit dataChanged(index(first), index(first + static_cast<int>(groups[g].files.size()) - 1));
+            const int end = g + 1 < sectionRows_.size() ? sectionRows_[g + 1] : rowCount();
+            if (first < end) emit dataChanged(index(first), index(end - 1));
         }
     }
-    emit ticksChanged();
-}
-
-void DuplicatesList::clearTicks()
-{
-    if (!ticks_.clear()) return;
-    if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1));
-    emit ticksChanged();
 }
 
 std::vector<OrletCore::DeletionItem> DuplicatesList::tickedItems() const
@@ -79,7 +91,7 @@ std::vector<OrletCore::DeletionItem> DuplicatesList::tickedItems() const
     for (const OrletCore::DuplicateGroup& group : model_.duplicateGroups()) {
         std::set<std::string> ticked;
         for (const OrletCore::DuplicateFile& file : group.files)
-            if (ticks_.contains(file.path)) ticked.insert(file.path);
+            if (ticks().contains(file.path)) ticked.insert(file.path);
         if (ticked.empty()) continue;
         if (auto made = group.deletionItems(ticked, model_.policy()))
             items.insert(items.end(), std::make_move_iterator(made->begin()), std::make_move_iterator(made->end()));
@@ -87,20 +99,14 @@ std::vector<OrletCore::DeletionItem> DuplicatesList::tickedItems() const
     return items;
 }
 
-int DuplicatesList::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(entries_.size());
-}
-
 QVariant DuplicatesList::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    const Entry& entry = entries_[static_cast<std::size_t>(index.row())];
     // The groups may have changed a moment before the reload that follows them.
-    const OrletCore::DuplicateGroup* group = groupAt(entry);
-    if (group == nullptr) return {};
+    const Entry* entry = entryAt(index);
+    if (entry == nullptr) return {};
+    const OrletCore::DuplicateGroup* group = groupAt(*entry);
 
-    if (entry.file < 0) {
+    if (entry->file < 0) {
         switch (role) {
         case sectionRole:
             return true;
@@ -115,14 +121,15 @@ QVariant DuplicatesList::data(const QModelIndex& index, int role) const
         }
     }
 
-    const OrletCore::DuplicateFile& file = group->files[static_cast<std::size_t>(entry.file)];
+    const OrletCore::DuplicateFile& file = group->files[static_cast<std::size_t>(entry->file)];
     switch (role) {
     case sectionRole:
         return false;
     case Qt::DisplayRole:
         return Format::tildePath(file.path, model_.home());
     case Qt::CheckStateRole:
-        return ticks_.contains(file.path) ? Qt::Checked : Qt::Unchecked;
+    case CleanupList::tickableRole:
+        return tickData(index, role);
     case CleanupList::captionsRole: {
         CleanupList::Captions captions{{QString::fromUtf8(Texts::modifiedAt).arg(Format::date(file.modified, true)), 1}};
         if (file.mayShareBlocks) captions.push_back({QString::fromUtf8(Texts::mayShareStorage), 1});
@@ -131,41 +138,24 @@ QVariant DuplicatesList::data(const QModelIndex& index, int role) const
     case suggestedKeepRole:
         return file.path == group->suggestedKeep;
     case CleanupList::revealRole:
-        return QByteArray(file.path.data(), static_cast<qsizetype>(file.path.size()));
-    case CleanupList::tickableRole:
-        return !isLocked(*group, file, ticks_);
+        return QByteArray::fromStdString(file.path);
     case Qt::ToolTipRole:
-        if (isLocked(*group, file, ticks_)) return QString::fromUtf8(Texts::oneCopyStays);
+        if (isLocked(*group, file, ticks())) return QString::fromUtf8(Texts::oneCopyStays);
         return {};
     case Qt::AccessibleDescriptionRole:
-        return RowList::withRevealHint(isLocked(*group, file, ticks_) ? QString::fromUtf8(Texts::oneCopyStays) : QString());
+        return RowList::withRevealHint(isLocked(*group, file, ticks()) ? QString::fromUtf8(Texts::oneCopyStays) : QString());
     default:
         return {};
     }
 }
 
-bool DuplicatesList::setData(const QModelIndex& index, const QVariant& value, int role)
-{
-    if (role != Qt::CheckStateRole || !index.isValid() || index.row() >= rowCount()) return false;
-    const Entry& entry = entries_[static_cast<std::size_t>(index.row())];
-    const OrletCore::DuplicateGroup* group = groupAt(entry);
-    if (group == nullptr || entry.file < 0) return false;
-    const OrletCore::DuplicateFile& file = group->files[static_cast<std::size_t>(entry.file)];
-    // The last copy that would stay cannot be ticked away.
-    if (isLocked(*group, file, ticks_)) return false;
-    setTicked(file.path, value.toInt() == Qt::Checked);
-    return true;
-}
-
 Qt::ItemFlags DuplicatesList::flags(const QModelIndex& index) const
 {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    const Entry& entry = entries_[static_cast<std::size_t>(index.row())];
-    const OrletCore::DuplicateGroup* group = groupAt(entry);
-    if (group == nullptr) return {};
+    const Entry* entry = entryAt(index);
+    if (entry == nullptr) return {};
     // A group's title row takes no part: the keys move from copy to copy. A locked copy's row stays
     // enabled: it can still be revealed.
-    if (entry.file < 0) return Qt::NoItemFlags;
+    if (entry->file < 0) return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
 }
 

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "VeltraneOrlet/views/lists/Cells.hpp"
-#include "VeltraneOrlet/views/lists/Ticks.hpp"
+#include "VeltraneOrlet/views/lists/TickableList.hpp"
 
 #include "OrletCore/deletion/DeletionItem.hpp"
 #include "OrletCore/finders/DuplicateFinder.hpp"
 
-#include <QAbstractListModel>
-
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace VeltraneOrlet {
@@ -17,7 +17,7 @@ class AppModel;
 
 // The Duplicates list: a section row per group, in the model's order, then a row per copy. Copies
 // are ticked by path; the last unticked copy of a group is locked, so one copy always stays.
-class DuplicatesList final : public QAbstractListModel {
+class DuplicatesList final : public CleanupList::TickableList {
     Q_OBJECT
 
 public:
@@ -31,36 +31,33 @@ public:
 
     void reload();
 
-    const CleanupList::Ticks& ticks() const { return ticks_; }
-    void setTicked(const std::string& path, bool ticked);
-    void clearTicks();
-
     // Whether `file` is the last copy of `group` that would stay.
     static bool isLocked(const OrletCore::DuplicateGroup& group, const OrletCore::DuplicateFile& file,
                          const CleanupList::Ticks& ticks);
     // The deletion items of the ticked copies, group by group in the model's order; a group whose
     // items cannot be made (no copy would stay) gives none. Ticks of no current group are ignored.
-    std::vector<OrletCore::DeletionItem> tickedItems() const;
+    std::vector<OrletCore::DeletionItem> tickedItems() const override;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-
-signals:
-    void ticksChanged();
 
 private:
     struct Entry {
         std::uint32_t group;
         std::int32_t file; // -1: the group's section row
     };
+    int topRows() const override { return static_cast<int>(entries_.size()); }
+    std::optional<Tick> tickOf(const QModelIndex& index) const override;
+    void ticksShown(const std::string* path) override;
+
+    // The row's entry and its group; none while the groups have changed and the reload that
+    // follows them has not come yet.
+    const Entry* entryAt(const QModelIndex& index) const;
     const OrletCore::DuplicateGroup* groupAt(const Entry& entry) const;
 
     const AppModel& model_;
     std::vector<Entry> entries_;
     std::vector<int> sectionRows_; // the row of each group's section
-    CleanupList::Ticks ticks_;
 };
 
 } // namespace VeltraneOrlet

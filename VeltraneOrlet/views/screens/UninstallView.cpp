@@ -51,9 +51,6 @@ using Text::oneLine;
 constexpr int listIcon = 20, headerIcon = 48;
 constexpr int rowPadding = 6, sidePadding = 8, rowSpacing = 10;
 constexpr int tickSize = 16, revealSize = 20;
-constexpr quintptr sectionRow = ~quintptr(0);
-
-QByteArray bytes(const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
 
 QString captionOf(const OrletCore::DeletionItem& item)
 {
@@ -114,7 +111,7 @@ QIcon AppIcon::image(const std::string& path)
     const auto found = cache.find(path);
     if (found != cache.end()) return found->second;
     static const QFileIconProvider provider;
-    QIcon icon = provider.icon(QFileInfo(QFile::decodeName(bytes(path))));
+    QIcon icon = provider.icon(QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))));
     // A bundle the desktop has no picture for is drawn as a folder, as it is one.
     if (icon.isNull() || icon.availableSizes().isEmpty()) icon = provider.icon(QFileIconProvider::Folder);
     if (icon.isNull()) icon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
@@ -182,7 +179,7 @@ QVariant AppList::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole: return Text::forTooltip(Text::of(row.app.path));
     case Qt::DecorationRole: return AppIcon::image(row.app.path);
     case Qt::SizeHintRole: return QSize(0, 28);
-    case pathRole: return bytes(row.app.path);
+    case pathRole: return QByteArray::fromStdString(row.app.path);
     case headerRole: return false;
     default: return {};
     }
@@ -197,7 +194,7 @@ Qt::ItemFlags AppList::flags(const QModelIndex& index) const
 
 // MARK: - The plan's list
 
-PlanList::PlanList(QObject* parent) : QAbstractItemModel(parent) {}
+PlanList::PlanList(QObject* parent) : TickableList(parent) {}
 
 void PlanList::reset(const std::optional<OrletCore::UninstallPlan>& plan)
 {
@@ -207,72 +204,47 @@ void PlanList::reset(const std::optional<OrletCore::UninstallPlan>& plan)
     endResetModel();
 }
 
-void PlanList::setTicked(std::set<std::string> ticked)
+int PlanList::rowsUnder(int section) const
 {
-    if (ticked == ticked_) return;
-    ticked_ = std::move(ticked);
-    if (!items_.empty()) emit dataChanged(index(0, 0, index(0, 0)), index(static_cast<int>(items_.size()) - 1, 0, index(0, 0)));
-    emit tickedChanged();
+    return static_cast<int>(section == 0 ? items_.size() : leftovers_.size());
 }
 
-void PlanList::setTicked(const std::string& id, bool ticked)
+std::optional<CleanupList::TickableList::Tick> PlanList::tickOf(const QModelIndex& index) const
 {
-    std::set<std::string> next = ticked_;
-    if (ticked) next.insert(id);
-    else next.erase(id);
-    setTicked(std::move(next));
+    if (isTop(index) || !index.isValid() || topOf(index) != 0) return std::nullopt;
+    const OrletCore::DeletionItem& item = items_[static_cast<std::size_t>(index.row())];
+    return Tick{&item.id, item.isSelectable()};
+}
+
+void PlanList::ticksShown(const std::string*)
+{
+    // A tick shows in its item's row; finding it is a search, and a plan is short.
+    if (!items_.empty()) emit dataChanged(index(0, 0, index(0, 0)), index(static_cast<int>(items_.size()) - 1, 0, index(0, 0)));
 }
 
 std::vector<OrletCore::DeletionItem> PlanList::tickedItems() const
 {
-    std::vector<OrletCore::DeletionItem> items;
-    for (const OrletCore::DeletionItem& item : items_)
-        if (ticked_.contains(item.id)) items.push_back(item);
-    return items;
+    return tickedAmong(items_.size(), [this](std::size_t i) -> const OrletCore::DeletionItem& { return items_[i]; });
 }
 
 std::uint64_t PlanList::tickedBytes() const
 {
     std::uint64_t sum = 0;
     for (const OrletCore::DeletionItem& item : items_)
-        if (ticked_.contains(item.id)) sum += item.estimatedBytes;
+        if (ticks().contains(item.id)) sum += item.estimatedBytes;
     return sum;
 }
-
-QModelIndex PlanList::index(int row, int column, const QModelIndex& parent) const
-{
-    if (column != 0 || row < 0) return {};
-    if (!parent.isValid()) return row < sectionCount() ? createIndex(row, 0, sectionRow) : QModelIndex();
-    if (parent.internalId() != sectionRow) return {};
-    const std::size_t count = parent.row() == 0 ? items_.size() : leftovers_.size();
-    return static_cast<std::size_t>(row) < count ? createIndex(row, 0, static_cast<quintptr>(parent.row())) : QModelIndex();
-}
-
-QModelIndex PlanList::parent(const QModelIndex& child) const
-{
-    if (!child.isValid() || child.internalId() == sectionRow) return {};
-    return createIndex(static_cast<int>(child.internalId()), 0, sectionRow);
-}
-
-int PlanList::rowCount(const QModelIndex& parent) const
-{
-    if (!parent.isValid()) return sectionCount();
-    if (parent.internalId() != sectionRow) return 0;
-    return static_cast<int>(parent.row() == 0 ? items_.size() : leftovers_.size());
-}
-
-int PlanList::columnCount(const QModelIndex&) const { return 1; }
 
 QVariant PlanList::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid()) return {};
-    if (index.internalId() == sectionRow) {
+    if (isTop(index)) {
         if (role == kindRole) return static_cast<int>(Kind::section);
         if (role == Qt::DisplayRole) return Text::of(index.row() == 0 ? Texts::movesWhenTicked : Texts::systemWideLeftovers);
         return {};
     }
     const std::size_t row = static_cast<std::size_t>(index.row());
-    if (index.internalId() == 1) {
+    if (topOf(index) == 1) {
         const OrletCore::Leftover& leftover = leftovers_[row];
         switch (role) {
         case kindRole: return static_cast<int>(Kind::leftover);
@@ -290,31 +262,22 @@ QVariant PlanList::data(const QModelIndex& index, int role) const
         // An item the policy refuses is not measured: it has no size to show, not a size of zero.
         if (item.blockedReason && item.estimatedBytes == 0) return QString();
         return Text::of(OrletCore::ByteFormat::string(item.estimatedBytes));
-    case revealRole: return bytes(item.url);
-    case Qt::CheckStateRole: return ticked_.contains(item.id) ? Qt::Checked : Qt::Unchecked;
-    case RowRoles::tickable: return item.isSelectable();
+    case revealRole: return QByteArray::fromStdString(item.url);
+    case Qt::CheckStateRole:
+    case RowRoles::tickable: return tickData(index, role);
     case Qt::ToolTipRole: return Text::forTooltip(Text::of(item.url) + QLatin1Char('\n') + captionOf(item));
     case Qt::AccessibleDescriptionRole: return RowList::withRevealHint(captionOf(item));
     default: return {};
     }
 }
 
-bool PlanList::setData(const QModelIndex& index, const QVariant& value, int role)
-{
-    if (role != Qt::CheckStateRole || !index.isValid() || index.internalId() != 0) return false;
-    const OrletCore::DeletionItem& item = items_[static_cast<std::size_t>(index.row())];
-    if (!item.isSelectable()) return false; // a blocked item cannot be ticked
-    setTicked(item.id, value.value<Qt::CheckState>() == Qt::Checked);
-    return true;
-}
-
 Qt::ItemFlags PlanList::flags(const QModelIndex& index) const
 {
     // A section's title takes no part: the keys move from item to item.
-    if (!index.isValid() || index.internalId() == sectionRow) return Qt::NoItemFlags;
-    if (index.internalId() != 0) return Qt::ItemIsEnabled;
-    const bool tickable = items_[static_cast<std::size_t>(index.row())].isSelectable();
-    return Qt::ItemIsEnabled | (tickable ? Qt::ItemIsUserCheckable : Qt::NoItemFlags);
+    if (!index.isValid() || isTop(index)) return Qt::NoItemFlags;
+    const std::optional<Tick> tick = tickOf(index);
+    if (!tick) return Qt::ItemIsEnabled;
+    return Qt::ItemIsEnabled | (tick->switchable ? Qt::ItemIsUserCheckable : Qt::NoItemFlags);
 }
 
 // MARK: - The plan's rows
@@ -577,7 +540,7 @@ UninstallView::UninstallView(AppModel& model, QWidget* parent)
         if (chosen.isEmpty()) return; // a filtered-out choice stays chosen
         setSelection(chosen.first().data(AppList::pathRole).toByteArray().toStdString());
     });
-    connect(&plan_, &PlanList::tickedChanged, this, &UninstallView::showFooter);
+    connect(&plan_, &PlanList::ticksChanged, this, &UninstallView::showFooter);
     connect(move_, &QPushButton::clicked, this, [this] { model_.requestTrash(plan_.tickedItems()); });
     connect(quit_, &QPushButton::clicked, this, &UninstallView::quit);
     connect(&model_, &AppModel::appsChanged, this, &UninstallView::appsChanged);
@@ -606,7 +569,7 @@ void UninstallView::setSelection(std::optional<std::string> path)
     if (selection_) {
         for (const OrletCore::InstalledApp& app : model_.apps()) {
             if (app.path != *selection_) continue;
-            plan_.setTicked(std::set<std::string>());
+            plan_.clearTicks();
             model_.planUninstall(app);
             break;
         }
@@ -641,7 +604,7 @@ void UninstallView::planChanged()
         if (plan)
             for (const OrletCore::DeletionItem& item : plan->items)
                 if (item.preselected && item.isSelectable()) preset.insert(item.id);
-        plan_.setTicked(std::move(preset));
+        plan_.setTicks(std::move(preset));
         planIDs_ = std::move(ids);
     }
     showFooter();
@@ -696,8 +659,8 @@ void UninstallView::showPlanHeader(const OrletCore::UninstallPlan& plan)
 void UninstallView::showFooter()
 {
     selected_->setText(Text::of(Texts::selectedAbout).arg(Text::of(OrletCore::ByteFormat::string(plan_.tickedBytes()))));
-    move_->setText(Text::counted(Texts::moveCountToTrash, static_cast<long long>(plan_.ticked().size())));
-    move_->setEnabled(!plan_.ticked().empty());
+    move_->setText(Text::counted(Texts::moveCountToTrash, static_cast<long long>(plan_.ticks().size())));
+    move_->setEnabled(!plan_.ticks().empty());
     planView_->viewport()->update();
 }
 

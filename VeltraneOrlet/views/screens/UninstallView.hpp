@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VeltraneOrlet/views/lists/RowList.hpp"
+#include "VeltraneOrlet/views/lists/TickableList.hpp"
 
 #include "OrletCore/uninstall/InstalledApp.hpp"
 #include "OrletCore/uninstall/UninstallPlan.hpp"
@@ -74,7 +75,7 @@ private:
 
 // The plan as a list of two sections: the items that move when ticked, and the system-wide
 // leftovers, shown only. The ticks are the plan's item identifiers.
-class PlanList final : public QAbstractItemModel {
+class PlanList final : public CleanupList::TickableList {
     Q_OBJECT
 
 public:
@@ -91,30 +92,21 @@ public:
     // Shows a plan (nothing: no rows); the ticks stay as they are.
     void reset(const std::optional<OrletCore::UninstallPlan>& plan);
 
-    const std::set<std::string>& ticked() const { return ticked_; }
-    void setTicked(std::set<std::string> ticked);
-    void setTicked(const std::string& id, bool ticked);
     // The plan's items whose identifiers are ticked, in the plan's order, and their estimated sum.
-    std::vector<OrletCore::DeletionItem> tickedItems() const;
+    std::vector<OrletCore::DeletionItem> tickedItems() const override;
     std::uint64_t tickedBytes() const;
 
-    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
-    QModelIndex parent(const QModelIndex& child) const override;
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-signals:
-    void tickedChanged();
-
 private:
-    int sectionCount() const { return leftovers_.empty() ? 1 : 2; }
+    int topRows() const override { return leftovers_.empty() ? 1 : 2; }
+    int rowsUnder(int section) const override;
+    std::optional<Tick> tickOf(const QModelIndex& index) const override;
+    void ticksShown(const std::string* id) override;
 
     std::vector<OrletCore::DeletionItem> items_;
     std::vector<OrletCore::Leftover> leftovers_;
-    std::set<std::string> ticked_;
 };
 
 // Paints the plan's rows: a section's title; an item's tick, title, caption, size and magnifying

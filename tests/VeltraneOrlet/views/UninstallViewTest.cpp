@@ -185,7 +185,7 @@ TEST_F(Uninstall, ChoosingAnAppShowsItsPlanWithThePresetTicksAndTheSum)
 
     // The suggested items that may move are ticked; the launch agent is not suggested.
     const PlanList& plan = view->planList();
-    EXPECT_EQ(plan.ticked(), (std::set<std::string>{"uninstall:" + mailbox, "uninstall:/home/u/Library/Caches/Mailbox Pro"}));
+    EXPECT_EQ(plan.ticks().ids(), (std::set<std::string>{"uninstall:" + mailbox, "uninstall:/home/u/Library/Caches/Mailbox Pro"}));
     auto* selected = Widgets::byName<QLabel>(*view, "selectedSize");
     auto* move = Widgets::byName<ProminentButton>(*view, "moveToTrash");
     EXPECT_EQ(selected->text(), QStringLiteral("Selected: about 124 MB"));
@@ -206,7 +206,7 @@ TEST_F(Uninstall, ChoosingAnAppShowsItsPlanWithThePresetTicksAndTheSum)
     QTreeView* list = view->planView();
     const QRect agentRow = list->visualRect(plan.index(2, 0, items));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, PlanDelegate::tickRect(agentRow).center());
-    EXPECT_EQ(plan.ticked().size(), 3u);
+    EXPECT_EQ(plan.ticks().size(), 3u);
     EXPECT_EQ(selected->text(), QStringLiteral("Selected: about 124 MB"));
     EXPECT_EQ(move->text(), QStringLiteral("Move 3 to Trash\u2026"));
     Widgets::click(move);
@@ -214,7 +214,7 @@ TEST_F(Uninstall, ChoosingAnAppShowsItsPlanWithThePresetTicksAndTheSum)
     std::vector<std::string> handed;
     for (const DeletionItem& moved : model->confirmRequest()->items) handed.push_back(moved.title);
     EXPECT_EQ(handed, (std::vector<std::string>{"Mailbox Pro", "Mailbox Pro", "com.example.mailbox.plist"}));
-    EXPECT_EQ(plan.ticked().size(), 3u); // the ticks stay
+    EXPECT_EQ(plan.ticks().size(), 3u); // the ticks stay
 
     // A click on the magnifying glass reveals the item.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, PlanDelegate::revealRect(agentRow).center());
@@ -223,7 +223,7 @@ TEST_F(Uninstall, ChoosingAnAppShowsItsPlanWithThePresetTicksAndTheSum)
 
     // Another app: the ticks go at once and the old plan is not shown for it.
     choose(mail);
-    EXPECT_TRUE(plan.ticked().empty());
+    EXPECT_TRUE(plan.ticks().empty());
     EXPECT_EQ(shownDetail(), "lookingForLeftovers");
     ASSERT_TRUE(planner->waitForCalls(2));
     planner->release(1);
@@ -244,7 +244,7 @@ TEST_F(Uninstall, ARunningAppOffersAPoliteQuitAndItsBundleCannotBeTicked)
     const QModelIndex bundle = plan.index(0, 0, plan.index(0, 0));
     EXPECT_FALSE(bundle.flags().testFlag(Qt::ItemIsUserCheckable));
     EXPECT_EQ(bundle.data(PlanList::captionRole).toString(), QStringLiteral("Quit Mail first"));
-    EXPECT_EQ(plan.ticked(), std::set<std::string>{"uninstall:/home/u/Library/Caches/com.example.mail"});
+    EXPECT_EQ(plan.ticks().ids(), std::set<std::string>{"uninstall:/home/u/Library/Caches/com.example.mail"});
     EXPECT_EQ(Widgets::byName<ElidedLabel>(*view, "planVersion")->text(), QStringLiteral("Version 16.0 \u00B7 com.example.mail"));
 
     // Cancelled: nothing happens. Confirmed: the plan is made again a moment later, and its same
@@ -254,12 +254,12 @@ TEST_F(Uninstall, ARunningAppOffersAPoliteQuitAndItsBundleCannotBeTicked)
     EXPECT_EQ(fake.desktop.log->of("confirm"), std::vector<std::string>{"Quit Mail?"});
     settle(0.05);
     EXPECT_EQ(planner->calls(), 1u);
-    view->planList().setTicked(std::set<std::string>());
+    view->planList().clearTicks();
     fake.desktop.log->confirms = true;
     Widgets::click(quit);
     ASSERT_TRUE(planner->waitForCalls(2));
     ASSERT_TRUE(waitUntil([&] { return !model->uninstallLoading(); }));
-    EXPECT_TRUE(plan.ticked().empty());
+    EXPECT_TRUE(plan.ticks().empty());
     const Desktop::Alert& alert = fake.desktop.log->questions.back();
     EXPECT_EQ(alert.informative, "This is the same as choosing Quit in the app. It may ask you to save your work.");
     EXPECT_EQ(alert.confirmButton, "Quit");

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QAbstractItemModel>
+
+namespace VeltraneOrlet {
+
+// The rows of a list as an item model one level deep: rows at the top and, under a top row that
+// heads a section, the section's own rows. A subclass says how many rows stand where and how many
+// columns they have; the indexes, their parents and the counts follow from that here, once.
+class RowTree : public QAbstractItemModel {
+    Q_OBJECT
+
+public:
+    using QAbstractItemModel::QAbstractItemModel;
+
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+
+protected:
+    // The rows at the top.
+    virtual int topRows() const = 0;
+    // The rows under the top row `top`; none by default.
+    virtual int rowsUnder(int top) const;
+    // The columns of every row; one by default.
+    virtual int columnsPerRow() const;
+
+    // Whether `index` is a row at the top (a child is under the top row `topOf` names).
+    static bool isTop(const QModelIndex& index) { return index.isValid() && index.internalId() == topRow; }
+    static int topOf(const QModelIndex& child) { return static_cast<int>(child.internalId()); }
+
+private:
+    // The internal identifier of a top row's index; a child's is the row of its top row.
+    static constexpr quintptr topRow = ~quintptr(0);
+};
+
+} // namespace VeltraneOrlet
