@@ -1,8 +1,8 @@
 #pragma once
 
-#include "OrletCore/deletion/DeletionReport.hpp"
+#include "VeltraneOrlet/views/lists/RowTree.hpp"
 
-#include <QAbstractItemModel>
+#include "OrletCore/deletion/DeletionReport.hpp"
 
 #include <vector>
 
@@ -11,7 +11,7 @@ namespace VeltraneOrlet {
 // A deletion report's entries under their sections: "Moved to Trash" and then "Skipped", each
 // only when it has entries, with the entries in report order below. Every text is the record's
 // own, to be drawn as plain text.
-class ReportEntriesModel final : public QAbstractItemModel {
+class ReportEntriesModel final : public RowTree {
     Q_OBJECT
 
 public:
@@ -29,14 +29,13 @@ public:
     // The sections shown, in order.
     const std::vector<Section>& sections() const { return sections_; }
 
-    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
-    QModelIndex parent(const QModelIndex& child) const override;
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    int topRows() const override { return static_cast<int>(sections_.size()); }
+    int rowsUnder(int section) const override;
+
     std::vector<OrletCore::DeletionReport::Moved> moved_;
     std::vector<OrletCore::DeletionReport::Skipped> skipped_;
     std::vector<Section> sections_;

@@ -6,11 +6,8 @@
 #include "VeltraneOrlet/views/common/Tick.hpp"
 
 #include <QHeaderView>
-#include <QHelpEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
-#include <QToolTip>
 #include <QTreeView>
 
 #include <algorithm>
@@ -68,7 +65,7 @@ int columnWidth(const QStyleOptionViewItem& option, const QModelIndex& index)
 
 } // namespace
 
-CellDelegate::CellDelegate(Reveal reveal, QObject* parent) : QStyledItemDelegate(parent), reveal_(std::move(reveal)) {}
+CellDelegate::CellDelegate(Reveal reveal, QObject* parent) : RowDelegate(std::move(reveal), parent) {}
 
 QFont CellDelegate::monospaceDigits(const QFont& base)
 {
@@ -199,53 +196,40 @@ QSize CellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInd
 }
 
 bool CellDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                           const QModelIndex& index)
+                               const QModelIndex& index)
 {
+    // The style's own tick box takes the presses on it.
     if (event->type() != QEvent::MouseButtonRelease) return QStyledItemDelegate::editorEvent(event, model, option, index);
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton) return false;
-    const QPoint at = mouse->position().toPoint();
+    return RowDelegate::editorEvent(event, model, option, index);
+}
 
+RowDelegate::Part CellDelegate::partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& at) const
+{
     switch (cellOf(index)) {
     case Cell::tick:
-        if (!tickRect(option.rect).adjusted(-4, -4, 4, 4).contains(at)) return false;
-        if (!index.data(tickableRole).toBool()) return true;
-        model->setData(index, index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? Qt::Unchecked : Qt::Checked,
-                       Qt::CheckStateRole);
-        return true;
+        return tickRect(option.rect).adjusted(-4, -4, 4, 4).contains(at) ? Part::tick : Part::none;
     case Cell::location: {
         // The path is the button: a click beside it does nothing.
         const QRect area = textArea(option.rect);
         const int shown = std::min(textWidth(option.font, index.data().toString()), area.width());
-        if (at.x() < area.left() || at.x() > area.left() + shown) return false;
-        if (reveal_) reveal_(index.data(revealRole).toByteArray().toStdString());
-        return true;
+        return at.x() < area.left() || at.x() > area.left() + shown ? Part::none : Part::reveal;
     }
     case Cell::reveal:
-        if (!revealRect(option.rect).contains(at)) return false;
-        if (reveal_) reveal_(index.data(revealRole).toByteArray().toStdString());
-        return true;
+        return revealRect(option.rect).contains(at) ? Part::reveal : Part::none;
     default:
-        return false;
+        return Part::none;
     }
 }
 
-bool CellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                         const QModelIndex& index)
+std::optional<QString> CellDelegate::tipAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint&) const
 {
-    if (event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
-    QString tip = index.data(Qt::ToolTipRole).toString();
+    const QString tip = index.data(Qt::ToolTipRole).toString();
     // A text cut short can be read whole.
     const Cell cell = cellOf(index);
     if (tip.isEmpty() && (cell == Cell::text || cell == Cell::name) &&
         textWidth(option.font, index.data().toString()) > textArea(option.rect).width())
-        tip = Text::forTooltip(index.data().toString());
-    if (tip.isEmpty()) {
-        QToolTip::hideText();
-        return true;
-    }
-    QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
-    return true;
+        return Text::forTooltip(index.data().toString());
+    return tip;
 }
 
 } // namespace VeltraneOrlet::CleanupList

@@ -1,22 +1,16 @@
 #pragma once
 
 #include "VeltraneOrlet/views/lists/Cells.hpp"
-
-#include <QStyledItemDelegate>
-
-#include <functional>
-#include <string>
+#include "VeltraneOrlet/views/lists/RowDelegate.hpp"
 
 namespace VeltraneOrlet::CleanupList {
 
 // Paints the cells of the clean-up lists from their roles, and turns clicks on a tick or a
 // location into a tick change or a reveal.
-class CellDelegate final : public QStyledItemDelegate {
+class CellDelegate final : public RowDelegate {
     Q_OBJECT
 
 public:
-    using Reveal = std::function<void(const std::string& path)>;
-
     CellDelegate(Reveal reveal, QObject* parent);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -44,11 +38,11 @@ public:
 protected:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
 
 private:
-    Reveal reveal_;
+    Part partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& at) const override;
+    std::optional<QString> tipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                 const QPoint& at) const override;
 };
 
 } // namespace VeltraneOrlet::CleanupList

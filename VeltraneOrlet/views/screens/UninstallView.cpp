@@ -13,58 +13,29 @@
 #include "VeltraneOrlet/views/common/Spinner.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
-#include "VeltraneOrlet/views/common/Tick.hpp"
+#include "VeltraneOrlet/views/lists/RowList.hpp"
+#include "VeltraneOrlet/views/screens/PlanDelegate.hpp"
 #include "VeltraneOrlet/views/screens/SectionList.hpp"
 
 #include "OrletCore/paths/ByteFormat.hpp"
 
-#include <QApplication>
-#include <QFile>
-#include <QFileIconProvider>
-#include <QFileInfo>
 #include <QHBoxLayout>
-#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QToolTip>
-#include <QTreeView>
 #include <QVBoxLayout>
-
-#include <map>
 
 namespace VeltraneOrlet {
 namespace {
 
-using Status = OrletCore::InstalledApp::Status;
-using Kind = PlanList::Kind;
-using SectionList::drawLine;
 using Text::oneLine;
 
 constexpr int listIcon = 20, headerIcon = 48;
-constexpr int rowPadding = 6, sidePadding = 8, rowSpacing = 10;
-constexpr int tickSize = 16, revealSize = 20;
-
-QString captionOf(const OrletCore::DeletionItem& item)
-{
-    if (item.blockedReason) return Text::of(*item.blockedReason);
-    if (item.note) return Text::of(*item.note);
-    return Text::of(item.detail);
-}
-
-QString titleOf(const OrletCore::DeletionItem& item)
-{
-    QString title = Text::of(item.title);
-    if (item.root == OrletCore::AllowedRoot::applicationBundle) title += Text::of(Texts::theAppSuffix);
-    return title;
-}
+constexpr int sidePadding = 8;
 
 // "Version 1.2 · com.example.app", either part only when the app has it.
 QString versionLine(const OrletCore::InstalledApp& app)
@@ -104,293 +75,6 @@ public:
 };
 
 } // namespace
-
-QIcon AppIcon::image(const std::string& path)
-{
-    static std::map<std::string, QIcon, std::less<>> cache;
-    const auto found = cache.find(path);
-    if (found != cache.end()) return found->second;
-    static const QFileIconProvider provider;
-    QIcon icon = provider.icon(QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))));
-    // A bundle the desktop has no picture for is drawn as a folder, as it is one.
-    if (icon.isNull() || icon.availableSizes().isEmpty()) icon = provider.icon(QFileIconProvider::Folder);
-    if (icon.isNull()) icon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
-    return cache.emplace(path, icon).first->second;
-}
-
-// MARK: - The application list
-
-const std::vector<AppList::Section>& AppList::sections()
-{
-    static const std::vector<Section> table = {
-        {Texts::appsSection, Status::removable},
-        {Texts::needsAdminSection, Status::needsAdmin},
-        {Texts::unsupportedSection, Status::unsupported},
-        {Texts::systemAppsSection, Status::system},
-    };
-    return table;
-}
-
-AppList::AppList(QObject* parent) : QAbstractListModel(parent) {}
-
-void AppList::reset(const std::vector<OrletCore::InstalledApp>& apps, const QString& search)
-{
-    beginResetModel();
-    rows_.clear();
-    for (const Section& section : sections()) {
-        bool headed = false;
-        for (const OrletCore::InstalledApp& app : apps) {
-            if (app.status != section.status) continue;
-            if (!search.isEmpty() && !Text::of(app.name).contains(search, Qt::CaseInsensitive)) continue;
-            if (!headed) rows_.push_back({section.title, {}});
-            headed = true;
-            rows_.push_back({nullptr, app});
-        }
-    }
-    endResetModel();
-}
-
-int AppList::rowOf(const std::string& path) const
-{
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        if (rows_[i].header == nullptr && rows_[i].app.path == path) return static_cast<int>(i);
-    return -1;
-}
-
-int AppList::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(rows_.size()); }
-
-QVariant AppList::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || static_cast<std::size_t>(index.row()) >= rows_.size()) return {};
-    const Row& row = rows_[static_cast<std::size_t>(index.row())];
-    if (row.header != nullptr) {
-        switch (role) {
-        case Qt::DisplayRole: return Text::of(row.header);
-        case Qt::FontRole: return Fonts::caption(QFont::DemiBold);
-        case Qt::ForegroundRole: return Theme::secondaryText();
-        case Qt::SizeHintRole: return QSize(0, 26);
-        case Qt::TextAlignmentRole: return QVariant::fromValue(Qt::AlignLeft | Qt::AlignBottom);
-        case headerRole: return true;
-        default: return {};
-        }
-    }
-    switch (role) {
-    case Qt::DisplayRole: return oneLine(Text::of(row.app.name));
-    case Qt::ToolTipRole: return Text::forTooltip(Text::of(row.app.path));
-    case Qt::DecorationRole: return AppIcon::image(row.app.path);
-    case Qt::SizeHintRole: return QSize(0, 28);
-    case pathRole: return QByteArray::fromStdString(row.app.path);
-    case headerRole: return false;
-    default: return {};
-    }
-}
-
-Qt::ItemFlags AppList::flags(const QModelIndex& index) const
-{
-    // A section's header takes no part: the keys move from application to application.
-    if (!index.isValid() || index.data(headerRole).toBool()) return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-}
-
-// MARK: - The plan's list
-
-PlanList::PlanList(QObject* parent) : TickableList(parent) {}
-
-void PlanList::reset(const std::optional<OrletCore::UninstallPlan>& plan)
-{
-    beginResetModel();
-    items_ = plan ? plan->items : std::vector<OrletCore::DeletionItem>();
-    leftovers_ = plan ? plan->systemLeftovers : std::vector<OrletCore::Leftover>();
-    endResetModel();
-}
-
-int PlanList::rowsUnder(int section) const
-{
-    return static_cast<int>(section == 0 ? items_.size() : leftovers_.size());
-}
-
-std::optional<CleanupList::TickableList::Tick> PlanList::tickOf(const QModelIndex& index) const
-{
-    if (isTop(index) || !index.isValid() || topOf(index) != 0) return std::nullopt;
-    const OrletCore::DeletionItem& item = items_[static_cast<std::size_t>(index.row())];
-    return Tick{&item.id, item.isSelectable()};
-}
-
-void PlanList::ticksShown(const std::string*)
-{
-    // A tick shows in its item's row; finding it is a search, and a plan is short.
-    if (!items_.empty()) emit dataChanged(index(0, 0, index(0, 0)), index(static_cast<int>(items_.size()) - 1, 0, index(0, 0)));
-}
-
-std::vector<OrletCore::DeletionItem> PlanList::tickedItems() const
-{
-    return tickedAmong(items_.size(), [this](std::size_t i) -> const OrletCore::DeletionItem& { return items_[i]; });
-}
-
-std::uint64_t PlanList::tickedBytes() const
-{
-    std::uint64_t sum = 0;
-    for (const OrletCore::DeletionItem& item : items_)
-        if (ticks().contains(item.id)) sum += item.estimatedBytes;
-    return sum;
-}
-
-QVariant PlanList::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid()) return {};
-    if (isTop(index)) {
-        if (role == kindRole) return static_cast<int>(Kind::section);
-        if (role == Qt::DisplayRole) return Text::of(index.row() == 0 ? Texts::movesWhenTicked : Texts::systemWideLeftovers);
-        return {};
-    }
-    const std::size_t row = static_cast<std::size_t>(index.row());
-    if (topOf(index) == 1) {
-        const OrletCore::Leftover& leftover = leftovers_[row];
-        switch (role) {
-        case kindRole: return static_cast<int>(Kind::leftover);
-        case Qt::DisplayRole: return Text::of(leftover.path);
-        case Qt::ToolTipRole: return Text::forTooltip(Text::of(leftover.path));
-        default: return {};
-        }
-    }
-    const OrletCore::DeletionItem& item = items_[row];
-    switch (role) {
-    case kindRole: return static_cast<int>(Kind::item);
-    case Qt::DisplayRole: return titleOf(item);
-    case captionRole: return captionOf(item);
-    case sizeRole:
-        // An item the policy refuses is not measured: it has no size to show, not a size of zero.
-        if (item.blockedReason && item.estimatedBytes == 0) return QString();
-        return Text::of(OrletCore::ByteFormat::string(item.estimatedBytes));
-    case revealRole: return QByteArray::fromStdString(item.url);
-    case Qt::CheckStateRole:
-    case RowRoles::tickable: return tickData(index, role);
-    case Qt::ToolTipRole: return Text::forTooltip(Text::of(item.url) + QLatin1Char('\n') + captionOf(item));
-    case Qt::AccessibleDescriptionRole: return RowList::withRevealHint(captionOf(item));
-    default: return {};
-    }
-}
-
-Qt::ItemFlags PlanList::flags(const QModelIndex& index) const
-{
-    // A section's title takes no part: the keys move from item to item.
-    if (!index.isValid() || isTop(index)) return Qt::NoItemFlags;
-    const std::optional<Tick> tick = tickOf(index);
-    if (!tick) return Qt::ItemIsEnabled;
-    return Qt::ItemIsEnabled | (tick->switchable ? Qt::ItemIsUserCheckable : Qt::NoItemFlags);
-}
-
-// MARK: - The plan's rows
-
-PlanDelegate::PlanDelegate(Reveal reveal, QObject* parent) : QStyledItemDelegate(parent), reveal_(std::move(reveal)) {}
-
-QRect PlanDelegate::tickRect(const QRect& row)
-{
-    return QRect(row.left() + sidePadding, row.top() + (row.height() - tickSize) / 2, tickSize, tickSize);
-}
-
-QRect PlanDelegate::revealRect(const QRect& row)
-{
-    return QRect(row.right() - sidePadding - revealSize + 1, row.top() + (row.height() - revealSize) / 2, revealSize,
-                 revealSize);
-}
-
-void PlanDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    const Kind kind = static_cast<Kind>(index.data(PlanList::kindRole).toInt());
-    const QRect row = option.rect;
-    painter->save();
-    if (kind == Kind::section) {
-        drawLine(painter, row.adjusted(sidePadding, 0, -sidePadding, 0), index.data().toString(),
-                 Fonts::caption(QFont::DemiBold), Theme::secondaryText());
-        painter->restore();
-        return;
-    }
-    if (kind == Kind::leftover) {
-        drawLine(painter, row.adjusted(sidePadding, 0, -sidePadding, 0), index.data().toString(), Fonts::callout(),
-                 Theme::secondaryText(), Qt::ElideMiddle);
-        painter->restore();
-        return;
-    }
-
-    // The tick: an accent box with a check mark, or an outlined one; faded for a blocked item.
-    const bool tickable = index.flags().testFlag(Qt::ItemIsUserCheckable);
-    const bool ticked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
-    Tick::paint(painter, QRectF(tickRect(row)).adjusted(1.5, 1.5, -1.5, -1.5), ticked ? Qt::Checked : Qt::Unchecked,
-                tickable);
-    painter->setRenderHint(QPainter::Antialiasing);
-
-    // The magnifying glass, then the size before it.
-    const QRect glass = revealRect(row);
-    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
-    painter->drawPixmap(glass.adjusted(2, 2, -2, -2), Icons::pixmap(QStringLiteral("magnifyingglass"), revealSize - 4,
-                                                                    Theme::accent(), ratio));
-    const QString size = index.data(PlanList::sizeRole).toString();
-    const QFont body = Fonts::body();
-    const int sizeWidth = QFontMetrics(body).horizontalAdvance(size);
-    const int sizeRight = glass.left() - rowSpacing;
-    drawLine(painter, QRect(sizeRight - sizeWidth, row.top(), sizeWidth, row.height()), size, body, Theme::secondaryText(),
-             Qt::ElideNone, Qt::AlignRight);
-
-    // The title and its caption.
-    const int left = tickRect(row).right() + 1 + rowSpacing;
-    const int width = std::max(0, sizeRight - sizeWidth - rowSpacing - left);
-    const QFont caption = Fonts::caption();
-    const int titleHeight = QFontMetrics(body).height();
-    const int captionHeight = QFontMetrics(caption).height();
-    const int top = row.top() + (row.height() - titleHeight - 2 - captionHeight) / 2;
-    const QColor primary = option.palette.color(tickable ? QPalette::Active : QPalette::Disabled, QPalette::Text);
-    // A long title is cut in the middle, so the bundle's " (the app)" stays in sight.
-    drawLine(painter, QRect(left, top, width, titleHeight), index.data().toString(), body, primary, Qt::ElideMiddle);
-    drawLine(painter, QRect(left, top + titleHeight + 2, width, captionHeight), index.data(PlanList::captionRole).toString(),
-             caption, Theme::secondaryText());
-    painter->restore();
-}
-
-QSize PlanDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    switch (static_cast<Kind>(index.data(PlanList::kindRole).toInt())) {
-    case Kind::section: return {option.rect.width(), QFontMetrics(Fonts::caption()).height() + 14};
-    case Kind::leftover: return {option.rect.width(), QFontMetrics(Fonts::callout()).height() + 2 * rowPadding};
-    case Kind::item: break;
-    }
-    const int texts = QFontMetrics(Fonts::body()).height() + 2 + QFontMetrics(Fonts::caption()).height();
-    return {option.rect.width(), std::max(texts, revealSize) + 2 * rowPadding};
-}
-
-bool PlanDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                               const QModelIndex& index)
-{
-    if (event->type() != QEvent::MouseButtonRelease ||
-        static_cast<Kind>(index.data(PlanList::kindRole).toInt()) != Kind::item)
-        return false;
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton) return false;
-    const QPoint at = mouse->position().toPoint();
-    if (tickRect(option.rect).adjusted(-4, -4, 4, 4).contains(at)) {
-        if (!index.flags().testFlag(Qt::ItemIsUserCheckable)) return true;
-        const bool ticked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
-        return model->setData(index, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
-    }
-    if (revealRect(option.rect).contains(at)) {
-        if (reveal_) reveal_(index.data(PlanList::revealRole).toByteArray().toStdString());
-        return true;
-    }
-    return false;
-}
-
-bool PlanDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                             const QModelIndex& index)
-{
-    if (event->type() == QEvent::ToolTip && static_cast<Kind>(index.data(PlanList::kindRole).toInt()) == Kind::item &&
-        revealRect(option.rect).contains(event->pos())) {
-        QToolTip::showText(event->globalPos(), RowList::revealHint(), view);
-        return true;
-    }
-    return QStyledItemDelegate::helpEvent(event, view, option, index);
-}
-
-// MARK: - The screen
 
 UninstallView::UninstallView(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model), appCount_(model.apps().size())

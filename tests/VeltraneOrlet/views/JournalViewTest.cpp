@@ -4,6 +4,8 @@
 #include "VeltraneOrlet/views/screens/JournalView.hpp"
 
 #include "VeltraneOrlet/model/AppModel.hpp"
+#include "VeltraneOrlet/views/lists/RowList.hpp"
+#include "VeltraneOrlet/views/screens/JournalDelegate.hpp"
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
 #include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"

@@ -6,6 +6,8 @@
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/views/common/ElidedLabel.hpp"
 #include "VeltraneOrlet/views/common/ProminentButton.hpp"
+#include "VeltraneOrlet/views/lists/RowList.hpp"
+#include "VeltraneOrlet/views/screens/PlanDelegate.hpp"
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
 #include "tests/VeltraneOrlet/support/SteppedJob.hpp"

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "VeltraneOrlet/views/lists/RowDelegate.hpp"
+#include "VeltraneOrlet/views/screens/JournalList.hpp"
+
+#include <functional>
+#include <string>
+
+namespace VeltraneOrlet {
+
+// Paints the sessions' headers and the records' rows, with their buttons, and turns a click on a
+// button into a put back.
+class JournalDelegate final : public RowDelegate {
+    Q_OBJECT
+
+public:
+    using PutBack = std::function<void(JournalList::Kind kind, const std::string& id)>;
+
+    // Left and right of every row, as of the screen's header.
+    static constexpr int sideMargin = 20;
+
+    JournalDelegate(PutBack putBack, QObject* parent);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // Where the button of a row drawn in `row` stands ("Put Back All" or "Put Back").
+    static QRect buttonRect(const QRect& row, JournalList::Kind kind);
+
+private:
+    Part partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& at) const override;
+    std::optional<QString> tipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                 const QPoint& at) const override;
+    void press(const QModelIndex& index) override;
+
+    PutBack putBack_;
+};
+
+} // namespace VeltraneOrlet
