@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -13,23 +12,8 @@ class QSplitter;
 namespace VeltraneOrlet {
 
 class AppModel;
+class DetailHost;
 class ProgressBanner;
-
-// The detail column: the screen the model's `screen` names, made anew at every change of screen.
-class DetailHost final : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit DetailHost(AppModel& model, QWidget* parent = nullptr);
-
-    QWidget* current() const { return current_; }
-
-private:
-    void showScreen();
-
-    AppModel& model_;
-    QPointer<QWidget> current_;
-};
 
 // The main window's content: the sidebar of the seven screens bound both ways to the model's
 // screen, the detail column, and the banner at the bottom (a running move to the Trash, or the

@@ -6,6 +6,7 @@
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
 #include "VeltraneOrlet/views/deletion/ConfirmItemsModel.hpp"
+#include "VeltraneOrlet/views/deletion/ConfirmRowDelegate.hpp"
 #include "VeltraneOrlet/views/deletion/DeletionRows.hpp"
 
 #include "OrletCore/paths/ByteFormat.hpp"
@@ -93,7 +94,7 @@ ConfirmTrashSheet::ConfirmTrashSheet(AppModel& model, AppModel::ConfirmRequest r
     connect(&model_, &AppModel::isDeletingChanged, this, followSession);
     followSession();
 
-    list_->setFixedHeight(fittedListHeight(*list_, listMinimumHeight, listMaximumHeight));
+    list_->setFixedHeight(DeletionRows::fittedListHeight(*list_, listMinimumHeight, listMaximumHeight));
     move_->setFocus();
 }
 

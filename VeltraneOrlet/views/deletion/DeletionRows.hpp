@@ -1,43 +1,34 @@
 #pragma once
 
-#include <QStyledItemDelegate>
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
 
 class QAbstractItemView;
+class QPainter;
+class QStyleOptionViewItem;
 
-namespace VeltraneOrlet {
+// What the confirmation's and the report's rows are drawn with: every text as plain text.
+namespace VeltraneOrlet::DeletionRows {
 
 // The height that shows every row of a list (a tree's rows and their children's), its frame
 // included, kept between `minimum` and `maximum`; a longer list scrolls.
 int fittedListHeight(const QAbstractItemView& view, int minimum, int maximum);
 
-// Draws a confirmation row: the title (medium, cut at its end) with "about …" at the right, the
-// path cut in its middle, "Keeping: …" in the accent colour when a copy stays, and the note
-// wrapped below. Everything is drawn as plain text.
-class ConfirmRowDelegate final : public QStyledItemDelegate {
-    Q_OBJECT
+// The width the row's texts may take: the row's own when it has one, else the view's visible width.
+int textWidth(const QStyleOptionViewItem& option, int sideMargin);
 
-public:
-    // The row's padding above and below, and the inset every row of a plain list has besides.
-    static constexpr int padding = 2 + 3, spacing = 3, sideMargin = 8;
+// The height of a text wrapped at `width`; 0 for no text.
+int wrappedHeight(const QFont& font, const QString& text, int width);
 
-    using QStyledItemDelegate::QStyledItemDelegate;
+// `text` on one line in `rect`, vertically centred, cut as `mode` says.
+void drawLine(QPainter* painter, const QRect& rect, const QFont& font, const QColor& color, const QString& text,
+              Qt::TextElideMode mode, Qt::Alignment alignment = Qt::AlignLeft);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-};
+// `text` wrapped at the width of `rect`, from its top.
+void drawWrapped(QPainter* painter, const QRect& rect, const QFont& font, const QColor& color, const QString& text);
 
-// Draws a report row: a section's heading; a moved entry's title (and note) with its size at the
-// right; a skipped entry's title with its reason wrapped below. Everything is drawn as plain text.
-class ReportRowDelegate final : public QStyledItemDelegate {
-    Q_OBJECT
+QColor primaryText(const QStyleOptionViewItem& option);
 
-public:
-    static constexpr int padding = 3, spacing = 2, sideMargin = 8;
-
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-};
-
-} // namespace VeltraneOrlet
+} // namespace VeltraneOrlet::DeletionRows

@@ -7,6 +7,7 @@
 #include "VeltraneOrlet/views/common/Icons.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
+#include "VeltraneOrlet/views/deletion/ReportRowDelegate.hpp"
 #include "VeltraneOrlet/views/deletion/DeletionRows.hpp"
 #include "VeltraneOrlet/views/deletion/ReportEntriesModel.hpp"
 
@@ -143,7 +144,7 @@ ReportView::ReportView(AppModel& model, OrletCore::DeletionReport report, QWidge
     buttons->addWidget(done);
     layout->addLayout(buttons);
 
-    list_->setFixedHeight(fittedListHeight(*list_, listMinimumHeight, listMaximumHeight));
+    list_->setFixedHeight(DeletionRows::fittedListHeight(*list_, listMinimumHeight, listMaximumHeight));
     done->setFocus();
 }
 

@@ -4,6 +4,7 @@
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
 #include "VeltraneOrlet/views/map/MapController.hpp"
+#include "VeltraneOrlet/views/map/MapPaint.hpp"
 #include "VeltraneOrlet/views/map/TilePaint.hpp"
 
 #include "OrletCore/paths/ByteFormat.hpp"
@@ -21,26 +22,9 @@
 namespace VeltraneOrlet {
 namespace {
 
+using MapPaint::drawLines;
+using MapPaint::withOpacity;
 using OrletCore::TreemapTile;
-
-QColor withOpacity(QColor color, double opacity)
-{
-    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
-    return color;
-}
-
-// Each line cut with "…" where it is wider than the rectangle; lines below its bottom are left out.
-void drawLines(QPainter& painter, const QRectF& rect, const QString& text)
-{
-    const QFontMetricsF metrics(painter.font());
-    double y = rect.top();
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        if (y + metrics.height() > rect.bottom() + 0.5) break;
-        painter.drawText(QRectF(rect.left(), y, rect.width(), metrics.height()), Qt::AlignLeft | Qt::AlignTop,
-                         Text::elided(line, painter.font(), Qt::ElideRight, rect.width()));
-        y += metrics.height();
-    }
-}
 
 // The outline's stroke as a filled ring: the band `width` wide centred on the rounded outline.
 // Filling it costs a fraction of what the general stroker takes for the same pixels.
@@ -230,37 +214,6 @@ void MapCanvas::fillMenu(QMenu& menu, const std::vector<MapMenuItem>& items)
         QAction* action = menu.addAction(Text::forButton(Text::of(item.text)));
         action->setEnabled(item.enabled);
         if (item.action) QObject::connect(action, &QAction::triggered, &menu, item.action);
-    }
-}
-
-ProgressiveCanvas::ProgressiveCanvas(MapController& map, QWidget* parent) : QWidget(parent), map_(map)
-{
-    setObjectName(QStringLiteral("progressiveCanvas"));
-    connect(&map_, &MapController::progressTilesChanged, this, qOverload<>(&QWidget::update));
-}
-
-void ProgressiveCanvas::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor fill = withOpacity(Theme::accent(), 0.22);
-    const QColor primary = Theme::toneColor(Theme::Tone::primary);
-    painter.setFont(Fonts::caption());
-    for (const MapProgressTile& entry : map_.progressTiles()) {
-        const QRectF rect(entry.rect.x, entry.rect.y, entry.rect.width, entry.rect.height);
-        if (!(rect.width() > 0) || !(rect.height() > 0)) continue;
-        QPainterPath path;
-        path.addRoundedRect(rect.adjusted(1, 1, -1, -1), 4, 4);
-        painter.fillPath(path, fill);
-        if (!(rect.width() > 70 && rect.height() > 30)) continue;
-        const QRectF text = rect.adjusted(6, 5, -6, -5);
-        painter.save();
-        painter.setClipRect(text, Qt::IntersectClip);
-        painter.setPen(primary);
-        drawLines(painter, text,
-                  Text::oneLine(Text::of(entry.name)) + QLatin1Char('\n') +
-                      Text::of(OrletCore::ByteFormat::string(entry.bytes)));
-        painter.restore();
     }
 }
 

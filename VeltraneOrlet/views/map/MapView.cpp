@@ -10,6 +10,7 @@
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
 #include "VeltraneOrlet/views/map/MapCanvas.hpp"
+#include "VeltraneOrlet/views/map/ProgressiveCanvas.hpp"
 #include "VeltraneOrlet/views/scan/ScanButtons.hpp"
 
 #include "OrletCore/paths/ByteFormat.hpp"

@@ -9,6 +9,7 @@
 #include "VeltraneOrlet/views/common/Spinner.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
+#include "VeltraneOrlet/views/overview/BiggestBar.hpp"
 #include "VeltraneOrlet/views/overview/OverviewFigures.hpp"
 #include "VeltraneOrlet/views/scan/ScanButtons.hpp"
 
@@ -17,8 +18,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -148,30 +147,6 @@ void ScanCard::refreshContent()
     connect(openMap, &QPushButton::clicked, this, [this] { model_.setScreen(Screen::map); });
     stack->addWidget(openMap, 0, Qt::AlignLeft);
     card_->setContent(content);
-}
-
-BiggestBar::BiggestBar(std::uint64_t bytes, std::uint64_t largest, QWidget* parent)
-    : QWidget(parent), bytes_(bytes), largest_(largest)
-{
-    setObjectName(QStringLiteral("bar"));
-    setFixedHeight(height);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-double BiggestBar::barWidth() const
-{
-    return OverviewFigures::barWidth(bytes_, largest_, width());
-}
-
-void BiggestBar::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = Theme::accent();
-    fill.setAlphaF(0.75f);
-    QPainterPath bar;
-    bar.addRoundedRect(QRectF(0, 0, barWidth(), height), radius, radius);
-    painter.fillPath(bar, fill);
 }
 
 } // namespace VeltraneOrlet

@@ -10,7 +10,8 @@
 #include "VeltraneOrlet/views/lists/ScreenFrame.hpp"
 #include "VeltraneOrlet/views/lists/Table.hpp"
 #include "VeltraneOrlet/views/scan/ScanFirst.hpp"
-#include "VeltraneOrlet/views/screens/TidyLists.hpp"
+#include "VeltraneOrlet/views/screens/BrokenShortcutList.hpp"
+#include "VeltraneOrlet/views/screens/EmptyFolderList.hpp"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

@@ -1,9 +1,10 @@
 // The rows of the clean-up lists as their item models give them: what each cell shows, which rows
 // can be ticked, the ticks across reloads and the items a hand-over collects.
 
+#include "VeltraneOrlet/views/screens/BrokenShortcutList.hpp"
 #include "VeltraneOrlet/views/screens/DuplicatesList.hpp"
+#include "VeltraneOrlet/views/screens/EmptyFolderList.hpp"
 #include "VeltraneOrlet/views/screens/LargeOldList.hpp"
-#include "VeltraneOrlet/views/screens/TidyLists.hpp"
 
 #include "tests/VeltraneOrlet/views/CleanupFixture.hpp"
 

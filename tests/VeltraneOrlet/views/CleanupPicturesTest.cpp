@@ -1,11 +1,12 @@
 // Pictures of the clean-up screens under build/snapshots/, light and dark, with long and odd file
 // names, for a person to look at: nothing here judges pixels.
 
+#include "VeltraneOrlet/views/screens/BrokenShortcutList.hpp"
 #include "VeltraneOrlet/views/screens/DuplicatesList.hpp"
 #include "VeltraneOrlet/views/screens/DuplicatesView.hpp"
+#include "VeltraneOrlet/views/screens/EmptyFolderList.hpp"
 #include "VeltraneOrlet/views/screens/LargeOldList.hpp"
 #include "VeltraneOrlet/views/screens/LargeOldView.hpp"
-#include "VeltraneOrlet/views/screens/TidyLists.hpp"
 #include "VeltraneOrlet/views/screens/TidyView.hpp"
 
 #include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"

@@ -9,11 +9,12 @@
 #include "VeltraneOrlet/views/lists/Picker.hpp"
 #include "VeltraneOrlet/views/lists/ScreenFrame.hpp"
 #include "VeltraneOrlet/views/scan/ScanFirst.hpp"
+#include "VeltraneOrlet/views/screens/BrokenShortcutList.hpp"
 #include "VeltraneOrlet/views/screens/DuplicatesList.hpp"
 #include "VeltraneOrlet/views/screens/DuplicatesView.hpp"
+#include "VeltraneOrlet/views/screens/EmptyFolderList.hpp"
 #include "VeltraneOrlet/views/screens/LargeOldList.hpp"
 #include "VeltraneOrlet/views/screens/LargeOldView.hpp"
-#include "VeltraneOrlet/views/screens/TidyLists.hpp"
 #include "VeltraneOrlet/views/screens/TidyView.hpp"
 
 #include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"

@@ -4,9 +4,11 @@
 #include "VeltraneOrlet/views/common/ElidedLabel.hpp"
 #include "VeltraneOrlet/views/common/ProminentButton.hpp"
 #include "VeltraneOrlet/views/common/Spinner.hpp"
+#include "VeltraneOrlet/views/overview/BiggestBar.hpp"
 #include "VeltraneOrlet/views/overview/OverviewFigures.hpp"
 #include "VeltraneOrlet/views/overview/OverviewView.hpp"
 #include "VeltraneOrlet/views/overview/ScanCard.hpp"
+#include "VeltraneOrlet/views/overview/UsageBar.hpp"
 #include "VeltraneOrlet/views/overview/VolumeCard.hpp"
 #include "VeltraneOrlet/views/scan/ScanButtons.hpp"
 

@@ -1,5 +1,6 @@
 // The main window's shell: sidebar, detail, toolbar, sheets, banners and the onboarding sheet.
 #include "VeltraneOrlet/model/AppModel.hpp"
+#include "VeltraneOrlet/views/DetailHost.hpp"
 #include "VeltraneOrlet/views/MainWindow.hpp"
 #include "VeltraneOrlet/views/OnboardingView.hpp"
 #include "VeltraneOrlet/views/ProgressBanner.hpp"

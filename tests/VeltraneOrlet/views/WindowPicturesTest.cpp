@@ -2,12 +2,14 @@
 // to 1600 nothing lies behind a horizontal scroll bar, and pictures at its least and a large size,
 // light and dark, under build/snapshots/ for a person to look at.
 
+#include "VeltraneOrlet/views/DetailHost.hpp"
 #include "VeltraneOrlet/views/MainWindow.hpp"
 #include "VeltraneOrlet/views/RootView.hpp"
 #include "VeltraneOrlet/views/lists/Table.hpp"
+#include "VeltraneOrlet/views/screens/BrokenShortcutList.hpp"
+#include "VeltraneOrlet/views/screens/EmptyFolderList.hpp"
 #include "VeltraneOrlet/views/screens/LargeOldList.hpp"
 #include "VeltraneOrlet/views/screens/LargeOldView.hpp"
-#include "VeltraneOrlet/views/screens/TidyLists.hpp"
 #include "VeltraneOrlet/views/screens/TidyView.hpp"
 #include "VeltraneOrlet/views/screens/UninstallView.hpp"
 

@@ -6,24 +6,6 @@ namespace VeltraneOrlet {
 
 class AppModel;
 
-// The Tidy screen's empty-folder table: the model's rows as they are, blocked ones included.
-class EmptyFolderList final : public CleanupList::ItemsModel {
-    Q_OBJECT
-
-public:
-    enum ColumnIndex { tick, name, size, modified, location };
-
-    EmptyFolderList(const AppModel& model, QObject* parent);
-
-protected:
-    std::size_t sourceCount() const override;
-    const OrletCore::DeletionItem& sourceItem(std::size_t row) const override;
-    QVariant cell(std::size_t row, int column, int role) const override;
-
-private:
-    const AppModel& model_;
-};
-
 // The Tidy screen's broken-shortcut table.
 class BrokenShortcutList final : public CleanupList::ItemsModel {
     Q_OBJECT
