@@ -7,6 +7,7 @@
 #include "VeltraneOrlet/views/common/FitSwitcher.hpp"
 #include "VeltraneOrlet/views/common/Fonts.hpp"
 #include "VeltraneOrlet/views/common/Icons.hpp"
+#include "VeltraneOrlet/views/common/PlainLabel.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
 #include "VeltraneOrlet/views/map/MapCanvas.hpp"
@@ -57,14 +58,6 @@ private:
     QColor color_;
 };
 
-QLabel* plainLabel(const QString& text, Theme::Tone tone, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    Theme::setTone(label, tone);
-    return label;
-}
-
 // The kinds the legend lists, in its order (folders are not among them).
 constexpr OrletCore::FileKind legendKinds[] = {
     OrletCore::FileKind::video,       OrletCore::FileKind::diskImage,      OrletCore::FileKind::archive,
@@ -86,7 +79,7 @@ QWidget* makeLegend()
         QColor swatch = Theme::color(kind);
         swatch.setAlphaF(0.75f);
         item->addWidget(new Swatch(2, swatch, legend), 0, Qt::AlignVCenter);
-        QLabel* title = plainLabel(Text::of(OrletCore::FileKinds::title(kind)), Theme::Tone::secondary, legend);
+        QLabel* title = plainLabel(Text::of(OrletCore::FileKinds::title(kind)), legend, {.tone = Theme::Tone::secondary});
         title->setFont(Fonts::caption());
         item->addWidget(title);
         row->addLayout(item);
@@ -104,7 +97,7 @@ QWidget* makeEmptyState(AppModel& model)
     auto* symbol = new QLabel(page);
     Icons::setSymbol(symbol, QStringLiteral("square.grid.3x3.square"), 40, Theme::tertiaryText);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
-    column->addWidget(plainLabel(Text::of(Texts::mapEmpty), Theme::Tone::secondary, page), 0, Qt::AlignHCenter);
+    column->addWidget(plainLabel(Text::of(Texts::mapEmpty), page, {.tone = Theme::Tone::secondary}), 0, Qt::AlignHCenter);
     column->addWidget(new ScanButtons(model, -1, page), 0, Qt::AlignHCenter);
     column->addStretch();
     return page;
@@ -159,11 +152,11 @@ MapView::MapView(AppModel& model, MapLayoutJob::Operations layout, QWidget* pare
     dot_ = new Swatch(4.5, QColor(), readout);
     title_ = new ElidedLabel({}, Qt::ElideMiddle, readout);
     title_->setObjectName(QStringLiteral("readoutTitle"));
-    size_ = plainLabel({}, Theme::Tone::primary, readout);
+    size_ = plainLabel({}, readout, {.tone = Theme::Tone::primary});
     size_->setObjectName(QStringLiteral("readoutSize"));
-    share_ = plainLabel({}, Theme::Tone::secondary, readout);
+    share_ = plainLabel({}, readout, {.tone = Theme::Tone::secondary});
     share_->setObjectName(QStringLiteral("readoutShare"));
-    hint_ = plainLabel({}, Theme::Tone::secondary, readout);
+    hint_ = plainLabel({}, readout, {.tone = Theme::Tone::secondary});
     hint_->setObjectName(QStringLiteral("readoutHint"));
     legendSwitch_ = new FitSwitcher(Qt::Horizontal | Qt::Vertical, readout);
     legendSwitch_->addAlternative(makeLegend());
@@ -229,8 +222,8 @@ void MapView::rebuildHeader()
     const std::shared_ptr<const OrletCore::FileTree>& tree = model_.tree();
     if (!tree) {
         const bool scanning = model_.scanState() == AppModel::ScanState::scanning;
-        headerRow_->addWidget(
-            plainLabel(Text::of(scanning ? Texts::mapScanning : Texts::screenMap), Theme::Tone::secondary, header_));
+        headerRow_->addWidget(plainLabel(Text::of(scanning ? Texts::mapScanning : Texts::screenMap), header_,
+                                         {.tone = Theme::Tone::secondary}));
         headerRow_->addStretch();
         return;
     }
@@ -254,7 +247,7 @@ void MapView::rebuildHeader()
     }
     headerRow_->addStretch();
     QLabel* size = plainLabel(Text::of(OrletCore::ByteFormat::string(tree->allocated(controller_.effectiveFocus()))),
-                              Theme::Tone::secondary, header_);
+                              header_, {.tone = Theme::Tone::secondary});
     size->setObjectName(QStringLiteral("focusSize"));
     headerRow_->addWidget(size);
 }

@@ -5,6 +5,7 @@
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/Card.hpp"
 #include "VeltraneOrlet/views/common/Fonts.hpp"
+#include "VeltraneOrlet/views/common/PlainLabel.hpp"
 #include "VeltraneOrlet/views/common/SmallButton.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
@@ -80,14 +81,6 @@ private:
     Diagnostics* diagnostics_;
 };
 
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
-}
-
 QWidget* hero(const QString& name, std::uint64_t bytes, const char* caption, QWidget* parent)
 {
     auto* box = new QWidget(parent);
@@ -96,9 +89,8 @@ QWidget* hero(const QString& name, std::uint64_t bytes, const char* caption, QWi
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(2);
     stack->addWidget(new HeroFigure(bytes, box));
-    QLabel* text = plainLabel(Text::of(caption), Fonts::caption(), box);
+    QLabel* text = plainLabel(Text::of(caption), box, {.font = Fonts::caption(), .tone = Theme::Tone::secondary});
     text->setObjectName(QStringLiteral("caption"));
-    Theme::setTone(text, Theme::Tone::secondary);
     stack->addWidget(text);
     return box;
 }
@@ -110,18 +102,17 @@ QWidget* figureRow(const OverviewFigures::VolumeRow& figures, QWidget* parent)
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    QLabel* label = plainLabel(Text::of(figures.label), Fonts::callout(), row);
+    QLabel* label = plainLabel(Text::of(figures.label), row, {.font = Fonts::callout()});
     label->setObjectName(QStringLiteral("label"));
     label->setFixedWidth(190);
     line->addWidget(label, 0, Qt::AlignBaseline);
-    QLabel* value = plainLabel(Text::of(figures.value), Fonts::callout(), row);
+    QLabel* value = plainLabel(Text::of(figures.value), row, {.font = Fonts::callout()});
     value->setObjectName(QStringLiteral("value"));
     value->setFixedWidth(90);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line->addWidget(value, 0, Qt::AlignBaseline);
-    QLabel* note = plainLabel(Text::of(figures.note), Fonts::caption(), row);
+    QLabel* note = plainLabel(Text::of(figures.note), row, {.font = Fonts::caption(), .tone = Theme::Tone::secondary});
     note->setObjectName(QStringLiteral("note"));
-    Theme::setTone(note, Theme::Tone::secondary);
     // The note takes the rest of the row; in a narrow window it wraps rather than the page
     // scrolling sideways.
     note->setWordWrap(true);
@@ -147,9 +138,9 @@ void VolumeCard::refresh()
 {
     const std::optional<OrletCore::VolumeInfo>& volume = model_.volume();
     if (!volume) {
-        QLabel* unreadable = plainLabel(Text::of(Texts::volumeUnreadable), Fonts::body(), nullptr);
+        QLabel* unreadable = plainLabel(Text::of(Texts::volumeUnreadable), nullptr,
+                                        {.font = Fonts::body(), .tone = Theme::Tone::secondary});
         unreadable->setObjectName(QStringLiteral("volumeUnreadable"));
-        Theme::setTone(unreadable, Theme::Tone::secondary);
         card_->setContent(unreadable);
         return;
     }

@@ -9,6 +9,7 @@
 #include "VeltraneOrlet/views/common/Fonts.hpp"
 #include "VeltraneOrlet/views/common/Format.hpp"
 #include "VeltraneOrlet/views/common/Icons.hpp"
+#include "VeltraneOrlet/views/common/PlainLabel.hpp"
 #include "VeltraneOrlet/views/common/ProminentButton.hpp"
 #include "VeltraneOrlet/views/common/Spinner.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
@@ -52,13 +53,6 @@ std::optional<std::vector<std::string>> identifiers(const std::optional<OrletCor
     std::vector<std::string> ids;
     for (const OrletCore::DeletionItem& item : plan->items) ids.push_back(item.id);
     return ids;
-}
-
-QLabel* plainLabel(QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 // The list's rows 8 points in from both sides, the selection's band and the focus mark included.
@@ -165,10 +159,9 @@ UninstallView::UninstallView(AppModel& model, QWidget* parent)
     auto* runningIcon = new QLabel(running_);
     Icons::setSymbol(runningIcon, QStringLiteral("exclamationmark.circle"), 14, Theme::secondaryText);
     runningRow->addWidget(runningIcon);
-    runningText_ = plainLabel(running_);
+    runningText_ = plainLabel({}, running_, {.tone = Theme::Tone::secondary});
     runningText_->setObjectName(QStringLiteral("appRunning"));
     runningText_->setWordWrap(true);
-    Theme::setTone(runningText_, Theme::Tone::secondary);
     runningRow->addWidget(runningText_, 1);
     plan->addWidget(running_);
 
@@ -182,9 +175,8 @@ UninstallView::UninstallView(AppModel& model, QWidget* parent)
     plan->addWidget(planView_, 1);
 
     auto* footer = new QHBoxLayout();
-    selected_ = plainLabel(planPane_);
+    selected_ = plainLabel({}, planPane_, {.tone = Theme::Tone::secondary});
     selected_->setObjectName(QStringLiteral("selectedSize"));
-    Theme::setTone(selected_, Theme::Tone::secondary);
     footer->addWidget(selected_);
     footer->addStretch(1);
     move_ = new ProminentButton({}, planPane_);

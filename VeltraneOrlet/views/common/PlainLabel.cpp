@@ -1,0 +1,16 @@
+#include "VeltraneOrlet/views/common/PlainLabel.hpp"
+
+#include <QLabel>
+
+namespace VeltraneOrlet {
+
+QLabel* plainLabel(const QString& text, QWidget* parent, const LabelLook& look)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    if (look.font) label->setFont(*look.font);
+    if (look.tone) Theme::setTone(label, *look.tone);
+    return label;
+}
+
+} // namespace VeltraneOrlet
