@@ -1,11 +1,13 @@
 // The rows of the clean-up lists as their item models give them: what each cell shows, which rows
-// can be ticked, the ticks across reloads and the items a hand-over collects.
+// can be ticked, the ticks across reloads and the items a hand-over collects. Each list is watched
+// by Qt's model tester and checked whole after every change.
 
 #include "VeltraneOrlet/views/screens/BrokenShortcutList.hpp"
 #include "VeltraneOrlet/views/screens/DuplicatesList.hpp"
 #include "VeltraneOrlet/views/screens/EmptyFolderList.hpp"
 #include "VeltraneOrlet/views/screens/LargeOldList.hpp"
 
+#include "tests/VeltraneOrlet/support/widgets/ListChecks.hpp"
 #include "tests/VeltraneOrlet/views/CleanupFixture.hpp"
 
 #include <gmock/gmock.h>
@@ -52,10 +54,30 @@ std::vector<std::string> ids(const std::vector<OrletCore::DeletionItem>& items)
     return found;
 }
 
+template <typename Rows>
+std::vector<OrletCore::DeletionItem> itemsOf(const Rows& rows)
+{
+    std::vector<OrletCore::DeletionItem> items;
+    for (const auto& row : rows) items.push_back(row.item);
+    return items;
+}
+
 class CleanupLists : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(env.finishScan()); }
     std::string at(const std::string& relative) const { return env.home() + "/" + relative; }
+
+    // Each list against the model's rows it shows.
+    void expectConsistent(LargeOldList& list) { ListChecks::expectConsistent(list, itemsOf(env.model->largeOldRows())); }
+    void expectConsistent(EmptyFolderList& list)
+    {
+        ListChecks::expectConsistent(list, itemsOf(env.model->emptyFolderRows()));
+    }
+    void expectConsistent(BrokenShortcutList& list)
+    {
+        ListChecks::expectConsistent(list, itemsOf(env.model->brokenShortcutRows()));
+    }
+    void expectConsistent(DuplicatesList& list) { ListChecks::expectConsistent(list, env.model->duplicateGroups()); }
 
     CleanupModel env;
 };
@@ -69,7 +91,9 @@ TEST_F(CleanupLists, LargeOldCells)
     env.setLargeOld({three, outside});
     ASSERT_NO_FATAL_FAILURE(env.loadLargeOld());
     LargeOldList list(*env.model, nullptr);
+    ListChecks::Watch watch(list);
     ASSERT_EQ(list.rowCount(), 2);
+    expectConsistent(list);
 
     EXPECT_EQ(shown(list, 0, LargeOldList::name), "trip.mov");
     EXPECT_EQ(shown(list, 0, LargeOldList::size), "2.5 GB");
@@ -95,11 +119,14 @@ TEST_F(CleanupLists, LargeOldHidesBlockedRowsUntilSystemItemsAreShown)
                      largeOldRow(at("c.zip"), 700'000'000)});
     ASSERT_NO_FATAL_FAILURE(env.loadLargeOld());
     LargeOldList list(*env.model, nullptr);
+    ListChecks::Watch watch(list);
     EXPECT_EQ(list.rowCount(), 2);
     EXPECT_EQ(shown(list, 1, LargeOldList::name), "c.zip");
+    expectConsistent(list);
 
     list.setShowSystemItems(true);
     ASSERT_EQ(list.rowCount(), 3);
+    expectConsistent(list);
     EXPECT_EQ(shown(list, 1, LargeOldList::name), "b.vmdk");
     EXPECT_EQ(captions(list, 1, LargeOldList::name), (Captions{{"Managed by Parallels", 1}}));
     EXPECT_THAT(captions(list, 0, LargeOldList::name), IsEmpty());
@@ -110,6 +137,10 @@ TEST_F(CleanupLists, LargeOldHidesBlockedRowsUntilSystemItemsAreShown)
     EXPECT_FALSE(tick(list, 1)) << "a blocked row cannot be ticked";
     EXPECT_TRUE(list.ticks().empty());
     EXPECT_TRUE(tickable(list, 0));
+    ASSERT_TRUE(tick(list, 0));
+    expectConsistent(list);
+    list.setShowSystemItems(false);
+    expectConsistent(list);
     EXPECT_TRUE(shown(list, 0, 0, Qt::ToolTipRole).isEmpty());
 }
 
@@ -118,10 +149,13 @@ TEST_F(CleanupLists, TicksOutliveReloadsAndHandOverInTheModelsOrder)
     env.setLargeOld({largeOldRow(at("a"), 900), largeOldRow(at("b"), 800), largeOldRow(at("c"), 700)});
     ASSERT_NO_FATAL_FAILURE(env.loadLargeOld());
     LargeOldList list(*env.model, nullptr);
+    ListChecks::Watch watch(list);
     int changes = 0;
     QObject::connect(&list, &CleanupList::ItemsModel::ticksChanged, [&] { ++changes; });
     ASSERT_TRUE(tick(list, 2));
+    expectConsistent(list);
     ASSERT_TRUE(tick(list, 0));
+    expectConsistent(list);
     EXPECT_EQ(list.data(list.index(2, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(changes, 2);
     EXPECT_THAT(ids(list.tickedItems()), ElementsAre("largeOld:" + at("a"), "largeOld:" + at("c")))
@@ -134,10 +168,19 @@ TEST_F(CleanupLists, TicksOutliveReloadsAndHandOverInTheModelsOrder)
     EXPECT_EQ(list.ticks().size(), 2u);
     EXPECT_EQ(list.data(list.index(1, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_THAT(ids(list.tickedItems()), ElementsAre("largeOld:" + at("a")));
+    expectConsistent(list);
 
     list.clearTicks();
     EXPECT_TRUE(list.ticks().empty());
     EXPECT_EQ(changes, 3);
+    expectConsistent(list);
+
+    // Ticks of rows that are not there, on an empty list: nothing to show them, and nothing wrong.
+    env.setLargeOld({});
+    ASSERT_NO_FATAL_FAILURE(env.loadLargeOld());
+    list.setTicked("largeOld:" + at("b"), true);
+    EXPECT_EQ(changes, 4);
+    expectConsistent(list);
 }
 
 TEST_F(CleanupLists, HiddenTickedRowsAreHandedOverToo)
@@ -145,8 +188,10 @@ TEST_F(CleanupLists, HiddenTickedRowsAreHandedOverToo)
     env.setLargeOld({largeOldRow(at("a"), 900), largeOldRow(at("b"), 800, "Changed since the scan \u2014 scan again")});
     ASSERT_NO_FATAL_FAILURE(env.loadLargeOld());
     LargeOldList list(*env.model, nullptr);
+    ListChecks::Watch watch(list);
     list.setTicked("largeOld:" + at("b"), true); // ticked before it became blocked
     list.setTicked("largeOld:" + at("a"), true);
+    expectConsistent(list);
     EXPECT_THAT(ids(list.tickedItems()), ElementsAre("largeOld:" + at("a"), "largeOld:" + at("b")))
         << "the model drops the blocked one, not the list";
 }
@@ -158,7 +203,9 @@ TEST_F(CleanupLists, EmptyFolderCells)
                 {});
     ASSERT_NO_FATAL_FAILURE(env.loadTidy());
     EmptyFolderList list(*env.model, nullptr);
+    ListChecks::Watch watch(list);
     ASSERT_EQ(list.rowCount(), 3) << "blocked rows are listed";
+    expectConsistent(list);
 
     EXPECT_THAT(captions(list, 0, EmptyFolderList::name), IsEmpty()) << "one empty folder has no count line";
     EXPECT_EQ(captions(list, 1, EmptyFolderList::name), (Captions{{"holds 3 empty folders", 0}}));
@@ -177,7 +224,9 @@ TEST_F(CleanupLists, BrokenShortcutCells)
                      shortcutRow(at("Desktop/plain"), at("gone.txt"))});
     ASSERT_NO_FATAL_FAILURE(env.loadTidy());
     BrokenShortcutList list(*env.model, nullptr);
+    ListChecks::Watch watch(list);
     ASSERT_EQ(list.rowCount(), 3);
+    expectConsistent(list);
 
     EXPECT_EQ(captions(list, 0, BrokenShortcutList::name), (Captions{{"On a disk that is not connected: Backup", 2}}));
     EXPECT_EQ(captions(list, 1, BrokenShortcutList::name), (Captions{{"The original is in the Trash", 0}}));
@@ -224,7 +273,9 @@ TEST_F(DuplicateLists, SectionsAndRows)
     env.setDuplicates({shared, duplicateGroup(1'200'000, {at("x"), at("y"), at("z")})});
     ASSERT_NO_FATAL_FAILURE(env.loadDuplicates());
     DuplicatesList list(*env.model, nullptr);
+    ListChecks::Watch watch(list);
     ASSERT_EQ(list.rowCount(), 2 + 1 + 3 + 1);
+    expectConsistent(list);
 
     EXPECT_TRUE(list.data(list.index(0), DuplicatesList::sectionRole).toBool());
     EXPECT_EQ(shown(list, 0, 0), QStringLiteral("2 copies \u00b7 5 MB each"));
@@ -237,6 +288,20 @@ TEST_F(DuplicateLists, SectionsAndRows)
     EXPECT_EQ(captions(list, 2, 0).size(), 1);
     EXPECT_FALSE(list.data(list.index(1), DuplicatesList::suggestedKeepRole).toBool());
     EXPECT_TRUE(list.data(list.index(2), DuplicatesList::suggestedKeepRole).toBool());
+
+    // Another search: fewer groups, and the ticks of copies that are gone stay until cleared.
+    ASSERT_TRUE(tick(list, 4));
+    expectConsistent(list);
+    env.setDuplicates({duplicateGroup(1'200'000, {at("y"), at("z")})});
+    ASSERT_NO_FATAL_FAILURE(env.loadDuplicates());
+    ASSERT_EQ(list.rowCount(), 1 + 2);
+    expectConsistent(list);
+    env.setDuplicates({});
+    ASSERT_NO_FATAL_FAILURE(env.loadDuplicates());
+    EXPECT_EQ(list.rowCount(), 0);
+    expectConsistent(list);
+    list.clearTicks();
+    expectConsistent(list);
 }
 
 TEST_F(DuplicateLists, TheLastCopyOfAGroupIsLocked)
@@ -244,20 +309,26 @@ TEST_F(DuplicateLists, TheLastCopyOfAGroupIsLocked)
     env.setDuplicates({duplicateGroup(10, {at("p1"), at("p2")}), duplicateGroup(10, {at("t1"), at("t2"), at("t3")})});
     ASSERT_NO_FATAL_FAILURE(env.loadDuplicates());
     DuplicatesList list(*env.model, nullptr);
+    ListChecks::Watch watch(list);
     EXPECT_FALSE(locked(list, at("p2")));
+    expectConsistent(list);
 
     ASSERT_TRUE(tickPath(list, at("p1")));
+    expectConsistent(list);
     EXPECT_TRUE(locked(list, at("p2")));
     EXPECT_EQ(shown(list, rowOf(list, at("p2")), 0, Qt::ToolTipRole), "One copy always stays");
     EXPECT_FALSE(tickPath(list, at("p2"))) << "the last copy cannot be ticked away";
     EXPECT_FALSE(locked(list, at("p1"))) << "a ticked copy is never locked";
     ASSERT_TRUE(tickPath(list, at("p1"), false));
     EXPECT_FALSE(locked(list, at("p2")));
+    expectConsistent(list);
 
     ASSERT_TRUE(tickPath(list, at("t1")));
     EXPECT_FALSE(locked(list, at("t3")));
+    expectConsistent(list);
     ASSERT_TRUE(tickPath(list, at("t3")));
     EXPECT_TRUE(locked(list, at("t2")));
+    expectConsistent(list);
     EXPECT_FALSE(locked(list, at("p1"))) << "another group is not touched";
     EXPECT_EQ(list.ticks().size(), 2u);
 }
@@ -267,10 +338,12 @@ TEST_F(DuplicateLists, TickedCopiesBecomeItemsThatKeepACopy)
     env.setDuplicates({duplicateGroup(10, {at("p1"), at("p2")}, at("p2")), duplicateGroup(20, {at("t1"), at("t2"), at("t3")})});
     ASSERT_NO_FATAL_FAILURE(env.loadDuplicates());
     DuplicatesList list(*env.model, nullptr);
+    ListChecks::Watch watch(list);
     ASSERT_TRUE(tickPath(list, at("t3")));
     ASSERT_TRUE(tickPath(list, at("p1")));
     ASSERT_TRUE(tickPath(list, at("t1")));
     list.setTicked(at("gone"), true); // of no current group
+    expectConsistent(list);
 
     const auto items = list.tickedItems();
     EXPECT_THAT(ids(items), ElementsAre("duplicates:" + at("p1"), "duplicates:" + at("t1"), "duplicates:" + at("t3")));
@@ -282,6 +355,7 @@ TEST_F(DuplicateLists, TickedCopiesBecomeItemsThatKeepACopy)
     // A group whose every copy is ticked (possible only from outside the list) gives nothing.
     list.setTicked(at("p2"), true);
     EXPECT_THAT(ids(list.tickedItems()), ElementsAre("duplicates:" + at("t1"), "duplicates:" + at("t3")));
+    expectConsistent(list);
 }
 
 } // namespace

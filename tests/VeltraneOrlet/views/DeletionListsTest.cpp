@@ -1,6 +1,7 @@
 #include "VeltraneOrlet/views/deletion/ConfirmItemsModel.hpp"
 #include "VeltraneOrlet/views/deletion/ReportEntriesModel.hpp"
 
+#include "tests/VeltraneOrlet/support/widgets/ListChecks.hpp"
 #include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
 
 #include <QAbstractItemModelTester>
@@ -70,6 +71,7 @@ TEST(ReportEntriesModel, SectionsAppearOnlyWithEntries)
         report.skipped = c.skipped;
         ReportEntriesModel model(report);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        VeltraneOrletTest::ListChecks::expectConsistent(model, report);
         QStringList headings;
         for (int row = 0; row < model.rowCount(); ++row) {
             const QModelIndex heading = model.index(row, 0);
@@ -85,6 +87,7 @@ TEST(ReportEntriesModel, SectionsAppearOnlyWithEntries)
     report.moved = {moved, noted};
     report.skipped = {skipped};
     ReportEntriesModel model(report);
+    VeltraneOrletTest::ListChecks::expectConsistent(model, report);
     const QModelIndex movedSection = model.index(0, 0), skippedSection = model.index(1, 0);
     const QModelIndex first = model.index(0, 0, movedSection), second = model.index(1, 0, movedSection);
     EXPECT_EQ(first.data().toString(), "a.mov");

@@ -1,5 +1,6 @@
 // The Journal screen: grouping by session, and put back of an entry or a session through the
-// model over a real scan, the real trasher and put back in a temporary home.
+// model over a real scan, the real trasher and put back in a temporary home. The list is checked
+// whole against the journal after every change.
 
 #include "VeltraneOrlet/views/screens/JournalView.hpp"
 
@@ -8,6 +9,7 @@
 #include "VeltraneOrlet/views/screens/JournalDelegate.hpp"
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
+#include "tests/VeltraneOrlet/support/widgets/ListChecks.hpp"
 #include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
 #include "tests/support/NextSecond.hpp"
 
@@ -25,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <set>
 
 namespace VeltraneOrlet {
 namespace {
@@ -68,6 +71,32 @@ TEST(JournalGroups, SessionsNewestFirstByTheirEarliestRecord)
     EXPECT_TRUE(sessionGroups({}).empty());
 }
 
+TEST(JournalGroups, TheListShowsEveryRecordOnceUnderItsSession)
+{
+    JournalList list;
+    ListChecks::Watch watch(list);
+    ListChecks::expectConsistent(list, {});
+    struct Case {
+        const char* what;
+        std::vector<JournalEntry> entries;
+        std::set<std::string> restorable;
+    };
+    const Case cases[] = {
+        {"sessions out of the journal's order, one of a put back",
+         {record("a2", "A", 300), record("b1", "B", 200), record("a1", "A", 100), record("b2", "B", 400, Result::restored),
+          record("c1", "C", 200)},
+         {"a2", "b1"}},
+        {"a session more, the put back gone", {record("a1", "A", 100), record("d1", "D", 500), record("b1", "B", 200)}, {}},
+        {"one session of many records", {record("e1", "E", 10), record("e2", "E", 5), record("e3", "E", 20)}, {"e3"}},
+        {"an empty journal", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        list.reset(c.entries, c.restorable);
+        ListChecks::expectConsistent(list, c.entries);
+    }
+}
+
 // Moves back out of the Trash as the live restore does, except the files named in `failing`.
 class RefusingRestore final : public OrletCore::RestoreOperations {
 public:
@@ -107,7 +136,10 @@ protected:
         view = std::make_unique<JournalView>(*model);
         view->resize(860, 560);
         view->show();
+        expectConsistent();
     }
+
+    void expectConsistent() const { ListChecks::expectConsistent(view->journalList(), model->journalEntries()); }
 
     // Scans the folder and moves the named files in one session.
     void moveToTrash(const std::vector<std::string>& names, const std::vector<std::string>& vanishing = {})
@@ -172,6 +204,7 @@ protected:
         const std::size_t before = model->journalEntries().size();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, button.center());
         ASSERT_TRUE(waitUntil([&] { return model->journalEntries().size() > before; }));
+        expectConsistent();
     }
 
     FakeEnvironment fake;

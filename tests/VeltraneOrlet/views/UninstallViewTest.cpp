@@ -1,5 +1,6 @@
 // The Uninstall screen over a model whose inventory and planner are fakes: five applications of
-// every status, and plans the test may hold back.
+// every status, and plans the test may hold back. Its two lists are watched by Qt's model tester
+// and checked whole against the model after every change.
 
 #include "VeltraneOrlet/views/screens/UninstallView.hpp"
 
@@ -11,6 +12,7 @@
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
 #include "tests/VeltraneOrlet/support/SteppedJob.hpp"
+#include "tests/VeltraneOrlet/support/widgets/ListChecks.hpp"
 #include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
 
 #include "tests/support/AppBundles.hpp"
@@ -120,9 +122,19 @@ protected:
     // The screen, made afresh as the window shell makes it.
     void show()
     {
+        watches.clear();
         view = std::make_unique<UninstallView>(*model);
         view->resize(1000, 620);
         view->show();
+        watches.push_back(std::make_unique<ListChecks::Watch>(view->appList()));
+        watches.push_back(std::make_unique<ListChecks::Watch>(view->planList()));
+    }
+
+    // Both lists against what the model holds and the search shows.
+    void expectConsistent()
+    {
+        ListChecks::expectConsistent(view->appList(), model->apps(), view->searchField()->text());
+        ListChecks::expectConsistent(view->planList(), model->uninstallPlan());
     }
 
     QStringList listed() const
@@ -151,6 +163,7 @@ protected:
     std::shared_ptr<std::vector<InstalledApp>> installed = std::make_shared<std::vector<InstalledApp>>(inventory());
     std::unique_ptr<AppModel> model;
     std::unique_ptr<UninstallView> view;
+    std::vector<std::unique_ptr<ListChecks::Watch>> watches; // go before the view
 };
 
 TEST_F(Uninstall, SectionsFollowTheSearch)
@@ -168,10 +181,17 @@ TEST_F(Uninstall, SectionsFollowTheSearch)
         {" ", {"# Apps", "Mailbox Pro", "# Needs admin: remove in the file manager", "Admin Tool"}}, // blanks match blanks
         {"zzz", {}},
     };
+    expectConsistent();
     for (const Case& c : cases) {
         view->searchField()->setText(QString::fromUtf8(c.search));
         EXPECT_EQ(listed(), c.rows) << c.search;
+        expectConsistent();
     }
+    // The inventory changes under a search.
+    installed->pop_back();
+    model->loadApps();
+    ASSERT_TRUE(waitUntil([&] { return model->apps().size() == installed->size(); }));
+    expectConsistent();
 }
 
 TEST_F(Uninstall, ChoosingAnAppShowsItsPlanWithThePresetTicksAndTheSum)
@@ -184,6 +204,7 @@ TEST_F(Uninstall, ChoosingAnAppShowsItsPlanWithThePresetTicksAndTheSum)
     ASSERT_TRUE(planner->waitForCalls(1));
     planner->release(0);
     ASSERT_TRUE(waitForPlanOf(mailbox));
+    expectConsistent();
 
     // The suggested items that may move are ticked; the launch agent is not suggested.
     const PlanList& plan = view->planList();
@@ -209,6 +230,7 @@ TEST_F(Uninstall, ChoosingAnAppShowsItsPlanWithThePresetTicksAndTheSum)
     const QRect agentRow = list->visualRect(plan.index(2, 0, items));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, PlanDelegate::tickRect(agentRow).center());
     EXPECT_EQ(plan.ticks().size(), 3u);
+    expectConsistent();
     EXPECT_EQ(selected->text(), QStringLiteral("Selected: about 124 MB"));
     EXPECT_EQ(move->text(), QStringLiteral("Move 3 to Trash\u2026"));
     Widgets::click(move);
@@ -227,9 +249,11 @@ TEST_F(Uninstall, ChoosingAnAppShowsItsPlanWithThePresetTicksAndTheSum)
     choose(mail);
     EXPECT_TRUE(plan.ticks().empty());
     EXPECT_EQ(shownDetail(), "lookingForLeftovers");
+    expectConsistent();
     ASSERT_TRUE(planner->waitForCalls(2));
     planner->release(1);
     ASSERT_TRUE(waitForPlanOf(mail));
+    expectConsistent();
 }
 
 TEST_F(Uninstall, ARunningAppOffersAPoliteQuitAndItsBundleCannotBeTicked)
@@ -237,6 +261,7 @@ TEST_F(Uninstall, ARunningAppOffersAPoliteQuitAndItsBundleCannotBeTicked)
     make();
     choose(mail);
     ASSERT_TRUE(waitForPlanOf(mail));
+    expectConsistent();
     auto* quit = Widgets::byName<QPushButton>(*view, "quitApp");
     EXPECT_TRUE(Widgets::isShown(quit));
     EXPECT_EQ(quit->text(), QStringLiteral("Quit Mail\u2026"));
@@ -257,11 +282,13 @@ TEST_F(Uninstall, ARunningAppOffersAPoliteQuitAndItsBundleCannotBeTicked)
     settle(0.05);
     EXPECT_EQ(planner->calls(), 1u);
     view->planList().clearTicks();
+    expectConsistent();
     fake.desktop.log->confirms = true;
     Widgets::click(quit);
     ASSERT_TRUE(planner->waitForCalls(2));
     ASSERT_TRUE(waitUntil([&] { return !model->uninstallLoading(); }));
     EXPECT_TRUE(plan.ticks().empty());
+    expectConsistent();
     const Desktop::Alert& alert = fake.desktop.log->questions.back();
     EXPECT_EQ(alert.informative, "This is the same as choosing Quit in the app. It may ask you to save your work.");
     EXPECT_EQ(alert.confirmButton, "Quit");
@@ -283,9 +310,11 @@ TEST_F(Uninstall, AnItemThatWasNotMeasuredShowsNoSize)
     choose(adminTool);
     ASSERT_TRUE(waitForPlanOf(adminTool));
     EXPECT_EQ(sizes(), (QStringList{"", QString::fromStdString(OrletCore::ByteFormat::string(0))}));
+    expectConsistent();
     choose(mail);
     ASSERT_TRUE(waitForPlanOf(mail));
     EXPECT_EQ(sizes(), (QStringList{"30 MB", "2 MB"}));
+    expectConsistent();
 }
 
 TEST_F(Uninstall, SelectAppChoosesTheFirstExactNameOnceTheAppsArrive)
@@ -353,6 +382,7 @@ TEST_F(Uninstall, APlanWithoutItemsKeepsItsSectionAndADisabledMove)
     const PlanList& plan = view->planList();
     EXPECT_EQ(plan.rowCount(), 1);
     EXPECT_EQ(plan.rowCount(plan.index(0, 0)), 0);
+    expectConsistent();
     EXPECT_EQ(Widgets::byName<QLabel>(*view, "selectedSize")->text(), QStringLiteral("Selected: about 0 B"));
     auto* move = Widgets::byName<ProminentButton>(*view, "moveToTrash");
     EXPECT_EQ(move->text(), QStringLiteral("Move 0 to Trash\u2026"));
