@@ -8,15 +8,9 @@
 #include <QPainter>
 
 namespace VeltraneOrlet {
-namespace {
 
-using DeletionRows::drawLine;
-using DeletionRows::drawWrapped;
-using DeletionRows::primaryText;
-using DeletionRows::textWidth;
-using DeletionRows::wrappedHeight;
-
-} // namespace
+// The painting pieces the confirmation's and the report's rows share.
+using namespace DeletionRows;
 
 void ReportRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {

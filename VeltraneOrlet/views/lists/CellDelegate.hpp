@@ -8,8 +8,6 @@ namespace VeltraneOrlet::CleanupList {
 // Paints the cells of the clean-up lists from their roles, and turns clicks on a tick or a
 // location into a tick change or a reveal.
 class CellDelegate final : public RowDelegate {
-    Q_OBJECT
-
 public:
     CellDelegate(Reveal reveal, QObject* parent);
 

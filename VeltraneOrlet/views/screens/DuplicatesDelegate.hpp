@@ -8,8 +8,6 @@ namespace VeltraneOrlet {
 // and a copy's row with its tick, path, caption line, the suggested keep's badge and the magnifying
 // glass.
 class DuplicatesDelegate final : public RowDelegate {
-    Q_OBJECT
-
 public:
     DuplicatesDelegate(Reveal reveal, QObject* parent);
 
@@ -17,10 +15,10 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    static void paintSection(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
     Part partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& at) const override;
     std::optional<QString> tipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
                                  const QPoint& at) const override;
-    static void paintSection(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
 };
 
 } // namespace VeltraneOrlet

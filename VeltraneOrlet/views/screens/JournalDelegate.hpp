@@ -11,8 +11,6 @@ namespace VeltraneOrlet {
 // Paints the sessions' headers and the records' rows, with their buttons, and turns a click on a
 // button into a put back.
 class JournalDelegate final : public RowDelegate {
-    Q_OBJECT
-
 public:
     using PutBack = std::function<void(JournalList::Kind kind, const std::string& id)>;
 

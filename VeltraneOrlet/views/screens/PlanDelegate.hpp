@@ -7,16 +7,15 @@ namespace VeltraneOrlet {
 // Paints the plan's rows: a section's title; an item's tick, title, caption, size and magnifying
 // glass; a leftover's path.
 class PlanDelegate final : public RowDelegate {
-    Q_OBJECT
-
 public:
     PlanDelegate(Reveal reveal, QObject* parent);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
+    // Where an item's tick and magnifying glass stand in its row.
     static QRect tickRect(const QRect& row);
     static QRect revealRect(const QRect& row);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     Part partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& at) const override;
