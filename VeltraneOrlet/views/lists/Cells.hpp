@@ -7,10 +7,10 @@
 #include <QMetaType>
 #include <QString>
 
-// What the clean-up lists share: a tick per row that a blocked item cannot take, a name with
-// caption lines under it, texts in the list's tones, a location that reveals the item in the file
-// manager, the text shown when a list is empty, and the move button that hands the ticked items
-// over to the model in the model's order.
+// What the cells of the clean-up lists hold: a tick per row that a blocked item cannot take, a
+// name with caption lines under it, texts in the list's tones, and a location that reveals the
+// item in the file manager. The rest of what the lists share stands beside this file: the ticks,
+// the tickable list, the table, the screen's frame and the move button.
 //
 // The lists are item views over models that answer the roles below; one delegate paints every
 // cell from them, so a list of any length scrolls without a widget per row.

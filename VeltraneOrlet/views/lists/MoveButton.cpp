@@ -3,7 +3,7 @@
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
-#include "VeltraneOrlet/views/lists/ItemsModel.hpp"
+#include "VeltraneOrlet/views/lists/TickableList.hpp"
 
 namespace VeltraneOrlet::CleanupList {
 
@@ -21,17 +21,17 @@ void MoveButton::setCount(std::size_t count)
     setEnabled(count > 0);
 }
 
-void handOver(ItemsModel& list, AppModel& model)
+void handOver(TickableList& list, AppModel& model)
 {
     model.requestTrash(list.tickedItems());
     list.clearTicks();
 }
 
-MoveButton* handOverButton(ItemsModel& list, AppModel& model, QWidget* parent)
+MoveButton* handOverButton(TickableList& list, AppModel& model, QWidget* parent)
 {
     auto* button = new MoveButton(parent);
     button->setCount(list.ticks().size());
-    QObject::connect(&list, &ItemsModel::ticksChanged, button, [button, &list] { button->setCount(list.ticks().size()); });
+    QObject::connect(&list, &TickableList::ticksChanged, button, [button, &list] { button->setCount(list.ticks().size()); });
     QObject::connect(button, &QPushButton::clicked, &list, [&list, &model] { handOver(list, model); });
     return button;
 }

@@ -80,9 +80,8 @@ DuplicatesView::DuplicatesView(AppModel& model, QWidget* parent)
     row->addWidget(cancelButton_);
     row->addStretch(1);
 
-    moveButton_ = new CleanupList::MoveButton(header);
-    connect(list_, &DuplicatesList::ticksChanged, this, [this] { moveButton_->setCount(list_->ticks().size()); });
-    connect(moveButton_, &QPushButton::clicked, this, &DuplicatesView::confirm);
+    // The ticked copies, each naming the copy that stays, go to the model; then no ticks.
+    moveButton_ = CleanupList::handOverButton(*list_, model_, header);
     row->addWidget(moveButton_);
     content_ = frame.content;
     scanFirst_ = new ScanFirst(model_, content_);
@@ -130,15 +129,8 @@ DuplicatesView::DuplicatesView(AppModel& model, QWidget* parent)
     connect(list_, &QAbstractItemModel::modelReset, this, &DuplicatesView::showContent);
 
     sizePicker_->showValue(static_cast<double>(model_.duplicateMinimumBytes()));
-    moveButton_->setCount(0);
     showSearch();
     showContent();
-}
-
-void DuplicatesView::confirm()
-{
-    model_.requestTrash(list_->tickedItems());
-    list_->clearTicks();
 }
 
 void DuplicatesView::showSearch()

@@ -29,10 +29,6 @@ public:
 
     DuplicatesList& list() const { return *list_; }
 
-    // The move button's action: the ticked copies of every group, as deletion items, to the
-    // model; then no ticks.
-    void confirm();
-
 private:
     void showSearch();
     void showContent();
