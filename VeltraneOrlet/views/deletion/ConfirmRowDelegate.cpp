@@ -1,6 +1,7 @@
 #include "VeltraneOrlet/views/deletion/ConfirmRowDelegate.hpp"
 
 #include "VeltraneOrlet/views/common/Fonts.hpp"
+#include "VeltraneOrlet/views/common/TextLine.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
 #include "VeltraneOrlet/views/deletion/ConfirmItemsModel.hpp"
 #include "VeltraneOrlet/views/deletion/DeletionRows.hpp"
@@ -23,21 +24,21 @@ void ConfirmRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QString estimate = index.data(ConfirmItemsModel::estimateRole).toString();
     const int titleHeight = std::max(QFontMetrics(titleFont).height(), QFontMetrics(sizeFont).height());
     const int estimateWidth = QFontMetrics(sizeFont).horizontalAdvance(estimate);
-    drawLine(painter, QRect(left, top, std::max(width - estimateWidth - 12, 1), titleHeight), titleFont,
-             primaryText(option), index.data(ConfirmItemsModel::titleRole).toString(), Qt::ElideRight);
-    drawLine(painter, QRect(left, top, width, titleHeight), sizeFont, Theme::secondaryText(), estimate, Qt::ElideNone,
-             Qt::AlignRight);
+    drawTextLine(painter, QRect(left, top, std::max(width - estimateWidth - 12, 1), titleHeight),
+                 index.data(ConfirmItemsModel::titleRole).toString(), titleFont, primaryText(option), Qt::ElideRight);
+    drawTextLine(painter, QRect(left, top, width, titleHeight), estimate, sizeFont, Theme::secondaryText(),
+                 Qt::ElideNone, Qt::AlignRight);
     top += titleHeight + spacing;
 
     const int captionHeight = QFontMetrics(caption).height();
-    drawLine(painter, QRect(left, top, width, captionHeight), caption, Theme::secondaryText(),
-             index.data(ConfirmItemsModel::pathRole).toString(), Qt::ElideMiddle);
+    drawTextLine(painter, QRect(left, top, width, captionHeight), index.data(ConfirmItemsModel::pathRole).toString(),
+                 caption, Theme::secondaryText(), Qt::ElideMiddle);
     top += captionHeight;
 
     const QString keep = index.data(ConfirmItemsModel::keepRole).toString();
     if (!keep.isEmpty()) {
         top += spacing;
-        drawLine(painter, QRect(left, top, width, captionHeight), caption, Theme::accent(), keep, Qt::ElideMiddle);
+        drawTextLine(painter, QRect(left, top, width, captionHeight), keep, caption, Theme::accent(), Qt::ElideMiddle);
         top += captionHeight;
     }
     const QString note = index.data(ConfirmItemsModel::noteRole).toString();

@@ -1,6 +1,5 @@
 #include "VeltraneOrlet/views/deletion/DeletionRows.hpp"
 
-#include "VeltraneOrlet/views/common/Text.hpp"
 
 #include <QAbstractItemView>
 #include <QPainter>
@@ -37,15 +36,6 @@ int wrappedHeight(const QFont& font, const QString& text, int width)
 {
     if (text.isEmpty()) return 0;
     return QFontMetrics(font).boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text).height();
-}
-
-void drawLine(QPainter* painter, const QRect& rect, const QFont& font, const QColor& color, const QString& text,
-              Qt::TextElideMode mode, Qt::Alignment alignment)
-{
-    painter->setFont(font);
-    painter->setPen(color);
-    const QString shown = Text::elided(Text::oneLine(text), font, mode, rect.width());
-    painter->drawText(rect, int(alignment | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
 }
 
 void drawWrapped(QPainter* painter, const QRect& rect, const QFont& font, const QColor& color, const QString& text)

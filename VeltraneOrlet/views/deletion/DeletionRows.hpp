@@ -22,10 +22,6 @@ int textWidth(const QStyleOptionViewItem& option, int sideMargin);
 // The height of a text wrapped at `width`; 0 for no text.
 int wrappedHeight(const QFont& font, const QString& text, int width);
 
-// `text` on one line in `rect`, vertically centred, cut as `mode` says.
-void drawLine(QPainter* painter, const QRect& rect, const QFont& font, const QColor& color, const QString& text,
-              Qt::TextElideMode mode, Qt::Alignment alignment = Qt::AlignLeft);
-
 // `text` wrapped at the width of `rect`, from its top.
 void drawWrapped(QPainter* painter, const QRect& rect, const QFont& font, const QColor& color, const QString& text);
 

@@ -1,6 +1,7 @@
 #include "VeltraneOrlet/views/deletion/ReportRowDelegate.hpp"
 
 #include "VeltraneOrlet/views/common/Fonts.hpp"
+#include "VeltraneOrlet/views/common/TextLine.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
 #include "VeltraneOrlet/views/deletion/DeletionRows.hpp"
 #include "VeltraneOrlet/views/deletion/ReportEntriesModel.hpp"
@@ -20,8 +21,8 @@ void ReportRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QString title = index.data(ReportEntriesModel::titleRole).toString();
 
     if (index.data(ReportEntriesModel::isSectionRole).toBool()) {
-        drawLine(painter, option.rect.adjusted(sideMargin, 0, -sideMargin, 0), Fonts::callout(QFont::DemiBold),
-                 Theme::secondaryText(), title, Qt::ElideRight);
+        drawTextLine(painter, option.rect.adjusted(sideMargin, 0, -sideMargin, 0), title,
+                     Fonts::callout(QFont::DemiBold), Theme::secondaryText(), Qt::ElideRight);
         painter->restore();
         return;
     }
@@ -37,16 +38,17 @@ void ReportRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         const int stackWidth = std::max(width - sizeWidth - 12, 1);
         const int stackHeight = bodyHeight + (detail.isEmpty() ? 0 : spacing + QFontMetrics(caption).height());
         int top = option.rect.top() + (option.rect.height() - stackHeight) / 2;
-        drawLine(painter, QRect(left, top, stackWidth, bodyHeight), body, primaryText(option), title, Qt::ElideRight);
+        drawTextLine(painter, QRect(left, top, stackWidth, bodyHeight), title, body, primaryText(option),
+                     Qt::ElideRight);
         if (!detail.isEmpty())
-            drawLine(painter, QRect(left, top + bodyHeight + spacing, stackWidth, QFontMetrics(caption).height()), caption,
-                     Theme::secondaryText(), detail, Qt::ElideRight);
-        drawLine(painter, QRect(left, option.rect.top(), width, option.rect.height()), body, primaryText(option),
-                 sizeText, Qt::ElideNone, Qt::AlignRight);
+            drawTextLine(painter, QRect(left, top + bodyHeight + spacing, stackWidth, QFontMetrics(caption).height()),
+                         detail, caption, Theme::secondaryText(), Qt::ElideRight);
+        drawTextLine(painter, QRect(left, option.rect.top(), width, option.rect.height()), sizeText, body,
+                     primaryText(option), Qt::ElideNone, Qt::AlignRight);
     } else {
         // Skipped: the title and the reason, wrapped.
         const int top = option.rect.top() + padding;
-        drawLine(painter, QRect(left, top, width, bodyHeight), body, primaryText(option), title, Qt::ElideRight);
+        drawTextLine(painter, QRect(left, top, width, bodyHeight), title, body, primaryText(option), Qt::ElideRight);
         drawWrapped(painter, QRect(left, top + bodyHeight + spacing, width, wrappedHeight(caption, detail, width)),
                     caption, Theme::secondaryText(), detail);
     }

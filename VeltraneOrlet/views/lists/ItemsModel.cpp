@@ -1,8 +1,11 @@
 #include "VeltraneOrlet/views/lists/ItemsModel.hpp"
 
 #include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/common/Format.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/lists/RowList.hpp"
+
+#include "OrletCore/support/PathComponents.hpp"
 
 namespace VeltraneOrlet::CleanupList {
 
@@ -154,6 +157,11 @@ QVariant ItemsModel::locationCell(const QString& shown, const std::string& revea
     default:
         return {};
     }
+}
+
+QVariant ItemsModel::folderLocationCell(const OrletCore::DeletionItem& item, const std::string& home, int role)
+{
+    return locationCell(Format::tildePath(OrletCore::PathComponents::parent(item.url), home), item.url, role);
 }
 
 QVariant ItemsModel::revealCell(const std::string& revealed, int role)

@@ -65,6 +65,8 @@ protected:
                              Qt::TextElideMode elide = Qt::ElideRight);
     // `shown` is the path shown (with "~" for the home folder); a click reveals `revealed`.
     static QVariant locationCell(const QString& shown, const std::string& revealed, int role);
+    // The location of the folder that holds `item` (with "~" for `home`); a click reveals the item.
+    static QVariant folderLocationCell(const OrletCore::DeletionItem& item, const std::string& home, int role);
     // The magnifying glass that reveals `revealed`.
     static QVariant revealCell(const std::string& revealed, int role);
 

@@ -6,7 +6,6 @@
 #include "VeltraneOrlet/views/common/Text.hpp"
 
 #include "OrletCore/paths/ByteFormat.hpp"
-#include "OrletCore/support/PathComponents.hpp"
 
 namespace VeltraneOrlet {
 namespace {
@@ -58,8 +57,7 @@ QVariant EmptyFolderList::cell(std::size_t index, int column, int role) const
     case modified:
         return textCell(Format::date(row.modified, false), Tone::secondary, role);
     case location:
-        return locationCell(Format::tildePath(OrletCore::PathComponents::parent(row.item.url), model_.home()),
-                            row.item.url, role);
+        return folderLocationCell(row.item, model_.home(), role);
     default:
         return {};
     }

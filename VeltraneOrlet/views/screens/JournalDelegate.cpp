@@ -4,9 +4,9 @@
 #include "VeltraneOrlet/views/common/Icons.hpp"
 #include "VeltraneOrlet/views/common/SmallButton.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
+#include "VeltraneOrlet/views/common/TextLine.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
 #include "VeltraneOrlet/views/lists/RowList.hpp"
-#include "VeltraneOrlet/views/screens/SectionList.hpp"
 
 #include "OrletCore/paths/ByteFormat.hpp"
 
@@ -99,7 +99,7 @@ void JournalDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         // The session's header: its time, on a shade of its own.
         painter->fillRect(row, Theme::hairline());
         const QRect line(row.left() + sideMargin, row.top(), right - row.left() - sideMargin, row.height());
-        SectionList::drawLine(painter, line, index.data().toString(), Fonts::callout(QFont::DemiBold), Theme::secondaryText());
+        drawTextLine(painter, line, index.data().toString(), Fonts::callout(QFont::DemiBold), Theme::secondaryText());
         painter->restore();
         return;
     }
@@ -113,8 +113,8 @@ void JournalDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     // The size stands on the title's line.
     if (const std::optional<QString> size = sizeText(record)) {
         const int width = QFontMetrics(body).horizontalAdvance(*size);
-        SectionList::drawLine(painter, QRect(right - width, top, width, bodyHeight), *size, body, primary, Qt::ElideNone,
-                 Qt::AlignRight);
+        drawTextLine(painter, QRect(right - width, top, width, bodyHeight), *size, body, primary, Qt::ElideNone,
+                     Qt::AlignRight);
         right -= width + iconSpacing;
     }
     const int left = row.left() + sideMargin + iconWidth + iconSpacing;
@@ -125,15 +125,15 @@ void JournalDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QPixmap icon = Icons::pixmap(QString::fromLatin1(mark.symbol), iconWidth, mark.color, ratio);
     painter->drawPixmap(QRect(row.left() + sideMargin, top + (bodyHeight - iconWidth) / 2, iconWidth, iconWidth), icon);
 
-    SectionList::drawLine(painter, QRect(left, top, width, bodyHeight), index.data().toString(), body, primary);
+    drawTextLine(painter, QRect(left, top, width, bodyHeight), index.data().toString(), body, primary);
     top += bodyHeight + lineSpacing;
     // The path as it was recorded, the home folder not abbreviated.
-    SectionList::drawLine(painter, QRect(left, top, width, captionHeight), Text::of(record.originalPath), caption,
-             Theme::secondaryText(), Qt::ElideMiddle);
+    drawTextLine(painter, QRect(left, top, width, captionHeight), Text::of(record.originalPath), caption,
+                 Theme::secondaryText(), Qt::ElideMiddle);
     if (record.reason) {
         top += captionHeight + lineSpacing;
-        SectionList::drawLine(painter, QRect(left, top, width, captionHeight), Text::of(*record.reason), caption,
-                 Theme::secondaryText());
+        drawTextLine(painter, QRect(left, top, width, captionHeight), Text::of(*record.reason), caption,
+                     Theme::secondaryText());
     }
     painter->restore();
 }

@@ -7,7 +7,6 @@
 
 #include "OrletCore/paths/ByteFormat.hpp"
 #include "OrletCore/scanning/FileKind.hpp"
-#include "OrletCore/support/PathComponents.hpp"
 
 #include <QStringList>
 
@@ -84,8 +83,7 @@ QVariant LargeOldList::cell(std::size_t index, int column, int role) const
         return textCell(names.join(QStringLiteral(", ")), Tone::primary, role);
     }
     case location:
-        return locationCell(Format::tildePath(OrletCore::PathComponents::parent(row.item.url), model_.home()),
-                            row.item.url, role);
+        return folderLocationCell(row.item, model_.home(), role);
     default:
         return {};
     }

@@ -2,11 +2,11 @@
 
 #include "VeltraneOrlet/views/common/Fonts.hpp"
 #include "VeltraneOrlet/views/common/Icons.hpp"
+#include "VeltraneOrlet/views/common/TextLine.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
 #include "VeltraneOrlet/views/common/Tick.hpp"
 #include "VeltraneOrlet/views/lists/RowList.hpp"
 #include "VeltraneOrlet/views/screens/PlanList.hpp"
-#include "VeltraneOrlet/views/screens/SectionList.hpp"
 
 #include <QPainter>
 
@@ -16,7 +16,6 @@ namespace VeltraneOrlet {
 namespace {
 
 using Kind = PlanList::Kind;
-using SectionList::drawLine;
 
 constexpr int rowPadding = 6, sidePadding = 8, rowSpacing = 10;
 constexpr int tickSize = 16, revealSize = 20;
@@ -42,14 +41,14 @@ void PlanDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     const QRect row = option.rect;
     painter->save();
     if (kind == Kind::section) {
-        drawLine(painter, row.adjusted(sidePadding, 0, -sidePadding, 0), index.data().toString(),
-                 Fonts::caption(QFont::DemiBold), Theme::secondaryText());
+        drawTextLine(painter, row.adjusted(sidePadding, 0, -sidePadding, 0), index.data().toString(),
+                     Fonts::caption(QFont::DemiBold), Theme::secondaryText());
         painter->restore();
         return;
     }
     if (kind == Kind::leftover) {
-        drawLine(painter, row.adjusted(sidePadding, 0, -sidePadding, 0), index.data().toString(), Fonts::callout(),
-                 Theme::secondaryText(), Qt::ElideMiddle);
+        drawTextLine(painter, row.adjusted(sidePadding, 0, -sidePadding, 0), index.data().toString(), Fonts::callout(),
+                     Theme::secondaryText(), Qt::ElideMiddle);
         painter->restore();
         return;
     }
@@ -70,8 +69,8 @@ void PlanDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     const QFont body = Fonts::body();
     const int sizeWidth = QFontMetrics(body).horizontalAdvance(size);
     const int sizeRight = glass.left() - rowSpacing;
-    drawLine(painter, QRect(sizeRight - sizeWidth, row.top(), sizeWidth, row.height()), size, body, Theme::secondaryText(),
-             Qt::ElideNone, Qt::AlignRight);
+    drawTextLine(painter, QRect(sizeRight - sizeWidth, row.top(), sizeWidth, row.height()), size, body,
+                 Theme::secondaryText(), Qt::ElideNone, Qt::AlignRight);
 
     // The title and its caption.
     const int left = tickRect(row).right() + 1 + rowSpacing;
@@ -82,9 +81,10 @@ void PlanDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     const int top = row.top() + (row.height() - titleHeight - 2 - captionHeight) / 2;
     const QColor primary = option.palette.color(tickable ? QPalette::Active : QPalette::Disabled, QPalette::Text);
     // A long title is cut in the middle, so the bundle's " (the app)" stays in sight.
-    drawLine(painter, QRect(left, top, width, titleHeight), index.data().toString(), body, primary, Qt::ElideMiddle);
-    drawLine(painter, QRect(left, top + titleHeight + 2, width, captionHeight), index.data(PlanList::captionRole).toString(),
-             caption, Theme::secondaryText());
+    drawTextLine(painter, QRect(left, top, width, titleHeight), index.data().toString(), body, primary,
+                 Qt::ElideMiddle);
+    drawTextLine(painter, QRect(left, top + titleHeight + 2, width, captionHeight),
+                 index.data(PlanList::captionRole).toString(), caption, Theme::secondaryText());
     painter->restore();
 }
 

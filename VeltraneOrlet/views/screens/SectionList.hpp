@@ -12,10 +12,6 @@ class QTreeView;
 // paints, one line of record text at a time.
 namespace VeltraneOrlet::SectionList {
 
-// Draws `text` on one line in `line`, vertically centred, elided as asked.
-void drawLine(QPainter* painter, const QRect& line, const QString& text, const QFont& font, const QColor& color,
-              Qt::TextElideMode elide = Qt::ElideRight, Qt::Alignment alignment = Qt::AlignLeft);
-
 // A two-level list of always-open sections without a header, decorations or selection, scrolled
 // by the pixel.
 void configure(QTreeView* view);
