@@ -136,7 +136,7 @@ std::optional<std::string> SafetyPolicy::protectionReason(const std::string& rea
     }
 
     if (NeverTouch::hasProtectedComponent(real)) return "Protected library or backup";
-    if (NeverTouch::isAppleOwned(real, homePath_)) return "Protected: Apple app data";
+    if (NeverTouch::isAppleOwned(real, homePath_)) return std::string(systemAppDataReason);
     if (isRestricted_(real)) return std::string(restrictedReason);
     return std::nullopt;
 }

@@ -44,6 +44,8 @@ public:
     static constexpr std::string_view restrictedReason = "Protected by the system";
     static constexpr std::string_view notAnAppBundleReason = "Not an app bundle (remove it in the file manager)";
     static constexpr std::string_view needsAdminReason = "Needs admin: remove it in the file manager";
+    // The data the system's own applications keep in the home folder.
+    static constexpr std::string_view systemAppDataReason = "Protected: system app data";
 
     // What a policy is built from.
     struct Settings {

@@ -34,7 +34,7 @@ struct UninstallPlan {
         static Operations live();
     };
 
-    static constexpr std::string_view systemAppReason = "Apple system app";
+    static constexpr std::string_view systemAppReason = "System app";
     static constexpr std::string_view unsupportedReason = "Remove it in the file manager";
     static constexpr std::string_view needsAdminReason = "Needs admin: remove it in the file manager";
     static constexpr std::string_view notRemovableReason = "Remove the app in the file manager first";

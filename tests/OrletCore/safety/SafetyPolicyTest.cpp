@@ -184,7 +184,7 @@ TEST(SafetyPolicy, RefusesInTheOrderOfItsChecks)
         {h + "/Documents/old-ssh/id_ed25519", home, {}, "Protected: ~/.ssh"},
         {h + "/Documents/old-config", home, {}, "Contains protected data: ~/.config/chromium"},
         {h + "/Documents/My.photoslibrary/db", home, {}, "Protected library or backup"},
-        {h + "/Library/Containers/com.apple.mail/x", leftover, {}, "Protected: Apple app data"},
+        {h + "/Library/Containers/com.apple.mail/x", leftover, {}, "Protected: system app data"},
         {h + "/Documents/locked.txt", home, {}, "Protected by the system"},
         {f.dir / "outside.txt", home, {}, "Outside the home folder"},
         {h + "/Documents", home, {}, "Too close to the home folder"},

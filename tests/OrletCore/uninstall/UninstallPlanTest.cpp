@@ -163,7 +163,7 @@ TEST(UninstallPlan, BlockedReasonsByStatusAndRunningProcesses)
 
     // A system application: its bundle alone, and no leftover is searched.
     const UninstallPlan system = f.plan(f.app(Status::system));
-    EXPECT_EQ(rows(system), (std::vector<Row>{{f.bundle, "Apple system app", false, {}}}));
+    EXPECT_EQ(rows(system), (std::vector<Row>{{f.bundle, "System app", false, {}}}));
     EXPECT_TRUE(system.systemLeftovers.empty());
 
     // An unsupported one has no identifier, hence no leftovers.

@@ -170,7 +170,7 @@ TEST_F(Uninstall, SectionsFollowTheSearch)
 {
     make();
     EXPECT_EQ(listed(), (QStringList{"# Apps", "Mail", "Mailbox Pro", "Mail", "# Needs admin: remove in the file manager",
-                                     "Admin Tool", "# Remove in the file manager", "Odd", "# Apple system apps", "Safari"}));
+                                     "Admin Tool", "# Remove in the file manager", "Odd", "# System apps", "Safari"}));
     struct Case {
         const char* search;
         QStringList rows;
