@@ -159,6 +159,7 @@ struct Timing {
     double onboardingPoll = 1;   // the access probe's period while access is missing
     double replan = 2;           // re-planning an uninstall after applications quit
     double lowDiskPeriod = 300;  // the low-disk check's period
+    double volumeReread = 5;     // the volume is read again on showing at most this often
     // The unattended runs.
     double afterScanPause = 1;       // after a scan, before the shown screen's finder starts
     double finderPoll = 0.2;         // how often they look whether the finders are done

@@ -49,7 +49,7 @@ AppModel::~AppModel() = default; // results still on their way are dropped by th
 
 void AppModel::refreshVolume()
 {
-    volume_.set(*this, environment_.core.readVolume(environment_.core.dataVolumePath()));
+    storeVolume(environment_.core.readVolume(environment_.core.dataVolumePath()));
 
     // Each call measures anew; when two measurements overlap, the newer request's figure stands,
     // whichever finishes last.
@@ -64,6 +64,31 @@ void AppModel::refreshVolume()
         [receiver = receiver(), request](std::optional<std::uint64_t> bytes) {
             MainThread::post(receiver, [request, bytes](AppModel& model) {
                 if (model.trashMeasurements_.isNewest(request)) model.trashBytes_.set(model, bytes);
+            });
+        });
+}
+
+void AppModel::storeVolume(std::optional<OrletCore::VolumeInfo> volume)
+{
+    volumeReadings_.next(); // a reading still on its way is older than this one
+    lastVolumeReading_ = std::chrono::steady_clock::now();
+    volume_.set(*this, std::move(volume));
+}
+
+void AppModel::rereadVolume()
+{
+    if (volumeRereadPending_) return;
+    const auto wait = std::chrono::duration<double>(environment_.timing.volumeReread);
+    if (lastVolumeReading_ && std::chrono::steady_clock::now() - *lastVolumeReading_ < wait) return;
+    volumeRereadPending_ = true;
+    const Latest::Number reading = volumeReadings_.next();
+    OrletCore::BlockingWork::run(
+        "orlet.volume",
+        [readVolume = environment_.core.readVolume, path = environment_.core.dataVolumePath()] { return readVolume(path); },
+        [receiver = receiver(), reading](std::optional<OrletCore::VolumeInfo> volume) {
+            MainThread::post(receiver, [reading, volume](AppModel& model) {
+                model.volumeRereadPending_ = false;
+                if (model.volumeReadings_.isNewest(reading)) model.storeVolume(volume);
             });
         });
 }

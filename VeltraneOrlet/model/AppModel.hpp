@@ -32,6 +32,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -137,6 +138,11 @@ public:
 
     // The volume, the Trash and access.
     void refreshVolume();
+    // Reads the volume's figures again, on a thread of their own, so that the figures shown keep
+    // up with a disk that fills or empties while the program runs. Nothing happens while a reading
+    // is on its way or when the model took one in the last `Timing::volumeReread` seconds. The
+    // Overview asks when it is shown, the main window when it becomes active.
+    void rereadVolume();
     void refreshFullDiskAccess();
     void openTrash();
     // Where the sibling developer-cache cleaner is installed; looked up on every call.
@@ -284,6 +290,9 @@ private:
     static std::vector<OrletCore::DuplicateGroup> withoutMovedCopies(std::vector<OrletCore::DuplicateGroup> groups,
                                                                      const std::unordered_set<std::string>& moved);
     void afterPutBack();
+    // Every reading of the volume the model takes becomes the stored figures, so what the
+    // Overview shows is what the low-disk alert and the coverage were measured against.
+    void storeVolume(std::optional<OrletCore::VolumeInfo> volume);
 
     // Constants, in the order they are built.
     AppEnvironment environment_;
@@ -355,6 +364,11 @@ private:
     Latest tidyRequests_;
     Latest uninstallPlans_;
     Latest alertLoops_; // the current low-disk loop; every restart counts on
+    // The readings of the volume: a reading taken on another thread is stored only when no
+    // reading was stored after it had started.
+    Latest volumeReadings_;
+    std::optional<std::chrono::steady_clock::time_point> lastVolumeReading_;
+    bool volumeRereadPending_ = false;
     // What trash sessions moved while the duplicate search ran: the search began before they
     // ended, so its groups may list those copies and lose them when they arrive.
     std::unordered_set<std::string> movedDuringSearch_;

@@ -56,8 +56,10 @@ void AppModel::restartAlertLoop()
 void AppModel::checkLowDisk(Latest::Number loop)
 {
     if (!alertLoops_.isNewest(loop)) return;
-    // An unreadable volume skips this check.
-    if (const std::optional<OrletCore::VolumeInfo> volume = environment_.core.readVolume(environment_.core.dataVolumePath())) {
+    // The reading is the one the Overview shows; an unreadable volume skips this check.
+    const std::optional<OrletCore::VolumeInfo> volume = environment_.core.readVolume(environment_.core.dataVolumePath());
+    storeVolume(volume);
+    if (volume) {
         const std::chrono::system_clock::time_point now = environment_.now();
         OrletCore::LowDiskAlert alert = lowDiskAlert_.get();
         const std::optional<OrletCore::LowDiskAlert::Message> message = alert.evaluate(volume->free, lowDisk(), now);

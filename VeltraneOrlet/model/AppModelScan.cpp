@@ -107,7 +107,7 @@ void AppModel::startScan(const std::string& root)
                 if (auto snapshot = relay->take()) model.progress_.set(model, std::move(*snapshot));
                 auto tree = std::make_shared<const OrletCore::FileTree>(std::move(shared->tree));
                 model.tree_.set(model, tree); // a cancelled scan's partial tree too
-                if (volume) model.volume_.set(model, volume); // an unreadable volume keeps the last figures
+                if (volume) model.storeVolume(volume); // an unreadable volume keeps the last figures
                 if (wholeDisk && model.volume())
                     model.coverage_.set(model, OrletCore::Coverage(model.volume()->used, *tree));
                 model.scanState_.set(model, shared->cancelled ? ScanState::cancelled : ScanState::done);

@@ -138,8 +138,10 @@ void AppModel::applyMoves(const OrletCore::DeletionReport& report, EditedTree pr
 
     const std::string dataVolume = environment_.core.dataVolumePath();
     if (scanRoot() == dataVolume)
-        if (const auto figures = environment_.core.readVolume(dataVolume))
+        if (auto figures = environment_.core.readVolume(dataVolume)) {
             coverage_.set(*this, OrletCore::Coverage(figures->used, *edited)); // unreadable: the old coverage stays
+            storeVolume(std::move(figures));
+        }
     tree_.set(*this, std::move(edited));
     bumpTreeVersion();
 }

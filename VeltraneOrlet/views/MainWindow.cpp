@@ -98,6 +98,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
     emit closed();
 }
 
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) model_.rereadVolume();
+}
+
 bool MainWindow::keepsPlace() const
 {
     // An unattended run pictures the window at its default size and leaves the user's place alone.

@@ -42,6 +42,9 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Coming back to the window reads the volume's figures again: the disk may have changed
+    // meanwhile.
+    void changeEvent(QEvent* event) override;
 
 private:
     // The View menu's item of the screen shown.

@@ -42,7 +42,7 @@ Card* makeSiblingCard(AppModel& model, QWidget* parent)
 
 } // namespace
 
-OverviewView::OverviewView(AppModel& model, QWidget* parent) : QScrollArea(parent)
+OverviewView::OverviewView(AppModel& model, QWidget* parent) : QScrollArea(parent), model_(model)
 {
     setObjectName(QStringLiteral("overview"));
     setFrameShape(QFrame::NoFrame);
@@ -74,6 +74,12 @@ OverviewView::OverviewView(AppModel& model, QWidget* parent) : QScrollArea(paren
     across->addStretch(0);
     setWidget(holder);
     viewport()->setAutoFillBackground(false);
+}
+
+void OverviewView::showEvent(QShowEvent* event)
+{
+    QScrollArea::showEvent(event);
+    model_.rereadVolume();
 }
 
 } // namespace VeltraneOrlet

@@ -24,7 +24,12 @@ public:
     // Present only while the sibling application is installed.
     Card* siblingCard() const { return sibling_; }
 
+protected:
+    // Each time the page comes on screen, the volume's figures are read again.
+    void showEvent(QShowEvent* event) override;
+
 private:
+    AppModel& model_;
     VolumeCard* volume_;
     ScanCard* scan_;
     Card* sibling_ = nullptr;

@@ -111,6 +111,28 @@ TEST_F(LowDiskLoop, SwitchingOnSavesAsksOnceAndNotifiesAtOnce)
     EXPECT_EQ((*fake.preferences)[AppModel::lowDiskKey], R"({"enabled":false,"threshold":10000000000})");
 }
 
+// The reading that raised the alert is the volume the Overview shows: the card never says there is
+// more free space than the alert has just warned about.
+TEST_F(LowDiskLoop, TheReadingThatAlertsIsTheVolumeShown)
+{
+    disk->free = 60 * GB;
+    start(std::nullopt, 3600);
+    ASSERT_EQ(model->volume()->free, 60 * GB);
+    disk->free = 4 * GB;
+    QSignalSpy changes(model.get(), &AppModel::volumeChanged);
+    model->setLowDiskEnabled(true);
+    ASSERT_TRUE(waitUntil([&] { return fake.notifications->shown.size() == 1; }));
+    EXPECT_EQ(fake.notifications->shown[0].body, lowBody);
+    ASSERT_TRUE(model->volume().has_value());
+    EXPECT_EQ(*model->volume(), (OrletCore::VolumeInfo{500 * GB, 4 * GB, 496 * GB, 4 * GB}));
+    EXPECT_EQ(changes.count(), 1);
+
+    // A check that cannot read the volume says so too, rather than showing the last figures.
+    disk->free = std::nullopt;
+    model->setLowDiskEnabled(true);
+    ASSERT_TRUE(waitUntil([&] { return !model->volume().has_value(); }));
+}
+
 TEST_F(LowDiskLoop, RepeatsOnlyAfterTheCooldownWhileSpaceStaysLow)
 {
     start(R"({"enabled":true,"threshold":10000000000})", 0.001);

@@ -2,6 +2,7 @@
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
 
+#include "OrletCore/platform/NamedThread.hpp"
 #include "OrletCore/platform/Uuid.hpp"
 #include "tests/support/TreeFixture.hpp"
 
@@ -311,6 +312,102 @@ TEST(AppModel, NewestTrashMeasurementWins)
     gate->changed.notify_all();
     settle(0.2);
     EXPECT_EQ(model.trashBytes(), 222u);
+}
+
+// A disk whose free space the test changes; a reading on the re-reading thread may be held, with
+// the figure it took when it began.
+struct ChangingDisk {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::uint64_t free = 400'000;
+    std::vector<std::string> threads; // the thread of each reading
+    bool holdRereads = false;
+
+    std::function<std::optional<OrletCore::VolumeInfo>(const std::string&)> reader(const std::shared_ptr<ChangingDisk>& self)
+    {
+        return [self](const std::string&) {
+            std::unique_lock guard(self->lock);
+            const std::string& thread = OrletCore::platform::currentThreadName();
+            self->threads.push_back(thread);
+            const std::uint64_t free = self->free;
+            if (thread == "orlet.volume") self->changed.wait(guard, [&] { return !self->holdRereads; });
+            return std::optional<OrletCore::VolumeInfo>({1'000'000, free, 1'000'000 - free, free});
+        };
+    }
+    void set(std::uint64_t bytes)
+    {
+        std::lock_guard guard(lock);
+        free = bytes;
+    }
+    std::size_t readings()
+    {
+        std::lock_guard guard(lock);
+        return threads.size();
+    }
+    void release()
+    {
+        {
+            std::lock_guard guard(lock);
+            holdRereads = false;
+        }
+        changed.notify_all();
+    }
+};
+
+// Reading the volume again happens on a thread of its own, not within the wait after the last
+// reading, and once at a time.
+TEST(AppModel, TheVolumeIsReadAgainOffTheMainThreadAtMostEveryFewSeconds)
+{
+    for (const double wait : {3600.0, 0.0}) {
+        FakeEnvironment fake;
+        auto disk = std::make_shared<ChangingDisk>();
+        auto environment = fake.make();
+        environment.core.readVolume = disk->reader(disk);
+        environment.timing.volumeReread = wait;
+        AppModel model(std::move(environment));
+        ASSERT_EQ(disk->readings(), 1u) << "start-up reads it";
+        disk->set(300'000);
+        model.rereadVolume();
+        model.rereadVolume();
+        if (wait > 0) {
+            settle(0.1);
+            EXPECT_EQ(disk->readings(), 1u) << "read a moment ago";
+            EXPECT_EQ(model.volume()->free, 400'000u);
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return model.volume()->free == 300'000; }));
+        settle(0.05);
+        std::lock_guard guard(disk->lock);
+        EXPECT_EQ(disk->threads.size(), 2u) << "one reading on its way at a time";
+        EXPECT_EQ(disk->threads.back(), "orlet.volume");
+    }
+}
+
+// A reading taken on the main thread while a re-reading is on its way is the newer one: the older
+// figure that arrives after it is dropped.
+TEST(AppModel, AReReadingOvertakenByANewerReadingIsDropped)
+{
+    FakeEnvironment fake;
+    auto disk = std::make_shared<ChangingDisk>();
+    auto environment = fake.make();
+    environment.core.readVolume = disk->reader(disk);
+    environment.timing.volumeReread = 0;
+    AppModel model(std::move(environment));
+    disk->holdRereads = true;
+    disk->set(300'000);
+    model.rereadVolume();
+    ASSERT_TRUE(waitUntil([&] { return disk->readings() == 2; }));
+    disk->set(200'000);
+    model.refreshVolume(); // after a move to the Trash, say
+    EXPECT_EQ(model.volume()->free, 200'000u);
+    disk->release();
+    settle(0.2);
+    EXPECT_EQ(model.volume()->free, 200'000u);
+
+    // Once it has come back, the next re-reading starts.
+    disk->set(100'000);
+    model.rereadVolume();
+    ASSERT_TRUE(waitUntil([&] { return model.volume()->free == 100'000; }));
 }
 
 // A result that comes back after the model is gone is dropped.

@@ -146,6 +146,34 @@ TEST(OverviewVolumeCard, ShowsTheVolumesFiguresRowsAndTrash)
     EXPECT_EQ(o.fake.desktop.log->of("openTrash"), std::vector<std::string>{o.fake.home.dataHome() + "/Trash/files"});
 }
 
+// The disk fills while the program runs: showing the Overview again reads the volume again, and
+// the card shows the new figures.
+TEST(OverviewVolumeCard, ShowingItAfterTheDiskChangedShowsTheNewFigures)
+{
+    auto free = std::make_shared<std::atomic<std::uint64_t>>(52'600'000'000);
+    auto readings = std::make_shared<std::atomic<int>>(0);
+    Overview o([free, readings](VeltraneOrlet::AppEnvironment& environment) {
+        environment.timing.volumeReread = 0;
+        environment.core.readVolume = [free, readings](const std::string&) {
+            const std::uint64_t total = 500'000'000'000, now = *free;
+            ++*readings;
+            return std::optional<OrletCore::VolumeInfo>({total, now, total - now, now});
+        };
+    });
+    const auto figure = [&](const char* hero) {
+        const QWidget* box = Widgets::byName<QWidget>(*o.view->volumeCard(), hero);
+        return box ? Widgets::byName<QWidget>(*box, "figure")->accessibleName() : QString();
+    };
+    // At start-up, then as the page was first shown.
+    ASSERT_TRUE(waitUntil([&] { return *readings == 2; }));
+    VeltraneOrletTest::settle(0.05);
+    EXPECT_EQ(figure("heroFree"), "52.6 GB");
+    *free = 43'000'000'000;
+    o.show();
+    ASSERT_TRUE(waitUntil([&] { return figure("heroFree") == "43.0 GB"; }));
+    EXPECT_EQ(figure("heroUsed"), "457.0 GB");
+}
+
 TEST(OverviewVolumeCard, WithoutFiguresOnlySaysSoAndMarksNothing)
 {
     OrletTest::TempDir folder;

@@ -133,6 +133,28 @@ TEST(DetailHost, EveryChangeOfScreenMakesTheScreenAnew)
     EXPECT_EQ(shell.screen(), second.data());
 }
 
+// Coming back to the window reads the volume again, off the main thread, wherever the window is.
+TEST(MainWindow, BecomingActiveReadsTheVolumeAgain)
+{
+    auto free = std::make_shared<std::atomic<std::uint64_t>>(400'000);
+    VeltraneOrletTest::ShownWindow shown(true, {}, [free](AppEnvironment& environment) {
+        environment.timing.volumeReread = 0;
+        environment.core.readVolume = [free](const std::string&) {
+            return std::optional<OrletCore::VolumeInfo>({1'000'000, *free, 1'000'000 - *free, *free});
+        };
+    });
+    shown.model->setScreen(Screen::map);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    settle(0.1); // the readings of the window's first showing are back
+    *free = 250'000;
+    shown.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shown.window.get()));
+    ASSERT_TRUE(waitUntil([&] { return shown.model->volume()->free == 250'000; }));
+}
+
 TEST(ScanToolbar, MenuCancelAndAccess)
 {
     Shell shell;
