@@ -9,6 +9,8 @@
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
 
+#include "OrletCore/paths/FullDiskAccess.hpp"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -69,22 +71,29 @@ SettingsView::SettingsView(AppModel& model, LoginItem loginItem, QWidget* parent
     alerts->addWidget(caption(Texts::lowDiskExplanation, this), 3, 0, 1, 2);
 
     QGridLayout* privacy = section(Texts::privacySection, form, this);
-    privacy->addWidget(rowLabel(Texts::fullDiskAccessLabel, this), 0, 0);
-    access_ = new QLabel(this);
-    Theme::setTone(access_, Theme::Tone::secondary);
-    privacy->addWidget(access_, 0, 1, Qt::AlignRight);
-    // Linux has no permission to grant and no settings pane to open.
-    privacy_ = new QPushButton(Text::of(Texts::openPrivacySettings), this);
-    privacy_->setEnabled(false);
-    privacy->addWidget(privacy_, 1, 0, 1, 2, Qt::AlignLeft);
-    privacy->addWidget(rowLabel(Texts::journalLabel, this), 2, 0);
+    int row = 0;
+    // Full Disk Access is a permission only where the desktop has a settings pane to grant it in;
+    // Linux has neither, and a "Granted" there would claim a right that does not exist.
+    const std::string pane(OrletCore::FullDiskAccess::settingsURL);
+    if (model_.canOpenURL(pane)) {
+        privacy->addWidget(rowLabel(Texts::fullDiskAccessLabel, this), row, 0);
+        access_ = new QLabel(this);
+        access_->setObjectName(QStringLiteral("fullDiskAccess"));
+        Theme::setTone(access_, Theme::Tone::secondary);
+        privacy->addWidget(access_, row++, 1, Qt::AlignRight);
+        privacy_ = new QPushButton(Text::of(Texts::openPrivacySettings), this);
+        privacy_->setObjectName(QStringLiteral("openPrivacySettings"));
+        connect(privacy_, &QPushButton::clicked, this, [this, pane] { model_.openURL(pane); });
+        privacy->addWidget(privacy_, row++, 0, 1, 2, Qt::AlignLeft);
+    }
+    privacy->addWidget(rowLabel(Texts::journalLabel, this), row, 0);
     journal_ = new ElidedLabel(Format::tildePath(model_.journal().url(), model_.home()), Qt::ElideMiddle, this);
     journal_->setObjectName(QStringLiteral("journalPath"));
     journal_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     journal_->setTone(Theme::Tone::secondary);
-    privacy->addWidget(journal_, 2, 1);
+    privacy->addWidget(journal_, row++, 1);
     privacy->setColumnStretch(1, 3);
-    privacy->addWidget(caption(Texts::privacyExplanation, this), 3, 0, 1, 2);
+    privacy->addWidget(caption(Texts::privacyExplanation, this), row, 0, 1, 2);
     form->addStretch(1);
 
     connect(alert_, &QCheckBox::clicked, this, [this](bool on) { model_.setLowDiskEnabled(on); });
@@ -115,6 +124,7 @@ void SettingsView::showLowDisk()
 
 void SettingsView::showAccess()
 {
+    if (access_ == nullptr) return;
     access_->setText(Text::of(model_.fullDiskAccess() == true ? Texts::granted : Texts::notGranted));
 }
 

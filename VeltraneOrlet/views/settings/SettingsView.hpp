@@ -17,8 +17,9 @@ namespace VeltraneOrlet {
 class AppModel;
 class ElidedLabel;
 
-// The Settings window's form: the low-disk alert with its threshold and the login item, and what
-// the program may read and where its journal lives.
+// The Settings window's form: the low-disk alert with its threshold and the login item, and where
+// the journal lives (with, where the desktop has such a permission, whether the program may read
+// the whole disk).
 class SettingsView final : public QWidget {
     Q_OBJECT
 
@@ -43,6 +44,7 @@ public:
     QCheckBox* alertSwitch() const { return alert_; }
     QComboBox* belowPicker() const { return below_; }
     QCheckBox* loginSwitch() const { return login_; }
+    // Present only where the desktop has a Full Disk Access permission to grant.
     QLabel* accessValue() const { return access_; }
     QPushButton* privacyButton() const { return privacy_; }
     ElidedLabel* journalValue() const { return journal_; }
@@ -59,8 +61,8 @@ private:
     QCheckBox* alert_;
     QComboBox* below_;
     QCheckBox* login_;
-    QLabel* access_;
-    QPushButton* privacy_;
+    QLabel* access_ = nullptr;
+    QPushButton* privacy_ = nullptr;
     ElidedLabel* journal_;
 };
 

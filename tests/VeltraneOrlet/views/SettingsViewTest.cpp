@@ -3,6 +3,7 @@
 #include "VeltraneOrlet/views/settings/SettingsView.hpp"
 
 #include "VeltraneOrlet/model/AppModel.hpp"
+#include "VeltraneOrlet/views/LiveDesktop.hpp"
 #include "VeltraneOrlet/views/SettingsWindow.hpp"
 #include "VeltraneOrlet/views/common/ElidedLabel.hpp"
 
@@ -40,10 +41,11 @@ struct FakeLogin {
 
 class Settings : public ::testing::Test {
 protected:
-    void make(std::optional<std::string> saved = std::nullopt)
+    void make(std::optional<std::string> saved = std::nullopt, const std::function<void(AppEnvironment&)>& adjust = {})
     {
         if (saved) (*fake.preferences)[AppModel::lowDiskKey] = *saved;
         AppEnvironment environment = fake.make();
+        if (adjust) adjust(environment);
         environment.timing.lowDiskPeriod = 3600;
         model = std::make_unique<AppModel>(std::move(environment));
         view = std::make_unique<SettingsView>(*model, login.item());
@@ -111,8 +113,28 @@ TEST_F(Settings, TheLoginSwitchShowsWhatTheSystemHas)
     EXPECT_FALSE(loginSwitch->isChecked());
 }
 
-TEST_F(Settings, PrivacyShowsAccessAndTheJournal)
+// Linux has no Full Disk Access to grant: Privacy shows where the journal lives and what the
+// program never does, with no access row, no button and no heading left empty.
+TEST_F(Settings, PrivacyOnLinuxShowsTheJournalWithoutAnAccessRow)
 {
+    // What this desktop can open, as the windowed program asks it.
+    make(std::nullopt, [](AppEnvironment& environment) {
+        environment.desktop.canOpenURL = LiveDesktop::make([] { return nullptr; }).canOpenURL;
+    });
+    EXPECT_EQ(view->accessValue(), nullptr);
+    EXPECT_EQ(view->privacyButton(), nullptr);
+    EXPECT_EQ(Widgets::label(*view, "Full Disk Access"), nullptr);
+    EXPECT_EQ(Widgets::button(*view, "Open Privacy Settings"), nullptr);
+    EXPECT_EQ(Widgets::shownTexts(*view).mid(Widgets::shownTexts(*view).indexOf("Privacy")),
+              (QStringList{"Privacy", "Journal", "~/.local/share/Veltrane Orlet/journal.jsonl",
+                           "Pellum never uploads anything. The journal stays on this computer."}));
+}
+
+// Where the desktop has the permission's settings pane, the row shows the last probe and the
+// button opens the pane.
+TEST_F(Settings, PrivacyWhereThePermissionExistsShowsAccessAndOpensItsPane)
+{
+    fake.desktop.log->opensURLs = true;
     struct Case {
         std::optional<bool> probe;
         const char* shown;
@@ -120,10 +142,14 @@ TEST_F(Settings, PrivacyShowsAccessAndTheJournal)
     for (const Case& c : {Case{false, "Not granted"}, Case{true, "Granted"}, Case{std::nullopt, "Granted"}}) {
         *fake.access = c.probe;
         make();
+        ASSERT_NE(view->accessValue(), nullptr);
         EXPECT_EQ(view->accessValue()->text(), QString::fromUtf8(c.shown));
     }
+    ASSERT_NE(view->privacyButton(), nullptr);
+    Widgets::click(view->privacyButton());
+    EXPECT_EQ(fake.desktop.log->of("openURL"),
+              std::vector<std::string>{"x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"});
     EXPECT_EQ(view->journalValue()->text(), QStringLiteral("~/.local/share/Veltrane Orlet/journal.jsonl"));
-    EXPECT_FALSE(view->privacyButton()->isEnabled()); // no settings pane to open here
 }
 
 TEST_F(Settings, Pictures)
