@@ -155,11 +155,14 @@ void DuplicatesView::showSearch()
 
 void DuplicatesView::showContent()
 {
-    emptyTitle_->setText(Text::of(model_.duplicatesSearched() ? Texts::noDuplicatesFound : Texts::duplicatesIntro));
+    // A search that runs again has found nothing yet: what the search does is shown, not what the
+    // last one found, under the header's progress.
+    const bool foundNothing = model_.duplicatesSearched() && !model_.duplicatesRunning();
+    emptyTitle_->setText(Text::of(foundNothing ? Texts::noDuplicatesFound : Texts::duplicatesIntro));
     if (!model_.tree())
         content_->setCurrentWidget(scanFirst_);
-    else if (!model_.duplicateGroups().empty() || model_.duplicatesRunning())
-        content_->setCurrentWidget(groups_); // a running search shows its groups as they are, none yet
+    else if (!model_.duplicateGroups().empty())
+        content_->setCurrentWidget(groups_);
     else
         content_->setCurrentWidget(emptyTexts_);
 }

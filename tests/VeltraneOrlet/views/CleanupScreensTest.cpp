@@ -467,8 +467,10 @@ TEST_F(DuplicatesScreen, SearchProgressAndCancel)
     EXPECT_TRUE(W::isShown(W::byName(shown.screen, "cancelButton")));
     EXPECT_FALSE(W::isShown(W::byName(shown.screen, "duplicatesProgress")));
     EXPECT_FALSE(W::isShown(W::byName(shown.screen, "groupsFound")));
-    ASSERT_NE(shownTable(shown.screen), nullptr) << "a running search with no groups yet shows an empty list";
-    EXPECT_EQ(shownTable(shown.screen)->model()->rowCount(), 0);
+    EXPECT_EQ(shownTable(shown.screen), nullptr) << "no groups stored: what the search does, not a blank list";
+    EXPECT_EQ(emptyTitle(shown.screen), "Compares files in your home folder byte by byte.");
+    EXPECT_TRUE(W::isShown(W::byName(shown.screen, "duplicatesEmptyTitle")));
+    EXPECT_TRUE(W::isShown(W::label(shown.screen, "Library, hidden folders, node_modules and the inside of apps are left out.")));
 
     W::click(W::byName<QPushButton>(shown.screen, "cancelButton"));
     env.setDuplicates({duplicateGroup(5'000'000, {at("a"), at("b")})});
@@ -487,9 +489,9 @@ TEST_F(DuplicatesScreen, SearchProgressAndCancel)
     EXPECT_EQ(W::byName<QProgressBar>(shown.screen, "duplicatesProgress")->value(), 750);
     EXPECT_EQ(W::byName<QLabel>(shown.screen, "groupsFound")->text(), "7 groups");
     EXPECT_FALSE(W::isShown(W::byName(shown.screen, "duplicatesSpinner")));
-    ASSERT_NE(shownTable(shown.screen), nullptr) << "not the empty text under a count of 7 groups";
-    EXPECT_EQ(shownTable(shown.screen)->model()->rowCount(), 0);
-    EXPECT_FALSE(W::isShown(W::byName(shown.screen, "duplicatesEmptyTitle")));
+    EXPECT_EQ(shownTable(shown.screen), nullptr);
+    EXPECT_EQ(emptyTitle(shown.screen), "Compares files in your home folder byte by byte.")
+        << "not \"none found\" under a count of 7 groups";
     // Found nothing: now the empty text says so.
     env.setDuplicates({});
     env.duplicatesJob->release(1);
@@ -497,6 +499,38 @@ TEST_F(DuplicatesScreen, SearchProgressAndCancel)
     EXPECT_EQ(shownTable(shown.screen), nullptr);
     EXPECT_TRUE(W::isShown(W::byName(shown.screen, "duplicatesEmptyTitle")));
     EXPECT_EQ(emptyTitle(shown.screen), "No byte-identical copies found.");
+}
+
+// A search that found nothing, searched again: while it runs, the page says what the search does
+// and never that nothing was found, which it has yet to learn.
+TEST_F(DuplicatesScreen, ARepeatedSearchAfterNoneWereFoundShowsTheExplanation)
+{
+    ASSERT_NO_FATAL_FAILURE(env.finishScan());
+    Shown<DuplicatesView> shown(*env.model);
+    env.setDuplicates({});
+    env.answers->holdDuplicates = true;
+    W::click(searchButton(shown.screen));
+    ASSERT_TRUE(env.duplicatesJob->waitForCalls(1));
+    env.duplicatesJob->release(0);
+    ASSERT_TRUE(waitUntil([&] { return env.model->duplicatesSearched() && !env.model->duplicatesRunning(); }));
+    EXPECT_EQ(emptyTitle(shown.screen), "No byte-identical copies found.");
+
+    const auto page = [&] {
+        return std::make_pair(shownTable(shown.screen) == nullptr && W::isShown(W::byName(shown.screen, "duplicatesEmptyTitle")),
+                              emptyTitle(shown.screen));
+    };
+    const std::pair<bool, QString> explanation{true, "Compares files in your home folder byte by byte."};
+    *env.duplicateProgress = OrletCore::DuplicateProgress{1'000, 4'000, 0};
+    W::click(searchButton(shown.screen));
+    EXPECT_EQ(page(), explanation) << "as the search starts";
+    ASSERT_TRUE(env.duplicatesJob->waitForCalls(2));
+    ASSERT_TRUE(waitUntil([&] { return W::isShown(W::byName(shown.screen, "duplicatesProgress")); }));
+    EXPECT_EQ(page(), explanation) << "under the search's progress";
+    EXPECT_TRUE(W::isShown(W::label(shown.screen, "Library, hidden folders, node_modules and the inside of apps are left out.")));
+
+    env.duplicatesJob->release(1);
+    ASSERT_TRUE(waitUntil([&] { return !env.model->duplicatesRunning(); }));
+    EXPECT_EQ(page(), std::make_pair(true, QStringLiteral("No byte-identical copies found.")));
 }
 
 TEST_F(DuplicatesScreen, TicksLockTheLastCopyAndGoOverAsItems)
