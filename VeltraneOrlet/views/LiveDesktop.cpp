@@ -1,6 +1,8 @@
 #include "VeltraneOrlet/views/LiveDesktop.hpp"
 
 #include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/common/Fonts.hpp"
+#include "VeltraneOrlet/views/common/PlainLabel.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 
 #include "OrletCore/support/PathComponents.hpp"
@@ -11,15 +13,25 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QString>
+#include <QStyle>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QUrl>
+#include <QVBoxLayout>
+
+#include <cmath>
 
 namespace VeltraneOrlet::LiveDesktop {
 namespace {
@@ -64,12 +76,76 @@ std::optional<std::string> chooseSavePath(QWidget* parent, const std::string& su
     return QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
 }
 
-// A warning with an OK button, its texts shown as they are; it does not wait.
-void alert(QWidget* parent, const std::string& title, const std::string& message)
+constexpr int alertTextWidth = 400;
+
+// A path on lines of its own that break wherever a line is full, not at its slashes, spaces or
+// dashes, which belong to the path; it can be selected and copied as it reads.
+QTextEdit* pathText(const std::string& path, QWidget* parent)
 {
-    auto* box = new QMessageBox(QMessageBox::Warning, text(title), text(message), QMessageBox::Ok, parent);
-    box->setTextFormat(Qt::PlainText);
+    auto* shown = new QTextEdit(parent);
+    shown->setObjectName(QStringLiteral("alertPath"));
+    shown->setReadOnly(true);
+    shown->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    shown->setTabChangesFocus(true);
+    shown->setFrameShape(QFrame::NoFrame);
+    shown->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    shown->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    shown->viewport()->setAutoFillBackground(false);
+    shown->setLineWrapMode(QTextEdit::WidgetWidth);
+    shown->setWordWrapMode(QTextOption::WrapAnywhere);
+    shown->document()->setDocumentMargin(0);
+    shown->setPlainText(Text::oneLine(text(path)));
+    // As high as its lines at the alert's width, laid out as the field will lay them out.
+    QTextDocument lines;
+    lines.setDefaultFont(shown->font());
+    lines.setDocumentMargin(0);
+    lines.setDefaultTextOption(shown->document()->defaultTextOption());
+    lines.setPlainText(shown->toPlainText());
+    lines.setTextWidth(alertTextWidth);
+    shown->setFixedSize(alertTextWidth, static_cast<int>(std::ceil(lines.size().height())));
+    return shown;
+}
+
+// A warning with an OK button: the title, the message and, when given, the path it names, all
+// shown as they are and selectable; it does not wait.
+void alert(QWidget* parent, const std::string& title, const std::string& message, const std::string& path = {})
+{
+    auto* box = new QDialog(parent);
+    box->setObjectName(QStringLiteral("alertBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(text(title));
+    auto* across = new QHBoxLayout(box);
+    across->setSizeConstraint(QLayout::SetFixedSize);
+    across->setContentsMargins(20, 20, 20, 16);
+    across->setSpacing(16);
+    auto* icon = new QLabel(box);
+    const int iconSize = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
+    icon->setPixmap(box->style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, box).pixmap(iconSize));
+    across->addWidget(icon, 0, Qt::AlignTop);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(8);
+    const auto selectable = [box](const QString& shown, const QFont& font) {
+        QLabel* label = plainLabel(shown, box, {.font = font});
+        label->setWordWrap(true);
+        label->setFixedWidth(alertTextWidth);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        return label;
+    };
+    QLabel* heading = selectable(text(title), Fonts::body(QFont::DemiBold));
+    heading->setObjectName(QStringLiteral("alertTitle"));
+    column->addWidget(heading);
+    QLabel* body = selectable(text(message), Fonts::body());
+    body->setObjectName(QStringLiteral("alertMessage"));
+    column->addWidget(body);
+    if (!path.empty()) column->addWidget(pathText(path, box));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, box);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, box, &QDialog::accept);
+    column->addSpacing(4);
+    column->addWidget(buttons);
+    across->addLayout(column);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    buttons->button(QDialogButtonBox::Ok)->setFocus();
     box->open();
 }
 
@@ -120,8 +196,10 @@ FileManager FileManager::live(std::function<QWidget*()> parent)
     return {
         .showItem = askFileManager,
         .open = [](const QUrl& url) { return QDesktopServices::openUrl(url); },
-        .alert = [parent = std::move(parent)](const std::string& title,
-                                              const std::string& message) { LiveDesktop::alert(parent(), title, message); },
+        .alert =
+            [parent = std::move(parent)](const std::string& title, const std::string& message, const std::string& path) {
+                LiveDesktop::alert(parent(), title, message, path);
+            },
     };
 }
 
@@ -135,7 +213,7 @@ void reveal(const FileManager& fileManager, const std::string& path)
     fileManager.showItem(fileUrl(path), [fileManager, path](bool answered) {
         if (answered) return;
         if (!fileManager.open(fileUrl(OrletCore::PathComponents::parent(path))))
-            fileManager.alert(Texts::noFileManagerTitle, Texts::cannotShowItem + path);
+            fileManager.alert(Texts::noFileManagerTitle, Texts::cannotShowItem, path);
     });
 }
 
@@ -143,7 +221,7 @@ void openTrash(const FileManager& fileManager, const std::string& trashFiles)
 {
     if (fileManager.open(QUrl(QStringLiteral("trash:///")))) return;
     if (!fileManager.open(fileUrl(trashFiles)))
-        fileManager.alert(Texts::noFileManagerTitle, Texts::cannotOpenTrash + trashFiles);
+        fileManager.alert(Texts::noFileManagerTitle, Texts::cannotOpenTrash, trashFiles);
 }
 
 Desktop make(std::function<QWidget*()> parent)

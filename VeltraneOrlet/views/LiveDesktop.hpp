@@ -19,8 +19,9 @@ struct FileManager {
     std::function<void(const QUrl& item, std::function<void(bool answered)> answered)> showItem;
     // Opens a location with what the desktop opens it with; false when nothing does.
     std::function<bool(const QUrl& url)> open;
-    // Tells the user of a failure; does not wait.
-    std::function<void(const std::string& title, const std::string& message)> alert;
+    // Tells the user of a failure and the path it concerns, which follows the message; does not
+    // wait.
+    std::function<void(const std::string& title, const std::string& message, const std::string& path)> alert;
 
     // The freedesktop file-manager interface on the session bus, the desktop's openers and a
     // warning box over the window `parent` answers.

@@ -1,6 +1,17 @@
 #include "VeltraneOrlet/views/LiveDesktop.hpp"
 
+#include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
 #include "tests/support/TempDir.hpp"
+
+#include <QClipboard>
+#include <QDialog>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -27,7 +38,8 @@ FileManager recording(bool showsItems, std::set<std::string> opens, std::vector<
                 log.push_back("open " + text);
                 return opens.contains(text);
             },
-        .alert = [&log](const std::string& title, const std::string& message) { log.push_back(title + " / " + message); },
+        .alert = [&log](const std::string& title, const std::string& message,
+                        const std::string& path) { log.push_back(title + " / " + message + path); },
     };
 }
 
@@ -90,7 +102,7 @@ TEST(LiveDesktop, RevealLeadsToAnItemWhoseNamesAreNotUtf8)
                 opened = url;
                 return true;
             },
-        .alert = [](const std::string&, const std::string&) { ADD_FAILURE() << "the folder opened"; },
+        .alert = [](const std::string&, const std::string&, const std::string&) { ADD_FAILURE() << "the folder opened"; },
     };
     VeltraneOrlet::LiveDesktop::reveal(fileManager, item);
     EXPECT_EQ(shown.scheme(), "file");
@@ -98,6 +110,66 @@ TEST(LiveDesktop, RevealLeadsToAnItemWhoseNamesAreNotUtf8)
     EXPECT_TRUE(std::filesystem::is_regular_file(pathOf(shown)));
     EXPECT_EQ(pathOf(opened), folder / "caf\xe9");
     EXPECT_TRUE(std::filesystem::is_directory(pathOf(opened)));
+}
+
+
+// The alert that says where the item is, over a window: its texts can be selected and copied, and
+// the path runs to the end of each line before it breaks, at a slash, a space or a dash or not.
+TEST(LiveDesktop, TheAlertsPathCanBeCopiedAndBreaksOnlyWhereTheLineIsFull)
+{
+    const std::string item = "/home/ann/Documents/Projects/2026/Quarterly reports/a-very-long-file-name-that-goes-on-"
+                             "and-on-until-it-wraps-more-than-once.pdf";
+    for (const auto appearance : {VeltraneOrlet::Theme::Appearance::light, VeltraneOrlet::Theme::Appearance::dark}) {
+        VeltraneOrletTest::Widgets::Appearance picked(appearance);
+        QWidget window;
+        window.resize(900, 600);
+        window.show();
+        const FileManager fileManager{
+            .showItem = [](const QUrl&, std::function<void(bool)> answered) { answered(false); },
+            .open = [](const QUrl&) { return false; },
+            .alert = FileManager::live([&window] { return &window; }).alert,
+        };
+        VeltraneOrlet::LiveDesktop::reveal(fileManager, item);
+        auto* box = window.findChild<QDialog*>("alertBox");
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(box->windowModality(), Qt::WindowModal) << "it does not wait";
+        EXPECT_EQ(box->windowTitle(), "No File Manager Answered");
+
+        for (const char* name : {"alertTitle", "alertMessage"}) {
+            auto* label = box->findChild<QLabel*>(name);
+            ASSERT_NE(label, nullptr) << name;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            EXPECT_TRUE(label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse)) << name;
+            EXPECT_TRUE(label->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard)) << name;
+        }
+        EXPECT_EQ(box->findChild<QLabel*>("alertMessage")->text(), "Nothing on this desktop could show the item. It is at ");
+
+        auto* path = box->findChild<QTextEdit*>("alertPath");
+        ASSERT_NE(path, nullptr);
+        EXPECT_TRUE(path->isReadOnly());
+        EXPECT_TRUE(path->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+        const bool dark = appearance == VeltraneOrlet::Theme::Appearance::dark;
+        EXPECT_NE(VeltraneOrletTest::Widgets::saveSnapshot(*box, dark ? "alert-no-file-manager-dark" : "alert-no-file-manager"),
+                  "");
+        EXPECT_NE(VeltraneOrletTest::Widgets::saveSnapshot(window, dark ? "alert-over-window-dark" : "alert-over-window"), "");
+        path->selectAll();
+        path->copy();
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), item);
+
+        // Every line but the last is full: the next character would not fit on it.
+        const QTextLayout* layout = path->document()->firstBlock().layout();
+        const QString shown = path->toPlainText();
+        const QFontMetricsF metrics(path->document()->defaultFont());
+        const double width = path->document()->textWidth();
+        ASSERT_GE(layout->lineCount(), 3);
+        for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const QChar next = shown[line.textStart() + line.textLength()];
+            EXPECT_GT(line.naturalTextWidth() + metrics.horizontalAdvance(next), width) << "line " << i;
+        }
+        EXPECT_LE(path->document()->size().height(), path->height()) << "every line is shown";
+    }
 }
 
 } // namespace

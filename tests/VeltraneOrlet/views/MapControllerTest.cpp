@@ -418,7 +418,7 @@ TEST(MapContextMenu, ShowInFileManagerReachesAFileWhoseNameIsNotUtf8)
             answered(true);
         },
         .open = [](const QUrl&) { return false; },
-        .alert = [](const std::string&, const std::string&) {},
+        .alert = [](const std::string&, const std::string&, const std::string&) {},
     };
     LiveDesktop::reveal(fileManager, f.revealed[0]);
     const std::string reached = QByteArray::fromPercentEncoding(asked.path(QUrl::FullyEncoded).toLatin1()).toStdString();
