@@ -7,6 +7,7 @@
 #include "OrletCore/platform/PrivateToUser.hpp"
 #include "OrletCore/support/Json.hpp"
 
+#include <string_view>
 #include <unordered_set>
 
 namespace OrletCore {
@@ -100,13 +101,22 @@ std::vector<JournalEntry> JournalStore::restorable() const
 
 std::unordered_set<std::string> JournalStore::restorableIDs(std::span<const JournalEntry> entries)
 {
-    std::unordered_set<std::string> restored;
+    const std::vector<bool> marks = restorableMarks(entries);
+    std::unordered_set<std::string> ids;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (marks[i]) ids.insert(entries[i].id);
+    return ids;
+}
+
+std::vector<bool> JournalStore::restorableMarks(std::span<const JournalEntry> entries)
+{
+    std::unordered_set<std::string_view> restored;
     for (const JournalEntry& entry : entries)
         if (entry.result == JournalEntry::Result::restored && entry.refersTo) restored.insert(*entry.refersTo);
-    std::unordered_set<std::string> ids;
-    for (const JournalEntry& entry : entries)
-        if (entry.result == JournalEntry::Result::trashed && !restored.contains(entry.id)) ids.insert(entry.id);
-    return ids;
+    std::vector<bool> marks(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        marks[i] = entries[i].result == JournalEntry::Result::trashed && !restored.contains(entries[i].id);
+    return marks;
 }
 
 } // namespace OrletCore

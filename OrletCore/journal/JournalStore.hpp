@@ -68,6 +68,8 @@ public:
     std::vector<JournalEntry> restorable() const;
     // The ids of the "trashed" entries among `entries` that no "restored" entry refers to.
     static std::unordered_set<std::string> restorableIDs(std::span<const JournalEntry> entries);
+    // The same, as one mark per entry of `entries`: true where the entry is restorable.
+    static std::vector<bool> restorableMarks(std::span<const JournalEntry> entries);
 
     // The text of one journal line, without its line feed: compact JSON, keys sorted, "/" plain.
     static std::optional<std::string> encodeLine(const JournalEntry& entry);

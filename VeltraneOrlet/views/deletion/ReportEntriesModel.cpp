@@ -51,7 +51,8 @@ QVariant ReportEntriesModel::data(const QModelIndex& index, int role) const
 Qt::ItemFlags ReportEntriesModel::flags(const QModelIndex& index) const
 {
     // Rows are read, not chosen.
-    return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return isTop(index) ? Qt::ItemIsEnabled : leaf(Qt::ItemIsEnabled);
 }
 
 } // namespace VeltraneOrlet

@@ -104,7 +104,7 @@ ReportView::ReportView(AppModel& model, OrletCore::DeletionReport report, QWidge
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setFixedWidth(sheetWidth - 2 * padding);
-    list_->expandAll();
+    list_->expandToDepth(0); // the sections; their rows hold none
     layout->addWidget(list_);
 
     auto* buttons = new QHBoxLayout;

@@ -12,10 +12,20 @@ int RowTree::columnsPerRow() const
     return 1;
 }
 
+quintptr RowTree::keyOfTop(int top) const
+{
+    return static_cast<quintptr>(top);
+}
+
+int RowTree::topOfKey(quintptr key) const
+{
+    return static_cast<int>(key);
+}
+
 QModelIndex RowTree::index(int row, int column, const QModelIndex& parent) const
 {
     if (row < 0 || column < 0 || row >= rowCount(parent) || column >= columnCount(parent)) return {};
-    return createIndex(row, column, parent.isValid() ? static_cast<quintptr>(parent.row()) : topRow);
+    return createIndex(row, column, parent.isValid() ? keyOfTop(parent.row()) : topRow);
 }
 
 QModelIndex RowTree::parent(const QModelIndex& child) const

@@ -25,13 +25,21 @@ protected:
     virtual int rowsUnder(int top) const;
     // The columns of every row; one by default.
     virtual int columnsPerRow() const;
+    // What the rows under the top row `top` carry to find it again: a key that stays with that
+    // row while rows are added above it, and the row that holds a key now. The row itself by
+    // default, for lists that start afresh rather than add rows at the top.
+    virtual quintptr keyOfTop(int top) const;
+    virtual int topOfKey(quintptr key) const;
 
     // Whether `index` is a row at the top (a child is under the top row `topOf` names).
     static bool isTop(const QModelIndex& index) { return index.isValid() && index.internalId() == topRow; }
-    static int topOf(const QModelIndex& child) { return static_cast<int>(child.internalId()); }
+    int topOf(const QModelIndex& child) const { return topOfKey(child.internalId()); }
+    // The flags of a row under a top row: it never has rows of its own, so a view opening the
+    // sections need not look under it.
+    static Qt::ItemFlags leaf(Qt::ItemFlags flags) { return flags | Qt::ItemNeverHasChildren; }
 
 private:
-    // The internal identifier of a top row's index; a child's is the row of its top row.
+    // The internal identifier of a top row's index; a child's is the key of its top row.
     static constexpr quintptr topRow = ~quintptr(0);
 };
 

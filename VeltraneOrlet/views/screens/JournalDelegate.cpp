@@ -11,6 +11,7 @@
 #include "OrletCore/paths/ByteFormat.hpp"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QTimer>
@@ -69,7 +70,17 @@ void drawButton(QPainter* painter, const QStyleOptionViewItem& option, const QRe
 
 } // namespace
 
-JournalDelegate::JournalDelegate(PutBack putBack, QObject* parent) : RowDelegate({}, parent), putBack_(std::move(putBack)) {}
+JournalDelegate::JournalDelegate(PutBack putBack, QObject* parent) : RowDelegate({}, parent), putBack_(std::move(putBack))
+{
+    // The heights follow the application's font, which the list hears of.
+    if (auto* list = qobject_cast<QWidget*>(parent)) list->installEventFilter(this);
+}
+
+bool JournalDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ApplicationFontChange || event->type() == QEvent::FontChange) heights_ = {};
+    return RowDelegate::eventFilter(watched, event);
+}
 
 QRect JournalDelegate::buttonRect(const QRect& row, Kind kind)
 {
@@ -140,14 +151,22 @@ void JournalDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
 QSize JournalDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const int buttonHeight = SmallButton::sizeFor(JournalList::putBackText(Kind::entry)).height();
-    if (static_cast<Kind>(index.data(JournalList::kindRole).toInt()) == Kind::session)
-        return {option.rect.width(), std::max(QFontMetrics(Fonts::callout()).height(), buttonHeight) + 2 * rowPadding};
+    const Heights& rows = heights();
     const auto* list = qobject_cast<const JournalList*>(index.model());
     const OrletCore::JournalEntry* record = list ? list->entry(index) : nullptr;
-    const int lines = record != nullptr && record->reason ? 2 : 1;
-    const int height = QFontMetrics(Fonts::body()).height() + lines * (lineSpacing + QFontMetrics(Fonts::caption()).height());
-    return {option.rect.width(), std::max(height, buttonHeight) + 2 * rowPadding};
+    if (record == nullptr) return {option.rect.width(), rows.session};
+    return {option.rect.width(), record->reason ? rows.threeLines : rows.twoLines};
+}
+
+const JournalDelegate::Heights& JournalDelegate::heights() const
+{
+    if (heights_.session > 0) return heights_;
+    const int buttonHeight = SmallButton::sizeFor(JournalList::putBackText(Kind::entry)).height();
+    const int body = QFontMetrics(Fonts::body()).height();
+    const int caption = lineSpacing + QFontMetrics(Fonts::caption()).height();
+    const auto padded = [&](int height) { return std::max(height, buttonHeight) + 2 * rowPadding; };
+    heights_ = {padded(QFontMetrics(Fonts::callout()).height()), padded(body + caption), padded(body + 2 * caption)};
+    return heights_;
 }
 
 RowDelegate::Part JournalDelegate::partAt(const QStyleOptionViewItem& option, const QModelIndex& index,

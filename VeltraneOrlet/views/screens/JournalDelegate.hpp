@@ -31,7 +31,19 @@ private:
                                  const QPoint& at) const override;
     void press(const QModelIndex& index) override;
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // The heights of a session's header and of a record's row of two or three lines, for the
+    // application's font of the moment: a journal asks for them once per row it lays out.
+    struct Heights {
+        int session = 0;
+        int twoLines = 0;
+        int threeLines = 0;
+    };
+    const Heights& heights() const;
+
     PutBack putBack_;
+    mutable Heights heights_;
 };
 
 } // namespace VeltraneOrlet

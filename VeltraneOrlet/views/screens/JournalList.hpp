@@ -6,8 +6,11 @@
 
 #include <chrono>
 #include <cstddef>
-#include <set>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace VeltraneOrlet {
@@ -37,12 +40,19 @@ public:
     };
     enum class Kind { session, entry };
 
+    // The journal's records, shared with the model that read them.
+    using Entries = std::shared_ptr<const std::vector<OrletCore::JournalEntry>>;
+
     explicit JournalList(QObject* parent = nullptr);
 
-    // Shows these records, of which those with an identifier in `restorable` can be put back.
-    void reset(std::vector<OrletCore::JournalEntry> entries, std::set<std::string> restorable);
+    // Shows these records, never null; a "trashed" record that no "restored" record refers to can
+    // be put back. The journal only grows, and a record never changes: records that follow the
+    // ones shown come in as rows added, in their sessions or as sessions of their own, and the
+    // rows whose put back changed are told of; every other row stays as it is. Records that do
+    // not follow the ones shown start the list afresh.
+    void update(Entries entries);
 
-    const std::vector<SessionGroup>& groups() const { return groups_; }
+    bool empty() const { return order_.empty(); }
     const OrletCore::JournalEntry* entry(const QModelIndex& index) const;
     const SessionGroup* group(const QModelIndex& index) const;
 
@@ -53,13 +63,38 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    int topRows() const override { return static_cast<int>(groups_.size()); }
-    int rowsUnder(int session) const override;
-    bool sessionRestorable(const SessionGroup& group) const;
+    // Where a record shows: its session (by the order sessions first appear) and its row there.
+    struct Place {
+        std::uint32_t session;
+        std::uint32_t row;
+    };
 
-    std::vector<OrletCore::JournalEntry> entries_;
-    std::set<std::string> restorable_;
-    std::vector<SessionGroup> groups_;
+    int topRows() const override { return static_cast<int>(order_.size()); }
+    int rowsUnder(int session) const override;
+    // A session's rows carry its place in `groups_`, which sessions added above it leave alone.
+    quintptr keyOfTop(int top) const override { return order_[static_cast<std::size_t>(top)]; }
+    int topOfKey(quintptr key) const override;
+
+    void rebuild(Entries entries);
+    // Whether `entries` begin with the records shown.
+    bool follows(const std::vector<OrletCore::JournalEntry>& entries) const;
+    // The places of the records from `first` on, which stand at the end of their sessions.
+    void placeRecords(std::size_t first);
+    // The top row of each session, after the order of the sessions changed.
+    void placeRows();
+    QModelIndex sessionIndex(std::size_t session) const;
+    bool sessionRestorable(const SessionGroup& group) const;
+    // The record a row shows: its place in the journal's list.
+    std::optional<std::size_t> recordAt(const QModelIndex& index) const;
+
+    Entries entries_;
+    std::vector<bool> restorable_;                           // one per record: whether it can be put back
+    std::vector<SessionGroup> groups_;                       // in the order sessions first appear
+    std::unordered_map<std::string, std::size_t> sessionOf_; // a session's place in `groups_`
+    std::vector<Place> places_;                              // one per record, in journal order
+    std::vector<std::size_t> order_;                         // the session of each top row
+    std::vector<int> rowOf_;                                 // the top row of each session
+    std::vector<int> shownRows_;                             // the rows of each session the views know
 };
 
 } // namespace VeltraneOrlet

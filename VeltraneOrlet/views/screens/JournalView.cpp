@@ -64,6 +64,7 @@ JournalView::JournalView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     SectionList::configure(view_);
     view_->setFrameShape(QFrame::NoFrame);
     view_->setModel(&list_);
+    SectionList::keepOpen(view_);
     const auto putBack = [this](Kind kind, const std::string& id) {
         if (kind == Kind::session) model_.putBackSession(id);
         else model_.putBackEntry(id);
@@ -93,10 +94,8 @@ JournalView::JournalView(AppModel& model, QWidget* parent) : QWidget(parent), mo
 
 void JournalView::reload()
 {
-    // The restorable set reads the journal: once per update, shared by every row.
-    list_.reset(model_.journalEntries(), model_.restorableIDs());
-    view_->expandAll();
-    body_->setCurrentIndex(list_.groups().empty() ? 0 : 1);
+    list_.update(model_.sharedJournalEntries());
+    body_->setCurrentIndex(list_.empty() ? 0 : 1);
 }
 
 } // namespace VeltraneOrlet

@@ -109,8 +109,8 @@ Qt::ItemFlags PlanList::flags(const QModelIndex& index) const
     // A section's title takes no part: the keys move from item to item.
     if (!index.isValid() || isTop(index)) return Qt::NoItemFlags;
     const std::optional<Tick> tick = tickOf(index);
-    if (!tick) return Qt::ItemIsEnabled;
-    return Qt::ItemIsEnabled | (tick->switchable ? Qt::ItemIsUserCheckable : Qt::NoItemFlags);
+    if (!tick) return leaf(Qt::ItemIsEnabled);
+    return leaf(Qt::ItemIsEnabled | (tick->switchable ? Qt::ItemIsUserCheckable : Qt::NoItemFlags));
 }
 
 } // namespace VeltraneOrlet

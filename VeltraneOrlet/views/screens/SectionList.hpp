@@ -16,4 +16,8 @@ namespace VeltraneOrlet::SectionList {
 // by the pixel.
 void configure(QTreeView* view);
 
+// Opens every section of the view's model, and keeps them open after a reset and as sections are
+// added. Only the sections open: their rows never hold rows of their own.
+void keepOpen(QTreeView* view);
+
 } // namespace VeltraneOrlet::SectionList

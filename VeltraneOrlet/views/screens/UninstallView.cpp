@@ -169,6 +169,7 @@ UninstallView::UninstallView(AppModel& model, QWidget* parent)
     planView_->setObjectName(QStringLiteral("planItems"));
     SectionList::configure(planView_);
     planView_->setModel(&plan_);
+    SectionList::keepOpen(planView_);
     const auto reveal = [this](const std::string& itemPath) { model_.reveal(itemPath); };
     planView_->setItemDelegate(new PlanDelegate(reveal, planView_));
     planView_->setReveal(reveal);
@@ -314,7 +315,6 @@ void UninstallView::showPlan()
 {
     const std::optional<OrletCore::UninstallPlan>& plan = model_.uninstallPlan();
     plan_.reset(plan);
-    planView_->expandAll();
     if (plan) showPlanHeader(*plan);
 }
 

@@ -5,14 +5,17 @@
 #include "VeltraneOrlet/views/screens/JournalView.hpp"
 
 #include "VeltraneOrlet/model/AppModel.hpp"
+#include "VeltraneOrlet/views/common/Format.hpp"
 #include "VeltraneOrlet/views/lists/RowList.hpp"
 #include "VeltraneOrlet/views/screens/JournalDelegate.hpp"
+#include "VeltraneOrlet/views/screens/SectionList.hpp"
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
 #include "tests/VeltraneOrlet/support/widgets/ListChecks.hpp"
 #include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
 #include "tests/support/NextSecond.hpp"
 
+#include "OrletCore/journal/JournalStore.hpp"
 #include "OrletCore/journal/LiveRestore.hpp"
 #include "OrletCore/paths/PathCanonicalizer.hpp"
 
@@ -21,12 +24,14 @@
 #include <QMenu>
 #include <QTest>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 namespace VeltraneOrlet {
@@ -71,30 +76,181 @@ TEST(JournalGroups, SessionsNewestFirstByTheirEarliestRecord)
     EXPECT_TRUE(sessionGroups({}).empty());
 }
 
+JournalEntry restoredRecord(const char* id, const char* session, int seconds, const char* refersTo)
+{
+    JournalEntry entry = record(id, session, seconds, Result::restored);
+    entry.refersTo = refersTo;
+    return entry;
+}
+
+JournalList::Entries shared(std::vector<JournalEntry> entries)
+{
+    return std::make_shared<const std::vector<JournalEntry>>(std::move(entries));
+}
+
 TEST(JournalGroups, TheListShowsEveryRecordOnceUnderItsSession)
 {
+    // Each journal in turn, as the model reads them: most grow the one before, some do not.
     JournalList list;
     ListChecks::Watch watch(list);
     ListChecks::expectConsistent(list, {});
+    const std::vector<JournalEntry> first = {record("a2", "A", 300), record("b1", "B", 200), record("a1", "A", 100),
+                                             restoredRecord("b2", "B", 400, "b1"), record("c1", "C", 200)};
+    std::vector<JournalEntry> grown = first;
+    grown.insert(grown.end(), {record("d1", "D", 500), restoredRecord("a3", "A", 600, "a2"), record("e1", "E", 150),
+                               record("d2", "D", 510, Result::skipped), restoredRecord("d3", "D", 520, "d1")});
+    std::vector<JournalEntry> older = grown;
+    older.push_back(record("c0", "C", 50)); // earlier than its session's first record
     struct Case {
         const char* what;
         std::vector<JournalEntry> entries;
-        std::set<std::string> restorable;
     };
     const Case cases[] = {
-        {"sessions out of the journal's order, one of a put back",
-         {record("a2", "A", 300), record("b1", "B", 200), record("a1", "A", 100), record("b2", "B", 400, Result::restored),
-          record("c1", "C", 200)},
-         {"a2", "b1"}},
-        {"a session more, the put back gone", {record("a1", "A", 100), record("d1", "D", 500), record("b1", "B", 200)}, {}},
-        {"one session of many records", {record("e1", "E", 10), record("e2", "E", 5), record("e3", "E", 20)}, {"e3"}},
-        {"an empty journal", {}, {}},
+        {"sessions out of the journal's order, one of a put back", first},
+        {"the same records again", first},
+        {"a session newest of all, one among the others, put backs in sessions shown", grown},
+        {"a record that moves its session down", older},
+        {"a journal that does not begin with the records shown", {record("a1", "A", 100), record("d1", "D", 500)}},
+        {"one session of many records", {record("e1", "E", 10), record("e2", "E", 5), record("e3", "E", 20)}},
+        {"an empty journal", {}},
+        {"records again after none", first},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        list.reset(c.entries, c.restorable);
+        list.update(shared(c.entries));
         ListChecks::expectConsistent(list, c.entries);
     }
+}
+
+TEST(JournalGroups, RecordsThatFollowComeInAsRowsAddedAndTheRestStays)
+{
+    JournalList list;
+    ListChecks::Watch watch(list);
+    RowList view;
+    SectionList::configure(&view);
+    view.setModel(&list);
+    SectionList::keepOpen(&view);
+    view.setItemDelegate(new JournalDelegate([](JournalList::Kind, const std::string&) {}, &view));
+    view.resize(600, 400);
+    view.show();
+
+    std::vector<JournalEntry> entries = {record("a1", "A", 100), record("a2", "A", 110), record("b1", "B", 200)};
+    list.update(shared(entries));
+    QSignalSpy resets(&list, &QAbstractItemModel::modelReset);
+    const auto rowOf = [&](const std::string& id) {
+        for (int s = 0; s < list.rowCount(); ++s)
+            for (int r = 0; r < list.rowCount(list.index(s, 0)); ++r)
+                if (list.entry(list.index(r, 0, list.index(s, 0)))->id == id) return list.index(r, 0, list.index(s, 0));
+        return QModelIndex();
+    };
+    // The current row and a held row stay on their records while sessions come in above them.
+    const QPersistentModelIndex a2 = rowOf("a2");
+    view.setCurrentIndex(rowOf("b1"));
+
+    // A session newest of all, a put back in a session shown, and a session between the others.
+    entries.insert(entries.end(), {record("c1", "C", 300), restoredRecord("a3", "A", 310, "a1"), record("d1", "D", 150)});
+    list.update(shared(entries));
+    EXPECT_EQ(resets.count(), 0);
+    ListChecks::expectConsistent(list, entries);
+    ASSERT_TRUE(a2.isValid());
+    EXPECT_EQ(a2.data(JournalList::idRole).toString(), "a2");
+    EXPECT_EQ(view.currentIndex().data(JournalList::idRole).toString(), "b1");
+    QStringList order;
+    for (int s = 0; s < list.rowCount(); ++s) {
+        order << list.index(s, 0).data(JournalList::idRole).toString();
+        EXPECT_TRUE(view.isExpanded(list.index(s, 0))) << order.back().toStdString() << " stays open";
+    }
+    EXPECT_EQ(order, (QStringList{"C", "B", "D", "A"}));
+    EXPECT_EQ(list.rowCount(list.index(3, 0)), 3) << "the put back follows its record";
+    EXPECT_FALSE(rowOf("a1").data(JournalList::restorableRole).toBool());
+
+    // Records that do not follow the ones shown start afresh, and the sessions are open again.
+    entries.erase(entries.begin());
+    list.update(shared(entries));
+    EXPECT_EQ(resets.count(), 1);
+    ListChecks::expectConsistent(list, entries);
+    for (int s = 0; s < list.rowCount(); ++s) EXPECT_TRUE(view.isExpanded(list.index(s, 0)));
+}
+
+TEST(JournalScreen, AJournalOfThousandsOfRecordsShowsItsSessionsAsBefore)
+{
+    // 3,000 records in 60 sessions, one session after another: moved items, some skipped, now
+    // and then one put back.
+    FakeEnvironment fake;
+    AppEnvironment environment = fake.make();
+    constexpr int sessions = 60, perSession = 50;
+    std::vector<JournalEntry> written;
+    for (int s = 0; s < sessions; ++s) {
+        const std::string session = "S" + std::to_string(s);
+        for (int r = 0; r < perSession; ++r) {
+            const std::string id = session + "-" + std::to_string(r);
+            JournalEntry entry = record(id.c_str(), session.c_str(), 1000 * s + r);
+            entry.title = "item " + id;
+            entry.originalPath = fake.home / ("Gone/item " + id);
+            entry.bytes = 4096;
+            if (r % 10 == 7) {
+                entry.result = Result::skipped;
+                entry.reason = "Open in another application: mpv (pid 4242)";
+            } else if (r % 25 == 24) {
+                entry = restoredRecord(id.c_str(), session.c_str(), 1000 * s + r, (session + "-0").c_str());
+                entry.title = "item " + session + "-0";
+            }
+            written.push_back(entry);
+        }
+    }
+    fs::create_directories(fs::path(environment.journalPath).parent_path());
+    {
+        std::ofstream out(environment.journalPath, std::ios::binary);
+        for (const JournalEntry& entry : written) out << *OrletCore::JournalStore::encodeLine(entry) << '\n';
+    }
+    AppModel model(std::move(environment));
+    ASSERT_EQ(model.journalEntries().size(), written.size());
+    JournalView view(model);
+    view.resize(860, 560);
+    view.show();
+    settle();
+    const JournalList& list = view.journalList();
+    ListChecks::expectConsistent(list, model.journalEntries());
+
+    // The newest session first, each open under its time, its records in journal order; the
+    // first record of each session was put back, the others moved can be.
+    ASSERT_EQ(list.rowCount(), sessions);
+    for (int row = 0; row < sessions; ++row) {
+        const int s = sessions - 1 - row;
+        const QModelIndex session = list.index(row, 0);
+        SCOPED_TRACE("session " + std::to_string(s));
+        EXPECT_EQ(session.data(JournalList::idRole).toString(), QString("S%1").arg(s));
+        EXPECT_EQ(session.data().toString(),
+                  Format::date(std::chrono::system_clock::time_point(std::chrono::seconds(1000 * s)), true));
+        EXPECT_TRUE(session.data(JournalList::restorableRole).toBool());
+        EXPECT_TRUE(view.list()->isExpanded(session));
+        ASSERT_EQ(list.rowCount(session), perSession);
+        for (int r = 0; r < perSession; ++r) {
+            const QModelIndex row = list.index(r, 0, session);
+            const JournalEntry& expected = written[static_cast<std::size_t>(s * perSession + r)];
+            EXPECT_EQ(row.data().toString().toStdString(), expected.title);
+            const bool putBack = expected.result == Result::trashed && r != 0;
+            EXPECT_EQ(row.data(JournalList::restorableRole).toBool(), putBack) << expected.id;
+        }
+    }
+    EXPECT_FALSE(view.list()->visualRect(list.index(0, 0, list.index(0, 0))).isEmpty()) << "the newest record shows";
+    EXPECT_NE(Widgets::saveSnapshot(view, "journal-thousands"), "");
+
+    // Return on a record puts it back: here it is no longer in the Trash, so a refusal joins its
+    // session, the record stays restorable and the keyboard's row stays on it.
+    const QModelIndex chosen = list.index(3, 0, list.index(1, 0));
+    ASSERT_TRUE(chosen.data(JournalList::restorableRole).toBool());
+    const std::string chosenID = list.entry(chosen)->id;
+    view.list()->setFocus();
+    view.list()->setCurrentIndex(chosen);
+    QTest::keyClick(view.list(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return model.journalEntries().size() == written.size() + 1; }));
+    ListChecks::expectConsistent(list, model.journalEntries());
+    EXPECT_EQ(model.journalEntries().back().result, Result::restoreFailed);
+    EXPECT_EQ(list.rowCount(list.index(1, 0)), perSession + 1);
+    EXPECT_EQ(list.entry(list.index(perSession, 0, list.index(1, 0)))->result, Result::restoreFailed);
+    EXPECT_EQ(list.entry(view.list()->currentIndex())->id, chosenID);
+    EXPECT_TRUE(view.list()->currentIndex().data(JournalList::restorableRole).toBool());
 }
 
 // Moves back out of the Trash as the live restore does, except the files named in `failing`.

@@ -9,6 +9,8 @@
 #include "VeltraneOrlet/views/screens/JournalList.hpp"
 #include "VeltraneOrlet/views/screens/PlanList.hpp"
 
+#include "OrletCore/journal/JournalStore.hpp"
+
 #include <QAbstractItemModelTester>
 
 #include <gmock/gmock.h>
@@ -19,6 +21,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_set>
 
 namespace VeltraneOrletTest::ListChecks {
 namespace {
@@ -269,6 +272,8 @@ void expectConsistent(const VeltraneOrlet::JournalList& list, const std::vector<
     std::map<std::string, std::size_t> position;
     for (std::size_t i = 0; i < entries.size(); ++i) ASSERT_TRUE(position.emplace(entries[i].id, i).second);
 
+    const std::unordered_set<std::string> restorable = OrletCore::JournalStore::restorableIDs(entries);
+
     std::map<std::string, int> shown;
     std::set<std::string> sessions;
     std::optional<std::pair<std::chrono::system_clock::time_point, std::size_t>> previous; // earliest time, first record
@@ -282,6 +287,7 @@ void expectConsistent(const VeltraneOrlet::JournalList& list, const std::vector<
         EXPECT_FALSE(records.empty()) << "a session shows with its records";
         auto earliest = std::chrono::system_clock::time_point::max();
         std::size_t first = entries.size(), last = 0;
+        bool anyRestorable = false;
         for (const QModelIndex& row : records) {
             const OrletCore::JournalEntry* record = list.entry(row);
             ASSERT_NE(record, nullptr);
@@ -296,7 +302,16 @@ void expectConsistent(const VeltraneOrlet::JournalList& list, const std::vector<
             last = at;
             earliest = std::min(earliest, record->time);
             ++shown[record->id];
+            // A record that can be put back says so, with its key.
+            const bool canPutBack = restorable.contains(record->id);
+            anyRestorable = anyRestorable || canPutBack;
+            EXPECT_EQ(row.data(JournalList::restorableRole).toBool(), canPutBack) << record->id;
+            EXPECT_EQ(row.data(Qt::AccessibleDescriptionRole).toString().contains(JournalList::putBackText(JournalList::Kind::entry) + " ("),
+                      canPutBack)
+                << record->id;
+            EXPECT_TRUE(row.flags().testFlag(Qt::ItemNeverHasChildren)) << record->id;
         }
+        EXPECT_EQ(session.data(JournalList::restorableRole).toBool(), anyRestorable) << "Put Back All";
         // Newest first by the earliest record; sessions of one time in the order they first appear.
         if (previous) {
             EXPECT_TRUE(earliest < previous->first || (earliest == previous->first && first > previous->second))

@@ -69,7 +69,8 @@ void expectConsistent(VeltraneOrlet::DuplicatesList& list, const std::vector<Orl
 void expectConsistent(VeltraneOrlet::PlanList& list, const std::optional<OrletCore::UninstallPlan>& plan);
 
 // The Journal over `entries`: a session row per session, newest first by its earliest record, and
-// under each the records of that session in journal order, every record once.
+// under each the records of that session in journal order, every record once; the records that
+// can be put back say so, with the key, and so does the header of each session that has one.
 void expectConsistent(const VeltraneOrlet::JournalList& list, const std::vector<OrletCore::JournalEntry>& entries);
 
 // The applications over `apps` and the search text: a header per section that lists any, in the
