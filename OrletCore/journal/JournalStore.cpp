@@ -15,9 +15,11 @@ namespace {
 
 constexpr std::uint32_t folderMode = 0700;
 constexpr std::uint32_t fileMode = 0600;
-// Room the write test reserves past the journal's end, so that the entry written after the move
-// that follows it cannot fail for want of space: more than any entry takes.
-constexpr std::uint64_t reservedBytes = 64 * 1024;
+// Room the write test keeps reserved past the journal's end, so that the entry written after the
+// move that follows it cannot fail for want of space: more than any entry takes. It reserves
+// again only when less than that is left, and then enough for a few hundred entries at once.
+constexpr std::uint64_t entryRoom = 64 * 1024;
+constexpr std::uint64_t reservedAtOnce = 4 * entryRoom;
 
 } // namespace
 
@@ -48,26 +50,34 @@ std::error_code JournalStore::append(const JournalEntry& entry)
     *line += '\n';
 
     const std::lock_guard guard(lock_);
-    return writeLocked(*line, 0);
+    return writeLocked(*line, false);
 }
 
 std::error_code JournalStore::preflight()
 {
     const std::lock_guard guard(lock_);
-    return writeLocked("\n", reservedBytes);
+    return writeLocked("\n", true);
 }
 
-std::error_code JournalStore::writeLocked(std::string_view data, std::uint64_t reserve)
+std::error_code JournalStore::writeLocked(std::string_view data, bool reserve)
 {
     if (const std::error_code failed = platform::makeFolders(platform::folderOf(url_), folderMode)) return failed;
 
     platform::Result<platform::AppendOnlyFile> file = platform::AppendOnlyFile::open(url_, fileMode);
     if (!file) return file.error();
     if (const std::error_code failed = file->lock()) return failed;
-    if (reserve > 0) {
-        if (const std::error_code failed = file->reserve(reserve)) return failed;
+    if (reserve) {
+        auto reserved = file->reserve(entryRoom, reservedAtOnce, reservation_);
+        if (!reserved) {
+            reservation_.reset();
+            return reserved.error();
+        }
+        reservation_ = *reserved;
     }
-    return file->appendLines(data); // closing the file releases the lock
+    const std::error_code failed = file->appendLines(data); // closing the file releases the lock
+    // A failed append cuts the file back to where it began, and with it the room past its end.
+    if (failed) reservation_.reset();
+    return failed;
 }
 
 std::optional<std::string> JournalStore::trustProblem() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrletCore/journal/JournalEntry.hpp"
+#include "OrletCore/platform/AppendOnlyFile.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -46,8 +47,9 @@ public:
 
     // The write test run right before every move: appends one empty line exactly as `append`
     // writes, proving that the journal can be written and flushed now. Where the file system
-    // allows, it first reserves room past the end for more than any entry takes, so the entry
-    // journaled after the move cannot fail for want of space; without that room it fails.
+    // allows, it first makes sure of room past the end for more than any entry takes, so the
+    // entry journaled after the move cannot fail for want of space; without that room it fails.
+    // The room it reserved stays for the write tests after it until too little of it is left.
     [[nodiscard]] std::error_code preflight();
 
     // Why the journal must not be trusted, as a sentence naming its folder or file and the
@@ -76,11 +78,13 @@ public:
     static std::optional<JournalEntry> decodeLine(std::string_view line);
 
 private:
-    // Appends under the lock; with `reserve`, that much room past the end is reserved first.
-    std::error_code writeLocked(std::string_view data, std::uint64_t reserve);
+    // Appends under the lock; with `reserve`, room for an entry past the end is made sure of first.
+    std::error_code writeLocked(std::string_view data, bool reserve);
 
     std::string url_;
     mutable std::mutex lock_;
+    // The room the last write test reserved past the journal's end, under the lock.
+    std::optional<platform::AppendOnlyFile::Reservation> reservation_;
 };
 
 } // namespace OrletCore

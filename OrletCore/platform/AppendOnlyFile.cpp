@@ -1,5 +1,6 @@
 #include "OrletCore/platform/AppendOnlyFile.hpp"
 
+#include "OrletCore/support/Check.hpp"
 #include "OrletCore/support/PathComponents.hpp"
 
 #include <fcntl.h>
@@ -95,16 +96,24 @@ std::error_code AppendOnlyFile::lock()
     return {};
 }
 
-std::error_code AppendOnlyFile::reserve(std::uint64_t bytes)
+Result<std::optional<AppendOnlyFile::Reservation>> AppendOnlyFile::reserve(std::uint64_t needed, std::uint64_t chunk,
+                                                                           const std::optional<Reservation>& held)
 {
+    ORLET_CHECK(chunk >= needed, "a reservation holds at least what is needed");
     struct stat info{};
     if (::fstat(fd_.get(), &info) != 0) return lastError();
-    while (::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, info.st_size, static_cast<off_t>(bytes)) != 0) {
+    const auto end = static_cast<std::uint64_t>(info.st_size);
+    // The room is still there unless the file was cut back meanwhile, which frees what lay past
+    // its end: then fewer blocks are allocated than the room reached.
+    const bool covered = held && held->device == info.st_dev && held->inode == info.st_ino && end <= held->end &&
+                         held->end - end >= needed && static_cast<std::uint64_t>(info.st_blocks) * 512 >= held->end;
+    if (covered) return held;
+    while (::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, info.st_size, static_cast<off_t>(chunk)) != 0) {
         if (errno == EINTR) continue;
-        if (errno == EOPNOTSUPP || errno == ENOSYS) return {};
+        if (errno == EOPNOTSUPP || errno == ENOSYS) return std::optional<Reservation>();
         return lastError();
     }
-    return {};
+    return std::optional(Reservation{info.st_dev, info.st_ino, end + chunk});
 }
 
 std::error_code AppendOnlyFile::appendLines(std::string_view bytes)

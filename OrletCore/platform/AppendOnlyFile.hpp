@@ -4,6 +4,7 @@
 #include "OrletCore/platform/Result.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -32,10 +33,23 @@ public:
     // file is closed.
     std::error_code lock();
 
-    // Allocates room for `bytes` more bytes past the end without changing the file's length, so
-    // that a later append of up to that much cannot fail for want of space (ENOSPC when there is
-    // no such room). A file system that cannot allocate ahead is left as it is.
-    std::error_code reserve(std::uint64_t bytes);
+    // Room allocated past a file's end: the file it was made in and where the room ends.
+    struct Reservation {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::uint64_t end = 0;
+        bool operator==(const Reservation&) const = default;
+    };
+
+    // Makes sure that room for `needed` more bytes past the end is allocated, without changing the
+    // file's length, so that a later append of up to that much cannot fail for want of space.
+    // `held` is the reservation made last in this file: while it still covers `needed` bytes past
+    // the end and its room is still allocated, it is kept as it is; otherwise `chunk` bytes (at
+    // least `needed`) are allocated past the end, ENOSPC when there is no such room. Answers the
+    // reservation that covers the end now; none where the file system cannot allocate ahead,
+    // which leaves the file as it is.
+    Result<std::optional<Reservation>> reserve(std::uint64_t needed, std::uint64_t chunk,
+                                               const std::optional<Reservation>& held);
 
     // Appends `bytes` and flushes the file to stable storage. A file whose last line was cut off
     // gets a line feed first, unless `bytes` begins with one. On failure the file is cut back to

@@ -232,15 +232,64 @@ TEST(JournalStoreDeathTest, AWriteTestThatPassedLeavesRoomForTheEntryAfterIt)
                 }
                 if (fill != nullptr) std::fclose(fill);
             }
-            JournalEntry big = entry("B");
-            big.title = std::string(700, 't');
-            if (const std::error_code error = store.append(big)) _exit(5);
-            // The room is used up now and the disk is full: the next write test fails.
-            if (!store.preflight()) _exit(6);
+            // Every write test that passes leaves room for the entry after it. The room reserved
+            // serves many entries; once what is left would not hold another, the write test
+            // reserves again and fails on the full disk.
+            std::size_t passed = 0;
+            for (; passed < 2000; ++passed) {
+                if (store.preflight()) break;
+                JournalEntry big = entry("B" + std::to_string(passed));
+                big.title = std::string(700, 't');
+                if (const std::error_code error = store.append(big)) _exit(5);
+            }
+            if (passed < 2 || passed == 2000) _exit(6);
             ::unlink(filler.c_str());
-            _exit(store.entries().size() == 1 ? 0 : 7);
+            _exit(store.entries().size() == passed ? 0 : 7);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST(JournalStore, TheWriteTestReservesAgainOnlyWhenTheRoomLeftWouldNotHoldAnEntry)
+{
+    const TempDir dir;
+    const std::string path = dir.path() + "/journal.jsonl";
+    JournalStore store(path);
+    const auto allocated = [&] {
+        struct stat info{};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0);
+        return std::pair<std::int64_t, std::int64_t>(info.st_blocks * 512, info.st_size);
+    };
+    constexpr std::int64_t entryRoom = 64 * 1024;
+    ASSERT_FALSE(store.preflight());
+    const auto [first, firstSize] = allocated();
+    if (first - firstSize < entryRoom) GTEST_SKIP() << "this file system does not allocate ahead";
+
+    // Entries of 2 KB each: the room reserved once serves the write tests of many of them.
+    JournalEntry big = entry("A");
+    big.title = std::string(2000, 't');
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_FALSE(store.append(big));
+        ASSERT_FALSE(store.preflight());
+        const auto [blocks, size] = allocated();
+        EXPECT_EQ(blocks, first) << "a new reservation after entry " << i;
+        EXPECT_GE(blocks - size, entryRoom);
+    }
+    // Until the room left would not hold another entry: then the write test reserves again.
+    for (int i = 0; i < 200 && allocated().first == first; ++i) {
+        ASSERT_FALSE(store.append(big));
+        ASSERT_FALSE(store.preflight());
+        EXPECT_GE(allocated().first - allocated().second, entryRoom) << "after entry " << i;
+    }
+    EXPECT_GT(allocated().first, first);
+
+    // Cutting the file to its own length, as a failed append of another writer does, frees the
+    // room past its end on file systems that keep it; the next write test reserves anew.
+    const auto [before, size] = allocated();
+    ASSERT_EQ(::truncate(path.c_str(), size), 0);
+    if (allocated().first < before) {
+        ASSERT_FALSE(store.preflight());
+        EXPECT_GE(allocated().first - allocated().second, entryRoom);
+    }
 }
 
 TEST(JournalStore, RestorableEntries)
