@@ -66,9 +66,22 @@ QSize ReportRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
     if (index.data(ReportEntriesModel::sizeRole).isValid()) {
         if (!detail.isEmpty()) height += spacing + QFontMetrics(caption).height();
     } else {
-        height += spacing + wrappedHeight(caption, detail, width);
+        height += spacing + reasonHeight(caption, detail, width);
     }
     return {width + 2 * sideMargin, height};
+}
+
+int ReportRowDelegate::reasonHeight(const QFont& font, const QString& reason, int width) const
+{
+    // A long session skips many items for one reason: each reason is laid out once per width.
+    if (width != reasonWidth_ || font != reasonFont_) {
+        reasonHeights_.clear();
+        reasonWidth_ = width;
+        reasonFont_ = font;
+    }
+    const auto found = reasonHeights_.constFind(reason);
+    if (found != reasonHeights_.constEnd()) return *found;
+    return *reasonHeights_.insert(reason, wrappedHeight(font, reason, width));
 }
 
 } // namespace VeltraneOrlet

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QFont>
+#include <QHash>
+#include <QString>
 #include <QStyledItemDelegate>
 
 namespace VeltraneOrlet {
@@ -16,6 +19,14 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    // The height of a skipped entry's reason wrapped to `width`.
+    int reasonHeight(const QFont& font, const QString& reason, int width) const;
+
+    mutable QHash<QString, int> reasonHeights_;
+    mutable int reasonWidth_ = -1;
+    mutable QFont reasonFont_;
 };
 
 } // namespace VeltraneOrlet
