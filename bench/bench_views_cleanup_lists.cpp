@@ -3,7 +3,6 @@
 // scrolling one page (the view paints the next page). The Large & Old table and the Duplicates list
 // each have a delegate of their own.
 #include "VeltraneOrlet/model/AppModel.hpp"
-#include "VeltraneOrlet/views/common/Theme.hpp"
 #include "VeltraneOrlet/views/screens/DuplicatesList.hpp"
 #include "VeltraneOrlet/views/screens/DuplicatesView.hpp"
 #include "VeltraneOrlet/views/screens/LargeOldList.hpp"
@@ -13,14 +12,12 @@
 #include "tests/support/TreeFixture.hpp"
 
 #include <QApplication>
-#include <QLocale>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QTreeView>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -164,16 +161,3 @@ void BM_DuplicatesScrollPage(benchmark::State& state) { scrollPages(state, *dupl
 BENCHMARK(BM_DuplicatesScrollPage)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    ::setenv("TZ", "UTC", 1);
-    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
-    QApplication application(argc, argv);
-    Theme::apply(Theme::Appearance::light);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -11,7 +11,6 @@
 // "peak_MB" is the process's peak resident memory so far: run one size per process to compare
 // sizes (--benchmark_filter=/100000).
 #include "VeltraneOrlet/model/AppModel.hpp"
-#include "VeltraneOrlet/views/common/Theme.hpp"
 #include "VeltraneOrlet/views/deletion/ReportView.hpp"
 #include "VeltraneOrlet/views/lists/RowList.hpp"
 #include "VeltraneOrlet/views/screens/JournalView.hpp"
@@ -24,14 +23,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLocale>
 #include <QPixmap>
 #include <QTreeView>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -207,16 +204,3 @@ void BM_ReportSheet(benchmark::State& state)
 BENCHMARK(BM_ReportSheet)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    ::setenv("TZ", "UTC", 1);
-    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
-    QApplication application(argc, argv);
-    Theme::apply(Theme::Appearance::light);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
