@@ -6,11 +6,12 @@
 #include "OrletCore/platform/NamedThread.hpp"
 #include "OrletCore/platform/ProcessMemory.hpp"
 #include "OrletCore/platform/ProcessStart.hpp"
+#include "OrletCore/platform/WholeFile.hpp"
 #include "OrletCore/support/Json.hpp"
 
 #include <algorithm>
 #include <condition_variable>
-#include <fstream>
+#include <cstdio>
 #include <mutex>
 #include <semaphore>
 
@@ -181,8 +182,12 @@ void Diagnostics::write() const
 {
     const std::optional<std::string> text = OrletCore::Json::writePretty(report());
     if (!text) return;
-    std::ofstream file(output_, std::ios::binary | std::ios::trunc);
-    file << *text << '\n';
+    // Only into a regular file, or a new one: a FIFO or a device at the path would keep the program
+    // from ending, waiting for a reader or writing where the user did not mean.
+    const std::error_code failed = OrletCore::platform::writeWholeFile(output_, *text + '\n', 0666);
+    if (failed == std::errc::invalid_argument)
+        std::fprintf(stderr, "VeltraneOrlet: the diagnostics were not written: %s is not a regular file\n",
+                     output_.c_str());
 }
 
 } // namespace VeltraneOrlet

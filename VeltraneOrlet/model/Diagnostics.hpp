@@ -84,7 +84,8 @@ public:
 
     // The file's object.
     nlohmann::json report() const;
-    // Writes the report to `output`, replacing what is there; a failure is ignored.
+    // Writes the report to `output`, replacing the regular file there. Anything else at the path is
+    // left alone, with a line on standard error; a failure to write is ignored.
     void write() const;
 
     // The 95th percentile of the samples as the report gives it: -1 without samples, else the

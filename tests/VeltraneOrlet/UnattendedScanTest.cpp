@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <future>
 #include <optional>
 #include <utility>
 #include <string>
@@ -77,6 +83,36 @@ TEST(UnattendedScan, MapSnapshotAndDiagnostics)
     for (const char* mark : {"scanStarted", "scanComplete", "firstTilesDrawn"})
         EXPECT_TRUE((*json)["marks"].contains(mark)) << mark << " in " << (*json)["marks"].dump();
     EXPECT_GE((*json)["drillSamples"].get<int>(), 1) << "the map's first layout";
+}
+
+// Diagnostics asked for into a FIFO: the run says so and ends as it would have, instead of waiting
+// for a reader for good.
+TEST(UnattendedScan, DiagnosticsIntoAFifoEndTheRunAsUsual)
+{
+    OrletTest::TempHome home;
+    home.writeFile("tree/f", "f");
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("XDG_CONFIG_HOME", (home.path() + "/.config").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", home.makeFolder("runtime").c_str(), 1);
+    const std::string fifo = home / "d.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    auto running = std::async(std::launch::async, [&] {
+        return OrletTest::runProgram({ORLET_APP_BINARY, "--scan", home / "tree", "--quit-after-scan", "--diagnostics", fifo});
+    });
+    const bool ended = running.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!ended) {
+        // A reader lets the waiting program go on, so the test can end.
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        running.wait();
+        ::close(reader);
+    }
+    const OrletTest::ProgramRun run = running.get();
+    ASSERT_TRUE(ended) << "the run waited for a reader of its diagnostics";
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("VeltraneOrlet: the diagnostics were not written: " + fifo + " is not a regular file\n"),
+              std::string::npos)
+        << run.err;
 }
 
 } // namespace

@@ -7,8 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <thread>
 
 namespace {
@@ -154,6 +160,72 @@ TEST(Diagnostics, MissingStartTimeAndUnwritableFile)
     EXPECT_EQ(diagnostics.report()["marks"]["volumeCardShown"], 0.0);
     diagnostics.write();
     EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+// The report goes into a regular file, or a new one, and nowhere else: whatever else lies at the
+// path is left as it is, with a line on standard error, and the write returns at once. A FIFO
+// would otherwise keep the program from ending, waiting for a reader.
+TEST(Diagnostics, WritesOnlyIntoARegularFile)
+{
+    struct Case {
+        const char* name;
+        std::function<std::string(const OrletTest::TempDir&)> make; // the path written to
+        bool written;
+    };
+    const Case cases[] = {
+        {"a new file", [](const OrletTest::TempDir& dir) { return dir / "new.json"; }, true},
+        {"a regular file through a link",
+         [](const OrletTest::TempDir& dir) {
+             return dir.makeSymlink("link.json", dir.writeFile("kept.json", std::string(9000, 'x')));
+         },
+         true},
+        {"a FIFO without a reader",
+         [](const OrletTest::TempDir& dir) {
+             const std::string path = dir / "fifo";
+             EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+             return path;
+         },
+         false},
+        {"a folder", [](const OrletTest::TempDir& dir) { return dir.makeFolder("folder.json"); }, false},
+        {"a device", [](const OrletTest::TempDir&) { return std::string("/dev/null"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrletTest::TempDir folder;
+        const std::string output = c.make(folder);
+        Diagnostics diagnostics(output, fixedOperations(std::make_shared<double>(1)));
+        testing::internal::CaptureStderr();
+        auto written = std::async(std::launch::async, [&] { diagnostics.write(); });
+        const bool returned = written.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        if (!returned) {
+            // A reader lets the waiting write go on, so the test can end.
+            const int reader = ::open(output.c_str(), O_RDONLY | O_NONBLOCK);
+            written.wait();
+            ::close(reader);
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(returned) << "the write waited for a reader";
+        if (c.written) {
+            EXPECT_TRUE(OrletCore::Json::parse(OrletTest::readFile(output))) << "replaced whole";
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_EQ(said, "VeltraneOrlet: the diagnostics were not written: " + output + " is not a regular file\n");
+        }
+    }
+
+    // A FIFO with a reader waiting on it: opened, but nothing goes into it.
+    OrletTest::TempDir folder;
+    const std::string fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    Diagnostics diagnostics(fifo, fixedOperations(std::make_shared<double>(1)));
+    testing::internal::CaptureStderr();
+    diagnostics.write();
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing was written into it";
+    ::close(reader);
 }
 
 } // namespace
