@@ -9,6 +9,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
+#include <utility>
+
 namespace VeltraneOrlet {
 namespace {
 
@@ -58,7 +61,9 @@ void ask(QDBusConnection bus, const QString& method, const DesktopAppearance::An
                      });
 }
 
-// Receives the portal's announcements and passes on those of the preference.
+// Receives the portal's announcements and passes on the preference they carry: the latest one,
+// once per turn of the event loop however many came in it, so a flood of them costs one look at
+// the windows per turn and leaves the loop free for everything else.
 class SettingRelay final : public QObject {
     Q_OBJECT
 
@@ -68,11 +73,21 @@ public:
 public slots:
     void settingChanged(const QString& space, const QString& key, const QDBusVariant& value)
     {
-        if (space == settingsNamespace && key == settingKey) changed_(schemeOf(value.variant()));
+        if (space != settingsNamespace || key != settingKey) return;
+        const bool scheduled = latest_.has_value();
+        latest_ = schemeOf(value.variant());
+        // Queued: it runs once the announcements that arrived with this one have all been read.
+        if (!scheduled) QMetaObject::invokeMethod(this, &SettingRelay::passOn, Qt::QueuedConnection);
     }
 
 private:
+    void passOn()
+    {
+        if (const std::optional<ColorScheme> scheme = std::exchange(latest_, std::nullopt)) changed_(*scheme);
+    }
+
     DesktopAppearance::Answer changed_;
+    std::optional<ColorScheme> latest_; // announced and not yet passed on
 };
 
 } // namespace

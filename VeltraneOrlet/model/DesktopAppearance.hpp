@@ -18,8 +18,8 @@ struct DesktopAppearance {
     // Reads the preference once; `answer` follows later or at once. A bus or portal that is not
     // there, or a portal that has no such setting, answers no preference.
     std::function<void(Answer answer)> read;
-    // Calls `changed` with every preference the desktop announces from now on, while `context`
-    // lives.
+    // Calls `changed` with the preference the desktop announces from now on, while `context`
+    // lives: once per turn of the event loop at most, with the latest announced in it.
     std::function<void(QObject* context, Answer changed)> watch;
 
     // The portal on the session bus, over the connection the notifications use.

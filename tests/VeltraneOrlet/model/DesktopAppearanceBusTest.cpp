@@ -57,13 +57,15 @@ TEST(DesktopAppearanceOnAPrivateBus, PassesOnTheAnnouncementsOfThePreferenceWhil
         return primed;
     }));
 
-    // The portal's signals arrive in the order it sent them: the two in the middle are other
-    // settings and are passed over.
+    // Each announcement of the preference is passed on; the two in the middle are other settings
+    // and are passed over.
     ASSERT_TRUE(portal.announce(appearance, colorScheme, QVariant(uint(1))));
+    ASSERT_TRUE(VeltraneOrletTest::waitUntil([&] { return !heard.empty(); }));
     ASSERT_TRUE(portal.announce(appearance, QStringLiteral("accent-color"), QVariant(uint(2))));
     ASSERT_TRUE(portal.announce(QStringLiteral("org.gnome.desktop.interface"), colorScheme, QVariant(uint(2))));
     ASSERT_TRUE(portal.announce(appearance, colorScheme, QVariant(uint(2))));
     ASSERT_TRUE(VeltraneOrletTest::waitUntil([&] { return heard.size() >= 2; }));
+    VeltraneOrletTest::settle(0.05);
     EXPECT_EQ(heard, (std::vector<ColorScheme>{ColorScheme::preferDark, ColorScheme::preferLight}));
 
     // Once the context is gone nothing is passed on: a watch made after it hears the next signal,

@@ -17,18 +17,29 @@
 #include "tests/VeltraneOrlet/support/FakePortal.hpp"
 #include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
 #include "tests/VeltraneOrlet/views/MapFixture.hpp"
+#include "tests/support/RunProgram.hpp"
+#include "tests/support/TempDir.hpp"
 
+#include <QDBusConnection>
+#include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QThread>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 using namespace VeltraneOrlet;
@@ -290,4 +301,138 @@ TEST(AppearanceOnAPrivateBus, TheWindowsFollowTheDesktopsPortal)
     EXPECT_EQ(Theme::appearance(), Appearance::light);
 }
 
+// Counts the portal's announcements of one setting on a thread of its own. The bus hands what
+// arrives to its receivers in the order it came, so once this has heard an announcement, every
+// announcement sent before it is waiting in the main thread's queue.
+class Sentinel final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr const char* key = "sentinel";
+
+    Sentinel()
+    {
+        thread_.start();
+        moveToThread(&thread_);
+        qRegisterMetaType<QDBusVariant>();
+        QDBusConnection::sessionBus().connect(QStringLiteral("org.freedesktop.portal.Desktop"),
+                                              QStringLiteral("/org/freedesktop/portal/desktop"),
+                                              QStringLiteral("org.freedesktop.portal.Settings"),
+                                              QStringLiteral("SettingChanged"),
+                                              {QStringLiteral("org.freedesktop.appearance"), QString::fromLatin1(key)},
+                                              QStringLiteral("ssv"), this,
+                                              SLOT(settingChanged(QString, QString, QDBusVariant)));
+    }
+    ~Sentinel() override
+    {
+        thread_.quit();
+        thread_.wait();
+    }
+
+    // Sends one and waits, without running the main thread's events, until it is heard.
+    bool passThrough(const VeltraneOrletTest::FakePortal& portal)
+    {
+        const int before = heard_;
+        if (!portal.announce(QStringLiteral("org.freedesktop.appearance"), QString::fromLatin1(key), QVariant(uint(0))))
+            return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (heard_ == before) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+public slots:
+    void settingChanged(const QString&, const QString&, const QDBusVariant&) { ++heard_; }
+
+private:
+    QThread thread_;
+    std::atomic<int> heard_{0};
+};
+
+// A flood of announcements, as any program of the user can send where no portal owns the name: it
+// is read to its end and switches the windows once, to the latest preference, instead of once for
+// each announcement.
+TEST(AppearanceOnAPrivateBus, AFloodOfAnnouncementsSwitchesTheWindowsOnce)
+{
+    if (std::getenv("ORLET_PRIVATE_BUS") == nullptr) GTEST_SKIP() << "runs only on the tests' private session bus";
+    W::Appearance picked(Appearance::light);
+    const QString appearance = QStringLiteral("org.freedesktop.appearance");
+    const QString colorScheme = QStringLiteral("color-scheme");
+    VeltraneOrletTest::FakePortal portal(VeltraneOrletTest::FakePortal::Age::current, QVariant(uint(2)));
+    ASSERT_TRUE(portal.isUp());
+    Windows windows;
+    AppearanceFollower follower(DesktopAppearance::live(), std::chrono::hours(1));
+    follower.start({"app"}, [&] { windows.app->showMainWindow(); });
+    ASSERT_TRUE(waitUntil([&] { return windows.main().isVisible(); }));
+    windows.app->showSettings();
+    QWidget counter;
+    int switches = -1; // the first call is the one that sets the count up
+    Theme::follow(&counter, [&switches] { ++switches; });
+
+    // The bus sets the watch up while the first announcements are on their way: once one has
+    // switched the windows, every later one is heard.
+    ASSERT_TRUE(waitUntil([&] {
+        portal.announce(appearance, colorScheme, QVariant(uint(1)));
+        settle(0.02);
+        return Theme::appearance() == Appearance::dark;
+    }));
+    Sentinel sentinel;
+    ASSERT_TRUE(waitUntil([&] { return sentinel.passThrough(portal); })) << "the sentinel is heard";
+    settle(0.05);
+    const int before = switches;
+
+    // Light and dark by turns, ending on light, all in the queue before the main thread reads any.
+    constexpr int flood = 4000;
+    for (int i = 0; i < flood; ++i) ASSERT_TRUE(portal.announce(appearance, colorScheme, QVariant(uint(i % 2 == 0 ? 1 : 2))));
+    ASSERT_TRUE(sentinel.passThrough(portal)) << "the flood has arrived";
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(waitUntil([] { return Theme::appearance() == Appearance::light; }, 60)) << "the flood is read to its end";
+    settle(0.1);
+    std::cout << flood << " announcements read in " << clock.elapsed() << " ms\n";
+    EXPECT_EQ(switches - before, 1) << "one switch, to the latest preference";
+    EXPECT_EQ(Theme::appearance(), Appearance::light);
+    expectBackgroundsOf(windows.main(), Appearance::light);
+    savePictures(windows, "appearance-after-flood");
+}
+
+// A request to end the program is served while the announcements keep coming, as fast as the bus
+// takes them.
+TEST(AppearanceOnAPrivateBus, TheProgramEndsWhenAskedDuringAFlood)
+{
+    if (std::getenv("ORLET_PRIVATE_BUS") == nullptr) GTEST_SKIP() << "runs only on the tests' private session bus";
+    OrletTest::TempHome home;
+    const std::string runtime = home.makeFolder("runtime");
+    ::chmod(runtime.c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    VeltraneOrletTest::FakePortal portal(VeltraneOrletTest::FakePortal::Age::current, QVariant(uint(2)));
+    ASSERT_TRUE(portal.isUp());
+    OrletTest::BackgroundProgram program({ORLET_APP_BINARY});
+    // Up once it listens for a later start, which it does just before its window shows.
+    const auto up = [&] {
+        return QDir(QString::fromStdString(runtime)).entryList(QDir::System).filter(QStringLiteral("veltrane-orlet-")).size() == 1;
+    };
+    ASSERT_TRUE(waitUntil([&] { return up() || !program.running(); }, 60) && program.running());
+
+    std::atomic<bool> flooding = true;
+    std::atomic<long> sent = 0;
+    std::thread flood([&] {
+        const QString appearance = QStringLiteral("org.freedesktop.appearance");
+        for (uint i = 0; flooding; ++i) {
+            portal.announce(appearance, QStringLiteral("color-scheme"), QVariant(1 + i % 2));
+            ++sent;
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const int status = program.terminate(30);
+    flooding = false;
+    flood.join();
+    std::cout << sent << " announcements sent\n";
+    EXPECT_EQ(status, 0) << "it ended, as asked, while the announcements came";
+}
+
 } // namespace
+
+#include "AppearanceTest.moc"
