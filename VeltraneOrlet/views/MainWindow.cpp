@@ -6,6 +6,7 @@
 #include "VeltraneOrlet/views/ScanToolbar.hpp"
 #include "VeltraneOrlet/views/ScreenFactory.hpp"
 #include "VeltraneOrlet/views/SheetHost.hpp"
+#include "VeltraneOrlet/views/WindowPlace.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/scan/ScanActions.hpp"
 
@@ -128,19 +129,18 @@ void MainWindow::rememberPlace()
 void MainWindow::restorePlace()
 {
     const std::optional<std::string> text = keepsPlace() ? model_.preference(placePreference) : std::nullopt;
-    if (!text) return;
-    const QJsonObject stored = QJsonDocument::fromJson(QByteArray::fromStdString(*text)).object();
-    const QRect place(stored.value(QStringLiteral("x")).toInt(), stored.value(QStringLiteral("y")).toInt(),
-                      stored.value(QStringLiteral("width")).toInt(), stored.value(QStringLiteral("height")).toInt());
+    const std::optional<WindowPlace::Kept> kept = text ? WindowPlace::read(*text) : std::nullopt;
     // A size below the least the window takes is not one it had: the default stays.
-    if (place.width() < minimumWidth || place.height() < minimumHeight) return;
-    resize(place.size());
-    // The place only while a screen still shows it (a screen unplugged since leaves none).
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    if (std::any_of(screens.begin(), screens.end(),
-                    [&](const QScreen* screen) { return screen->availableGeometry().intersects(place); }))
-        move(place.topLeft());
-    if (stored.value(QStringLiteral("maximized")).toBool()) setWindowState(windowState() | Qt::WindowMaximized);
+    if (!kept || kept->width < minimumWidth || kept->height < minimumHeight) return;
+    std::vector<QRect> areas;
+    if (QScreen* primary = QGuiApplication::primaryScreen()) areas.push_back(primary->availableGeometry());
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != QGuiApplication::primaryScreen()) areas.push_back(screen->availableGeometry());
+    const std::optional<QRect> place = WindowPlace::onScreens(*kept, areas, minimumSize());
+    if (!place) return;
+    resize(place->size());
+    move(place->topLeft());
+    if (kept->maximized) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 } // namespace VeltraneOrlet

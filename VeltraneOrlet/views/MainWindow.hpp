@@ -49,7 +49,8 @@ protected:
 private:
     // The View menu's item of the screen shown.
     void checkScreen();
-    // The place and size kept by the last start; the default size when there is none to use.
+    // The place and size kept by the last start, brought whole onto a screen; the default size when
+    // there is none to use.
     void restorePlace();
     bool keepsPlace() const;
 

@@ -17,14 +17,21 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
+
+// Places and sizes as they read in a failure.
+static void PrintTo(const QPoint& point, std::ostream* out) { *out << point.x() << "," << point.y(); }
+static void PrintTo(const QSize& size, std::ostream* out) { *out << size.width() << " × " << size.height(); }
 
 namespace {
 using VeltraneOrlet::AppModel;
@@ -364,42 +371,42 @@ std::string placed(int x, int y, int width, int height, bool maximized = false)
         .toStdString();
 }
 
+// The kept place of a window made now over a model whose preferences hold `stored`.
+struct Restored {
+    QPoint place;
+    QSize size;
+    bool maximized = false;
+};
+Restored restoredFrom(const std::optional<std::string>& stored)
+{
+    FakeEnvironment fake;
+    if (stored) (*fake.preferences)[MainWindow::placePreference] = *stored;
+    AppModel model(fake.make());
+    MainWindow window(model);
+    const bool maximized = window.windowState().testFlag(Qt::WindowMaximized);
+    const QRect normal = maximized ? window.normalGeometry() : QRect(window.pos(), window.size());
+    return {normal.topLeft(), normal.size(), maximized};
+}
+
 TEST(MainWindow, RemembersItsPlaceAndSizeBetweenStarts)
 {
-    struct Case {
-        const char* name;
-        std::optional<std::string> stored;
-        QPoint place;
-        QSize size;
-        bool maximized = false;
-    };
+    // What is not a place leaves the default size.
     const QSize fresh(MainWindow::defaultWidth, MainWindow::defaultHeight);
-    const Case cases[] = {
-        {"nothing kept", std::nullopt, {}, fresh},
-        {"a place kept", placed(40, 30, 1000, 700), {40, 30}, {1000, 700}},
-        {"narrower than the least", placed(40, 30, 899, 700), {}, fresh},
-        {"lower than the least", placed(40, 30, 1000, 599), {}, fresh},
-        {"no longer on a screen", placed(-50'000, -50'000, 1000, 700), {}, {1000, 700}},
-        {"maximised", placed(40, 30, 1000, 700, true), {40, 30}, {1000, 700}, true},
-        {"not a place", "{not json", {}, fresh},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        FakeEnvironment fake;
-        if (c.stored) (*fake.preferences)[MainWindow::placePreference] = *c.stored;
-        AppModel model(fake.make());
-        MainWindow window(model);
-        if (c.maximized) {
-            EXPECT_TRUE(window.windowState().testFlag(Qt::WindowMaximized));
-            EXPECT_EQ(window.normalGeometry().size(), c.size);
-            continue;
-        }
-        EXPECT_FALSE(window.windowState().testFlag(Qt::WindowMaximized));
-        EXPECT_EQ(window.size(), c.size);
-        if (!c.place.isNull()) {
-            EXPECT_EQ(window.pos(), c.place);
-        }
+    for (const std::optional<std::string>& stored :
+         {std::optional<std::string>(), std::optional<std::string>(placed(40, 30, 899, 700)),
+          std::optional<std::string>(placed(40, 30, 1000, 599)), std::optional<std::string>("{not json")}) {
+        SCOPED_TRACE(stored.value_or("nothing kept"));
+        const Restored restored = restoredFrom(stored);
+        EXPECT_EQ(restored.size, fresh);
+        EXPECT_FALSE(restored.maximized);
     }
+
+    // The test's one screen, 800 × 800, is narrower than the least the window takes: a kept place
+    // is then too wide for it, and the window is centred with its left edge on the screen.
+    ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 800, 800));
+    const Restored narrow = restoredFrom(placed(40, 30, 1000, 700));
+    EXPECT_EQ(narrow.place, QPoint(0, 50));
+    EXPECT_EQ(narrow.size, QSize(MainWindow::minimumWidth, 700));
 
     // Closing keeps where it is and how large for the next start; an unattended run keeps and
     // takes nothing, so its picture has the default size.
@@ -408,17 +415,84 @@ TEST(MainWindow, RemembersItsPlaceAndSizeBetweenStarts)
         VeltraneOrlet::LaunchOptions options;
         options.quitAfterScan = unattended;
         FakeEnvironment fake;
-        (*fake.preferences)[MainWindow::placePreference] = placed(40, 30, 1000, 700);
+        (*fake.preferences)[MainWindow::placePreference] = placed(0, 30, 900, 700);
         AppModel model(fake.make(options));
         MainWindow window(model);
-        EXPECT_EQ(window.size(), unattended ? fresh : QSize(1000, 700));
+        EXPECT_EQ(window.size(), unattended ? fresh : QSize(900, 700));
         window.show();
-        window.resize(1012, 704);
+        window.resize(912, 704);
         window.move(52, 36);
         window.close();
         EXPECT_EQ((*fake.preferences)[MainWindow::placePreference],
-                  unattended ? placed(40, 30, 1000, 700) : placed(52, 36, 1012, 704));
+                  unattended ? placed(0, 30, 900, 700) : placed(52, 36, 912, 704));
     }
+}
+
+// CTest runs these once more on two screens of the offscreen platform
+// (tests/VeltraneOrlet/support/two-screens.json); on any other screens they are skipped.
+bool onTwoScreens()
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return screens.size() == 2 && QGuiApplication::primaryScreen()->availableGeometry() == QRect(0, 0, 1920, 1080) &&
+           screens.contains(QGuiApplication::primaryScreen()) &&
+           (screens[0] == QGuiApplication::primaryScreen() ? screens[1] : screens[0])->availableGeometry() ==
+               QRect(1920, -200, 1280, 1024);
+}
+
+// A kept place is outside input: a preferences file anyone may edit, screens changed since. The
+// window takes it only where its title strip lies on a screen, at a size the screen holds, and
+// otherwise comes up centred, whatever the numbers; the place it then keeps is the one it has.
+TEST(MainWindowOnTwoScreens, TakesAKeptPlaceOnlyWhereItLiesWholeOnAScreen)
+{
+    if (!onTwoScreens()) GTEST_SKIP() << "runs only on the two screens CTest sets up";
+    struct Case {
+        const char* name;
+        std::string stored;
+        QPoint place;
+        QSize size;
+        bool maximized = false;
+    };
+    // The left screen, 1920 × 1080 at 0,0, is the primary; the right one is 1280 × 1024 at 1920,−200.
+    const QPoint centredLeft(460, 190);
+    const Case cases[] = {
+        {"a place kept", placed(40, 30, 1000, 700), {40, 30}, {1000, 700}},
+        {"on the right screen, above the left one's top", placed(2000, -150, 1000, 700), {2000, -150}, {1000, 700}},
+        {"maximised on the right screen", placed(2000, -150, 1000, 700, true), {2000, -150}, {1000, 700}, true},
+        {"larger than every screen", placed(40, 30, 100'000, 100'000), {0, 0}, {1920, 1080}},
+        {"the largest numbers there are", placed(0, 0, INT_MAX, INT_MAX), {0, 0}, {1920, 1080}},
+        {"larger than the screen it is on", placed(1950, -180, 1600, 1000), {1920, -188}, {1280, 1000}},
+        {"far beyond every screen", placed(2'147'483'000, 2'147'483'000, 1000, 700), centredLeft, {1000, 700}},
+        {"far before every screen", placed(-2'147'483'000, -2'147'483'000, 1000, 700), centredLeft, {1000, 700}},
+        {"the title strip above the screen", placed(40, -10, 1000, 700), centredLeft, {1000, 700}},
+        {"the title strip below the screen", placed(40, 1070, 1000, 700), centredLeft, {1000, 700}},
+        {"beside the right screen, below it", placed(2000, 900, 1000, 700), centredLeft, {1000, 700}},
+        {"across both, more on the right", placed(1500, 100, 1000, 700), {2060, -38}, {1000, 700}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Restored restored = restoredFrom(c.stored);
+        EXPECT_EQ(restored.place, c.place);
+        EXPECT_EQ(restored.size, c.size);
+        EXPECT_EQ(restored.maximized, c.maximized);
+    }
+
+    // Numbers that are no window's: not a place, the default size.
+    for (const char* stored : {R"({"x":40.5,"y":30,"width":1000,"height":700})",
+                               R"({"x":1e20,"y":30,"width":1000,"height":700})",
+                               R"({"x":40,"y":30,"width":1e12,"height":700})", R"({"x":"40","y":30,"width":1000,"height":700})",
+                               R"({"y":30,"width":1000,"height":700})", "[40,30,1000,700]"}) {
+        SCOPED_TRACE(stored);
+        EXPECT_EQ(restoredFrom(std::string(stored)).size, QSize(MainWindow::defaultWidth, MainWindow::defaultHeight));
+    }
+
+    // A hostile place is not kept again: the window keeps the place it came up at.
+    FakeEnvironment fake;
+    (*fake.preferences)[MainWindow::placePreference] = placed(2'147'483'000, 2'147'483'000, 100'000, 100'000);
+    AppModel model(fake.make());
+    MainWindow window(model);
+    window.show();
+    window.close();
+    EXPECT_EQ((*fake.preferences)[MainWindow::placePreference], placed(0, 0, 1920, 1080));
 }
 
 } // namespace
