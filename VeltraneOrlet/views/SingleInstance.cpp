@@ -1,5 +1,9 @@
 #include "VeltraneOrlet/views/SingleInstance.hpp"
 
+#include "OrletCore/platform/AppendOnlyFile.hpp"
+#include "OrletCore/platform/PathStatus.hpp"
+#include "OrletCore/platform/PrivateToUser.hpp"
+#include "OrletCore/platform/SocketPath.hpp"
 #include "OrletCore/platform/SocketPeer.hpp"
 
 #include <QCryptographicHash>
@@ -9,6 +13,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QStringList>
 #include <QThread>
 
 namespace VeltraneOrlet {
@@ -16,8 +21,28 @@ namespace {
 
 constexpr const char* showRequest = "show\n";
 constexpr int connectMilliseconds = 2000;
-// A socket's path in its address, less the closing zero.
-constexpr qsizetype socketPathLimit = 107;
+constexpr int connectAttempts = 20;
+constexpr const char* noAddress = "no folder that only this user can change can hold its address";
+constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+std::string encoded(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+// A real folder of this user's that no one else may change: what lies in it nobody else can make
+// or replace.
+bool onlyThisUserCanChange(const QString& folder)
+{
+    const auto type = OrletCore::platform::pathStatus(encoded(folder), false);
+    return type && *type == OrletCore::platform::PathType::directory &&
+           !OrletCore::platform::trustProblem("The folder", encoded(folder));
+}
+
+bool fits(const QString& path)
+{
+    return static_cast<std::size_t>(QFile::encodeName(path).size()) <= OrletCore::platform::socketPathLimit();
+}
 
 // Whether the process at the other end runs as this user: another user's request is ignored, and
 // another user's socket is not the first instance.
@@ -29,26 +54,38 @@ bool peerIsThisUser(const QLocalSocket& socket)
 
 } // namespace
 
-SingleInstance::Address SingleInstance::addressFor(const QString& folder, const QString& runtimeFolder)
+std::vector<QString> SingleInstance::addressesFor(const QString& folder, const QString& runtimeFolder, int heldFolder)
 {
-    const QString name = QStringLiteral("veltrane-orlet-") +
-                         QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(folder), QCryptographicHash::Sha256)
-                                                 .toHex()
-                                                 .left(32));
-    if (!runtimeFolder.isEmpty() && QDir::isAbsolutePath(runtimeFolder) && QFileInfo(runtimeFolder).isDir()) {
+    std::vector<QString> addresses;
+    if (!runtimeFolder.isEmpty() && QDir::isAbsolutePath(runtimeFolder) && onlyThisUserCanChange(runtimeFolder)) {
+        const QString name = QStringLiteral("veltrane-orlet-") +
+                             QString::fromLatin1(
+                                 QCryptographicHash::hash(QFile::encodeName(folder), QCryptographicHash::Sha256).toHex().left(32));
         const QString path = runtimeFolder + QLatin1Char('/') + name;
-        if (QFile::encodeName(path).size() <= socketPathLimit) return {path, false};
+        if (fits(path)) addresses.push_back(path);
     }
-    return {name, true};
+    if (onlyThisUserCanChange(folder)) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(socketName);
+        if (fits(path))
+            addresses.push_back(path);
+        else if (heldFolder >= 0)
+            addresses.push_back(QFile::decodeName(
+                QByteArray::fromStdString(OrletCore::platform::pathInHeldFolder(heldFolder, socketName))));
+    }
+    return addresses;
 }
 
 SingleInstance::SingleInstance(const std::string& folder, QObject* parent)
-    : QObject(parent),
-      folder_(QFile::decodeName(QByteArray::fromStdString(folder))),
-      address_(addressFor(folder_, qEnvironmentVariable("XDG_RUNTIME_DIR")))
+    : QObject(parent), folder_(QFile::decodeName(QByteArray::fromStdString(folder)))
 {
-    if (!QDir(folder_).exists() && QDir().mkpath(folder_))
-        QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    (void)OrletCore::platform::makeFolders(folder, 0700); // one that cannot be made holds no address
+    heldFolder_ = std::move(OrletCore::platform::holdFolder(folder)).ok().value_or(OrletCore::platform::FileDescriptor());
+    // A runtime folder named but not there yet is made now, as the desktop would make it, so that
+    // every start finds the same addresses whichever comes first.
+    const QString runtimeFolder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtimeFolder.isEmpty() && QDir::isAbsolutePath(runtimeFolder) && !QFileInfo::exists(runtimeFolder))
+        QDir().mkdir(runtimeFolder, ownerOnly);
+    addresses_ = addressesFor(folder_, runtimeFolder, heldFolder_.get());
     lock_ = std::make_unique<QLockFile>(folder_ + QLatin1Char('/') + QLatin1String(lockName));
     lock_->setStaleLockTime(0); // stale only when its process is gone
 }
@@ -63,14 +100,21 @@ bool SingleInstance::acquire()
 
 std::optional<QString> SingleInstance::askRunningToShow()
 {
-    // The first instance may still be starting: try again for a moment.
+    if (addresses_.empty()) return QString::fromLatin1(noAddress);
+    // The first instance may still be starting: look at every address, and again for a moment.
     QString failure;
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        QLocalSocket socket;
-        if (address_.abstract) socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-        socket.connectToServer(address_.name);
-        if (socket.waitForConnected(connectMilliseconds / 20)) {
-            if (!peerIsThisUser(socket)) return QStringLiteral("its address is held by another user");
+    for (int attempt = 0; attempt < connectAttempts; ++attempt) {
+        for (const QString& address : addresses_) {
+            QLocalSocket socket;
+            socket.connectToServer(address);
+            if (!socket.waitForConnected(connectMilliseconds / connectAttempts)) {
+                failure = socket.errorString();
+                continue;
+            }
+            if (!peerIsThisUser(socket)) {
+                failure = QStringLiteral("%1 is held by another user").arg(address);
+                continue;
+            }
             socket.write(showRequest);
             const bool sent = socket.waitForBytesWritten(connectMilliseconds);
             failure = socket.errorString();
@@ -78,26 +122,33 @@ std::optional<QString> SingleInstance::askRunningToShow()
             if (sent) return std::nullopt;
             return failure;
         }
-        failure = socket.errorString();
-        QThread::msleep(connectMilliseconds / 20);
+        QThread::msleep(connectMilliseconds / connectAttempts);
     }
     return failure;
 }
 
 std::optional<QString> SingleInstance::listen()
 {
-    server_ = new QLocalServer(this);
-    if (address_.abstract) {
-        server_->setSocketOptions(QLocalServer::AbstractNamespaceOption);
-    } else {
-        server_->setSocketOptions(QLocalServer::UserAccessOption);
-        QLocalServer::removeServer(address_.name); // left by an instance that ended without closing it
+    if (addresses_.empty()) return QString::fromLatin1(noAddress);
+    QStringList failures;
+    for (const QString& address : addresses_) {
+        auto* server = new QLocalServer(this);
+        // A socket there was left by an instance that ended without closing it: the lock is this
+        // one's. Anything else there is not ours to remove, and the next address is tried.
+        if (OrletCore::platform::isSocketAt(encoded(address))) QLocalServer::removeServer(address);
+        if (!server->listen(address)) {
+            failures << address + QStringLiteral(": ") + server->errorString();
+            delete server;
+            continue;
+        }
+        server_ = server;
+        listening_ = address;
+        connect(server_, &QLocalServer::newConnection, this, [this] {
+            while (QLocalSocket* socket = server_->nextPendingConnection()) serve(socket);
+        });
+        return std::nullopt;
     }
-    if (!server_->listen(address_.name)) return server_->errorString();
-    connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_->nextPendingConnection()) serve(socket);
-    });
-    return std::nullopt;
+    return failures.join(QStringLiteral("; "));
 }
 
 void SingleInstance::serve(QLocalSocket* socket)

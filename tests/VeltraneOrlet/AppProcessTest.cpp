@@ -134,6 +134,29 @@ TEST(AppProcess, ALongDataHomeStillHandsOver)
     EXPECT_TRUE(first.program.running());
 }
 
+// The runtime folder is named but not there yet when the first window starts (the desktop makes it
+// later, or Qt does): the first makes it and listens in it, and a later start finds it there.
+TEST(AppProcess, ALaterStartFindsTheFirstWhenTheRuntimeFolderWasMissing)
+{
+    OrletTest::TempHome home;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("XDG_CONFIG_HOME", (home.path() + "/.config").c_str(), 1);
+    const std::string runtime = home / "runtime";
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    OrletTest::BackgroundProgram first({ORLET_APP_BINARY});
+    // Up once it listens there; the later start is tried after a while in any case.
+    for (int i = 0; i < 500 && !listening(runtime) && first.running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(first.running());
+
+    const auto second = OrletTest::runProgram({ORLET_APP_BINARY});
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.err, "");
+    EXPECT_TRUE(listening(runtime)) << "the first listens in the runtime folder it made";
+    EXPECT_EQ(std::filesystem::status(runtime).permissions(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(first.terminate(), 0);
+}
+
 // A run of the unattended switches while a window is open in the same home: it hands nothing
 // over, runs as its own instance and does what its switches say.
 TEST(AppProcess, AnUnattendedStartRunsAsItsOwnInstance)

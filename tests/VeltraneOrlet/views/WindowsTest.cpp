@@ -23,8 +23,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -218,9 +227,29 @@ TEST(SettingsWindow, BelongsToTheMainWindowOpensOverItAndClosesWithEscapeOrCtrlW
     }
 }
 
+// Sets $XDG_RUNTIME_DIR (unsets it for nothing) while it lives, and puts it back afterwards.
+class RuntimeFolder {
+public:
+    explicit RuntimeFolder(const std::optional<std::string>& path)
+    {
+        if (const char* before = std::getenv("XDG_RUNTIME_DIR")) before_ = before;
+        if (path) ::setenv("XDG_RUNTIME_DIR", path->c_str(), 1);
+        else ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    ~RuntimeFolder()
+    {
+        if (before_) ::setenv("XDG_RUNTIME_DIR", before_->c_str(), 1);
+        else ::unsetenv("XDG_RUNTIME_DIR");
+    }
+
+private:
+    std::optional<std::string> before_;
+};
+
+using VeltraneOrlet::SingleInstance;
+
 // The second start in one home: the first instance listens, a later one asks it to show its
-// window, which comes to the front whatever state it was in; the address is short however long
-// the data folder's path, in the runtime folder or, without one, in the abstract namespace.
+// window, which comes to the front whatever state it was in, however long the data folder's path.
 TEST(SecondStart, BringsTheFirstWindowForward)
 {
     struct Case {
@@ -242,91 +271,211 @@ TEST(SecondStart, BringsTheFirstWindowForward)
              window.showMinimized();
              ASSERT_TRUE(window.isMinimized());
          }},
-        {"long data folder, abstract name", [](MainWindow& window, QWidget&) { window.showMinimized(); }, 200},
+        {"long data folder, no runtime folder", [](MainWindow& window, QWidget&) { window.showMinimized(); }, 200},
         {"long data folder, runtime folder", [](MainWindow& window, QWidget&) { window.showMinimized(); }, 200, true},
     };
-    const std::optional<std::string> runtimeBefore =
-        std::getenv("XDG_RUNTIME_DIR") ? std::optional<std::string>(std::getenv("XDG_RUNTIME_DIR")) : std::nullopt;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OrletTest::TempDir temp;
         std::string folder = temp.path() + "/Veltrane Orlet";
         while (static_cast<int>(folder.size()) < c.folderLength) folder += "/a long folder name";
-        if (c.runtimeFolder) ::setenv("XDG_RUNTIME_DIR", temp.makeFolder("runtime").c_str(), 1);
-        else ::unsetenv("XDG_RUNTIME_DIR");
+        const RuntimeFolder runtime(c.runtimeFolder ? std::optional(temp.makeFolder("runtime")) : std::nullopt);
 
         Windows windows(false);
         MainWindow& window = windows.app->mainWindow();
         ASSERT_TRUE(windows.activate());
         ASSERT_TRUE(VeltraneOrletTest::waitUntil([&] { return QApplication::activeWindow() == &window; }));
-        VeltraneOrlet::SingleInstance first(folder);
+        SingleInstance first(folder);
         ASSERT_TRUE(first.acquire());
         ASSERT_EQ(windows.app->takeHandOvers(first), std::nullopt);
-        EXPECT_EQ(first.address().abstract, !c.runtimeFolder);
-        if (c.runtimeFolder) {
-            EXPECT_TRUE(QFileInfo(first.address().name).exists());
-        }
+        ASSERT_TRUE(first.listening());
+        EXPECT_EQ(first.listening()->startsWith(QString::fromStdString(temp / "runtime/veltrane-orlet-")), c.runtimeFolder)
+            << first.listening()->toStdString();
+        EXPECT_LE(first.listening()->toUtf8().size(), 107);
         QWidget other;
         other.setWindowTitle("Another program");
         other.resize(300, 200);
         ASSERT_NO_FATAL_FAILURE(c.before(window, other));
 
         int requests = 0;
-        QObject::connect(&first, &VeltraneOrlet::SingleInstance::showRequested, [&requests] { ++requests; });
-        VeltraneOrlet::SingleInstance second(folder);
+        QObject::connect(&first, &SingleInstance::showRequested, [&requests] { ++requests; });
+        SingleInstance second(folder);
         EXPECT_FALSE(second.acquire()) << "the first holds the home";
-        EXPECT_EQ(second.address(), first.address());
         EXPECT_EQ(second.askRunningToShow(), std::nullopt);
         ASSERT_TRUE(VeltraneOrletTest::waitUntil([&] { return requests == 1; })) << "the first took the request";
         EXPECT_TRUE(VeltraneOrletTest::waitUntil([&] { return QApplication::activeWindow() == &window; }));
         EXPECT_FALSE(window.isMinimized());
         EXPECT_TRUE(window.isVisible());
     }
-    if (runtimeBefore) ::setenv("XDG_RUNTIME_DIR", runtimeBefore->c_str(), 1);
-    else ::unsetenv("XDG_RUNTIME_DIR");
 }
 
-TEST(SecondStart, TheAddressIsShortAndNamedByTheDataFolder)
+// The name of the socket in the runtime folder, which is also the abstract name earlier versions
+// took.
+QString hashedName(const QString& folder)
+{
+    OrletTest::TempDir runtime;
+    return QFileInfo(SingleInstance::addressesFor(folder, QString::fromStdString(runtime.path()), -1).front()).fileName();
+}
+
+TEST(SecondStart, TheAddressesLieInFoldersOfTheUsersAloneAndAreShort)
 {
     OrletTest::TempDir temp;
     const QString runtime = QString::fromStdString(temp.makeFolder("runtime"));
-    const QString longRuntime = QString::fromStdString(temp.makeFolder(std::string(100, 'r')));
-    const QString home = "/home/someone/.local/share/Veltrane Orlet";
-    const QString longHome = home + QString(300, 'x');
-    using Address = VeltraneOrlet::SingleInstance::Address;
-    const Address inRuntime = VeltraneOrlet::SingleInstance::addressFor(home, runtime);
-    EXPECT_FALSE(inRuntime.abstract);
-    EXPECT_TRUE(inRuntime.name.startsWith(runtime + "/veltrane-orlet-")) << inRuntime.name.toStdString();
-    EXPECT_LE(inRuntime.name.toUtf8().size(), 107);
-    EXPECT_EQ(VeltraneOrlet::SingleInstance::addressFor(longHome, runtime).name.size(), inRuntime.name.size()) << "any data folder, one length";
-    EXPECT_NE(VeltraneOrlet::SingleInstance::addressFor(longHome, runtime), inRuntime) << "another data folder, another address";
-    EXPECT_EQ(VeltraneOrlet::SingleInstance::addressFor(home, runtime), inRuntime);
+    const QString folder = QString::fromStdString(temp.makeFolder("data/Veltrane Orlet"));
+    std::string longPath = temp.path() + "/long";
+    while (longPath.size() < 200) longPath += "/a long folder name";
+    const QString longFolder = QString::fromStdString(temp.makeFolder(longPath.substr(temp.path().size() + 1)));
 
-    // Without a usable runtime folder: a name of the abstract namespace.
-    for (const QString& unusable : {QString(), QString("relative/runtime"), runtime + "/missing", longRuntime}) {
+    const std::vector<QString> addresses = SingleInstance::addressesFor(folder, runtime, -1);
+    ASSERT_EQ(addresses.size(), 2u);
+    EXPECT_TRUE(addresses[0].startsWith(runtime + "/veltrane-orlet-")) << addresses[0].toStdString();
+    EXPECT_EQ(addresses[1], folder + "/instance.socket");
+    EXPECT_EQ(SingleInstance::addressesFor(folder, runtime, -1), addresses) << "named by the data folder";
+
+    // A data folder too long for a socket's address is reached through the folder held open.
+    const int held = ::open(longPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const std::vector<QString> longOnes = SingleInstance::addressesFor(longFolder, runtime, held);
+    ASSERT_EQ(longOnes.size(), 2u);
+    EXPECT_EQ(longOnes[0].size(), addresses[0].size()) << "any data folder, one length";
+    EXPECT_NE(longOnes[0], addresses[0]) << "another data folder, another address";
+    EXPECT_LE(longOnes[1].toUtf8().size(), 107);
+    EXPECT_EQ(QFileInfo(QFileInfo(longOnes[1]).path()).canonicalFilePath(), longFolder);
+    EXPECT_EQ(SingleInstance::addressesFor(longFolder, runtime, -1), std::vector<QString>{longOnes[0]});
+    ::close(held);
+
+    // A runtime folder that is missing, not absolute, too long or not the user's alone is passed
+    // over; so is a data folder that others can change.
+    const QString longRuntime = QString::fromStdString(temp.makeFolder(std::string(100, 'r')));
+    const QString shared = QString::fromStdString(temp.makeFolder("shared"));
+    std::filesystem::permissions(shared.toStdString(), std::filesystem::perms::all);
+    const QString linked = QString::fromStdString(temp.makeSymlink("linked", runtime.toStdString()));
+    for (const QString& unusable : {QString(), QString("relative/runtime"), runtime + "/missing", longRuntime, shared, linked,
+                                    QString::fromStdString(temp.writeFile("a file"))}) {
         SCOPED_TRACE(unusable.toStdString());
-        const Address abstract = VeltraneOrlet::SingleInstance::addressFor(home, unusable);
-        EXPECT_TRUE(abstract.abstract);
-        EXPECT_EQ(abstract.name, inRuntime.name.mid(runtime.size() + 1));
+        EXPECT_EQ(SingleInstance::addressesFor(folder, unusable, -1), std::vector<QString>{folder + "/instance.socket"});
+    }
+    EXPECT_EQ(SingleInstance::addressesFor(shared, runtime, -1).size(), 1u);
+}
+
+// A socket at `path` that nobody listens on, as an instance leaves it when it is killed.
+void leaveSocket(const std::string& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+// Where the first instance listens, whatever lies where it would have listened, and a later start
+// finds it there: the later start needs nothing that may have changed since the first began.
+TEST(SecondStart, TheFirstInstanceIsFoundWhereverItCouldListen)
+{
+    enum class Where { runtimeFolder, dataFolder };
+    struct Scene {
+        std::optional<std::string> runtime; // $XDG_RUNTIME_DIR
+        std::string folder;                 // the data folder
+        std::string runtimeSocket;          // where the runtime folder's socket would be
+    };
+    struct Case {
+        const char* name;
+        bool runtimeFolder;                                        // $XDG_RUNTIME_DIR set
+        std::function<void(Scene&)> before;                        // before the first start
+        Where where;                                               // where the first listens
+        std::function<void(const Scene&)> between = [](const Scene&) {}; // before the later start
+        std::function<void(const Scene&)> after = [](const Scene&) {};   // what is left as it was
+    };
+    const auto nothing = [](const Scene&) {};
+    const auto unchanged = [](Scene&) {};
+    std::unique_ptr<QLocalServer> squatter;
+    const Case cases[] = {
+        {"a runtime folder", true, unchanged, Where::runtimeFolder},
+        {"no runtime folder", false, unchanged, Where::dataFolder},
+        {"the runtime folder named but missing", true,
+         [](Scene& scene) { std::filesystem::remove(*scene.runtime); }, Where::runtimeFolder, nothing,
+         [](const Scene& scene) {
+             EXPECT_EQ(std::filesystem::status(*scene.runtime).permissions(), std::filesystem::perms::owner_all);
+         }},
+        {"the runtime folder made only after the first start", true,
+         [](Scene& scene) { scene.runtime = *scene.runtime + "/not yet/runtime"; }, Where::dataFolder,
+         [](const Scene& scene) {
+             std::filesystem::create_directories(*scene.runtime);
+             std::filesystem::permissions(*scene.runtime, std::filesystem::perms::owner_all);
+         }},
+        {"a folder where the runtime folder's socket goes", true,
+         [](Scene& scene) { std::filesystem::create_directory(scene.runtimeSocket); }, Where::dataFolder, nothing,
+         [](const Scene& scene) { EXPECT_TRUE(std::filesystem::is_directory(scene.runtimeSocket)); }},
+        {"a file where the runtime folder's socket goes", true,
+         [](Scene& scene) { std::ofstream(scene.runtimeSocket) << "kept"; }, Where::dataFolder, nothing,
+         [](const Scene& scene) { EXPECT_EQ(OrletTest::readFile(scene.runtimeSocket), "kept"); }},
+        {"a socket left where the runtime folder's socket goes", true,
+         [](Scene& scene) { leaveSocket(scene.runtimeSocket); }, Where::runtimeFolder},
+        {"a runtime folder other users can change", true,
+         [](Scene& scene) { std::filesystem::permissions(*scene.runtime, std::filesystem::perms::all); },
+         Where::dataFolder},
+        {"the abstract name earlier versions took, held by another program", false,
+         [&squatter](Scene& scene) {
+             squatter = std::make_unique<QLocalServer>();
+             squatter->setSocketOptions(QLocalServer::AbstractNamespaceOption);
+             ASSERT_TRUE(squatter->listen(hashedName(QString::fromStdString(scene.folder))));
+         },
+         Where::dataFolder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrletTest::TempDir temp;
+        Scene scene;
+        scene.folder = temp.makeFolder("Veltrane Orlet");
+        ::chmod(scene.folder.c_str(), 0700);
+        if (c.runtimeFolder) {
+            scene.runtime = temp.makeFolder("runtime");
+            ::chmod(scene.runtime->c_str(), 0700);
+            scene.runtimeSocket = SingleInstance::addressesFor(QString::fromStdString(scene.folder),
+                                                               QString::fromStdString(*scene.runtime), -1)
+                                      .front()
+                                      .toStdString();
+        }
+        ASSERT_NO_FATAL_FAILURE(c.before(scene));
+        const RuntimeFolder runtime(scene.runtime);
+
+        SingleInstance first(scene.folder);
+        ASSERT_TRUE(first.acquire());
+        ASSERT_EQ(first.listen(), std::nullopt);
+        ASSERT_TRUE(first.listening());
+        EXPECT_EQ(*first.listening(), c.where == Where::runtimeFolder ? QString::fromStdString(scene.runtimeSocket)
+                                                                       : QString::fromStdString(scene.folder + "/instance.socket"));
+        int requests = 0;
+        QObject::connect(&first, &SingleInstance::showRequested, [&requests] { ++requests; });
+        c.between(scene);
+
+        SingleInstance second(scene.folder);
+        EXPECT_FALSE(second.acquire());
+        EXPECT_EQ(second.askRunningToShow(), std::nullopt);
+        EXPECT_TRUE(VeltraneOrletTest::waitUntil([&] { return requests == 1; })) << "the first took the request";
+        c.after(scene);
+        squatter.reset();
     }
 }
 
 TEST(SecondStart, AFirstInstanceThatCannotListenSaysSo)
 {
     OrletTest::TempDir temp;
-    ::unsetenv("XDG_RUNTIME_DIR");
+    const std::string runtimeFolder = temp.makeFolder("runtime");
+    const RuntimeFolder runtime(runtimeFolder);
     const std::string folder = temp.path() + "/Veltrane Orlet";
-    VeltraneOrlet::SingleInstance first(folder);
-    // Another program holds the name already.
-    QLocalServer squatter;
-    squatter.setSocketOptions(QLocalServer::AbstractNamespaceOption);
-    ASSERT_TRUE(squatter.listen(first.address().name));
+    SingleInstance first(folder);
+    // Something else lies at every address.
+    ASSERT_EQ(first.addresses().size(), 2u);
+    for (const QString& address : first.addresses()) std::filesystem::create_directory(address.toStdString());
 
     Windows windows(false);
     testing::internal::CaptureStderr();
     const std::optional<QString> failure = windows.app->takeHandOvers(first);
     const std::string said = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(failure.has_value());
+    for (const QString& address : first.addresses()) EXPECT_TRUE(failure->contains(address)) << failure->toStdString();
     EXPECT_EQ(said, "VeltraneOrlet: a later start cannot bring this window forward: " + failure->toStdString() + "\n");
 }
 
