@@ -2,23 +2,26 @@
 # A trash session side by side with trash-put (Debian package trash-cli), in one temporary home:
 # each round makes two folders of small files, moves one with tool_trash_session and the other
 # with one trash-put of all its files, in turns, and prints both figures.
-#   bench/compare-trash.sh [--files N] [--rounds K] [--sleepers M] [--strace]
+#   bench/compare-trash.sh [--files N] [--rounds K] [--sleepers M] [--threaded T] [--strace]
 # (BUILD=dir picks the build folder, default ./build.) --sleepers starts M extra sleeping
-# processes for the run and ends them afterwards; --strace also counts the session's system calls
-# per item (strace -f -c).
+# processes for the run and ends them afterwards; --threaded makes T of them processes of four
+# threads, one of which has a descriptor table of its own (tool_sleeper); --strace also counts the
+# session's system calls per item (strace -f -c).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tool=${BUILD:-build}/bench/tool_trash_session
+sleeper=${BUILD:-build}/bench/tool_sleeper
 [ -x "$tool" ] || { echo "compare-trash: build first ($tool is missing)" >&2; exit 2; }
 command -v trash-put >/dev/null ||
   { echo "compare-trash: trash-put is not installed (Debian package trash-cli)" >&2; exit 2; }
 
-files=1000 rounds=3 sleepers=0 count_calls=0
+files=1000 rounds=3 sleepers=0 threaded=0 count_calls=0
 while [ $# -gt 0 ]; do
   case $1 in
     --files) files=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
     --sleepers) sleepers=$2; shift 2 ;;
+    --threaded) threaded=$2; shift 2 ;;
     --strace) count_calls=1; shift ;;
     *) echo "compare-trash: unknown option $1" >&2; exit 2 ;;
   esac
@@ -34,8 +37,10 @@ cleanup() {
 trap cleanup EXIT
 export HOME=$home XDG_DATA_HOME=$home/.local/share
 mkdir -p "$XDG_DATA_HOME"
+[ "$threaded" -le "$sleepers" ] || { echo "compare-trash: --threaded is more than --sleepers" >&2; exit 2; }
+[ "$threaded" = 0 ] || [ -x "$sleeper" ] || { echo "compare-trash: build first ($sleeper is missing)" >&2; exit 2; }
 for ((i = 0; i < sleepers; i++)); do
-  sleep 100000 &
+  if [ "$i" -lt "$threaded" ]; then "$sleeper" 4 1 & else sleep 100000 & fi
   sleeping+=($!)
 done
 
@@ -45,7 +50,8 @@ make_files() { # folder
 }
 millis() { date +%s%N; }
 
-echo "processes: $(find /proc -maxdepth 1 -name '[0-9]*' | wc -l), files per side: $files"
+threads=$( (cat /proc/[0-9]*/status 2>/dev/null || true) | awk '$1 == "Threads:" { n += $2 } END { print n }')
+echo "processes: $(find /proc -maxdepth 1 -name '[0-9]*' | wc -l) ($threads threads), files per side: $files"
 for ((r = 1; r <= rounds; r++)); do
   make_files "$home/Documents/ours$r"
   make_files "$home/Documents/theirs$r"

@@ -7,6 +7,7 @@
 #include "OrletCore/support/PathComponents.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
@@ -125,48 +126,80 @@ InUseReport check(const std::string& realPath, const FileIdentity& identity, boo
                   const ProcessReader& reader)
 {
     const std::int32_t self = platform::currentProcessId();
-    const std::vector<std::int32_t> pids = reader.processesToRead();
-    std::vector<Outcome> outcomes(pids.size(), Outcome::notExamined);
-    std::vector<ProcessUse> uses(pids.size());
-
     Target target(realPath, isDirectory ? std::nullopt : std::optional(identity));
-    ProcessTableScan::forEachIndex(pids.size(), [&](std::size_t i) {
-        if (pids[i] == self) return;
-        const auto process = reader.open(pids[i]);
-        if (!process) {
-            outcomes[i] = Outcome::unchecked;
-            return;
-        }
-        // A process without a program holds no file and names none: a kernel thread opens no
-        // descriptor and has no memory of a program, and a process that is ending has given its
-        // memory up and is giving up its files.
-        if (process->runsNoProgram()) {
-            outcomes[i] = Outcome::free;
-            reader.rememberIfKernelThread(*process);
-            return;
-        }
-        // A plain file is held only under its own identity, so only the descriptors on it are read
-        // whole; a folder is held by anything inside it, so every descriptor's path counts.
-        const auto files = isDirectory ? process->openFiles() : process->openFilesOn(identity);
-        if (!files) {
-            outcomes[i] = Outcome::unchecked;
-            return;
-        }
-        const bool holds = std::any_of(files->begin(), files->end(), [&](const ProcessReader::VnodeRef& open) {
-            return fileMatches(open, realPath, identity, isDirectory, canonicalizer);
-        });
-        if (!holds && !namesThePath(*process, target)) {
-            outcomes[i] = Outcome::free;
-            return;
-        }
-        outcomes[i] = Outcome::uses;
-        uses[i] = ProcessTableScan::useOf(*process);
-    });
+    struct Examined {
+        std::int32_t pid = 0;
+        Outcome outcome = Outcome::notExamined;
+        ProcessUse use;
+    };
+    std::vector<Examined> examined;
 
+    const auto examine = [&](const std::vector<std::int32_t>& pids) {
+        const std::size_t first = examined.size();
+        examined.resize(first + pids.size());
+        ProcessTableScan::forEachIndex(pids.size(), [&](std::size_t i) {
+            Examined& slot = examined[first + i];
+            slot.pid = pids[i];
+            if (pids[i] == self) return;
+            const auto process = reader.open(pids[i]);
+            // A process that has ended holds nothing; a child it left holding the file is read
+            // as a newcomer.
+            if (!process) {
+                slot.outcome = ProcessReader::isNoSuchProcess(process.error()) ? Outcome::free : Outcome::unchecked;
+                return;
+            }
+            // A process without a program holds no file and names none: a kernel thread opens no
+            // descriptor and has no memory of a program, and a process that is ending has given
+            // its memory up and is giving up its files.
+            if (process->runsNoProgram()) {
+                slot.outcome = Outcome::free;
+                reader.rememberIfKernelThread(*process);
+                return;
+            }
+            // A plain file is held only under its own identity, so only the descriptors on it are
+            // read whole; a folder is held by anything inside it, so every descriptor's path counts.
+            const auto files = isDirectory ? process->openFiles() : process->openFilesOn(identity);
+            if (!files) {
+                slot.outcome = process->hasEnded() ? Outcome::free : Outcome::unchecked;
+                return;
+            }
+            const bool holds = std::any_of(files->begin(), files->end(), [&](const ProcessReader::VnodeRef& open) {
+                return fileMatches(open, realPath, identity, isDirectory, canonicalizer);
+            });
+            if (!holds && !namesThePath(*process, target)) {
+                slot.outcome = Outcome::free;
+                return;
+            }
+            slot.outcome = Outcome::uses;
+            slot.use = ProcessTableScan::useOf(*process);
+        });
+    };
+
+    // A holder can hand the file to a child and end before it is read, and the child may have
+    // started after the table was listed: the table is listed again, and the processes that the
+    // listing before did not show are read, until a listing shows none.
+    std::vector<std::int32_t> listed = reader.allPIDs();
+    examine(reader.processesToRead(listed));
+    std::int64_t leftUnread = 0;
+    for (int listing = 1;; ++listing) {
+        std::vector<std::int32_t> again = reader.allPIDs();
+        std::vector<std::int32_t> newcomers;
+        std::set_difference(again.begin(), again.end(), listed.begin(), listed.end(), std::back_inserter(newcomers));
+        if (newcomers.empty()) break;
+        if (listing > maxRelistings) {
+            leftUnread = static_cast<std::int64_t>(newcomers.size());
+            break;
+        }
+        examine(newcomers);
+        listed = std::move(again);
+    }
+
+    std::stable_sort(examined.begin(), examined.end(), [](const Examined& a, const Examined& b) { return a.pid < b.pid; });
     InUseReport report;
-    for (std::size_t i = 0; i < pids.size(); ++i) {
-        if (outcomes[i] == Outcome::unchecked) ++report.uncheckedProcesses;
-        if (outcomes[i] == Outcome::uses) report.users.push_back(std::move(uses[i]));
+    report.uncheckedProcesses = leftUnread;
+    for (Examined& process : examined) {
+        if (process.outcome == Outcome::unchecked) ++report.uncheckedProcesses;
+        if (process.outcome == Outcome::uses) report.users.push_back(std::move(process.use));
     }
     const std::size_t liveUsers = report.users.size();
     for (const MappedFilesSnapshot::Entry& entry : mapped.byProcess) {

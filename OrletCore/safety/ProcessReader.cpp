@@ -1,6 +1,7 @@
 #include "OrletCore/safety/ProcessReader.hpp"
 
 #include "OrletCore/platform/CachedStat.hpp"
+#include "OrletCore/platform/DescriptorTables.hpp"
 #include "OrletCore/platform/FileDescriptor.hpp"
 #include "OrletCore/platform/FileStatus.hpp"
 #include "OrletCore/platform/PinnedProcess.hpp"
@@ -8,7 +9,10 @@
 #include "OrletCore/support/Text.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <chrono>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -144,11 +148,70 @@ struct ProcessReader::KernelThreads {
     const std::size_t most = std::min<std::size_t>(platform::openFileLimit() / 4, 1024);
 };
 
+// Which threads of each multi-threaded process were found to use the process's own descriptor
+// table (its first thread's), so that a pass asks the kernel only about the threads it has not
+// asked about lately. The answers are about the process whose thread folder has the identity
+// kept: a later process with the same identifier has another.
+struct ProcessReader::ThreadTables {
+    struct Known {
+        FileIdentity threadFolder;
+        std::chrono::steady_clock::time_point askedAt; // the oldest answer's time
+        std::vector<std::int32_t> sharing;             // ascending
+    };
+
+    std::mutex mutex;
+    std::unordered_map<std::int32_t, Known> byProcess;
+    std::size_t keptAfterPruning = 0;
+    std::atomic<bool> kernelCompares{true}; // false once the kernel said it cannot
+
+    static bool isFresh(const Known& known, const FileIdentity& threadFolder, std::chrono::steady_clock::time_point now)
+    {
+        return known.threadFolder == threadFolder && now - known.askedAt <= threadTablesKept;
+    }
+
+    // The threads known to share the process's own table; empty when nothing fresh is known.
+    std::vector<std::int32_t> sharing(std::int32_t pid, const FileIdentity& threadFolder,
+                                      std::chrono::steady_clock::time_point now)
+    {
+        const std::lock_guard lock(mutex);
+        const auto known = byProcess.find(pid);
+        if (known == byProcess.end() || !isFresh(known->second, threadFolder, now)) return {};
+        return known->second.sharing;
+    }
+
+    // Keeps `sharing`, the threads of the process now known to share its table; answers kept
+    // before for threads still among them keep their age.
+    void remember(std::int32_t pid, const FileIdentity& threadFolder, std::chrono::steady_clock::time_point now,
+                  std::vector<std::int32_t> sharing)
+    {
+        std::sort(sharing.begin(), sharing.end());
+        const std::lock_guard lock(mutex);
+        auto [known, added] = byProcess.try_emplace(pid);
+        if (added || !isFresh(known->second, threadFolder, now)) known->second.askedAt = now;
+        known->second.threadFolder = threadFolder;
+        known->second.sharing = std::move(sharing);
+        // The processes that ended leave their answers behind: dropped once they could be many.
+        if (byProcess.size() > 2 * keptAfterPruning + 256) {
+            std::erase_if(byProcess, [&](const auto& entry) { return now - entry.second.askedAt > threadTablesKept; });
+            keptAfterPruning = byProcess.size();
+        }
+    }
+};
+
 ProcessReader::ProcessReader(std::string procRoot)
     : procRoot_(std::move(procRoot)), countsDescriptors_(platform::isProcFileSystem(procRoot_))
 {
-    // Process descriptors pin the identifiers of this system's own table.
-    if (countsDescriptors_ && procRoot_ == "/proc") kernelThreads_ = std::make_shared<KernelThreads>();
+    // Process descriptors pin, and the kernel compares, the identifiers of this system's own table
+    // as the program's own calls number them.
+    if (countsDescriptors_ && procRoot_ == "/proc" && platform::numbersProcessesAsCaller(procRoot_)) {
+        kernelThreads_ = std::make_shared<KernelThreads>();
+        threadTables_ = std::make_shared<ThreadTables>();
+    }
+}
+
+bool ProcessReader::isNoSuchProcess(std::error_code error)
+{
+    return error == std::errc::no_such_file_or_directory || error == std::errc::no_such_process;
 }
 
 const ProcessReader& ProcessReader::live()
@@ -169,7 +232,11 @@ std::vector<std::int32_t> ProcessReader::allPIDs() const
 
 std::vector<std::int32_t> ProcessReader::processesToRead() const
 {
-    std::vector<std::int32_t> pids = allPIDs();
+    return processesToRead(allPIDs());
+}
+
+std::vector<std::int32_t> ProcessReader::processesToRead(std::vector<std::int32_t> pids) const
+{
     if (!kernelThreads_) return pids;
     std::vector<std::int32_t> known;
     {
@@ -208,11 +275,11 @@ void ProcessReader::rememberIfKernelThread(const Process& process) const
     threads.insert(at, std::move(*pinned));
 }
 
-std::optional<ProcessReader::Process> ProcessReader::open(std::int32_t pid) const
+platform::Result<ProcessReader::Process> ProcessReader::open(std::int32_t pid) const
 {
     auto folder = platform::holdFolder(procRoot_ + "/" + std::to_string(pid));
-    if (!folder) return std::nullopt;
-    return Process(pid, std::move(*folder), countsDescriptors_);
+    if (!folder) return folder.error();
+    return Process(pid, std::move(*folder), countsDescriptors_, threadTables_, procRoot_);
 }
 
 namespace {
@@ -283,25 +350,20 @@ std::optional<ProcessReader::DescriptorListing> listingOf(int folder, bool count
     return listing;
 }
 
-// The open files listed in the descriptor folder of a process's or thread's folder, whether its
-// first listing listed no descriptor at all, or the error that kept the folder from being opened.
+// The open files listed in the descriptor folder of a process's or thread's folder, or the error
+// that kept the folder from being opened.
 struct Descriptors {
     std::optional<std::vector<ProcessReader::VnodeRef>> files;
-    bool listedNone = false;
     std::error_code openError;
 };
 
 Descriptors descriptorsIn(int owner, bool countsDescriptors, const FileIdentity* only)
 {
     const auto folder = platform::openFolderAt(owner, "fd");
-    if (!folder) return {std::nullopt, false, folder.error()};
-    bool listed = false, listedNone = false;
+    if (!folder) return {std::nullopt, folder.error()};
+    bool listed = false;
     const auto list = [&]() -> std::optional<ProcessReader::DescriptorListing> {
-        if (!std::exchange(listed, true)) {
-            auto listing = listingOf(folder->get(), countsDescriptors);
-            listedNone = listing && listing->descriptors.empty();
-            return listing;
-        }
+        if (!std::exchange(listed, true)) return listingOf(folder->get(), countsDescriptors);
         // A listing leaves its folder handle at the end, so the folder is opened anew for it.
         const auto again = platform::openFolderAt(owner, "fd");
         if (!again) return std::nullopt;
@@ -311,7 +373,16 @@ Descriptors descriptorsIn(int owner, bool countsDescriptors, const FileIdentity*
         return readDescriptors(folder->get(), descriptors, only);
     };
     auto files = ProcessReader::settledDescriptors(list, read);
-    return {std::move(files), listedNone, {}};
+    return {std::move(files), {}};
+}
+
+// Whether what the folder `held` was opened for has ended: `now`, the status of the name that led
+// to it, finds nothing there any more, or another item (a later process that took the identifier).
+bool endedSince(int held, const platform::Result<platform::CachedStatus>& now)
+{
+    if (!now) return ProcessReader::isNoSuchProcess(now.error());
+    const auto was = platform::openedStatus(held);
+    return was && (was->device != now->device || was->inode != now->inode);
 }
 
 // The mapped files in the memory-map listing of a process's or thread's folder.
@@ -386,7 +457,10 @@ std::optional<std::uint64_t> ProcessReader::Process::threads() const
         // plus one per thread.
         const auto status = platform::cachedStatus(folder_.get(), "task", true);
         threads_.emplace();
-        if (status && status->linkCount >= 2) *threads_ = status->linkCount - 2;
+        if (status && status->linkCount >= 2) {
+            *threads_ = status->linkCount - 2;
+            threadFolder_ = {status->device, status->inode};
+        }
     }
     return *threads_;
 }
@@ -417,11 +491,95 @@ std::optional<int> ProcessReader::Process::otherThread() const
 
 std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::Process::descriptors(const FileIdentity* only) const
 {
-    auto [files, listedNone, openError] = descriptorsIn(folder_.get(), countsDescriptors_, only);
-    if ((files && listedNone) || (!files && openError == std::errc::permission_denied)) {
-        if (const auto thread = otherThread()) return descriptorsIn(*thread, countsDescriptors_, only).files;
+    auto [files, openError] = descriptorsIn(folder_.get(), countsDescriptors_, only);
+    // The first thread's table goes when that thread ends, and its folder may then refuse to show
+    // even that, while the other threads run on with theirs.
+    const bool firstRead = files.has_value();
+    if (!firstRead && !(openError == std::errc::permission_denied && firstThreadEnded())) return std::nullopt;
+    std::vector<VnodeRef> all = firstRead ? std::move(*files) : std::vector<VnodeRef>{};
+    if (!threadDescriptors(only, firstRead, all)) return std::nullopt;
+    return all;
+}
+
+bool ProcessReader::Process::threadDescriptors(const FileIdentity* only, bool firstRead, std::vector<VnodeRef>& files) const
+{
+    // The thread count spares listing the thread folder of every single-threaded process.
+    const auto count = threads();
+    if (!count || *count < 2) return true;
+    const auto tasks = platform::openFolderAt(folder_.get(), "task");
+    if (!tasks) return isNoSuchProcess(tasks.error()); // it has ended, its tables with it
+    const auto threads = numericEntries<std::int32_t>(tasks->get());
+    if (!threads) return endedSince(folder_.get(), platform::cachedStatus(procRoot_ + "/" + std::to_string(pid_), true));
+
+    // The kernel tells whether two threads share a table; where it cannot, every thread's own
+    // folder is read. Which threads share the first thread's table is remembered for a while, so
+    // that a pass does not ask again about every thread of every process.
+    ThreadTables* const known = threadTables_ && threadTables_->kernelCompares.load() ? threadTables_.get() : nullptr;
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<std::int32_t> sharing; // the first thread's table, known before
+    if (known && firstRead) sharing = known->sharing(pid_, threadFolder_, now);
+    std::vector<std::int32_t> stillSharing; // the first thread's table, known now
+    std::vector<std::int32_t> read;         // the threads whose own tables were read
+    const auto sameTable = [&](std::int32_t thread, std::int32_t other) {
+        const auto same = platform::shareDescriptorTable(thread, other);
+        if (!same && same.error() == std::errc::function_not_supported) known->kernelCompares.store(false);
+        return same;
+    };
+    for (const std::int32_t thread : *threads) {
+        if (thread == pid_) continue;
+        if (std::binary_search(sharing.begin(), sharing.end(), thread)) {
+            stillSharing.push_back(thread);
+            continue;
+        }
+        if (known) {
+            if (firstRead) {
+                const auto same = sameTable(pid_, thread);
+                if (same && *same) {
+                    stillSharing.push_back(thread);
+                    continue;
+                }
+                if (!same && same.error() == std::errc::no_such_process) continue; // it has ended
+            }
+            if (std::any_of(read.begin(), read.end(), [&](std::int32_t other) {
+                    const auto same = sameTable(other, thread);
+                    return same && *same;
+                }))
+                continue;
+        }
+        const auto folder = platform::openFolderAt(tasks->get(), std::to_string(thread).c_str());
+        if (!folder) {
+            if (isNoSuchProcess(folder.error())) continue;
+            return false;
+        }
+        auto table = descriptorsIn(folder->get(), countsDescriptors_, only);
+        if (!table.files) {
+            if (isNoSuchProcess(table.openError) ||
+                endedSince(folder->get(), platform::cachedStatus(tasks->get(), std::to_string(thread), true)))
+                continue;
+            return false;
+        }
+        files.insert(files.end(), std::make_move_iterator(table.files->begin()), std::make_move_iterator(table.files->end()));
+        read.push_back(thread);
     }
-    return files;
+    if (known && firstRead) known->remember(pid_, threadFolder_, now, std::move(stillSharing));
+    return true;
+}
+
+bool ProcessReader::Process::firstThreadEnded() const
+{
+    // "pid (name) state ...": the name may hold any byte, so the state follows its last closing
+    // parenthesis. An ended thread is a zombie ('Z') or dead ('X').
+    const auto stat = readCapped(folder_.get(), "stat", smallProcFileBytes);
+    if (!stat) return false;
+    const std::size_t close = stat->rfind(')');
+    if (close == std::string::npos || close + 2 >= stat->size()) return false;
+    const char state = (*stat)[close + 2];
+    return state == 'Z' || state == 'X';
+}
+
+bool ProcessReader::Process::hasEnded() const
+{
+    return endedSince(folder_.get(), platform::cachedStatus(procRoot_ + "/" + std::to_string(pid_), true));
 }
 
 std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::Process::openFiles() const

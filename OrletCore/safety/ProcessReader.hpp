@@ -2,7 +2,9 @@
 
 #include "OrletCore/paths/FileIdentity.hpp"
 #include "OrletCore/platform/FileDescriptor.hpp"
+#include "OrletCore/platform/Result.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,8 +20,9 @@ namespace OrletCore {
 // signals anything. Every operation either answers, or answers nothing when the fact cannot be read
 // (the process ended, the kernel refused), or answers an empty list when there is nothing to
 // report. Each operation makes its own reads, so one can fail for a process while another answers.
-// A process whose first thread has ended while others run on is read through one of those others.
-// Safe to use from any number of threads at once.
+// A process whose first thread has ended while others run on is read through one of those others,
+// and the descriptors of a thread with a table of its own are the process's too. Safe to use from
+// any number of threads at once.
 //
 // Paths and arguments stay the raw bytes the kernel reports, because they are compared with real
 // paths byte for byte; only the process name is text.
@@ -54,9 +57,12 @@ public:
 
     const std::string& procRoot() const { return procRoot_; }
 
-    // The process's folder, held for a series of reads of that one process; nothing when the
-    // process has ended or its folder cannot be opened.
-    std::optional<Process> open(std::int32_t pid) const;
+    // The process's folder, held for a series of reads of that one process; the error when the
+    // process has ended (`isNoSuchProcess`) or its folder cannot be opened.
+    platform::Result<Process> open(std::int32_t pid) const;
+
+    // Whether an error of the table says that the process or thread it was about has ended.
+    static bool isNoSuchProcess(std::error_code error);
 
     // Every process except the kernel's, by ascending identifier; empty when the table cannot be
     // read.
@@ -65,8 +71,9 @@ public:
     // The processes of `allPIDs` that a pass over the table must read: all but the kernel threads
     // that an earlier pass found and that live on. A kernel thread never opens, maps or names a
     // file and never starts a program, so reading it again would learn nothing. Only the live
-    // system's table remembers them.
+    // system's table remembers them. The second form leaves them out of a listing of `allPIDs`.
     std::vector<std::int32_t> processesToRead() const;
+    std::vector<std::int32_t> processesToRead(std::vector<std::int32_t> listed) const;
     // Remembers `process`, which a pass found to run no program, when it is a kernel thread of
     // the live system's table, pinned so that a later process with its identifier is read again.
     // Safe to call from a pass's threads at once.
@@ -74,10 +81,17 @@ public:
 
     // One entry per open descriptor on a file-system object (sockets, pipes and other kernel
     // objects are left out), in descriptor order; two descriptors on one file give two entries.
-    // Nothing when the descriptor list cannot be read, or when any descriptor that is still open
-    // cannot be read, or when the list keeps changing while it is read (`settledDescriptors`): a
-    // process that cannot be examined whole must not pass for one that holds nothing.
+    // The descriptors of the process's threads that keep a table of their own follow those of
+    // its first thread. Nothing when a descriptor list cannot be read, or when any descriptor that
+    // is still open cannot be read, or when a list keeps changing while it is read
+    // (`settledDescriptors`): a process that cannot be examined whole must not pass for one that
+    // holds nothing.
     std::optional<std::vector<VnodeRef>> openFiles(std::int32_t pid) const;
+
+    // How long the answer to which threads use their process's own descriptor table is trusted
+    // for a thread that lives on: a thread can unshare its table at any time, so the answer is
+    // sought again as often as the mapped files are read again.
+    static constexpr std::chrono::seconds threadTablesKept{10};
 
     // The file behind each memory region, each identity once, in address order. Nothing when not
     // even the first region can be read. Where the mapping's device disagrees with the file's own
@@ -124,10 +138,14 @@ public:
 
 private:
     struct KernelThreads;
+    struct ThreadTables;
 
     std::string procRoot_;
     bool countsDescriptors_ = false; // the kernel's own process table, which counts open descriptors
     std::shared_ptr<KernelThreads> kernelThreads_; // only for the live system's table
+    // Only for the live system's table, whose threads the kernel can compare; without it every
+    // other thread's table is read.
+    std::shared_ptr<ThreadTables> threadTables_;
 };
 
 // One process of the table with its folder held open, so that every read of a series goes through
@@ -155,15 +173,25 @@ public:
     bool runsNoProgram() const;
     // The kernel marks the process as one of its own threads.
     bool isKernelThread() const;
+    // The process has ended since its folder was opened: the folder no longer answers. (A process
+    // that has ended but whose parent has not yet learnt so answers and holds nothing.)
+    bool hasEnded() const;
 
 private:
     friend class ProcessReader;
-    Process(std::int32_t pid, platform::FileDescriptor folder, bool countsDescriptors)
-        : pid_(pid), folder_(std::move(folder)), countsDescriptors_(countsDescriptors)
+    Process(std::int32_t pid, platform::FileDescriptor folder, bool countsDescriptors,
+            std::shared_ptr<ThreadTables> threadTables, std::string procRoot)
+        : pid_(pid), folder_(std::move(folder)), countsDescriptors_(countsDescriptors),
+          threadTables_(std::move(threadTables)), procRoot_(std::move(procRoot))
     {
     }
 
     std::optional<std::vector<VnodeRef>> descriptors(const FileIdentity* only) const;
+    // Appends to `files` the descriptors of the threads whose table is not the first thread's
+    // (which was read when `firstRead`); false when one of those tables cannot be read.
+    bool threadDescriptors(const FileIdentity* only, bool firstRead, std::vector<VnodeRef>& files) const;
+    // The first thread has ended while others run on.
+    bool firstThreadEnded() const;
     // How many threads the process has; read once.
     std::optional<std::uint64_t> threads() const;
     // The folder of another of the process's threads; looked up once.
@@ -176,7 +204,10 @@ private:
     std::int32_t pid_;
     platform::FileDescriptor folder_;
     bool countsDescriptors_;
+    std::shared_ptr<ThreadTables> threadTables_;
+    std::string procRoot_;
     mutable std::optional<std::optional<std::uint64_t>> threads_;
+    mutable FileIdentity threadFolder_; // the identity of the thread folder, which no later process's has
     mutable std::optional<platform::Result<std::string>> executable_; // the first read of "exe"
     mutable bool threadLookedUp_ = false;
     mutable bool hasOtherThread_ = false;

@@ -140,6 +140,48 @@ TEST_F(InUseCheckerTest, UnreadableProcessesAreCountedAndNotExaminedButFoundThro
     EXPECT_EQ(checkFile(target, mapped), (InUseReport{{{3, "hidden then"}}, 2}));
 }
 
+// A process that ended between the listing and the reading holds nothing: it is neither a user nor
+// unchecked. One that is there and cannot be read stays unchecked.
+TEST_F(InUseCheckerTest, AProcessThatEndedBeforeItWasReadHoldsNothing)
+{
+    dir.makeSymlink("proc/6", dir / "ended"); // listed, and gone when its folder is opened
+    proc.addProcess(7, "hidden");
+    proc.hideDescriptors(7);
+    proc.addProcess(8, "holder");
+    proc.openFile(8, 3, target);
+
+    EXPECT_EQ(checkFile(target), (InUseReport{{{8, "holder"}}, 1}));
+    EXPECT_EQ(checkFolder(folder), (InUseReport{{}, 1}));
+}
+
+// A thread may keep a descriptor table of its own and hold there what the process's own folder
+// does not show. Where the kernel cannot compare two threads' tables, as for this table, every
+// thread's own folder is read; a thread whose table cannot be read leaves its process unchecked,
+// and one whose table is gone (it ended) holds nothing.
+TEST_F(InUseCheckerTest, TheDescriptorTablesOfEveryThreadAreRead)
+{
+    const auto addThread = [&](std::int32_t pid, std::int32_t thread) {
+        return dir.makeFolder("proc/" + std::to_string(pid) + "/task/" + std::to_string(thread));
+    };
+    proc.addProcess(5, "own-table");
+    proc.openFile(5, 3, other);
+    for (const std::int32_t thread : {5, 6, 7}) dir.makeFolder(addThread(5, thread) + "/fd");
+    dir.makeSymlink("proc/5/task/7/fd/4", target);
+    proc.addProcess(8, "hidden-table");
+    for (const std::int32_t thread : {8, 9}) dir.makeFolder(addThread(8, thread) + "/fd");
+    dir.makeSymlink("proc/8/task/9/fd/4", proc.processFolder(8) + "/status/not-a-folder");
+    proc.addProcess(10, "thread-ended");
+    dir.makeFolder(addThread(10, 10) + "/fd");
+    addThread(10, 11); // its table went with it
+
+    EXPECT_EQ(checkFile(target), (InUseReport{{{5, "own-table"}}, 1}));
+    EXPECT_EQ(checkFolder(dir / "items"), (InUseReport{{{5, "own-table"}}, 1}));
+    EXPECT_EQ(checkFile(deep), (InUseReport{{}, 1}));
+    EXPECT_THAT(proc.reader().openFiles(5).value(), ElementsAre(Ref{other, identityOf(other)}, Ref{target, identityOf(target)}));
+    EXPECT_FALSE(proc.reader().openFiles(8).has_value());
+    EXPECT_THAT(proc.reader().openFiles(10).value(), IsEmpty());
+}
+
 TEST_F(InUseCheckerTest, SnapshotAddsProcessesNotFoundLiveOnceAndAfterTheLiveOnes)
 {
     proc.addProcess(5, "live-name");

@@ -14,6 +14,8 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -24,11 +26,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -368,6 +373,195 @@ TEST_F(LiveProcesses, AProcessWhoseFirstThreadEndedIsFoundThroughItsOtherThreads
     const InUseReport folderReport =
         InUseChecker::check(folder, folderIdentity, true, MappedFilesSnapshot::empty(), PathCanonicalizer::shared());
     EXPECT_THAT(folderReport.users, ElementsAre(child.use()));
+}
+
+// Runs `body` in a new thread of the calling process and returns once it has; the thread then
+// waits for good. For a child process, after the fork.
+void inNewThread(void (*body)(const std::string&), const std::string& path)
+{
+    struct Start {
+        void (*body)(const std::string&);
+        const std::string* path;
+        int ready;
+    };
+    int ready[2];
+    if (::pipe(ready) != 0) ::_exit(1);
+    static Start start; // read by the new thread before this call returns
+    start = {body, &path, ready[1]};
+    const auto run = [](void*) -> void* {
+        start.body(*start.path);
+        char byte = 'r';
+        if (::write(start.ready, &byte, 1) != 1) ::_exit(1);
+        for (;;) ::pause();
+    };
+    pthread_t thread;
+    if (::pthread_create(&thread, nullptr, run, nullptr) != 0) ::_exit(1);
+    char byte = 0;
+    if (::read(ready[0], &byte, 1) != 1) ::_exit(1);
+}
+
+// A thread may keep a descriptor table of its own (it unshared the one of its process, or was made
+// without it), and what it opens there the process's own folder does not show. The first thread
+// may be the one that leaves, taking a table without the file with it.
+TEST_F(LiveProcesses, AFileInTheDescriptorTableOfAnotherThreadIsFound)
+{
+    const struct {
+        const char* what;
+        void (*setup)(const std::string& path);
+    } cases[] = {
+        {"a thread opened it in a table of its own",
+         [](const std::string& path) {
+             inNewThread([](const std::string& p) {
+                 if (::unshare(CLONE_FILES) != 0 || ::open(p.c_str(), O_RDONLY) < 0) ::_exit(1);
+             }, path);
+         }},
+        {"the first thread left the table that holds it",
+         [](const std::string& path) {
+             const int fd = ::open(path.c_str(), O_RDONLY);
+             inNewThread([](const std::string&) {}, path);
+             inNewThread([](const std::string&) {}, path);
+             if (fd < 0 || ::unshare(CLONE_FILES) != 0 || ::close(fd) != 0) ::_exit(1);
+         }},
+    };
+    for (const auto& c : cases) {
+        const std::string path = target;
+        const Child child([&] { c.setup(path); });
+
+        const auto files = ProcessReader::live().openFiles(child.pid());
+        ASSERT_TRUE(files.has_value()) << c.what;
+        EXPECT_THAT(*files, Contains(Ref{target, identity})) << c.what;
+        for (int pass = 0; pass < 2; ++pass) // the second pass knows the threads already
+            EXPECT_THAT(checkTarget().users, ElementsAre(child.use())) << c.what << ", pass " << pass;
+        const InUseReport folderReport =
+            InUseChecker::check(folder, folderIdentity, true, MappedFilesSnapshot::empty(), PathCanonicalizer::shared());
+        EXPECT_THAT(folderReport.users, ElementsAre(child.use())) << c.what;
+        EXPECT_THAT(InUseChecker::openFileSnapshot(::getpid()).users(identity, target, false), ElementsAre(child.use()))
+            << c.what;
+    }
+}
+
+// A holder that forks a successor and ends, again and again, the file open all along, as a daemon
+// does: each successor starts after the table was listed, and the holder it replaced has ended
+// by the time it is read.
+class HandedOnHolder {
+public:
+    HandedOnHolder(const std::string& path, std::chrono::microseconds link)
+    {
+        void* shared = ::mmap(nullptr, sizeof(State), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (shared == MAP_FAILED) throw std::runtime_error("mmap");
+        state_ = new (shared) State{};
+        reaper_ = ::fork();
+        if (reaper_ < 0) throw std::runtime_error("fork");
+        if (reaper_ == 0) {
+            // The holders that end are this one's to reap, without waiting for them.
+            ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+            ::signal(SIGCHLD, SIG_IGN);
+            if (::fork() == 0) hold(path, link);
+            while (!state_->stop.load()) ::usleep(1000);
+            while (::wait(nullptr) > 0 || errno == EINTR) {}
+            ::_exit(0);
+        }
+        for (int i = 0; i < 10000 && !state_->holding.load(); ++i) ::usleep(1000);
+        if (!state_->holding.load()) throw std::runtime_error("the holder did not start");
+    }
+
+    ~HandedOnHolder()
+    {
+        state_->stop.store(true);
+        ::waitpid(reaper_, nullptr, 0);
+        ::munmap(state_, sizeof(State));
+    }
+
+    HandedOnHolder(const HandedOnHolder&) = delete;
+    HandedOnHolder& operator=(const HandedOnHolder&) = delete;
+
+    int handOvers() const { return state_->handOvers.load(); }
+
+private:
+    struct State {
+        std::atomic<bool> holding{false};
+        std::atomic<bool> stop{false};
+        std::atomic<int> handOvers{0};
+    };
+
+    [[noreturn]] void hold(const std::string& path, std::chrono::microseconds link)
+    {
+        ::prctl(PR_SET_NAME, holderName);
+        if (::open(path.c_str(), O_RDONLY) < 0) ::_exit(1);
+        state_->holding.store(true);
+        for (;;) {
+            ::usleep(static_cast<useconds_t>(link.count()));
+            if (state_->stop.load()) ::_exit(0);
+            const pid_t successor = ::fork();
+            if (successor > 0) {
+                state_->handOvers.fetch_add(1);
+                ::_exit(0);
+            }
+        }
+    }
+
+    State* state_ = nullptr;
+    pid_t reaper_ = -1;
+};
+
+TEST_F(LiveProcesses, AHolderThatHandsTheFileToAChildAndEndsIsNeverCalledFree)
+{
+    using namespace std::chrono_literals;
+    for (const auto link : {1000us, 20000us}) {
+        const HandedOnHolder holder(target, link);
+        int checks = 0, calledFree = 0, unchecked = 0;
+        const int before = holder.handOvers();
+        while (checks < 300 || holder.handOvers() - before < 50) {
+            const InUseReport report = checkTarget();
+            if (report.users.empty()) ++calledFree;
+            if (report.uncheckedProcesses > 0) ++unchecked;
+            // A holder that ends right after it was found is named by its identifier.
+            EXPECT_THAT(report.users, ::testing::Each(Field(&ProcessUse::name, ::testing::AnyOf(holderName,
+                                                                                           ::testing::StartsWith("pid ")))));
+            ++checks;
+        }
+        EXPECT_EQ(calledFree, 0) << "links of " << link.count() << " µs: of " << checks << " checks over "
+                                 << holder.handOvers() - before << " hand-overs (" << unchecked
+                                 << " with processes unchecked)";
+    }
+}
+
+// Processes that start and end all the while are no reason to call any process unchecked: one
+// that has ended by the time it is read holds nothing. The checks go in pairs, one while the
+// short processes start and end and one while they are held still, so that whatever else comes
+// and goes on the machine, and cannot be read, counts the same for both.
+TEST_F(LiveProcesses, AFreeFileBesideShortProcessesIsFreeAndEveryProcessIsChecked)
+{
+    std::int64_t unreadable = std::numeric_limits<std::int64_t>::max(); // the machine's own, for good
+    for (int i = 0; i < 5; ++i) unreadable = std::min(unreadable, checkTarget().uncheckedProcesses);
+    // A pass under the sanitizers takes several times as long, and four loops then start processes
+    // faster than the check can list the table without meeting a new one; one loop shows the same.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int loopCount = 1;
+#else
+    constexpr int loopCount = 4;
+#endif
+    std::vector<std::unique_ptr<OrletTest::BackgroundProgram>> loops;
+    for (int i = 0; i < loopCount; ++i)
+        loops.push_back(std::make_unique<OrletTest::BackgroundProgram>(
+            std::vector<std::string>{"/bin/sh", "-c", "while :; do /bin/true; done"}));
+    const auto signalLoops = [&](int signal) {
+        for (const auto& loop : loops) ::kill(loop->pid(), signal);
+        ::usleep(5000); // the last /bin/true ends, or the next ones start
+    };
+    int inUse = 0, uncheckedWhileShort = 0, uncheckedWhileStill = 0;
+    for (int i = 0; i < 100; ++i) {
+        const InUseReport whileShort = checkTarget();
+        signalLoops(SIGSTOP);
+        const InUseReport whileStill = checkTarget();
+        signalLoops(SIGCONT);
+        inUse += whileShort.isInUse() + whileStill.isInUse();
+        uncheckedWhileShort += whileShort.uncheckedProcesses > unreadable;
+        uncheckedWhileStill += whileStill.uncheckedProcesses > unreadable;
+    }
+    EXPECT_EQ(inUse, 0);
+    EXPECT_LE(uncheckedWhileShort, uncheckedWhileStill + 25)
+        << "of 100 checks each, beyond the " << unreadable << " processes that cannot be read at all";
 }
 
 TEST_F(LiveProcesses, TheCallingProcessIsNeverReported)

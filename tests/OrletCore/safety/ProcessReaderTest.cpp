@@ -98,6 +98,27 @@ TEST(ProcessReader, OpenFilesIsUnreadableWhenTheListOrAnyDescriptorCannotBeRead)
     }
 }
 
+// A process that ended after its folder was opened is told from one that cannot be read.
+TEST(ProcessReader, HasEndedOnlyOnceTheProcessFolderIsGone)
+{
+    TempDir dir;
+    FakeProcTree proc(dir);
+    proc.addProcess(3);
+    proc.hideDescriptors(3);
+    proc.addProcess(4);
+    const ProcessReader reader = proc.reader();
+    const auto hidden = reader.open(3);
+    const auto ending = reader.open(4);
+    ASSERT_TRUE(hidden && ending);
+    OrletTest::removeTree(proc.processFolder(4));
+
+    EXPECT_FALSE(hidden->openFiles().has_value());
+    EXPECT_FALSE(hidden->hasEnded());
+    EXPECT_FALSE(ending->openFiles().has_value());
+    EXPECT_TRUE(ending->hasEnded());
+    EXPECT_TRUE(ProcessReader::isNoSuchProcess(reader.open(4).error()));
+}
+
 // A process that runs no program, as the kernel shows it: no executable at all (not one that
 // cannot be read) and a single thread.
 TEST(ProcessReader, RunsNoProgramOnlyWithoutAnExecutableAndWithOneThread)
@@ -119,7 +140,7 @@ TEST(ProcessReader, RunsNoProgramOnlyWithoutAnExecutableAndWithOneThread)
     const ProcessReader reader = proc.reader();
     EXPECT_TRUE(reader.open(2)->runsNoProgram());
     for (const std::int32_t pid : {3, 4, 6, 7}) EXPECT_FALSE(reader.open(pid)->runsNoProgram()) << "pid " << pid;
-    EXPECT_FALSE(reader.open(99).has_value()) << "no such process";
+    EXPECT_FALSE(reader.open(99).hasValue()) << "no such process";
 }
 
 // The kernel's mark of its own threads, in the flags field of the process's stat line, which is

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "OrletCore/platform/Result.hpp"
+
+#include <cstdint>
+#include <string>
+
+namespace OrletCore::platform {
+
+// Whether two threads, by their identifiers as the caller's own calls number them, use one
+// descriptor table (a thread may have one of its own: made without sharing its creator's, or
+// unshared since). An error when either has ended (no_such_process), when the caller may not look
+// (operation_not_permitted), or when the kernel cannot tell (function_not_supported).
+Result<bool> shareDescriptorTable(std::int32_t thread, std::int32_t other);
+
+// Whether the process table mounted at `procRoot` numbers processes and threads as the caller's
+// own calls do: it is a table of the caller's own process-identifier space.
+bool numbersProcessesAsCaller(const std::string& procRoot);
+
+} // namespace OrletCore::platform
