@@ -175,9 +175,7 @@ Session::Next Session::process(const DeletionItem& item)
 
     const auto landed = FileStamp::of(trashPath);
     std::optional<JournalEntry::TrashedIdentity> landedIdentity;
-    if (landed)
-        landedIdentity = JournalEntry::TrashedIdentity{landed->identity.device, landed->identity.inode, landed->size,
-                                                       landed->isDirectory};
+    if (landed) landedIdentity = JournalEntry::TrashedIdentity::of(*landed, trashPath);
     const bool isApproved = landed && landed->identity == approved->stamp.identity &&
                             (landed->isDirectory || landed->size == approved->stamp.size);
 

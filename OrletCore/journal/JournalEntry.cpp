@@ -1,10 +1,12 @@
 #include "OrletCore/journal/JournalEntry.hpp"
 
 #include "OrletCore/journal/QuickLineParser.hpp"
+#include "OrletCore/platform/FileTimes.hpp"
 #include "OrletCore/support/Json.hpp"
 #include "OrletCore/support/RawTable.hpp"
 
 #include <array>
+#include <limits>
 
 #ifndef ORLET_APP_VERSION
 #define ORLET_APP_VERSION ""
@@ -42,9 +44,12 @@ public:
     // in it, are read; everything deeper belongs to keys we do not know, or makes a member bad.
     bool null()
     {
-        if (depth_ == 1) setNull(field_);
-        else if (inIdentity() && identityField_ != IdentityField::unknown)
+        if (depth_ == 1) {
+            setNull(field_);
+        } else if (inIdentity() && identityField_ != IdentityField::unknown) {
+            if (identityField_ == IdentityField::birthNanos) entry_.trashedIdentity->birthNanos.reset();
             identityStates_[identityIndex()] = State::null;
+        }
         return true;
     }
 
@@ -67,8 +72,17 @@ public:
     {
         // The parser gives non-negative integers as unsigned; only "-0" arrives here as zero.
         if (value >= 0) return number_unsigned(static_cast<std::uint64_t>(value));
-        if (depth_ == 1) markBad(field_);
-        else if (inIdentity()) markIdentityBad();
+        if (depth_ == 1) {
+            markBad(field_);
+        } else if (inIdentity()) {
+            // Only a birth time can lie before 1970.
+            if (identityField_ == IdentityField::birthNanos) {
+                entry_.trashedIdentity->birthNanos = value;
+                identityStates_[identityIndex()] = State::ok;
+            } else {
+                markIdentityBad();
+            }
+        }
         return true;
     }
 
@@ -87,6 +101,13 @@ public:
             case IdentityField::device: identity.device = value; break;
             case IdentityField::inode: identity.inode = value; break;
             case IdentityField::size: identity.size = value; break;
+            case IdentityField::birthNanos:
+                if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+                    markIdentityBad();
+                    return true;
+                }
+                identity.birthNanos = static_cast<std::int64_t>(value);
+                break;
             case IdentityField::isDirectory:
             case IdentityField::unknown: markIdentityBad(); return true;
             }
@@ -133,7 +154,10 @@ public:
         if (identityDepth_ != 0 && depth_ == identityDepth_) {
             identityDepth_ = 0;
             bool whole = true;
-            for (const State state : identityStates_) whole = whole && state == State::ok;
+            for (std::size_t i = 0; i < identityStates_.size(); ++i) {
+                const State state = identityStates_[i];
+                whole = whole && (state == State::ok || (!isRequired(static_cast<IdentityField>(i)) && state != State::bad));
+            }
             set(Field::trashedIdentity, whole ? State::ok : State::bad);
         }
         --depth_;
@@ -179,8 +203,11 @@ private:
         "appVersion",
     };
 
-    enum class IdentityField : std::uint8_t { device, inode, size, isDirectory, unknown };
-    static constexpr std::array<std::string_view, 4> identityFieldNames = {"device", "inode", "size", "isDirectory"};
+    enum class IdentityField : std::uint8_t { device, inode, size, isDirectory, birthNanos, unknown };
+    static constexpr std::size_t identityFieldCount = static_cast<std::size_t>(IdentityField::unknown);
+    static constexpr std::array<std::string_view, identityFieldCount> identityFieldNames = {
+        "device", "inode", "size", "isDirectory", "birthNanos",
+    };
 
     // missing: never seen; null: last written as null; ok: last value read well; bad: last value
     // of the wrong type or not a known name.
@@ -202,6 +229,8 @@ private:
         default: return false;
         }
     }
+
+    static bool isRequired(IdentityField field) { return field != IdentityField::birthNanos; }
 
     static Field fieldNamed(std::string_view name)
     {
@@ -283,7 +312,7 @@ private:
 
     JournalEntry& entry_;
     std::array<State, fieldCount> states_{};
-    std::array<State, 4> identityStates_{};
+    std::array<State, identityFieldCount> identityStates_{};
     Field field_ = Field::unknown;
     IdentityField identityField_ = IdentityField::unknown;
     int depth_ = 0;         // containers open around the current event
@@ -293,9 +322,17 @@ private:
 
 } // namespace
 
+JournalEntry::TrashedIdentity JournalEntry::TrashedIdentity::of(const FileStamp& stamp, const std::string& path)
+{
+    const auto birth = platform::birthNanos(path);
+    return {stamp.identity.device, stamp.identity.inode, stamp.size, stamp.isDirectory, birth ? *birth : std::nullopt};
+}
+
 nlohmann::json JournalEntry::TrashedIdentity::toJson() const
 {
-    return {{"device", device}, {"inode", inode}, {"size", size}, {"isDirectory", isDirectory}};
+    nlohmann::json value = {{"device", device}, {"inode", inode}, {"size", size}, {"isDirectory", isDirectory}};
+    Json::setIfPresent(value, "birthNanos", birthNanos);
+    return value;
 }
 
 const std::string& JournalEntry::currentAppVersion()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrletCore/paths/FileStamp.hpp"
 #include "OrletCore/safety/DeletionModule.hpp"
 #include "OrletCore/safety/AllowedRoot.hpp"
 
@@ -26,8 +27,15 @@ struct JournalEntry {
         std::uint64_t inode = 0;
         std::uint64_t size = 0;   // the length the file system reports, also for a folder
         bool isDirectory = false; // a real folder, never a symbolic link
+        // When the item was made, in nanoseconds since 1970, where the file system records it:
+        // an inode number can pass to another file at once, a birth time cannot. Entries written
+        // before it was kept have none.
+        std::optional<std::int64_t> birthNanos = {};
 
         friend bool operator==(const TrashedIdentity&, const TrashedIdentity&) = default;
+
+        // The identity of the item at `path` whose stamp is `stamp`, with its birth time.
+        static TrashedIdentity of(const FileStamp& stamp, const std::string& path);
 
         nlohmann::json toJson() const;
     };
@@ -72,7 +80,8 @@ struct JournalEntry {
 
     // Reads one JSON text holding one entry object. Nothing unless all ten required keys are
     // there with the right types, `module`, `root` and `result` hold known raw names, `time` is a
-    // date-time without a fraction of a second and a `trashedIdentity` holds all four of its keys.
+    // date-time without a fraction of a second and a `trashedIdentity` holds all four of its
+    // required keys (`birthNanos` may be missing or null).
     // Optional keys that are missing or null read as absent; unknown keys are ignored; of a key
     // written twice the last one counts. Unsigned fields take only whole, non-negative numbers.
     static std::optional<JournalEntry> fromJsonText(std::string_view text, Parser parser = Parser::quick);

@@ -121,12 +121,16 @@ std::optional<std::string> PutBack::reasonNotToRestore(const JournalEntry& entry
                       stamp->isDirectory == moved.isDirectory && (moved.isDirectory || stamp->size == moved.size);
     if (!same) return std::string(differentFile);
     // Inode numbers are handed out again at once, and the Trash is shared with other programs:
-    // where the file system keeps birth times, an item born after its entry was written is
-    // another file. The entry's time holds whole seconds, so one born within that second is
-    // taken for another file too.
-    if (const auto times = platform::fileTimes(trashPath);
-        times && times->birth && *times->birth >= std::chrono::floor<std::chrono::seconds>(entry.time))
+    // where the file system keeps birth times, the item must have the one it had when it moved.
+    // An entry written before that was kept knows only its own time, in whole seconds: an item
+    // born in or after that second is taken for another file.
+    const auto birth = platform::birthNanos(trashPath);
+    if (moved.birthNanos && birth && *birth) {
+        if (**birth != *moved.birthNanos) return std::string(differentFile);
+    } else if (const auto times = platform::fileTimes(trashPath);
+               times && times->birth && *times->birth >= std::chrono::floor<std::chrono::seconds>(entry.time)) {
         return std::string(differentFile);
+    }
 
     const std::string inTrash = realVisibleOr(trashPath);
     const bool inTrashFolder = std::any_of(trashFolders_.begin(), trashFolders_.end(), [&](const std::string& folder) {

@@ -17,11 +17,11 @@ namespace OrletCore {
 
 // Moves items that a trash session moved to the Trash back to where they came from, using only
 // what the journal recorded. Before anything moves it checks that the journal is private to the
-// user, that the item in the Trash is still the very file that was moved (its identity, and what
-// its info file says) and lies in a Trash folder, that its old place is free and its old
-// folder unchanged, that the safety policy accepts the destination, and that the journal can be
-// written. Every outcome but a failed write test is journaled as a new entry that refers to the
-// "trashed" one, so an item stays restorable until a "restored" entry says otherwise.
+// user, that the item in the Trash is still the very file that was moved (its identity and birth
+// time, and what its info file says) and lies in a Trash folder, that its old place is free and
+// its old folder unchanged, that the safety policy accepts the destination, and that the journal
+// can be written. Every outcome but a failed write test is journaled as a new entry that refers to
+// the "trashed" one, so an item stays restorable until a "restored" entry says otherwise.
 //
 // A plain value: copies share the journal store and the restore operations. Runs on the calling
 // thread; the journal's lock is held only inside the store's own calls, never during a move.

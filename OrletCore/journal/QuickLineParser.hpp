@@ -13,10 +13,9 @@ namespace OrletCore {
 
 // Reads one journal line as this program writes it and gives the events to a handler of
 // nlohmann::json's SAX interface, exactly as nlohmann::json::sax_parse would, only several times
-// faster. It knows only what journal lines hold: one object with string, non-negative integer,
-// true, false and null members and objects directly inside it, with or without whitespace
-// between tokens. At anything else (arrays, deeper objects, negative or fractional numbers,
-// numbers beyond 64 bits, a byte order mark, an unknown escape, a control character, invalid
+// faster. It knows only what journal lines hold: one object with string, integer, true, false and
+// null members and objects directly inside it, with or without whitespace between tokens. At
+// anything else (arrays, deeper objects, fractional numbers, numbers beyond 64 bits, a byte order mark, an unknown escape, a control character, invalid
 // UTF-8, anything after the object, any syntax error) `parse` stops and answers false; the
 // handler may have seen some events by then, and the caller reads the line again with the
 // general parser. Its call stack never goes deeper than the two objects.
@@ -77,6 +76,8 @@ private:
 
     bool number()
     {
+        const bool negative = at_ != end_ && *at_ == '-';
+        if (negative) ++at_;
         const char* start = at_;
         std::uint64_t value = 0;
         for (; at_ != end_ && isDigit(*at_); ++at_) {
@@ -86,7 +87,13 @@ private:
         }
         // A fraction or an exponent that follows is not a member's end: the line is left as a whole.
         if (at_ == start || (*start == '0' && at_ - start > 1)) return false;
-        return handler_.number_unsigned(value);
+        if (!negative) return handler_.number_unsigned(value);
+        // A negative number beyond 64 bits is a floating-point one to the general parser.
+        constexpr std::uint64_t mostNegative = std::uint64_t{1} << 63;
+        if (value > mostNegative) return false;
+        const std::int64_t signedValue =
+            value == mostNegative ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(value);
+        return handler_.number_integer(signedValue);
     }
 
     // After its opening quotation mark; `out` gets the decoded text.

@@ -5,6 +5,8 @@
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 
+#include <limits>
+
 namespace OrletCore::platform {
 namespace {
 
@@ -29,6 +31,19 @@ Result<FileTimes> fileTimes(const std::string& path)
     if (info.stx_mask & STATX_BTIME) times.birth = timeOf(info.stx_btime);
     if (info.stx_mask & STATX_ATIME) times.accessed = timeOf(info.stx_atime);
     return times;
+}
+
+Result<std::optional<std::int64_t>> birthNanos(const std::string& path)
+{
+    struct statx info{};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BTIME, &info) != 0)
+        return lastError();
+    if ((info.stx_mask & STATX_BTIME) == 0) return std::optional<std::int64_t>();
+    constexpr std::int64_t perSecond = 1'000'000'000;
+    constexpr std::int64_t mostSeconds = std::numeric_limits<std::int64_t>::max() / perSecond - 1;
+    const std::int64_t seconds = info.stx_btime.tv_sec;
+    if (seconds > mostSeconds || seconds < -mostSeconds) return std::optional<std::int64_t>();
+    return std::optional<std::int64_t>(seconds * perSecond + static_cast<std::int64_t>(info.stx_btime.tv_nsec));
 }
 
 Result<bool> recordsAccessTimes(const std::string& path)

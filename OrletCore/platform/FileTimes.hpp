@@ -21,6 +21,11 @@ struct FileTimes {
 // The dates of the item at the path, not following a symbolic link in the last component.
 Result<FileTimes> fileTimes(const std::string& path);
 
+// When the item at the path was made, in nanoseconds since 1970 (statx's seconds and nanoseconds),
+// not following a symbolic link in the last component: nothing where the file system does not
+// record it or the count does not fit.
+Result<std::optional<std::int64_t>> birthNanos(const std::string& path);
+
 // Whether the file system that holds the path records when files are read: false when it is
 // mounted "noatime".
 Result<bool> recordsAccessTimes(const std::string& path);

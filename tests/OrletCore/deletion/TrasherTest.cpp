@@ -1,5 +1,6 @@
 #include "OrletCore/deletion/Trasher.hpp"
 
+#include "OrletCore/platform/FileTimes.hpp"
 #include "OrletCore/support/Text.hpp"
 #include "tests/OrletCore/deletion/TrasherFixture.hpp"
 
@@ -334,8 +335,11 @@ TEST(Trasher, WritesTheThreeEntryShapes)
     EXPECT_EQ(trashed.mode, "trash");
     ASSERT_TRUE(trashed.trashPath.has_value());
     EXPECT_EQ(FileIdentity::of(*trashed.trashPath), approvedLinked.identity);
-    EXPECT_EQ(trashed.trashedIdentity,
-              (JournalEntry::TrashedIdentity{approvedLinked.identity.device, approvedLinked.identity.inode, 5, false}));
+    // With the birth time where the file system keeps one, which no other file can have.
+    const auto birthOf = [](const std::string& path) { return platform::birthNanos(path).value(); };
+    EXPECT_EQ(trashed.trashedIdentity, (JournalEntry::TrashedIdentity{approvedLinked.identity.device,
+                                                                      approvedLinked.identity.inode, 5, false,
+                                                                      birthOf(*trashed.trashPath)}));
     EXPECT_EQ(trashed.reason, std::nullopt);
     EXPECT_EQ(trashed.note, Trasher::hardLinkNote);
     EXPECT_EQ(trashed.refersTo, std::nullopt);
@@ -362,7 +366,8 @@ TEST(Trasher, WritesTheThreeEntryShapes)
     EXPECT_EQ(mismatch.approvedRealPath, wrong);
     EXPECT_EQ(mismatch.trashPath, decoy);
     EXPECT_EQ(mismatch.trashedIdentity, (JournalEntry::TrashedIdentity{decoyStamp.identity.device,
-                                                                       decoyStamp.identity.inode, 14, false}));
+                                                                       decoyStamp.identity.inode, 14, false,
+                                                                       birthOf(decoy)}));
     EXPECT_EQ(mismatch.bytes, std::nullopt);
     EXPECT_EQ(mismatch.note, std::nullopt);
 

@@ -74,6 +74,13 @@ JournalEntry restoreFailedEntry()
     };
 }
 
+JournalEntry withBirth(std::int64_t birthNanos)
+{
+    JournalEntry entry = trashedEntry();
+    entry.trashedIdentity->birthNanos = birthNanos;
+    return entry;
+}
+
 TEST(JournalLine, ExactTextOfEachEntryShape)
 {
     struct Case {
@@ -105,6 +112,13 @@ TEST(JournalLine, ExactTextOfEachEntryShape)
         EXPECT_EQ(JournalStore::encodeLine(c.entry), c.line);
         EXPECT_EQ(JournalStore::decodeLine(c.line), c.entry) << c.line;
     }
+
+    // The birth time sorts with the identity's other keys.
+    std::string withBirthLine = cases[0].line;
+    const std::string identity = R"("trashedIdentity":{)";
+    withBirthLine.insert(withBirthLine.find(identity) + identity.size(), R"("birthNanos":1741944413123456789,)");
+    EXPECT_EQ(JournalStore::encodeLine(withBirth(1741944413123456789)), withBirthLine);
+    EXPECT_EQ(JournalStore::decodeLine(withBirthLine), withBirth(1741944413123456789));
 
     JournalEntry minimal = skippedEntry();
     minimal.reason.reset();
@@ -176,6 +190,9 @@ TEST(JournalLine, StrictDecoding)
         {"identity field as text", [](auto& v) { v["trashedIdentity"]["device"] = "1"; }},
         {"identity field as object", [](auto& v) { v["trashedIdentity"]["size"] = {{"size", 1}}; }},
         {"identity with null field", [](auto& v) { v["trashedIdentity"]["isDirectory"] = nullptr; }},
+        {"birth time as text", [](auto& v) { v["trashedIdentity"]["birthNanos"] = "1"; }},
+        {"fractional birth time", [](auto& v) { v["trashedIdentity"]["birthNanos"] = 1.5; }},
+        {"birth time too large", [](auto& v) { v["trashedIdentity"]["birthNanos"] = 9223372036854775808u; }},
     };
     for (const Case& c : undecodable) EXPECT_EQ(JournalStore::decodeLine(edited(c.edit)), std::nullopt) << c.what;
 
@@ -195,6 +212,12 @@ TEST(JournalLine, StrictDecoding)
     expected.bytes.reset();
     expected.mode = "shred";
     EXPECT_EQ(*decoded, expected);
+
+    // The birth time may be missing (entries written before it was kept) or null, and lie before 1970.
+    EXPECT_EQ(JournalStore::decodeLine(edited([](auto& v) { v["trashedIdentity"]["birthNanos"] = nullptr; })),
+              trashedEntry());
+    EXPECT_EQ(JournalStore::decodeLine(edited([](auto& v) { v["trashedIdentity"]["birthNanos"] = -1; })),
+              withBirth(-1));
 
     // Unknown keys inside the identity are ignored too, null or not.
     EXPECT_EQ(JournalStore::decodeLine(edited([](auto& v) {

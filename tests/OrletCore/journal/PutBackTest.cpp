@@ -62,8 +62,7 @@ public:
 
 // A home folder with its Trash and its journal, items moved into that Trash the way every Linux
 // file manager does it (with their info files) and journaled as a trash session journals them,
-// but as though a second later: an item born within the second of its entry could as well have
-// been put in the Trash after the entry was written, and is not put back.
+// with the item's birth time where the file system keeps one.
 struct PutBackFixture {
     TempHome home;
     std::string documents = home.makeFolder("Documents");
@@ -99,8 +98,7 @@ struct PutBackFixture {
         EXPECT_TRUE(landed);
         JournalEntry entry{.id = platform::randomUuid(),
                            .sessionID = session,
-                           .time = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) +
-                                   std::chrono::seconds(1),
+                           .time = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()),
                            .module = DeletionModule::largeOld,
                            .title = std::string(PathComponents::lastComponent(path)),
                            .originalPath = path,
@@ -109,9 +107,7 @@ struct PutBackFixture {
                            .root = AllowedRoot::homeItem,
                            .bytes = 4096,
                            .trashPath = moved.location,
-                           .trashedIdentity = JournalEntry::TrashedIdentity{landed->identity.device,
-                                                                            landed->identity.inode, landed->size,
-                                                                            landed->isDirectory},
+                           .trashedIdentity = JournalEntry::TrashedIdentity::of(*landed, *moved.location),
                            .result = Result::trashed,
                            .note = "a note"};
         EXPECT_FALSE(journal->append(entry));
@@ -197,7 +193,7 @@ TEST(PutBack, EveryCheckGivesItsSentenceInOrder)
          [](PutBackFixture& f, JournalEntry& e) {
              const auto folder = *FileStamp::of(f.trash.files);
              e.trashPath = f.trash.files;
-             e.trashedIdentity = {folder.identity.device, folder.identity.inode, folder.size, true};
+             e.trashedIdentity = JournalEntry::TrashedIdentity::of(folder, f.trash.files);
          },
          "Not in a Trash folder"},
         {"no Trash folders", [](PutBackFixture&, JournalEntry&) {}, "Not in a Trash folder", false,
@@ -419,6 +415,62 @@ TEST(PutBack, AnotherToolsItemWithTheSameNameAndIdentityIsADifferentFile)
         EXPECT_TRUE(f.restore->moves.empty()) << c.name;
     }
     if (!notTried.empty()) GTEST_SKIP() << "this file system keeps no birth times:" << notTried;
+}
+
+// The item in the Trash is known by the birth time it had when it moved, to the nanosecond: one made
+// and moved within a second, or born after its entry's time (by a clock that was ahead), goes
+// back; another file that took its inode within the same second does not. An entry written before
+// birth times were kept knows only its own time, in whole seconds, and refuses an item born in
+// or after that second.
+TEST(PutBack, TheItemIsKnownByTheBirthTimeItMovedWith)
+{
+    using namespace std::chrono;
+    struct Case {
+        const char* name;
+        std::function<void(JournalEntry&, system_clock::time_point born)> change;
+        std::optional<std::string> refusal;
+    };
+    const auto secondOf = [](system_clock::time_point t) { return floor<seconds>(t); };
+    const Case cases[] = {
+        {"made and moved within one second", [&](JournalEntry& e, auto born) { e.time = secondOf(born); }, std::nullopt},
+        {"born after its entry's time", [&](JournalEntry& e, auto born) { e.time = secondOf(born) - seconds(5); },
+         std::nullopt},
+        {"another file with its inode, born within the same second",
+         [&](JournalEntry& e, auto born) {
+             e.time = secondOf(born);
+             *e.trashedIdentity->birthNanos += 1;
+         },
+         std::string(PutBack::differentFile)},
+        {"an entry without the birth time, the item born before its second",
+         [&](JournalEntry& e, auto born) {
+             e.time = secondOf(born) + seconds(1);
+             e.trashedIdentity->birthNanos.reset();
+         },
+         std::nullopt},
+        {"an entry without the birth time, the item born within its second",
+         [&](JournalEntry& e, auto born) {
+             e.time = secondOf(born);
+             e.trashedIdentity->birthNanos.reset();
+         },
+         std::string(PutBack::differentFile)},
+    };
+    for (const Case& c : cases) {
+        PutBackFixture f;
+        JournalEntry entry = f.trashedFile("Documents/notes.txt", "mine");
+        if (!entry.trashedIdentity->birthNanos) GTEST_SKIP() << "this file system keeps no birth times";
+        const auto born = system_clock::time_point(duration_cast<system_clock::duration>(
+            nanoseconds(*entry.trashedIdentity->birthNanos)));
+        c.change(entry, born);
+        // Journaled as changed, and read back from the journal as every put back reads it.
+        entry.id = platform::randomUuid();
+        ASSERT_FALSE(f.journal->append(entry));
+
+        const auto result = f.putBack().putBackEntry(entry.id);
+        ASSERT_TRUE(result) << c.name;
+        EXPECT_EQ(result->restored, !c.refusal) << c.name;
+        EXPECT_EQ(result->reason, c.refusal) << c.name;
+        EXPECT_EQ(exists(entry.originalPath), !c.refusal) << c.name;
+    }
 }
 
 TEST(PutBack, AJournalOrTrashOthersCanChangeIsNotTrusted)

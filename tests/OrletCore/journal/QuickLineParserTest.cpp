@@ -114,6 +114,8 @@ public:
         };
         if (chance(50)) entry.bytes = number();
         if (chance(50)) entry.trashedIdentity = JournalEntry::TrashedIdentity{number(), number(), number(), chance(50)};
+        if (entry.trashedIdentity && chance(50)) // before 1970 too
+            entry.trashedIdentity->birthNanos = static_cast<std::int64_t>(number() >> 1) * (chance(10) ? -1 : 1);
         if (chance(10)) entry.mode = text();
         return entry;
     }
@@ -125,7 +127,7 @@ public:
         static const char* const values[] = {
             "null", "true", "false", "tru", "nul", "0", "-0", "7", "-1", "01", "1.5", "1e3", "1E+2", "2.", "-",
             "9999999999999999999", "10000000000000000000", "18446744073709551615", "18446744073709551616",
-            "99999999999999999999999", "-9223372036854775809", R"("")", R"("x")", R"("trashed")", R"("tr\u0061shed")",
+            "99999999999999999999999", "-9223372036854775809", "-9223372036854775808", "-01", R"("")", R"("x")", R"("trashed")", R"("tr\u0061shed")",
             R"("homeItem")", R"("largeOld")", R"("2025-03-14T09:26:53Z")", R"("2025-03-14T09:26:53.5Z")",
             R"("2025-03-14T09:26:53+02:00")", R"("\ud83d\ude00")", R"("\uD83D\uDE00")", R"("\ud83d")",
             R"("\ude00")", R"("\ud83dx")", R"("\ud83d\u0041")", R"("\ud83d\ue000")",
