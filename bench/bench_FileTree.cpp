@@ -2,6 +2,7 @@
 // the model does after a trash session) and path lookup.
 #include "OrletCore/scanning/FileTree.hpp"
 #include "OrletCore/scanning/FileTreeBuilder.hpp"
+#include "bench/Smoke.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +15,7 @@
 namespace {
 using namespace OrletCore;
 
-constexpr std::size_t wholeDisk = 5'000'000;
+const std::size_t wholeDisk = OrletBench::smokeRun() ? 50'000 : 5'000'000; // a smoke run builds a small one
 
 // A deterministic tree shaped like a scanned disk: each folder lists 1 to 60 entries at once
 // (consecutive indices, as a walk stores them), subfolders become rarer with depth, folders are
@@ -142,7 +143,7 @@ void BM_Finalize(benchmark::State& state)
     }
     state.counters["nodes"] = static_cast<double>(wholeDisk);
 }
-BENCHMARK(BM_Finalize)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Finalize)->Unit(benchmark::kMillisecond)->Iterations(OrletBench::iterations(3));
 
 void BM_Remove1000Scattered(benchmark::State& state)
 {
@@ -160,7 +161,7 @@ void BM_Remove1000Scattered(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_Remove1000Scattered)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Remove1000Scattered)->Unit(benchmark::kMillisecond)->Iterations(OrletBench::iterations(5));
 
 // What the model does on the main thread after a trash session: a copy of the tree without the
 // few nodes that moved, so that work holding the old tree keeps it unchanged.
@@ -180,7 +181,7 @@ void BM_CloneThenRemove10(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_CloneThenRemove10)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CloneThenRemove10)->Unit(benchmark::kMillisecond)->Iterations(OrletBench::iterations(5));
 
 void BM_IndexOfPathDepth8(benchmark::State& state)
 {

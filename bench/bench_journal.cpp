@@ -5,6 +5,7 @@
 #include "OrletCore/platform/NamedThread.hpp"
 #include "OrletCore/platform/Uuid.hpp"
 
+#include "bench/Smoke.hpp"
 #include "tests/support/TempDir.hpp"
 
 #include <benchmark/benchmark.h>
@@ -16,7 +17,7 @@
 namespace {
 using namespace OrletCore;
 
-constexpr int lineCount = 100'000;
+const int lineCount = OrletBench::smokeRun() ? 2'000 : 100'000; // a smoke run reads a short one
 
 class JournalFile {
 public:

@@ -7,6 +7,7 @@
 #include "OrletCore/scanning/FileTree.hpp"
 #include "OrletCore/scanning/ScanCancellation.hpp"
 #include "OrletCore/scanning/TreeScanner.hpp"
+#include "bench/Smoke.hpp"
 #include "tests/support/SyntheticTree.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -23,9 +24,10 @@
 namespace {
 using namespace OrletCore;
 
-constexpr std::int64_t wholeDisk = 5'000'000;
+// A smoke run works on a smaller disk.
+const std::int64_t wholeDisk = OrletBench::smokeRun() ? 200'000 : 5'000'000;
 constexpr std::size_t wanted = 10'000;
-constexpr int realFiles = 1000;
+const int realFiles = OrletBench::smokeRun() ? 50 : 1000;
 
 const FileTree& wholeDiskTree()
 {

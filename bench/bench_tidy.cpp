@@ -7,6 +7,7 @@
 #include "OrletCore/scanning/FileTree.hpp"
 #include "OrletCore/scanning/FileTreeBuilder.hpp"
 #include "OrletCore/scanning/TreeScanner.hpp"
+#include "bench/Smoke.hpp"
 #include "tests/support/TempDir.hpp"
 
 #include <benchmark/benchmark.h>
@@ -19,7 +20,7 @@
 namespace {
 using namespace OrletCore;
 
-constexpr std::int64_t wholeDisk = 5'000'000;
+const std::int64_t wholeDisk = OrletBench::smokeRun() ? 50'000 : 5'000'000; // a smoke run builds a small one
 
 // A home folder shaped like a scanned disk: folders of 1 to 60 entries, about one in four a folder,
 // down to depth 12. One folder in 2,000 is left empty (a few hundred nests), so, as on a real
@@ -82,7 +83,7 @@ void BM_EmptyFolderFinder(benchmark::State& state)
     state.counters["inspectedPerRun"] = static_cast<double>(inspected.load()) / static_cast<double>(state.iterations());
     state.counters["rows"] = static_cast<double>(rows); // none: the made-up paths are not on disk
 }
-BENCHMARK(BM_EmptyFolderFinder)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_EmptyFolderFinder)->Unit(benchmark::kMillisecond)->MinTime(OrletBench::minTime(2));
 
 const SafetyPolicy& benchPolicy(const std::string& home)
 {
@@ -108,7 +109,8 @@ void BM_BrokenShortcutsMadeUpLinks(benchmark::State& state)
         FileTreeBuilder builder("/home/bench");
         builder.addRoot({.flags = NodeFlags::folder});
         std::int64_t folder = 0;
-        for (std::int64_t k = 0; k < 1'000'000; ++k) {
+        const std::int64_t links = OrletBench::smokeRun() ? 10'000 : 1'000'000; // a smoke run makes few
+        for (std::int64_t k = 0; k < links; ++k) {
             if (k % 50 == 0) folder = builder.addFolder(0, "Folder" + std::to_string(k));
             const std::string name = std::to_string(k);
             builder.add(folder, {.name = "link" + name, .flags = NodeFlags::symlink});
@@ -127,18 +129,19 @@ void BM_BrokenShortcutsMadeUpLinks(benchmark::State& state)
     state.counters["perLink"] = benchmark::Counter(static_cast<double>(links), benchmark::Counter::kIsIterationInvariantRate |
                                                                           benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_BrokenShortcutsMadeUpLinks)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_BrokenShortcutsMadeUpLinks)->Unit(benchmark::kMillisecond)->MinTime(OrletBench::minTime(2));
 
 // 100,000 real links on disk, half of them dangling, scanned as the program scans them: each link
 // is examined (lstat and stat), each dangling one stamped again and listed.
 void BM_BrokenShortcutsRealLinks(benchmark::State& state)
 {
     static OrletTest::TempDir dir;
+    static const int folders = OrletBench::smokeRun() ? 10 : 100, perFolder = OrletBench::smokeRun() ? 100 : 1000;
     static const FileTree tree = [] {
         dir.writeFile("target.txt", "x");
-        for (int f = 0; f < 100; ++f) {
+        for (int f = 0; f < folders; ++f) {
             const std::string folder = dir.makeFolder("links/" + std::to_string(f));
-            for (int k = 0; k < 1000; ++k) {
+            for (int k = 0; k < perFolder; ++k) {
                 const std::string name = std::to_string(k);
                 dir.makeSymlink("links/" + std::to_string(f) + "/" + name, k % 2 ? dir / "target.txt" : dir / "missing");
             }
@@ -151,8 +154,8 @@ void BM_BrokenShortcutsRealLinks(benchmark::State& state)
     state.counters["nodes"] = static_cast<double>(tree.count());
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["perLink"] =
-        benchmark::Counter(100'000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        benchmark::Counter(folders * perFolder, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_BrokenShortcutsRealLinks)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_BrokenShortcutsRealLinks)->Unit(benchmark::kMillisecond)->MinTime(OrletBench::minTime(2));
 
 } // namespace

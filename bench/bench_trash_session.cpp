@@ -1,7 +1,8 @@
-// A trash session of 1,000 small files in a temporary home with every live operation: measuring,
-// the safety policy, the in-use check over the real process table and its mapped-files snapshot,
-// the journal's write test and entry (each flushed to disk), the move into the home Trash and the
-// check of what arrived. The counters show where an item's time goes.
+// A trash session of 1,000 small files (20 in the tests' smoke run) in a temporary home with
+// every live operation: measuring, the safety policy, the in-use check over the real process
+// table and its mapped-files snapshot, the journal's write test and entry (each flushed to disk),
+// the move into the home Trash and the check of what arrived. The counters show where an item's
+// time goes.
 #include "OrletCore/deletion/DeletionSession.hpp"
 #include "OrletCore/deletion/LiveTrash.hpp"
 #include "OrletCore/deletion/Trasher.hpp"
@@ -11,6 +12,7 @@
 #include "OrletCore/paths/NeverTouch.hpp"
 #include "OrletCore/safety/SafetyPolicy.hpp"
 
+#include "bench/Smoke.hpp"
 #include "bench/TimedTrasher.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -29,7 +31,8 @@ using namespace OrletCore;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int itemCount = 1000;
+// A smoke run moves a few.
+const int itemCount = OrletBench::smokeRun() ? 20 : 1000;
 
 // A temporary home that HOME and XDG_DATA_HOME point into while it lives.
 struct BenchHome {
@@ -71,7 +74,7 @@ void sessionOf1000SmallFiles(benchmark::State& state)
         const DeletionReport report = session.run(ids, {}, [] { return false; });
         totalNs += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
         moved += static_cast<std::int64_t>(report.moved.size());
-        if (report.moved.size() != itemCount) {
+        if (report.moved.size() != static_cast<std::size_t>(itemCount)) {
             state.SkipWithError(report.skipped.empty() ? "not every item moved" : report.skipped[0].reason.c_str());
             break;
         }
@@ -88,7 +91,7 @@ void sessionOf1000SmallFiles(benchmark::State& state)
     state.counters["policy_journal_rest_us"] =
         perItemUs(totalNs - times.measure - times.inUse - times.snapshot - times.move);
 }
-BENCHMARK(sessionOf1000SmallFiles)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(sessionOf1000SmallFiles)->Unit(benchmark::kMillisecond)->Iterations(OrletBench::iterations(3))->UseRealTime();
 
 // Putting a whole session of 1,000 small files back: every check of each entry (the item's identity
 // in the Trash, its place, its folder, the policy), the journal's write test, the move out of the
@@ -119,7 +122,7 @@ void putBackSessionOf1000SmallFiles(benchmark::State& state)
             items.push_back(std::move(item));
         }
         const DeletionReport report = trasher.run(items, sessionID, {}, [] { return false; });
-        if (report.moved.size() != itemCount) {
+        if (report.moved.size() != static_cast<std::size_t>(itemCount)) {
             state.SkipWithError("the session did not move every item");
             break;
         }
@@ -135,7 +138,7 @@ void putBackSessionOf1000SmallFiles(benchmark::State& state)
     }
     state.SetItemsProcessed(restored);
 }
-BENCHMARK(putBackSessionOf1000SmallFiles)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(putBackSessionOf1000SmallFiles)->Unit(benchmark::kMillisecond)->Iterations(OrletBench::iterations(3))->UseRealTime();
 
 // The journal's share of the rest: one write test and one entry, each flushed to disk, per item.
 void journalWriteTestAndEntry(benchmark::State& state)

@@ -5,6 +5,7 @@
 #include "OrletCore/scanning/FileTreeBuilder.hpp"
 #include "OrletCore/treemap/TreemapLayout.hpp"
 #include "OrletCore/treemap/TreemapModel.hpp"
+#include "bench/Smoke.hpp"
 #include "tests/support/SyntheticTree.hpp"
 
 #include <benchmark/benchmark.h>
@@ -44,8 +45,9 @@ FileTree regularTree()
 // of up to 4000 entries; shape 2: the regular tree, which reaches the tile limit.
 const FileTree& treeOf(std::int64_t shape)
 {
-    static const FileTree narrow = OrletTest::syntheticTree(1'000'000, 1, 60);
-    static const FileTree wide = OrletTest::syntheticTree(1'000'000, 1, 4000);
+    static const std::int64_t nodes = OrletBench::smokeRun() ? 50'000 : 1'000'000; // a smoke run draws a small one
+    static const FileTree narrow = OrletTest::syntheticTree(nodes, 1, 60);
+    static const FileTree wide = OrletTest::syntheticTree(nodes, 1, 4000);
     static const FileTree regular = regularTree();
     return shape == 0 ? narrow : shape == 1 ? wide : regular;
 }

@@ -15,6 +15,7 @@
 #include "VeltraneOrlet/views/lists/RowList.hpp"
 #include "VeltraneOrlet/views/screens/JournalView.hpp"
 
+#include "bench/Smoke.hpp"
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
 
 #include "OrletCore/journal/JournalStore.hpp"
@@ -166,7 +167,7 @@ void BM_JournalAfterSession(benchmark::State& state)
     state.counters["screen_ms"] = benchmark::Counter(screenMs, benchmark::Counter::kAvgIterations);
     counters(state, *journal.model);
 }
-BENCHMARK(BM_JournalAfterSession)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_JournalAfterSession)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(OrletBench::iterations(5));
 
 OrletCore::DeletionReport reportOf(int items)
 {
