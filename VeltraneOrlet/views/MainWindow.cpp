@@ -95,7 +95,11 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     QMainWindow::closeEvent(event);
     if (!event->isAccepted()) return;
-    rememberPlace();
+    // The place is read while the window stands, and kept once it has gone from the screen: a
+    // write that waits on the disk does not hold the window up.
+    const std::optional<std::string> place = changedPlace();
+    hide();
+    if (place) model_.setPreference(placePreference, *place);
     emit closed();
 }
 
@@ -113,7 +117,12 @@ bool MainWindow::keepsPlace() const
 
 void MainWindow::rememberPlace()
 {
-    if (!keepsPlace()) return;
+    if (const std::optional<std::string> place = changedPlace()) model_.setPreference(placePreference, *place);
+}
+
+std::optional<std::string> MainWindow::changedPlace() const
+{
+    if (!keepsPlace()) return std::nullopt;
     // The place of the window's frame, as `move` takes it, and the size of its content; a window
     // maximised keeps the place it comes back to, and that it was maximised.
     const QRect normal = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
@@ -123,7 +132,11 @@ void MainWindow::rememberPlace()
                              {QStringLiteral("width"), normal.width()},
                              {QStringLiteral("height"), normal.height()},
                              {QStringLiteral("maximized"), isMaximized()}};
-    model_.setPreference(placePreference, QJsonDocument(stored).toJson(QJsonDocument::Compact).toStdString());
+    std::string place = QJsonDocument(stored).toJson(QJsonDocument::Compact).toStdString();
+    // The settings file is written and synced to the disk only when the place changed: a quit
+    // after the window stayed where it was touches no disk.
+    if (model_.preference(placePreference) == place) return std::nullopt;
+    return place;
 }
 
 void MainWindow::restorePlace()

@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 class QAction;
@@ -30,8 +32,8 @@ public:
     ScanToolbar& scanToolbar() const { return *toolbar_; }
     SheetHost& sheets() const { return *sheets_; }
 
-    // Keeps the window's place and size for the next start (not in an unattended run); closing the
-    // window does it too.
+    // Keeps the window's place and size for the next start (not in an unattended run) when they
+    // changed since they were last kept; closing the window does it too.
     void rememberPlace();
 
 signals:
@@ -53,6 +55,8 @@ private:
     // there is none to use.
     void restorePlace();
     bool keepsPlace() const;
+    // The place to keep when it differs from the one kept.
+    std::optional<std::string> changedPlace() const;
 
     AppModel& model_;
     std::vector<QAction*> screenActions_; // in the sidebar's order

@@ -644,4 +644,41 @@ TEST(MainWindowOnTwoScreens, TakesAKeptPlaceOnlyWhereItLiesWholeOnAScreen)
     EXPECT_EQ((*fake.preferences)[MainWindow::placePreference], placed(0, 0, 1920, 1080));
 }
 
+// The place is written only when it changed since it was kept: the settings file's write waits
+// on the disk, so a window that stayed where it was quits without one.
+TEST(MainWindow, KeepsItsPlaceOnlyWhenItChanged)
+{
+    FakeEnvironment fake;
+    auto environment = fake.make();
+    int writes = 0;
+    environment.preferences.write = [write = environment.preferences.write, &writes](const std::string& key,
+                                                                                     const std::string& value) {
+        if (key == MainWindow::placePreference) ++writes;
+        write(key, value);
+    };
+    AppModel model(std::move(environment));
+    MainWindow window(model);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.close();
+    EXPECT_EQ(writes, 1) << "nothing was kept yet";
+    EXPECT_FALSE(window.isVisible());
+    window.rememberPlace(); // as the end of the process does
+    EXPECT_EQ(writes, 1);
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.close();
+    EXPECT_EQ(writes, 1) << "the same place";
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.move(window.pos() + QPoint(30, 20));
+    window.close();
+    window.rememberPlace();
+    EXPECT_EQ(writes, 2) << "moved: kept once";
+    EXPECT_EQ((*fake.preferences)[MainWindow::placePreference],
+              placed(window.x(), window.y(), window.width(), window.height()));
+}
+
 } // namespace
