@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 namespace VeltraneOrlet {
 
@@ -105,15 +106,54 @@ void VeltraneOrletApp::showBadge(const QString& label)
     mainWindow_->setWindowIcon(badged);
 }
 
-bool VeltraneOrletApp::hasDisplay(const std::vector<std::string>& arguments)
+VeltraneOrletApp::DisplayVariables VeltraneOrletApp::DisplayVariables::ofProcess()
 {
-    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-        !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return true;
-    // Qt's own switch picks a platform too.
-    return std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
-        return argument == "-platform" || argument == "--platform";
-    });
+    const auto variable = [](const char* name) { return qEnvironmentVariable(name).toStdString(); };
+    return {variable("DISPLAY"), variable("WAYLAND_DISPLAY"), variable("QT_QPA_PLATFORM")};
+}
+
+std::optional<std::string> VeltraneOrletApp::missingDisplay(const std::vector<std::string>& arguments,
+                                                            const DisplayVariables& variables)
+{
+    // Qt's own switch comes before the variable.
+    std::string platforms = variables.platform;
+    std::string picked = "QT_QPA_PLATFORM=";
+    for (std::size_t i = 1; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] == "-platform" || arguments[i] == "--platform") {
+            platforms = arguments[i + 1];
+            picked = arguments[i] + " ";
+        }
+    }
+    if (platforms.empty()) {
+        if (!variables.display.empty() || !variables.waylandDisplay.empty()) return std::nullopt;
+        return std::string("DISPLAY and WAYLAND_DISPLAY are not set");
+    }
+    // Each name of the list, less its options ("xcb:option=value"), until one has its display.
+    std::vector<std::string> unset;
+    const auto lacks = [&unset](const char* variable) {
+        if (std::find(unset.begin(), unset.end(), variable) == unset.end()) unset.emplace_back(variable);
+    };
+    std::string_view rest = platforms;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find(';');
+        std::string_view name = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        name = name.substr(0, name.find(':'));
+        if (name.empty()) continue;
+        if (name == "xcb") {
+            if (!variables.display.empty()) return std::nullopt;
+            lacks("DISPLAY");
+        } else if (name.starts_with("wayland")) {
+            if (!variables.waylandDisplay.empty()) return std::nullopt;
+            lacks("WAYLAND_DISPLAY");
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (unset.empty()) return std::nullopt; // only separators: Qt takes its default, as with none
+    std::string said = picked + platforms + " but " + unset.front();
+    if (unset.size() > 1) said += " and " + unset.back();
+    return said + (unset.size() > 1 ? " are not set" : " is not set");
 }
 
 std::optional<QString> VeltraneOrletApp::takeHandOvers(SingleInstance& instance)
@@ -146,10 +186,12 @@ int VeltraneOrletApp::run(int& argc, char** argv, std::vector<std::string> argum
             return 0;
         }
     }
-    if (!hasDisplay(LaunchOptions::savedArguments())) {
-        std::fputs("VeltraneOrlet: there is no display to show the window on (DISPLAY and WAYLAND_DISPLAY are not set); "
-                   "without a window, use --scan-json, --duplicates-json or --leftovers-dry-run\n",
-                   stderr);
+    if (const std::optional<std::string> missing =
+            missingDisplay(LaunchOptions::savedArguments(), DisplayVariables::ofProcess())) {
+        std::fprintf(stderr,
+                     "VeltraneOrlet: there is no display to show the window on (%s); without a window, use "
+                     "--scan-json, --duplicates-json or --leftovers-dry-run\n",
+                     missing->c_str());
         return 1;
     }
 

@@ -47,9 +47,19 @@ public:
     // error and answers why.
     std::optional<QString> takeHandOvers(SingleInstance& instance);
 
-    // Whether Qt has a display to show windows on: the desktop's (DISPLAY, WAYLAND_DISPLAY) or a
-    // platform picked for it (QT_QPA_PLATFORM, Qt's "-platform" switch).
-    static bool hasDisplay(const std::vector<std::string>& arguments);
+    // What says where windows go: the desktop's displays and the platform picked for Qt.
+    struct DisplayVariables {
+        std::string display;        // DISPLAY, for X11 ("xcb")
+        std::string waylandDisplay; // WAYLAND_DISPLAY
+        std::string platform;       // QT_QPA_PLATFORM
+        static DisplayVariables ofProcess();
+    };
+    // Why Qt would have no display to show windows on, or nothing when it has one. The platform
+    // is Qt's "-platform" switch, else QT_QPA_PLATFORM (a list tried in order, "wayland;xcb"), else
+    // the desktop's own: X11 needs DISPLAY and Wayland WAYLAND_DISPLAY; a platform that draws
+    // without a desktop (offscreen, minimal, vnc …) is a display of its own.
+    static std::optional<std::string> missingDisplay(const std::vector<std::string>& arguments,
+                                                     const DisplayVariables& variables);
 
     // The windowed process: one instance per home folder, the application object, the model and
     // the windows, then the event loop. Answers the exit status; the caller ends the process

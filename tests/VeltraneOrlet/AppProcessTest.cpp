@@ -181,15 +181,26 @@ TEST(AppProcess, AnUnattendedStartRunsAsItsOwnInstance)
     EXPECT_EQ(first.program.terminate(), 0);
 }
 
-// Without a display a windowed start says so in one line and ends, instead of Qt's abort.
+// Without a display a windowed start says so in one line and ends, instead of Qt's abort; also
+// when the desktop asks Qt for a platform whose display is not there.
 TEST(AppProcess, AWindowedStartWithoutADisplaySaysSo)
 {
     OrletTest::TempHome home;
-    withoutDisplay();
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{ORLET_APP_BINARY}, {ORLET_APP_BINARY, "--snapshot", home / "x.png", "--quit-after-scan"}}) {
-        SCOPED_TRACE(testing::PrintToString(arguments));
-        const auto run = OrletTest::runProgram(arguments);
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* platform;
+    };
+    const Case cases[] = {
+        {{ORLET_APP_BINARY}, nullptr},
+        {{ORLET_APP_BINARY, "--snapshot", home / "x.png", "--quit-after-scan"}, nullptr},
+        {{ORLET_APP_BINARY}, "xcb"},
+        {{ORLET_APP_BINARY}, "wayland"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments) + " " + (c.platform ? c.platform : ""));
+        withoutDisplay();
+        if (c.platform) ::setenv("QT_QPA_PLATFORM", c.platform, 1);
+        const auto run = OrletTest::runProgram(c.arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(run.err.starts_with("VeltraneOrlet: ")) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;

@@ -479,37 +479,40 @@ TEST(SecondStart, AFirstInstanceThatCannotListenSaysSo)
     EXPECT_EQ(said, "VeltraneOrlet: a later start cannot bring this window forward: " + failure->toStdString() + "\n");
 }
 
-TEST(VeltraneOrletApp, ADisplayIsTheDesktopsOrAPlatformPickedForQt)
+// A display is the desktop's, for the platform Qt is asked to use: X11 needs DISPLAY, Wayland
+// WAYLAND_DISPLAY, and a platform that draws without a desktop needs neither.
+TEST(VeltraneOrletApp, ADisplayIsTheOneThePlatformNeeds)
 {
+    using Variables = VeltraneOrletApp::DisplayVariables;
     struct Case {
-        const char* display;
-        const char* wayland;
-        const char* platform;
+        const char* name;
+        Variables variables;
         std::vector<std::string> arguments;
-        bool shown;
+        std::optional<std::string> missing; // what the message says is missing; none: a display
     };
+    const std::vector<std::string> plain{"VeltraneOrlet"};
     const Case cases[] = {
-        {nullptr, nullptr, nullptr, {"VeltraneOrlet"}, false},
-        {"", "", "", {"VeltraneOrlet", "--open", "map"}, false},
-        {":0", nullptr, nullptr, {"VeltraneOrlet"}, true},
-        {nullptr, "wayland-0", nullptr, {"VeltraneOrlet"}, true},
-        {nullptr, nullptr, "offscreen", {"VeltraneOrlet"}, true},
-        {nullptr, nullptr, nullptr, {"VeltraneOrlet", "-platform", "offscreen"}, true},
+        {"no variables", {}, plain, "DISPLAY and WAYLAND_DISPLAY are not set"},
+        {"no variables, window switches", {}, {"VeltraneOrlet", "--open", "map"}, "DISPLAY and WAYLAND_DISPLAY are not set"},
+        {"DISPLAY only", {":0", "", ""}, plain, std::nullopt},
+        {"WAYLAND_DISPLAY only", {"", "wayland-0", ""}, plain, std::nullopt},
+        {"xcb without DISPLAY", {"", "wayland-0", "xcb"}, plain, "QT_QPA_PLATFORM=xcb but DISPLAY is not set"},
+        {"xcb with DISPLAY", {":0", "", "xcb"}, plain, std::nullopt},
+        {"xcb with its options", {":0", "", "xcb:nograb"}, plain, std::nullopt},
+        {"wayland without WAYLAND_DISPLAY", {":0", "", "wayland"}, plain, "QT_QPA_PLATFORM=wayland but WAYLAND_DISPLAY is not set"},
+        {"wayland-egl with WAYLAND_DISPLAY", {"", "wayland-0", "wayland-egl"}, plain, std::nullopt},
+        {"a list, its second has its display", {":0", "", "wayland;xcb"}, plain, std::nullopt},
+        {"a list, none has its display", {"", "", "wayland;xcb"}, plain, "QT_QPA_PLATFORM=wayland;xcb but WAYLAND_DISPLAY and DISPLAY are not set"},
+        {"offscreen", {"", "", "offscreen"}, plain, std::nullopt},
+        {"minimal", {"", "", "minimal"}, plain, std::nullopt},
+        {"vnc", {"", "", "vnc"}, plain, std::nullopt},
+        {"the switch before the variable", {"", "", "xcb"}, {"VeltraneOrlet", "-platform", "offscreen"}, std::nullopt},
+        {"the switch asks for X11", {"", "", "offscreen"}, {"VeltraneOrlet", "-platform", "xcb"}, "-platform xcb but DISPLAY is not set"},
     };
-    const std::string platformBefore = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.arguments));
-        const std::pair<const char*, const char*> settings[] = {
-            {"DISPLAY", c.display}, {"WAYLAND_DISPLAY", c.wayland}, {"QT_QPA_PLATFORM", c.platform}};
-        for (const auto& [name, value] : settings) {
-            if (value) ::setenv(name, value, 1);
-            else ::unsetenv(name);
-        }
-        EXPECT_EQ(VeltraneOrletApp::hasDisplay(c.arguments), c.shown);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(VeltraneOrletApp::missingDisplay(c.arguments, c.variables), c.missing);
     }
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::setenv("QT_QPA_PLATFORM", platformBefore.c_str(), 1);
 }
 
 // A preferences text for the window's place.
