@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -39,12 +40,23 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), 
     addToolBar(Qt::TopToolBarArea, toolbar_);
     setUnifiedTitleAndToolBarOnMac(true);
 
+    // The menus and their items carry keys of their own, as the desktop's programs do: Alt and the
+    // menu's letter opens it, an item's letter chooses it in the open menu, and F10 opens the first.
+    const auto marked = [](const char* text, char16_t letter) { return Text::withMnemonic(Text::of(text), letter); };
+
     // The scan items are the pair the toolbar and the screens share, with its one enabled rule.
-    QMenu* file = menuBar()->addMenu(QString::fromUtf8(Texts::fileMenu));
+    QMenu* file = menuBar()->addMenu(marked(Texts::fileMenu, u'F'));
     file->addAction(ScanActions::of(model_).wholeDisk());
     file->addAction(ScanActions::of(model_).folder());
+    // As the toolbar's "Cancel Scan", and Escape anywhere in the window while a scan runs; at other
+    // times the key is the focused control's.
+    cancelScan_ = file->addAction(marked(Texts::cancelScan, u'C'));
+    cancelScan_->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(cancelScan_, &QAction::triggered, this, [this] { model_.cancelScan(); });
+    connect(&model_, &AppModel::scanStateChanged, this, &MainWindow::enableCancelScan);
+    enableCancelScan();
     file->addSeparator();
-    QAction* settings = file->addAction(QString::fromUtf8(Texts::settingsItem));
+    QAction* settings = file->addAction(marked(Texts::settingsItem, u'S'));
     // The desktop's own key for it where it has one; Linux desktops have none, and Ctrl+, is the
     // common choice there.
     const QKeySequence preferences(QKeySequence::Preferences);
@@ -52,18 +64,19 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), 
     settings->setMenuRole(QAction::PreferencesRole);
     connect(settings, &QAction::triggered, this, &MainWindow::settingsRequested);
     file->addSeparator();
-    QAction* quit = file->addAction(QString::fromUtf8(Texts::quitItem));
+    QAction* quit = file->addAction(marked(Texts::quitItem, u'Q'));
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
 
-    // The seven screens, as the sidebar lists them, each with its key.
-    QMenu* view = menuBar()->addMenu(QString::fromUtf8(Texts::viewMenu));
+    // The seven screens, as the sidebar lists them, each with its key; their first letters differ.
+    QMenu* view = menuBar()->addMenu(marked(Texts::viewMenu, u'V'));
     auto* screens = new QActionGroup(this);
     screens->setExclusive(true);
     for (std::size_t i = 0; i < allScreens.size(); ++i) {
         const Screen screen = allScreens[i];
-        QAction* item = view->addAction(Text::forButton(screenTitle(screen)));
+        const QString title = screenTitle(screen);
+        QAction* item = view->addAction(Text::withMnemonic(title, title.front()));
         item->setCheckable(true);
         item->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(i))));
         screens->addAction(item);
@@ -73,10 +86,15 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), 
     connect(&model_, &AppModel::screenChanged, this, &MainWindow::checkScreen);
     checkScreen();
 
-    QMenu* help = menuBar()->addMenu(QString::fromUtf8(Texts::helpMenu));
-    QAction* about = help->addAction(QString::fromUtf8(Texts::aboutItem));
+    QMenu* help = menuBar()->addMenu(marked(Texts::helpMenu, u'H'));
+    QAction* about = help->addAction(marked(Texts::aboutItem, u'A'));
     about->setMenuRole(QAction::AboutRole);
     connect(about, &QAction::triggered, this, [this] { model_.showAbout(); });
+
+    connect(new QShortcut(QKeySequence(Qt::Key_F10), this), &QShortcut::activated, this, [this] {
+        const QList<QAction*> menus = menuBar()->actions();
+        if (!menus.isEmpty()) menuBar()->setActiveAction(menus.constFirst());
+    });
 
     sheets_ = new SheetHost(model_, *this, sheetKinds(), this);
     // Once the window is up, so a sheet shown at launch sits over it.
@@ -84,6 +102,11 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), 
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::enableCancelScan()
+{
+    cancelScan_->setEnabled(model_.scanState() == AppModel::ScanState::scanning);
+}
 
 void MainWindow::checkScreen()
 {

@@ -51,6 +51,8 @@ protected:
 private:
     // The View menu's item of the screen shown.
     void checkScreen();
+    // "Cancel Scan", and its key, only while a scan runs.
+    void enableCancelScan();
     // The place and size kept by the last start, brought whole onto a screen; the default size when
     // there is none to use.
     void restorePlace();
@@ -60,6 +62,7 @@ private:
 
     AppModel& model_;
     std::vector<QAction*> screenActions_; // in the sidebar's order
+    QAction* cancelScan_ = nullptr;
     RootView* rootView_;
     ScanToolbar* toolbar_;
     SheetHost* sheets_;

@@ -30,6 +30,17 @@ inline QString forButton(const QString& text)
     return doubled;
 }
 
+// A fixed text for a menu or one of its items with its key marked: the first `letter` of the text
+// (in either case) is underlined, and Alt with it on the menu bar, or the letter alone in an open
+// menu, chooses it. The text's own "&" show as they are.
+inline QString withMnemonic(const QString& text, QChar letter)
+{
+    QString marked = forButton(text);
+    const qsizetype at = marked.indexOf(letter, 0, Qt::CaseInsensitive);
+    if (at >= 0) marked.insert(at, QLatin1Char('&'));
+    return marked;
+}
+
 // A text for a tooltip: rich text that shows the characters as they are (an escaped text alone
 // would show "&amp;" where it happens not to look like markup). Line breaks stay line breaks, and
 // a run of spaces keeps its width, while the tooltip may still wrap between words.

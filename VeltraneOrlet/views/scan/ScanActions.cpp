@@ -18,8 +18,8 @@ ScanActions& ScanActions::of(AppModel& model)
 ScanActions::ScanActions(AppModel& model)
     : QObject(&model),
       model_(model),
-      wholeDisk_(new QAction(Text::of(Texts::scanWholeDisk), this)),
-      folder_(new QAction(Text::of(Texts::scanAFolder), this))
+      wholeDisk_(new QAction(Text::withMnemonic(Text::of(Texts::scanWholeDisk), u'W'), this)),
+      folder_(new QAction(Text::withMnemonic(Text::of(Texts::scanAFolder), u'F'), this))
 {
     wholeDisk_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     folder_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));

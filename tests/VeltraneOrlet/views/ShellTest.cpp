@@ -167,7 +167,7 @@ TEST(ScanToolbar, MenuCancelAndAccess)
     EXPECT_EQ(scan->popupMode(), QToolButton::MenuButtonPopup);
     QStringList items;
     for (QAction* item : scan->menu()->actions()) items << item->text();
-    EXPECT_EQ(items, (QStringList{"Scan Whole Disk", "Scan a Folder\u2026"}));
+    EXPECT_EQ(items, (QStringList{"Scan &Whole Disk", "Scan a &Folder\u2026"})) << "with their letters in the open menu";
 
     // The menu's body scans again what was last asked for: the data volume at launch.
     W::click(scan);
@@ -219,7 +219,7 @@ TEST(ScanCommands, OnePairForTheMenuTheToolbarAndTheScreensWithOneEnabledRule)
         shell.model->setScreen(Screen::large); // its scan-first placeholder carries the buttons
         QMenu* file = nullptr;
         for (QAction* menu : shell.window->menuBar()->actions())
-            if (menu->text() == "File") file = menu->menu();
+            if (W::unmnemonic(menu->text()) == "File") file = menu->menu();
         ASSERT_NE(file, nullptr);
         const QList<QAction*> items = file->actions().mid(0, 2);
         EXPECT_EQ(shell.toolbar().scanButton()->menu()->actions(), items) << "the toolbar's menu holds the same pair";

@@ -6,6 +6,7 @@
 #include "VeltraneOrlet/views/VeltraneOrletApp.hpp"
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
+#include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
 #include "tests/support/TempDir.hpp"
 
 #include <QAction>
@@ -65,10 +66,11 @@ struct Windows {
         app->showMainWindow();
     }
 
+    // A menu and its item by the texts they show, their keys' marks left out.
     QMenu* menu(const QString& title)
     {
         for (QAction* action : app->mainWindow().menuBar()->actions())
-            if (action->text() == title) return action->menu();
+            if (VeltraneOrletTest::Widgets::unmnemonic(action->text()) == title) return action->menu();
         return nullptr;
     }
     QAction* item(const QString& menuTitle, const QString& text)
@@ -76,7 +78,7 @@ struct Windows {
         QMenu* found = menu(menuTitle);
         if (found == nullptr) return nullptr;
         for (QAction* action : found->actions())
-            if (action->text() == text) return action;
+            if (VeltraneOrletTest::Widgets::unmnemonic(action->text()) == text) return action;
         return nullptr;
     }
     // Shows the main window and waits until it is the active one.
@@ -102,20 +104,66 @@ TEST(MainWindow, TitleSizesMenusAndShortcuts)
     EXPECT_EQ(window.minimumSize(), QSize(900, 600));
     EXPECT_NE(window.findChild<QWidget*>("rootView"), nullptr);
 
+    // Each with its key: Alt and the letter, or the letter in the open menu.
     QStringList menus;
     for (QAction* action : window.menuBar()->actions()) menus << action->text();
-    EXPECT_EQ(menus, (QStringList{"File", "View", "Help"}));
+    EXPECT_EQ(menus, (QStringList{"&File", "&View", "&Help"}));
 
     QStringList fileItems;
     for (QAction* action : windows.menu("File")->actions()) fileItems << (action->isSeparator() ? "-" : action->text());
-    EXPECT_EQ(fileItems, (QStringList{"Scan Whole Disk", QString::fromUtf8("Scan a Folder\u2026"), "-",
-                                      QString::fromUtf8("Settings\u2026"), "-", "Quit"}));
+    EXPECT_EQ(fileItems, (QStringList{"Scan &Whole Disk", QString::fromUtf8("Scan a &Folder\u2026"), "&Cancel Scan", "-",
+                                      QString::fromUtf8("&Settings\u2026"), "-", "&Quit"}));
+    EXPECT_EQ(windows.item("Help", "About Veltrane Pellum")->text(), "&About Veltrane Pellum");
     EXPECT_EQ(windows.item("File", "Scan Whole Disk")->shortcut(), QKeySequence("Ctrl+R"));
     EXPECT_EQ(windows.item("File", QString::fromUtf8("Scan a Folder\u2026"))->shortcut(), QKeySequence("Ctrl+O"));
     // The desktop's standard key for it is empty here: the common one stands in.
     EXPECT_EQ(windows.item("File", QString::fromUtf8("Settings\u2026"))->shortcut(), QKeySequence("Ctrl+,"));
     EXPECT_EQ(windows.item("File", "Quit")->shortcut(), QKeySequence(QKeySequence::Quit));
     EXPECT_NE(windows.item("Help", "About Veltrane Pellum"), nullptr);
+}
+
+// The menus from the keyboard, as on the desktop: Alt and a menu's letter opens it, F10 the first
+// one, and in an open menu an item's letter chooses it; no two items of a menu share a letter.
+TEST(MainWindow, TheMenusOpenFromTheKeyboard)
+{
+    Windows windows(false);
+    ASSERT_TRUE(windows.activate());
+    MainWindow& window = windows.app->mainWindow();
+    const auto opened = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+    struct Way {
+        QKeySequence key;
+        const char* menu;
+    };
+    for (const Way& way : {Way{QKeySequence(Qt::ALT | Qt::Key_F), "File"}, Way{QKeySequence(Qt::ALT | Qt::Key_V), "View"},
+                           Way{QKeySequence(Qt::ALT | Qt::Key_H), "Help"}, Way{QKeySequence(Qt::Key_F10), "File"}}) {
+        SCOPED_TRACE(way.key.toString().toStdString());
+        QTest::keySequence(&window, way.key);
+        ASSERT_TRUE(VeltraneOrletTest::waitUntil([&] { return opened() != nullptr; })) << "a menu opens";
+        EXPECT_EQ(opened(), windows.menu(way.menu));
+        opened()->close();
+        ASSERT_TRUE(VeltraneOrletTest::waitUntil([&] { return opened() == nullptr; }));
+    }
+
+    // Alt+F, then S: the Settings window.
+    QTest::keySequence(&window, QKeySequence(Qt::ALT | Qt::Key_F));
+    ASSERT_TRUE(VeltraneOrletTest::waitUntil([&] { return opened() != nullptr; }));
+    QTest::keyClick(opened(), Qt::Key_S);
+    EXPECT_TRUE(VeltraneOrletTest::waitUntil([&] { return windows.app->settingsWindow().isVisible(); }));
+    windows.app->settingsWindow().close();
+
+    QStringList titles;
+    for (QAction* top : window.menuBar()->actions()) {
+        titles << QKeySequence::mnemonic(top->text()).toString();
+        QStringList letters;
+        for (QAction* item : top->menu()->actions()) {
+            if (item->isSeparator()) continue;
+            const QString letter = QKeySequence::mnemonic(item->text()).toString();
+            EXPECT_FALSE(letter.isEmpty()) << item->text().toStdString() << " has no letter";
+            EXPECT_FALSE(letters.contains(letter)) << item->text().toStdString() << " shares " << letter.toStdString();
+            letters << letter;
+        }
+    }
+    EXPECT_EQ(titles, (QStringList{"Alt+F", "Alt+V", "Alt+H"}));
 }
 
 TEST(MainWindow, ScanWholeDiskFollowsTheModelsGuards)
@@ -191,8 +239,8 @@ TEST(MainWindow, TheViewMenuOpensTheSevenScreensWithCtrlAndTheirNumbers)
     QStringList shown;
     for (QAction* action : windows.menu("View")->actions())
         shown << action->text() + " " + action->shortcut().toString();
-    EXPECT_EQ(shown, (QStringList{"Overview Ctrl+1", "Map Ctrl+2", "Large && Old Ctrl+3", "Duplicates Ctrl+4",
-                                  "Uninstall Ctrl+5", "Tidy Ctrl+6", "Journal Ctrl+7"}));
+    EXPECT_EQ(shown, (QStringList{"&Overview Ctrl+1", "&Map Ctrl+2", "&Large && Old Ctrl+3", "&Duplicates Ctrl+4",
+                                  "&Uninstall Ctrl+5", "&Tidy Ctrl+6", "&Journal Ctrl+7"}));
     QTest::keyClick(&windows.app->mainWindow(), Qt::Key_3, Qt::ControlModifier);
     EXPECT_EQ(windows.model->screen(), VeltraneOrlet::Screen::large);
     QTest::keyClick(&windows.app->mainWindow(), Qt::Key_7, Qt::ControlModifier);

@@ -8,8 +8,6 @@
 #include <QTextDocument>
 
 namespace VeltraneOrletTest::Widgets {
-namespace {
-
 QString unmnemonic(QString text)
 {
     text.replace(QLatin1String("&&"), QString(QChar(0xE000)));
@@ -17,6 +15,8 @@ QString unmnemonic(QString text)
     text.replace(QChar(0xE000), QLatin1Char('&'));
     return text;
 }
+
+namespace {
 
 // The text a widget shows, when it is a text widget.
 std::optional<QString> textOf(const QWidget* widget)

@@ -27,6 +27,9 @@ T* byName(const QObject& root, const QString& name)
     return root.findChild<T*>(name);
 }
 
+// A button's or an action's text as it reads: its "&" marks taken out, "&&" read as "&".
+QString unmnemonic(QString text);
+
 // The first button, label or elided label under `root` whose text is exactly `text` (a button's
 // "&&" counts as one "&"). Hidden ones count too; see `isShown`.
 QAbstractButton* button(const QWidget& root, const QString& text);
