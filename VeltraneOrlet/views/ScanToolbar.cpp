@@ -2,6 +2,7 @@
 
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/common/FocusHandOver.hpp"
 #include "VeltraneOrlet/views/common/Icons.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
@@ -35,9 +36,9 @@ ScanToolbar::ScanToolbar(AppModel& model, QWidget* parent)
     menu->addAction(actions.wholeDisk());
     menu->addAction(actions.folder());
     scan_->setMenu(menu);
-    // Shown only while no scan runs, so it follows the pair's rule: disabled while access is missing.
-    connect(actions.wholeDisk(), &QAction::enabledChanged, scan_, &QWidget::setEnabled);
-    scan_->setEnabled(actions.wholeDisk()->isEnabled());
+    // Shown only while no scan runs, so it follows the pair's rule then: disabled while access is
+    // missing (the pair is disabled during a scan too, when this button has made way for the other).
+    connect(actions.wholeDisk(), &QAction::enabledChanged, this, &ScanToolbar::refresh);
     // The body of the menu scans again what was last asked for.
     connect(scan_, &QToolButton::clicked, this, [this] { model_.startScan(model_.scanRoot()); });
     scanPlace_ = addWidget(scan_);
@@ -49,6 +50,11 @@ ScanToolbar::ScanToolbar(AppModel& model, QWidget* parent)
     connect(cancel_, &QToolButton::clicked, this, [this] { model_.cancelScan(); });
     cancelPlace_ = addWidget(cancel_);
 
+    // The two take each other's place, and the focus: Space on "Scan" leaves it on "Cancel Scan",
+    // and the scan's end on "Scan" again.
+    FocusHandOver::guard(scan_, [this] { return std::vector<QWidget*>{cancel_}; });
+    FocusHandOver::guard(cancel_, [this] { return std::vector<QWidget*>{scan_}; });
+
     connect(&model_, &AppModel::scanStateChanged, this, &ScanToolbar::refresh);
     refresh();
 }
@@ -56,8 +62,10 @@ ScanToolbar::ScanToolbar(AppModel& model, QWidget* parent)
 void ScanToolbar::refresh()
 {
     const bool scanning = model_.scanState() == AppModel::ScanState::scanning;
-    scanPlace_->setVisible(!scanning);
-    cancelPlace_->setVisible(scanning);
+    // The coming button shows before the going one hides, so the focus has somewhere to go.
+    (scanning ? cancelPlace_ : scanPlace_)->setVisible(true);
+    (scanning ? scanPlace_ : cancelPlace_)->setVisible(false);
+    scan_->setEnabled(scanning || ScanActions::of(model_).wholeDisk()->isEnabled());
 }
 
 } // namespace VeltraneOrlet

@@ -2,6 +2,7 @@
 
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/common/FocusHandOver.hpp"
 #include "VeltraneOrlet/views/common/Fonts.hpp"
 #include "VeltraneOrlet/views/common/Spinner.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
@@ -128,6 +129,14 @@ DuplicatesView::DuplicatesView(AppModel& model, QWidget* parent)
     connect(&model_, &AppModel::duplicatesRunningChanged, this, &DuplicatesView::showContent);
     connect(list_, &QAbstractItemModel::modelReset, this, &DuplicatesView::showContent);
 
+    // A search started from the keyboard leaves the focus on "Cancel"; its end on the groups found,
+    // or on the button that searches again.
+    FocusHandOver::guard(searchButton_, [this] { return std::vector<QWidget*>{cancelButton_}; });
+    FocusHandOver::guard(cancelButton_, [this] {
+        QWidget* found = model_.duplicateGroups().empty() ? nullptr : groups_;
+        return std::vector<QWidget*>{found, searchButton_};
+    });
+
     sizePicker_->showValue(static_cast<double>(model_.duplicateMinimumBytes()));
     showSearch();
     showContent();
@@ -136,10 +145,11 @@ DuplicatesView::DuplicatesView(AppModel& model, QWidget* parent)
 void DuplicatesView::showSearch()
 {
     const bool running = model_.duplicatesRunning();
-    searchButton_->setVisible(!running);
     searchButton_->setText(Text::of(model_.duplicatesSearched() ? Texts::searchAgain : Texts::findDuplicates));
     searchButton_->setEnabled(model_.tree() != nullptr);
-    cancelButton_->setVisible(running);
+    // The coming button shows before the going one hides, so the focus has somewhere to go.
+    (running ? cancelButton_ : searchButton_)->setVisible(true);
+    (running ? searchButton_ : cancelButton_)->setVisible(false);
 
     const auto& progress = model_.duplicateProgress();
     const bool measured = progress && progress->bytesToCompare > 0;

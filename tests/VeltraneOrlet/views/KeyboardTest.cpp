@@ -5,6 +5,7 @@
 
 #include "VeltraneOrlet/views/MainWindow.hpp"
 #include "VeltraneOrlet/views/RootView.hpp"
+#include "VeltraneOrlet/views/ScanToolbar.hpp"
 #include "VeltraneOrlet/views/SheetHost.hpp"
 #include "VeltraneOrlet/views/common/FocusMark.hpp"
 #include "VeltraneOrlet/views/deletion/ConfirmTrashSheet.hpp"
@@ -27,6 +28,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 #include <QToolTip>
 
@@ -309,6 +311,116 @@ TEST_F(Keyboard, TheKeysMoveFromRowToRowPastTheTitles)
         press(key);
         EXPECT_EQ(view->currentIndex().row(), row) << QKeySequence(key).toString().toStdString();
     }
+}
+
+// A search started from the keyboard keeps the focus on the screen's work: Space on "Find
+// Duplicates" leaves it on "Cancel", and the search's end on the groups found, or on "Search Again"
+// when none were; a search cancelled from the keyboard ends the same way. Never on the sidebar.
+struct SearchCase {
+    const char* name;
+    bool found;
+    bool cancelled;
+};
+
+void PrintTo(const SearchCase& c, std::ostream* out) { *out << c.name; }
+
+class DuplicateSearchFocus : public Keyboard, public ::testing::WithParamInterface<SearchCase> {};
+
+TEST_P(DuplicateSearchFocus, StaysOnTheScreensWork)
+{
+    const SearchCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(env.finishScan());
+    if (c.found) duplicates();
+    env.answers->holdDuplicates = true;
+    ASSERT_NO_FATAL_FAILURE(open(Screen::duplicates));
+    window->rootView().sidebar()->setFocus(Qt::TabFocusReason);
+    auto* search = find<QPushButton>("searchButton");
+    ASSERT_TRUE(tabTo(search));
+
+    press(Qt::Key_Space);
+    ASSERT_TRUE(env.duplicatesJob->waitForCalls(1));
+    auto* cancel = find<QPushButton>("cancelButton");
+    EXPECT_TRUE(cancel->hasFocus()) << "the search goes on: its Cancel has the focus";
+    if (c.cancelled) {
+        press(Qt::Key_Space);
+        EXPECT_TRUE(cancel->hasFocus()) << "until the search has stopped";
+    }
+    env.duplicatesJob->release(0);
+    ASSERT_TRUE(waitUntil([&] { return !env.model->duplicatesRunning(); }));
+    settle();
+    QWidget* expected = c.found ? static_cast<QWidget*>(find("duplicateGroups")) : search;
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_EQ(focused, expected) << (focused ? focused->objectName().toStdString() : "nothing has the focus");
+    if (c.found) {
+        EXPECT_TRUE(FocusMark::shown(expected)) << "with its mark: the keyboard is in use";
+    } else {
+        EXPECT_EQ(search->text(), "Search Again");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEnd, DuplicateSearchFocus,
+                         ::testing::Values(SearchCase{"GroupsFound", true, false}, SearchCase{"NoneFound", false, false},
+                                           SearchCase{"CancelledFromTheKeyboard", true, true}),
+                         [](const ::testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
+
+// The toolbar's two buttons take each other's place and the focus: Space on "Scan" leaves it on
+// "Cancel Scan", and the scan's end on "Scan". Escape in the window cancels the running scan, as
+// does the File menu's "Cancel Scan", which only a running scan enables.
+TEST_F(Keyboard, TheToolbarsButtonsHandTheFocusOnAndEscapeCancelsTheScan)
+{
+    ASSERT_NO_FATAL_FAILURE(open(Screen::overview));
+    ScanToolbar& toolbar = window->scanToolbar();
+    QAction* cancelItem = W::action(*window, "Cancel Scan");
+    ASSERT_NE(cancelItem, nullptr);
+    EXPECT_FALSE(cancelItem->isEnabled());
+    window->rootView().sidebar()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(tabTo(toolbar.scanButton()));
+
+    const auto scans = [&] {
+        std::lock_guard guard(env.fake.log->lock);
+        return env.fake.log->scanCompletions.size();
+    };
+    const auto end = [&] {
+        CoreServices::ScanCompletion completion;
+        {
+            std::lock_guard guard(env.fake.log->lock);
+            completion = env.fake.log->scanCompletions.back();
+        }
+        completion(OrletCore::ScanResult{OrletTest::makeTree(env.home(), {{"a.bin", 4096}}), false, {}, {}, 0});
+        ASSERT_TRUE(waitUntil([&] { return env.model->scanState() != AppModel::ScanState::scanning; }));
+        settle();
+    };
+    const auto cancelled = [&] {
+        std::lock_guard guard(env.fake.log->lock);
+        return env.fake.log->scanCancellations.back()->isCancelled();
+    };
+
+    press(Qt::Key_Space);
+    ASSERT_EQ(scans(), 1u);
+    ASSERT_EQ(env.model->scanState(), AppModel::ScanState::scanning);
+    settle();
+    EXPECT_FALSE(W::isShown(toolbar.scanButton()));
+    EXPECT_TRUE(toolbar.cancelButton()->hasFocus()) << "the scan goes on, its Cancel Scan has the focus";
+    EXPECT_TRUE(cancelItem->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(end());
+    EXPECT_TRUE(toolbar.scanButton()->hasFocus()) << "the scan has ended: Scan again";
+    EXPECT_FALSE(cancelItem->isEnabled());
+
+    // Escape wherever the focus is in the window: here on the sidebar.
+    press(Qt::Key_Space);
+    ASSERT_EQ(scans(), 2u);
+    window->rootView().sidebar()->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(cancelled());
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(cancelled()) << "Escape cancels the running scan";
+    ASSERT_NO_FATAL_FAILURE(end());
+
+    // The menu's item does the same.
+    env.model->startScan(env.home());
+    ASSERT_EQ(scans(), 3u);
+    cancelItem->trigger();
+    EXPECT_TRUE(cancelled());
+    ASSERT_NO_FATAL_FAILURE(end());
 }
 
 // The tooltip shown now, as plain text; empty when none shows.
