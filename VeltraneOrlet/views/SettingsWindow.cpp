@@ -26,8 +26,19 @@ SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent) : QWidget(paren
 void SettingsWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // Each opening, not a return from being minimised: centred over the window it belongs to.
-    if (event->spontaneous() || parentWidget() == nullptr) return;
+    // Each opening, not a return from being minimised.
+    if (event->spontaneous()) return;
+    // The focus on the first control, shown as the keyboard shows it: the user sees where a Space
+    // would act before pressing it.
+    for (QWidget* control = nextInFocusChain(); control != this; control = control->nextInFocusChain()) {
+        if (control->focusPolicy() & Qt::TabFocus && control->isEnabled() && control->isVisibleTo(this)) {
+            control->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    // Centred over the window it belongs to.
+    if (parentWidget() == nullptr) return;
     const QRect owner = parentWidget()->window()->geometry();
     move(owner.center() - QPoint(width() / 2, height() / 2));
 }

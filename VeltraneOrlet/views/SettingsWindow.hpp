@@ -7,8 +7,8 @@ namespace VeltraneOrlet {
 class AppModel;
 
 // The Settings window, which hosts the settings view. It belongs to the window given as its
-// parent (the main window): the desktop keeps it above that window, it opens centred over it, and
-// Escape or Ctrl+W closes it.
+// parent (the main window): the desktop keeps it above that window, it opens centred over it with
+// the focus shown on its first control, and Escape or Ctrl+W closes it.
 class SettingsWindow final : public QWidget {
     Q_OBJECT
 

@@ -1,7 +1,7 @@
 #include "VeltraneOrlet/views/common/Theme.hpp"
 
+#include "VeltraneOrlet/views/common/AppStyle.hpp"
 #include "VeltraneOrlet/views/common/Fonts.hpp"
-#include "VeltraneOrlet/views/common/Tick.hpp"
 
 #include <QApplication>
 #include <QStyle>
@@ -122,7 +122,7 @@ QPalette palette(Appearance appearance)
 void apply(Appearance appearance)
 {
     current = appearance;
-    Tick::installIntoStyle();
+    AppStyle::install();
     QApplication::setPalette(palette(appearance));
     QFont font = QApplication::font();
     font.setPixelSize(Fonts::bodySize);

@@ -2,36 +2,9 @@
 
 #include "VeltraneOrlet/views/common/Theme.hpp"
 
-#include <QApplication>
 #include <QPainter>
-#include <QProxyStyle>
-#include <QStyleOption>
 
 namespace VeltraneOrlet::Tick {
-namespace {
-
-// The style in effect, with check boxes drawn by `paint` (its own box outline is a shade darker
-// than the window colour, nearly invisible on a dark card).
-class TickStyle final : public QProxyStyle {
-public:
-    using QProxyStyle::QProxyStyle;
-
-    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                       const QWidget* widget) const override
-    {
-        if (element != PE_IndicatorCheckBox && element != PE_IndicatorItemViewItemCheck) {
-            QProxyStyle::drawPrimitive(element, option, painter, widget);
-            return;
-        }
-        const QStyle::State state = option->state;
-        const Qt::CheckState check = state.testFlag(State_On)         ? Qt::Checked
-                                     : state.testFlag(State_NoChange) ? Qt::PartiallyChecked
-                                                                      : Qt::Unchecked;
-        paint(painter, QRectF(option->rect).adjusted(1.5, 1.5, -1.5, -1.5), check, state.testFlag(State_Enabled));
-    }
-};
-
-} // namespace
 
 void paint(QPainter* painter, const QRectF& box, Qt::CheckState state, bool enabled)
 {
@@ -63,14 +36,6 @@ void paint(QPainter* painter, const QRectF& box, Qt::CheckState state, bool enab
         }
     }
     painter->restore();
-}
-
-void installIntoStyle()
-{
-    if (dynamic_cast<TickStyle*>(QApplication::style())) return;
-    // The application takes ownership of the new style; the proxy makes and owns the Fusion style
-    // it wraps.
-    QApplication::setStyle(new TickStyle(QStringLiteral("Fusion")));
 }
 
 } // namespace VeltraneOrlet::Tick

@@ -13,7 +13,4 @@ namespace VeltraneOrlet::Tick {
 // dark page.
 void paint(QPainter* painter, const QRectF& box, Qt::CheckState state, bool enabled);
 
-// Makes the application's style the Fusion style with check boxes drawn by `paint`.
-void installIntoStyle();
-
 } // namespace VeltraneOrlet::Tick

@@ -6,6 +6,8 @@
 #include "VeltraneOrlet/views/MainWindow.hpp"
 #include "VeltraneOrlet/views/RootView.hpp"
 #include "VeltraneOrlet/views/ScanToolbar.hpp"
+#include "VeltraneOrlet/views/SettingsWindow.hpp"
+#include "VeltraneOrlet/views/settings/SettingsView.hpp"
 #include "VeltraneOrlet/views/SheetHost.hpp"
 #include "VeltraneOrlet/views/common/FocusMark.hpp"
 #include "VeltraneOrlet/views/deletion/ConfirmTrashSheet.hpp"
@@ -28,6 +30,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QToolButton>
 #include <QTest>
 #include <QToolTip>
@@ -166,6 +169,18 @@ public:
         EXPECT_EQ(apps->currentIndex().row(), 1) << "the first application, not the section's header";
         press(key);
         ASSERT_TRUE(waitUntil([&] { return env.model->uninstallPlan().has_value(); }));
+    }
+    // Ends the scan that runs, with a tree of the home folder.
+    void endScan()
+    {
+        CoreServices::ScanCompletion completion;
+        {
+            std::lock_guard guard(env.fake.log->lock);
+            completion = env.fake.log->scanCompletions.back();
+        }
+        completion(OrletCore::ScanResult{OrletTest::makeTree(env.home(), {{"a.bin", 4096}}), false, {}, {}, 0});
+        ASSERT_TRUE(waitUntil([&] { return env.model->scanState() != AppModel::ScanState::scanning; }));
+        settle();
     }
     // Moves the files to the Trash in one session of the model, and closes its report.
     void moveToTrash(const std::vector<std::string>& paths)
@@ -380,16 +395,6 @@ TEST_F(Keyboard, TheToolbarsButtonsHandTheFocusOnAndEscapeCancelsTheScan)
         std::lock_guard guard(env.fake.log->lock);
         return env.fake.log->scanCompletions.size();
     };
-    const auto end = [&] {
-        CoreServices::ScanCompletion completion;
-        {
-            std::lock_guard guard(env.fake.log->lock);
-            completion = env.fake.log->scanCompletions.back();
-        }
-        completion(OrletCore::ScanResult{OrletTest::makeTree(env.home(), {{"a.bin", 4096}}), false, {}, {}, 0});
-        ASSERT_TRUE(waitUntil([&] { return env.model->scanState() != AppModel::ScanState::scanning; }));
-        settle();
-    };
     const auto cancelled = [&] {
         std::lock_guard guard(env.fake.log->lock);
         return env.fake.log->scanCancellations.back()->isCancelled();
@@ -402,7 +407,7 @@ TEST_F(Keyboard, TheToolbarsButtonsHandTheFocusOnAndEscapeCancelsTheScan)
     EXPECT_FALSE(W::isShown(toolbar.scanButton()));
     EXPECT_TRUE(toolbar.cancelButton()->hasFocus()) << "the scan goes on, its Cancel Scan has the focus";
     EXPECT_TRUE(cancelItem->isEnabled());
-    ASSERT_NO_FATAL_FAILURE(end());
+    ASSERT_NO_FATAL_FAILURE(endScan());
     EXPECT_TRUE(toolbar.scanButton()->hasFocus()) << "the scan has ended: Scan again";
     EXPECT_FALSE(cancelItem->isEnabled());
 
@@ -413,14 +418,14 @@ TEST_F(Keyboard, TheToolbarsButtonsHandTheFocusOnAndEscapeCancelsTheScan)
     EXPECT_FALSE(cancelled());
     press(Qt::Key_Escape);
     EXPECT_TRUE(cancelled()) << "Escape cancels the running scan";
-    ASSERT_NO_FATAL_FAILURE(end());
+    ASSERT_NO_FATAL_FAILURE(endScan());
 
     // The menu's item does the same.
     env.model->startScan(env.home());
     ASSERT_EQ(scans(), 3u);
     cancelItem->trigger();
     EXPECT_TRUE(cancelled());
-    ASSERT_NO_FATAL_FAILURE(end());
+    ASSERT_NO_FATAL_FAILURE(endScan());
 }
 
 // The tooltip shown now, as plain text; empty when none shows.
@@ -631,6 +636,79 @@ TEST_F(Keyboard, PicturesOfTheFocusMarks)
         ASSERT_NO_FATAL_FAILURE(reach(find("planItems")));
         press(Qt::Key_Down);
         picture("focus-uninstall-plan");
+        window.reset();
+    }
+}
+
+// Whether `widget` draws its focus ring now, as the style is told: it holds the focus, and its
+// window shows focus for the keyboard.
+bool ringShown(const QWidget* widget)
+{
+    QStyleOption option;
+    option.initFrom(widget);
+    return option.state.testFlag(QStyle::State_HasFocus) && option.state.testFlag(QStyle::State_KeyboardFocusChange);
+}
+
+// The Settings window opens with its focus shown on its first switch, so a Tab and a Space there are
+// no surprise; Tab moves the ring to the next control that can take it.
+TEST_F(Keyboard, TheSettingsWindowOpensWithItsFocusShown)
+{
+    ASSERT_NO_FATAL_FAILURE(open(Screen::overview));
+    SettingsWindow settings(*env.model, window.get());
+    settings.show();
+    settings.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &settings; }));
+    auto* form = settings.findChild<SettingsView*>();
+    ASSERT_NE(form, nullptr);
+    QCheckBox* alert = form->alertSwitch();
+    EXPECT_TRUE(alert->hasFocus()) << "the first switch";
+    EXPECT_TRUE(ringShown(alert)) << "shown as having the focus, though no key was pressed yet";
+    press(Qt::Key_Tab);
+    QWidget* next = QApplication::focusWidget();
+    ASSERT_NE(next, alert);
+    EXPECT_EQ(next, form->loginSwitch()) << "the threshold is off with the alert";
+    EXPECT_TRUE(ringShown(next));
+    EXPECT_FALSE(qobject_cast<QCheckBox*>(next)->isChecked()) << "nothing was switched";
+
+    // Opened again, the focus is on the first control again, and shown.
+    settings.close();
+    settings.show();
+    settings.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &settings; }));
+    EXPECT_TRUE(alert->hasFocus());
+    EXPECT_TRUE(ringShown(alert));
+}
+
+// Pictures of the focus rings, light and dark, in a window of the least size: the toolbar's Scan
+// and Cancel Scan, and the Settings window's first switch and its next control.
+TEST_F(Keyboard, PicturesOfTheFocusRings)
+{
+    for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+        const W::Appearance scheme(appearance);
+        const std::string suffix = appearance == Theme::Appearance::dark ? "-dark" : "";
+        ASSERT_NO_FATAL_FAILURE(open(Screen::overview));
+        window->resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+        window->rootView().sidebar()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(tabTo(window->scanToolbar().scanButton()));
+        settle();
+        EXPECT_FALSE(W::saveSnapshot(*window, "focus-toolbar-scan" + suffix).empty());
+        press(Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return window->scanToolbar().cancelButton()->hasFocus(); }));
+        settle();
+        EXPECT_FALSE(W::saveSnapshot(*window, "focus-toolbar-cancel" + suffix).empty());
+        ASSERT_NO_FATAL_FAILURE(endScan());
+
+        {
+            SettingsWindow settings(*env.model, window.get());
+            settings.show();
+            settings.activateWindow();
+            ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &settings; }));
+            settle();
+            EXPECT_FALSE(W::saveSnapshot(settings, "focus-settings" + suffix).empty());
+            press(Qt::Key_Tab);
+            settle();
+            EXPECT_FALSE(W::saveSnapshot(settings, "focus-settings-next" + suffix).empty());
+        }
         window.reset();
     }
 }
