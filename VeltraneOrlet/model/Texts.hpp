@@ -28,7 +28,7 @@ inline constexpr const char* chooseFolderMessage = "Choose a folder to map.";
 
 // The map.
 inline constexpr const char* mapScanning = "Scanning\u2026 tiles fill in as folders are measured";
-inline constexpr const char* mapHint = "Click a folder to open it. Right-click for actions.";
+inline constexpr const char* mapHint = "Click or Return opens a folder. Right-click or Shift+F10 for actions.";
 inline constexpr const char* mapEmpty = "Scan to see where your disk space went.";
 inline constexpr const char* dataVolumeName = "This computer\u2019s disk";
 inline constexpr const char* smallerItemsIn = " smaller items in ";               // after the count

@@ -1,5 +1,7 @@
 #include "VeltraneOrlet/views/map/MapCanvas.hpp"
 
+#include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/common/FocusMark.hpp"
 #include "VeltraneOrlet/views/common/Fonts.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
@@ -12,6 +14,8 @@
 
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -54,11 +58,28 @@ MapCanvas::MapCanvas(MapController& map, QWidget* parent) : QWidget(parent), map
     setObjectName(QStringLiteral("mapCanvas"));
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QString::fromUtf8(Texts::screenMap));
+    FocusMark::track(this);
     connect(&map_, &MapController::tilesChanged, this, [this] {
         base_ = QImage();
         update();
     });
     connect(&map_, &MapController::hoveredChanged, this, &MapCanvas::repaintTiles);
+    connect(&map_, &MapController::currentChanged, this, [this](QRectF previous, QRectF current) {
+        for (const QRectF& rect : {previous, current})
+            if (!rect.isNull()) update(frameOf(rect).adjusted(-2, -2, 2, 2).toAlignedRect());
+    });
+}
+
+QRectF MapCanvas::frameOf(QRectF tile)
+{
+    // As small as a tile may be, its frame stays a mark one can see.
+    constexpr double least = 8;
+    const QPointF middle = tile.center();
+    if (tile.width() < least) tile = QRectF(middle.x() - least / 2, tile.y(), least, tile.height());
+    if (tile.height() < least) tile = QRectF(tile.x(), middle.y() - least / 2, tile.width(), least);
+    return tile;
 }
 
 void MapCanvas::repaintTiles(QRectF previous, QRectF current)
@@ -87,6 +108,16 @@ void MapCanvas::paintEvent(QPaintEvent*)
     if (const std::optional<TreemapTile>& hovered = map_.hovered(); hovered && TilePaint::isPainted(*hovered)) {
         painter.setRenderHint(QPainter::Antialiasing);
         paintHighlight(painter, *hovered);
+    }
+    if (const std::optional<TreemapTile>& current = map_.current(); current && FocusMark::shown(this)) {
+        // The lists' frame, with a line of the card's colour inside it that sets it off from a tile
+        // of any colour.
+        const QRectF frame = frameOf(TilePaint::rect(*current));
+        FocusMark::paint(&painter, frame, Theme::accent());
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Theme::card(), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(frame.adjusted(2.5, 2.5, -2.5, -2.5), 3, 3);
     }
 }
 
@@ -173,7 +204,49 @@ void MapCanvas::leaveEvent(QEvent* event)
 void MapCanvas::mousePressEvent(QMouseEvent* event)
 {
     pressed_ = event->button() == Qt::LeftButton;
+    followKeyboard();
     QWidget::mousePressEvent(event);
+}
+
+void MapCanvas::followKeyboard() { map_.setKeyboardInUse(FocusMark::shown(this)); }
+
+void MapCanvas::focusInEvent(QFocusEvent* event)
+{
+    followKeyboard();
+    QWidget::focusInEvent(event);
+}
+
+void MapCanvas::focusOutEvent(QFocusEvent* event)
+{
+    // Into the current tile's own menu, the frame stays: the menu is about it.
+    if (event->reason() != Qt::PopupFocusReason) followKeyboard();
+    QWidget::focusOutEvent(event);
+}
+
+void MapCanvas::keyPressEvent(QKeyEvent* event)
+{
+    using TileSteps::Step;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    followKeyboard();
+    if (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier) {
+        openCurrentMenu();
+        return;
+    }
+    if (modifiers != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Left: map_.step(Step::left); break;
+    case Qt::Key_Right: map_.step(Step::right); break;
+    case Qt::Key_Up: map_.step(Step::up); break;
+    case Qt::Key_Down: map_.step(Step::down); break;
+    case Qt::Key_Home: map_.step(Step::first); break;
+    case Qt::Key_End: map_.step(Step::last); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: map_.openCurrent(); break;
+    default: QWidget::keyPressEvent(event);
+    }
 }
 
 void MapCanvas::mouseReleaseEvent(QMouseEvent* event)
@@ -186,20 +259,37 @@ void MapCanvas::mouseReleaseEvent(QMouseEvent* event)
 
 void MapCanvas::contextMenuEvent(QContextMenuEvent* event)
 {
-    openContextMenu(event->pos());
+    // The menu key asks for the menu of what the keyboard is on; the pointer, of what it is over.
+    if (event->reason() == QContextMenuEvent::Keyboard) openCurrentMenu();
+    else openContextMenu(event->pos());
 }
 
 QMenu* MapCanvas::openContextMenu(QPoint point)
 {
     // The menu is for the tile under the pointer, also when no move came before the click.
     map_.hoverAt(QPointF(point));
+    QMenu* menu = popUp(map_.contextMenu(), point);
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        if (!rect().contains(mapFromGlobal(QCursor::pos()))) map_.hoverAt(std::nullopt);
+    });
+    return menu;
+}
+
+QMenu* MapCanvas::openCurrentMenu()
+{
+    map_.setKeyboardInUse(true);
+    const std::optional<TreemapTile>& current = map_.current();
+    // At the middle of the tile, or of its part in view.
+    const QRectF tile = current ? TilePaint::rect(*current) : QRectF(rect());
+    return popUp(map_.currentMenu(), tile.intersected(QRectF(rect())).center().toPoint());
+}
+
+QMenu* MapCanvas::popUp(const std::vector<MapMenuItem>& items, QPoint point)
+{
     if (menu_) menu_->close();
     menu_ = new QMenu(this);
     menu_->setAttribute(Qt::WA_DeleteOnClose);
-    fillMenu(*menu_, map_.contextMenu());
-    connect(menu_, &QMenu::aboutToHide, this, [this] {
-        if (!rect().contains(mapFromGlobal(QCursor::pos()))) map_.hoverAt(std::nullopt);
-    });
+    fillMenu(*menu_, items);
     menu_->popup(mapToGlobal(point));
     return menu_;
 }

@@ -20,7 +20,10 @@ struct MapMenuItem;
 
 // The treemap: every tile of the last layout painted in one pass. Hovering names a tile, a click
 // opens a folder and a right-click opens the context menu. A change of the hovered tile repaints
-// only the old and the new tile.
+// only the old and the new tile. From the keyboard (Tab or a click gives it the focus), the arrows,
+// Home and End move a current tile among the shown level's tiles, framed as the lists frame their
+// current row while the keyboard is in use; Return or Enter opens it as a click does, and the menu
+// key or Shift+F10 opens its context menu at the tile.
 class MapCanvas final : public QWidget {
     Q_OBJECT
 
@@ -33,6 +36,8 @@ public:
     // Opens the context menu of the tile at `point` (the canvas's coordinates); the tile stays
     // highlighted while the menu is open.
     QMenu* openContextMenu(QPoint point);
+    // Opens the context menu of the keyboard's current tile, at the tile.
+    QMenu* openCurrentMenu();
 
     // Puts the menu's items into `menu`: texts as they stand (a "&" stays an "&"), disabled items
     // disabled, dividers as separators.
@@ -45,10 +50,18 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void repaintTiles(QRectF previous, QRectF current);
+    // Tells the map whether the keyboard is in use here, as the focus mark shows it.
+    void followKeyboard();
+    // Where the current tile's frame is drawn: the tile, or a small square around a tiny one.
+    static QRectF frameOf(QRectF tile);
+    QMenu* popUp(const std::vector<MapMenuItem>& items, QPoint point);
     void paintTile(QPainter& painter, const OrletCore::TreemapTile& tile) const;
     void paintMarks(QPainter& painter, const OrletCore::TreemapTile& tile, const QPainterPath& outline) const;
     void paintHighlight(QPainter& painter, const OrletCore::TreemapTile& tile) const;

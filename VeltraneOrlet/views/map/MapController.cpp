@@ -72,6 +72,7 @@ void MapController::setCanvasSize(QSizeF size)
 void MapController::setFocus(std::int64_t node)
 {
     if (node == focus_) return;
+    leftFolder_ = focus_;
     focus_ = node;
     emit focusChanged();
     relayout();
@@ -115,6 +116,7 @@ void MapController::relayout()
     if (!tree || !(canvasSize_.width() > smallestCanvas) || !(canvasSize_.height() > smallestCanvas)) {
         job_.drop();
         setTiles({});
+        setCurrent(std::nullopt);
         return;
     }
     const std::int64_t focus = effectiveFocus();
@@ -126,6 +128,7 @@ void MapController::layoutArrived(std::vector<TreemapTile> tiles, double millise
     if (Diagnostics* diagnostics = model_.diagnostics()) diagnostics->recordDrill(milliseconds);
     setTiles(std::move(tiles));
     setHovered(std::nullopt);
+    placeCurrent();
     if (model_.options().simulatedHovers >= 1 && model_.scanState() == AppModel::ScanState::done && !tiles_.empty())
         startSelfTest(layoutRect());
 }
@@ -147,10 +150,72 @@ void MapController::setHovered(std::optional<TreemapTile> tile)
     emit hoveredChanged(previous, rectOf(hovered_));
 }
 
+void MapController::setCurrent(std::optional<TreemapTile> tile)
+{
+    if (tile == current_) return;
+    const QRectF previous = rectOf(current_);
+    current_ = std::move(tile);
+    emit currentChanged(previous, rectOf(current_));
+}
+
+void MapController::placeCurrent()
+{
+    const std::vector<TreemapTile> level = TileSteps::level(tiles_);
+    const auto find = [&level](auto matches) -> std::optional<TreemapTile> {
+        const auto found = std::find_if(level.begin(), level.end(), matches);
+        return found == level.end() ? std::nullopt : std::optional<TreemapTile>(*found);
+    };
+    std::optional<TreemapTile> placed;
+    if (current_) placed = find([id = current_->id](const TreemapTile& tile) { return tile.id == id; });
+    if (!placed && (current_ || keyboardInUse_)) {
+        placed = find([this](const TreemapTile& tile) {
+            const std::int64_t* node = tile.content.nodeIndex();
+            return node != nullptr && *node == leftFolder_;
+        });
+        if (!placed && !level.empty()) placed = level.front();
+    }
+    setCurrent(std::move(placed));
+}
+
+void MapController::setKeyboardInUse(bool inUse)
+{
+    if (inUse == keyboardInUse_) return;
+    keyboardInUse_ = inUse;
+    if (inUse) {
+        describesCurrent_ = true;
+        if (!current_) placeCurrent();
+    }
+    const QRectF rect = rectOf(current_);
+    emit currentChanged(rect, rect); // shown or no longer
+}
+
+void MapController::step(TileSteps::Step step)
+{
+    setKeyboardInUse(true);
+    describesCurrent_ = true;
+    const std::vector<TreemapTile> level = TileSteps::level(tiles_);
+    std::size_t from = level.size();
+    for (std::size_t i = 0; current_ && i < level.size(); ++i)
+        if (level[i].id == current_->id) from = i;
+    if (from == level.size()) {
+        placeCurrent(); // the first tile, the one the keys start from
+        return;
+    }
+    if (const std::optional<std::size_t> to = TileSteps::next(level, from, step)) setCurrent(level[*to]);
+    else emit currentChanged(rectOf(current_), rectOf(current_)); // the readout names it again
+}
+
+void MapController::openCurrent()
+{
+    if (current_) drillInto(*current_);
+}
+
 void MapController::hoverAt(std::optional<QPointF> point)
 {
     const auto start = Clock::now();
-    setHovered(point ? OrletCore::TreemapModel::hit(tiles_, point->x(), point->y()) : std::nullopt);
+    std::optional<TreemapTile> hit = point ? OrletCore::TreemapModel::hit(tiles_, point->x(), point->y()) : std::nullopt;
+    if (hit != hovered_) describesCurrent_ = false; // the pointer moved on: the readout follows it
+    setHovered(std::move(hit));
     if (Diagnostics* diagnostics = model_.diagnostics()) diagnostics->recordHover(millisecondsSince(start));
 }
 
@@ -197,15 +262,20 @@ std::string MapController::displayRoot() const
     return std::string(last.empty() ? OrletCore::PathComponents::trimmed(root) : last);
 }
 
-std::optional<TreemapTile> MapController::describedTile() const
+std::optional<TreemapTile> MapController::resolved(const std::optional<TreemapTile>& tile) const
 {
-    if (!hovered_ || !model_.tree()) return std::nullopt;
-    if (const std::int64_t* node = hovered_->content.nodeIndex(); node != nullptr && !resolves(*node))
-        return std::nullopt;
-    if (const auto* smaller = std::get_if<TreemapTile::Content::SmallerItems>(&hovered_->content.value);
+    if (!tile || !model_.tree()) return std::nullopt;
+    if (const std::int64_t* node = tile->content.nodeIndex(); node != nullptr && !resolves(*node)) return std::nullopt;
+    if (const auto* smaller = std::get_if<TreemapTile::Content::SmallerItems>(&tile->content.value);
         smaller != nullptr && !resolves(smaller->parent))
         return std::nullopt;
-    return hovered_;
+    return tile;
+}
+
+std::optional<TreemapTile> MapController::describedTile() const
+{
+    const bool keyboard = keyboardInUse_ && current_ && (describesCurrent_ || !hovered_);
+    return resolved(keyboard ? current_ : hovered_);
 }
 
 std::string MapController::readoutTitle(const TreemapTile& tile) const
@@ -258,9 +328,12 @@ void MapController::updateProgressTiles()
         if (Diagnostics* diagnostics = model_.diagnostics()) diagnostics->mark(firstTilesDrawn);
 }
 
-std::vector<MapMenuItem> MapController::contextMenu() const
+std::vector<MapMenuItem> MapController::contextMenu() const { return menuFor(resolved(hovered_)); }
+
+std::vector<MapMenuItem> MapController::currentMenu() const { return menuFor(resolved(current_)); }
+
+std::vector<MapMenuItem> MapController::menuFor(const std::optional<TreemapTile>& tile) const
 {
-    const std::optional<TreemapTile> tile = describedTile();
     const std::int64_t* node = tile ? tile->content.nodeIndex() : nullptr;
     if (node == nullptr) return {{Texts::nothingToDoHere, false, false, {}}};
 

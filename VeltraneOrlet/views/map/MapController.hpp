@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VeltraneOrlet/views/map/MapLayoutJob.hpp"
+#include "VeltraneOrlet/views/map/TileSteps.hpp"
 
 #include "OrletCore/treemap/TreemapRect.hpp"
 #include "OrletCore/treemap/TreemapTile.hpp"
@@ -76,6 +77,18 @@ public:
     // Shows the folder that holds the one shown, as its crumb in the header does; false at the top.
     bool goUp();
 
+    // The keyboard's current tile: one of the shown level's tiles (the focused folder's own
+    // entries), kept across layouts while it is there; none until the keyboard comes to the map.
+    const std::optional<OrletCore::TreemapTile>& current() const { return current_; }
+    // Whether the keyboard is in use on the canvas (it holds the focus, and a key came last): the
+    // current tile is then shown, the first of the level when there was none.
+    bool keyboardInUse() const { return keyboardInUse_; }
+    void setKeyboardInUse(bool inUse);
+    // Moves the current tile by the arrows, Home and End.
+    void step(TileSteps::Step step);
+    // Return: opens the current tile's folder as a click opens it.
+    void openCurrent();
+
     // The pointer moved over the canvas, or left it (nothing).
     void hoverAt(std::optional<QPointF> point);
     // A click on the canvas: opens the folder of the tile under it.
@@ -90,7 +103,8 @@ public:
     // The focus as the tree understands it: the root when the focus is not a node of it.
     std::int64_t effectiveFocus() const;
 
-    // The readout: the hovered tile while it still names something in the tree.
+    // The readout: the tile last pointed at, or moved to with the keyboard while it is in use,
+    // while it still names something in the tree.
     std::optional<OrletCore::TreemapTile> describedTile() const;
     std::string readoutTitle(const OrletCore::TreemapTile& tile) const;
     std::string percentOfParent(const OrletCore::TreemapTile& tile) const;
@@ -100,6 +114,8 @@ public:
 
     // The context menu for the tile hovered now, built fresh each time it opens.
     std::vector<MapMenuItem> contextMenu() const;
+    // The same for the keyboard's current tile (the menu key, Shift+F10).
+    std::vector<MapMenuItem> currentMenu() const;
 
     // The rectangle the tiles are laid out in: the canvas less its right and bottom margins.
     OrletCore::TreemapRect layoutRect() const;
@@ -109,6 +125,8 @@ signals:
     void tilesChanged();
     // The hovered tile changed from one rectangle to another; an empty rectangle stands for none.
     void hoveredChanged(QRectF previous, QRectF current);
+    // The current tile changed, or whether it is shown; an empty rectangle stands for none.
+    void currentChanged(QRectF previous, QRectF current);
     void progressTilesChanged();
 
 private:
@@ -124,6 +142,13 @@ private:
     void selfTestHit();
     // A node index the tree still holds: below its count and attached.
     bool resolves(std::int64_t node) const;
+    // The tile while it still names something in the tree.
+    std::optional<OrletCore::TreemapTile> resolved(const std::optional<OrletCore::TreemapTile>& tile) const;
+    std::vector<MapMenuItem> menuFor(const std::optional<OrletCore::TreemapTile>& tile) const;
+    void setCurrent(std::optional<OrletCore::TreemapTile> tile);
+    // After a layout: the same tile where it still is, else the folder just left (after going up),
+    // else the first tile.
+    void placeCurrent();
 
     AppModel& model_;
     Operations operations_;
@@ -132,6 +157,10 @@ private:
     std::int64_t focus_ = 0;
     std::vector<OrletCore::TreemapTile> tiles_;
     std::optional<OrletCore::TreemapTile> hovered_;
+    std::optional<OrletCore::TreemapTile> current_;
+    bool keyboardInUse_ = false;
+    bool describesCurrent_ = false; // the keyboard moved since the pointer did
+    std::int64_t leftFolder_ = 0;   // the folder shown before the focus last changed
     QSizeF canvasSize_;
     std::optional<MapLayoutKey> key_;
     std::vector<MapProgressTile> progressTiles_;

@@ -188,6 +188,7 @@ MapView::MapView(AppModel& model, MapLayoutJob::Operations layout, QWidget* pare
     connect(&model_, &AppModel::treeVersionChanged, this, &MapView::rebuildHeader);
     connect(&controller_, &MapController::focusChanged, this, &MapView::rebuildHeader);
     connect(&controller_, &MapController::hoveredChanged, this, &MapView::refreshReadout);
+    connect(&controller_, &MapController::currentChanged, this, &MapView::refreshReadout);
     connect(&controller_, &MapController::tilesChanged, this, &MapView::refreshReadout);
     refreshPage();
     rebuildHeader();
@@ -228,6 +229,7 @@ void MapView::rebuildHeader()
         return;
     }
     const std::vector<std::int64_t> crumbs = controller_.breadcrumbs();
+    QWidget* lastCrumb = nullptr;
     for (std::size_t i = 0; i < crumbs.size(); ++i) {
         const std::int64_t node = crumbs[i];
         const bool focused = i + 1 == crumbs.size();
@@ -239,12 +241,15 @@ void MapView::rebuildHeader()
         Theme::setTone(crumb, focused ? Theme::Tone::primary : Theme::Tone::accent);
         connect(crumb, &QToolButton::clicked, this, [this, node] { controller_.setFocus(node); });
         headerRow_->addWidget(crumb);
+        lastCrumb = crumb;
         if (focused) break;
         auto* chevron = new QLabel(header_);
         chevron->setObjectName(QStringLiteral("chevron"));
         Icons::setSymbol(chevron, QStringLiteral("chevron.right"), Fonts::captionSize, Theme::tertiaryText);
         headerRow_->addWidget(chevron);
     }
+    // Tab goes through the crumbs, as they read, to the canvas.
+    if (lastCrumb != nullptr) QWidget::setTabOrder(lastCrumb, canvas_);
     headerRow_->addStretch();
     QLabel* size = plainLabel(Text::of(OrletCore::ByteFormat::string(tree->allocated(controller_.effectiveFocus()))),
                               header_, {.tone = Theme::Tone::secondary});

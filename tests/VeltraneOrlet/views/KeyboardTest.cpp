@@ -9,15 +9,20 @@
 #include "VeltraneOrlet/views/SettingsWindow.hpp"
 #include "VeltraneOrlet/views/settings/SettingsView.hpp"
 #include "VeltraneOrlet/views/SheetHost.hpp"
+#include "VeltraneOrlet/views/common/ElidedLabel.hpp"
 #include "VeltraneOrlet/views/common/FocusMark.hpp"
 #include "VeltraneOrlet/views/deletion/ConfirmTrashSheet.hpp"
 #include "VeltraneOrlet/views/deletion/ReportView.hpp"
 #include "VeltraneOrlet/views/lists/RowList.hpp"
+#include "VeltraneOrlet/views/map/MapCanvas.hpp"
+#include "VeltraneOrlet/views/map/MapView.hpp"
+#include "VeltraneOrlet/views/map/TilePaint.hpp"
 #include "VeltraneOrlet/views/screens/JournalView.hpp"
 #include "VeltraneOrlet/views/screens/LargeOldList.hpp"
 
 #include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
 #include "tests/VeltraneOrlet/views/CleanupFixture.hpp"
+#include "tests/VeltraneOrlet/views/MapFixture.hpp"
 #include "tests/support/AppBundles.hpp"
 #include "tests/support/NextSecond.hpp"
 
@@ -426,6 +431,167 @@ TEST_F(Keyboard, TheToolbarsButtonsHandTheFocusOnAndEscapeCancelsTheScan)
     cancelItem->trigger();
     EXPECT_TRUE(cancelled());
     ASSERT_NO_FATAL_FAILURE(endScan());
+}
+
+// The main window over a real scan of a folder of the temporary home, showing the map.
+struct KeyboardMap {
+    CleanupModel env{[](AppEnvironment& environment) { environment.core.scan = CoreServices::live().scan; }};
+    std::unique_ptr<MainWindow> window;
+    std::string root;
+
+    // Scans the folder: "Movies" the largest entry, "Documents" the next, then a file.
+    void scan()
+    {
+        root = env.fake.home.makeFolder("scan");
+        env.fake.home.writeFile("scan/Movies/holiday.mov", std::string(400'000, 'm'));
+        env.fake.home.writeFile("scan/Movies/trip.mov", std::string(200'000, 't'));
+        env.fake.home.writeFile("scan/Documents/thesis.pdf", std::string(150'000, 't'));
+        env.fake.home.writeFile("scan/Documents/notes.txt", std::string(60'000, 'n'));
+        env.fake.home.writeFile("scan/song.mp3", std::string(90'000, 's'));
+        env.model->startScan(root);
+        ASSERT_TRUE(waitUntil([&] { return env.model->scanState() == AppModel::ScanState::done; }));
+    }
+    void open()
+    {
+        window = std::make_unique<MainWindow>(*env.model);
+        window->resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window.get(); }));
+        env.model->setScreen(Screen::map);
+        settle();
+        ASSERT_NE(view(), nullptr);
+    }
+    MapView* view() const { return window->findChild<MapView*>(); }
+    MapController& map() const { return view()->controller(); }
+    std::int64_t node(const std::string& relative) const
+    {
+        const OrletCore::FileTree& tree = *env.model->tree();
+        for (std::int64_t i = 0; i < tree.count(); ++i)
+            if (tree.walkedPath(i) == (relative.empty() ? root : root + "/" + relative)) return i;
+        ADD_FAILURE() << "no node " << relative;
+        return -1;
+    }
+    // Waits for the tiles of `folder`, laid out.
+    bool laidOut(const std::string& folder)
+    {
+        const std::int64_t focus = node(folder);
+        return waitUntil([&] {
+            return map().focus() == focus && map().layoutKey() && map().layoutKey()->focus == focus &&
+                   !map().layoutJob().busy() && !map().tiles().empty();
+        });
+    }
+    // The node of the current tile; -1 for none or a tile of no node.
+    std::int64_t current() const
+    {
+        const std::int64_t* index = map().current() ? map().current()->content.nodeIndex() : nullptr;
+        return index != nullptr ? *index : -1;
+    }
+    QString readout() const { return W::byName<ElidedLabel>(*view(), "readoutTitle")->text(); }
+};
+
+// The map from the keyboard alone: Tab reaches the canvas, which marks its largest tile and names it
+// in the readout; an arrow moves to the neighbour that way; Return opens a folder and marks its
+// first entry; Backspace comes back, to the folder it left; Shift+F10 and the menu key open the
+// current tile's menu at the tile.
+TEST(KeyboardMap, TabArrowsReturnBackspaceAndTheMenu)
+{
+    KeyboardMap k;
+    ASSERT_NO_FATAL_FAILURE(k.scan());
+    ASSERT_NO_FATAL_FAILURE(k.open());
+    ASSERT_TRUE(k.laidOut(""));
+    MapCanvas* canvas = k.view()->canvas();
+    k.window->rootView().sidebar()->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(k.map().current(), std::nullopt) << "no current tile before the keyboard comes";
+    EXPECT_TRUE(W::label(*k.view(), "Click or Return opens a folder. Right-click or Shift+F10 for actions."))
+        << "the hint names the keys";
+    ASSERT_TRUE(tabTo(canvas)) << "Tab reaches the canvas";
+    EXPECT_TRUE(FocusMark::shown(canvas));
+    const std::int64_t movies = k.node("Movies"), documents = k.node("Documents");
+    EXPECT_EQ(k.current(), movies) << "the largest tile first";
+    EXPECT_EQ(k.readout(), QString::fromStdString(k.root + "/Movies")) << "named as hovering names it";
+
+    // The arrow that leads from Movies to Documents, by where Documents lies.
+    const auto rectOf = [&](std::int64_t node) { return TilePaint::rect(*tileOf(k.map().tiles(), node)); };
+    const QRectF from = rectOf(movies), to = rectOf(documents);
+    const Qt::Key toward = to.left() >= from.right() - 0.5 ? Qt::Key_Right
+                           : to.top() >= from.bottom() - 0.5 ? Qt::Key_Down
+                           : to.right() <= from.left() + 0.5 ? Qt::Key_Left
+                                                              : Qt::Key_Up;
+    press(toward);
+    EXPECT_EQ(k.current(), documents);
+    EXPECT_EQ(k.readout(), QString::fromStdString(k.root + "/Documents"));
+    EXPECT_EQ(k.map().current()->depth, 0) << "among the shown level's tiles, not the folder's inside";
+
+    press(Qt::Key_Return);
+    ASSERT_TRUE(k.laidOut("Documents")) << "Return opens the folder";
+    EXPECT_EQ(k.current(), k.node("Documents/thesis.pdf")) << "its largest entry is current";
+    press(Qt::Key_End);
+    EXPECT_EQ(k.current(), k.node("Documents/notes.txt"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(k.map().focus(), documents) << "Return on a file shows the folder that holds it, as a click does";
+
+    press(Qt::Key_Backspace);
+    ASSERT_TRUE(k.laidOut("")) << "Backspace comes back";
+    EXPECT_EQ(k.current(), documents) << "to the folder it left";
+    EXPECT_TRUE(canvas->hasFocus());
+
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"Shift+F10", [] { press(Qt::Key_F10, Qt::ShiftModifier); }},
+        {"menu key",
+         [] {
+             QContextMenuEvent request(QContextMenuEvent::Keyboard, {}, QCursor::pos());
+             QApplication::sendEvent(QApplication::focusWidget(), &request);
+         }},
+    };
+    for (const auto& [name, openMenu] : ways) {
+        SCOPED_TRACE(name);
+        openMenu();
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
+        QStringList items;
+        for (QAction* action : menu->actions()) items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        EXPECT_EQ(items, (QStringList{"Show in File Manager", QString::fromUtf8("Open \u201cDocuments\u201d in the Map"), "-",
+                                      QString::fromUtf8("Move to Trash\u2026")}));
+        // At the tile, not at the pointer (a menu that would leave the screen moves along it).
+        const QRectF menuPlace(canvas->mapFromGlobal(menu->pos()), menu->size());
+        EXPECT_TRUE(rectOf(documents).intersects(menuPlace));
+        EXPECT_GE(menuPlace.top(), rectOf(documents).top());
+        EXPECT_LT(menuPlace.top(), rectOf(documents).bottom());
+        EXPECT_EQ(k.current(), documents) << "the frame stays on the tile the menu is for";
+        menu->actions()[1]->trigger();
+        menu->close();
+        ASSERT_TRUE(k.laidOut("Documents")) << "the menu's open item";
+        k.window->activateWindow(); // as the desktop does when a menu closes
+        ASSERT_TRUE(waitUntil([&] { return canvas->hasFocus(); }));
+        press(Qt::Key_Up, Qt::AltModifier);
+        ASSERT_TRUE(k.laidOut(""));
+    }
+}
+
+// Pictures of the map's focus frame in a window of the least size, light and dark: on a folder
+// at the top, and on a file inside the folder it opened.
+TEST(KeyboardMap, PicturesOfTheFocusFrame)
+{
+    for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+        const W::Appearance scheme(appearance);
+        const std::string suffix = appearance == Theme::Appearance::dark ? "-dark" : "";
+        KeyboardMap k;
+        ASSERT_NO_FATAL_FAILURE(k.scan());
+        ASSERT_NO_FATAL_FAILURE(k.open());
+        ASSERT_TRUE(k.laidOut(""));
+        k.window->rootView().sidebar()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(tabTo(k.view()->canvas()));
+        press(Qt::Key_End);
+        settle();
+        EXPECT_FALSE(W::saveSnapshot(*k.window, "focus-map" + suffix).empty());
+        press(Qt::Key_Home);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(k.laidOut("Movies"));
+        press(Qt::Key_End);
+        settle();
+        EXPECT_FALSE(W::saveSnapshot(*k.window, "focus-map-inside" + suffix).empty());
+    }
 }
 
 // The tooltip shown now, as plain text; empty when none shows.

@@ -426,5 +426,105 @@ TEST(MapContextMenu, ShowInFileManagerReachesAFileWhoseNameIsNotUtf8)
     EXPECT_TRUE(std::filesystem::is_regular_file(reached));
 }
 
+// The keyboard's steps across a treemap of five tiles, from each to its neighbour straight across:
+//   +--------+---+
+//   |        | B |
+//   |   A    +---+
+//   |        | C |
+//   +---+----+---+
+//   | D |    E   |
+//   +---+--------+
+TEST(MapKeys, ArrowsGoToTheNeighbourStraightAcross)
+{
+    using TileSteps::Step;
+    const auto tile = [](std::int64_t id, OrletCore::TreemapRect rect, std::int64_t depth = 0) {
+        TreemapTile made;
+        made.id = id;
+        made.content = TreemapTile::Content::node(id);
+        made.rect = rect;
+        made.depth = depth;
+        return made;
+    };
+    const std::vector<TreemapTile> tiles{tile(0, {0, 0, 64, 70}),   tile(1, {0, 0, 64, 70}, 1), tile(2, {30, 70, 70, 30}),
+                                         tile(3, {64, 30, 36, 40}), tile(4, {64, 0, 36, 30}),   tile(5, {0, 70, 30, 30}),
+                                         tile(6, {20, 20, 0.5, 30})};
+    const std::vector<TreemapTile> level = TileSteps::level(tiles);
+    std::vector<std::int64_t> ids;
+    for (const TreemapTile& t : level) ids.push_back(t.id);
+    EXPECT_THAT(ids, ElementsAre(0, 2, 3, 4, 5)) << "the shown level's painted tiles, in their order";
+    // In `level`: A 0, E 1, C 2, B 3, D 4.
+    enum { A, E, C, B, D };
+    struct Case {
+        int from;
+        Step step;
+        std::optional<std::size_t> to;
+    };
+    const Case cases[] = {
+        {A, Step::right, C},          // the line through A's middle meets C; B lies off it
+        {A, Step::down, E},           // and E, not D beside it
+        {A, Step::left, std::nullopt}, // the edge: nowhere further
+        {A, Step::up, std::nullopt},
+        {B, Step::down, C},
+        {B, Step::left, A},
+        {B, Step::right, std::nullopt},
+        {C, Step::down, E},
+        {C, Step::up, B},
+        {C, Step::left, A},
+        {E, Step::up, C},             // its middle lies under C, just past A's edge
+        {E, Step::left, D},
+        {D, Step::up, A},
+        {D, Step::right, E},
+        {C, Step::first, A},
+        {A, Step::last, D},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << level[static_cast<std::size_t>(c.from)].id << " step "
+                                        << static_cast<int>(c.step));
+        EXPECT_EQ(TileSteps::next(level, static_cast<std::size_t>(c.from), c.step), c.to);
+    }
+    EXPECT_EQ(TileSteps::next({}, 0, Step::first), std::nullopt);
+}
+
+// The current tile: the keyboard's coming places it on the first tile; a layout for another size
+// keeps it; the readout names the tile last pointed at or moved to while the keyboard is in use, and
+// the pointer's tile once it is not; going up places it on the folder left.
+TEST(MapKeys, TheCurrentTileAndTheReadout)
+{
+    MapFixture f;
+    f.scan("/r", musicTree("/r"));
+    f.map->setCanvasSize({600, 400});
+    ASSERT_TRUE(f.laidOut());
+    EXPECT_EQ(f.map->current(), std::nullopt);
+    f.map->setKeyboardInUse(true);
+    const std::int64_t music = f.node("/r/Music"), docs = f.node("/r/Docs");
+    ASSERT_TRUE(f.map->current());
+    EXPECT_EQ(f.map->current()->id, music) << "the largest entry";
+    EXPECT_EQ(f.map->describedTile(), f.map->current());
+
+    f.map->hoverAt(spot(*f.tileOf(docs)));
+    EXPECT_EQ(f.map->describedTile()->id, docs) << "the pointer moved last";
+    f.map->step(TileSteps::Step::last);
+    EXPECT_EQ(f.map->describedTile(), f.map->current()) << "the keyboard moved last";
+    EXPECT_NE(f.map->current()->id, music);
+    f.map->step(TileSteps::Step::first);
+    f.map->setKeyboardInUse(false);
+    EXPECT_EQ(f.map->describedTile()->id, docs) << "the keyboard gone, the pointer's tile";
+
+    f.map->setCanvasSize({640, 420});
+    ASSERT_TRUE(waitUntil([&] { return !f.map->layoutJob().busy() && f.map->layoutKey()->width == 640; }));
+    ASSERT_TRUE(f.map->current());
+    EXPECT_EQ(f.map->current()->id, music) << "kept across layouts";
+    EXPECT_EQ(f.map->current()->rect, f.tileOf(music)->rect) << "where the new layout put it";
+
+    f.map->setFocus(docs);
+    ASSERT_TRUE(waitUntil([&] { return !f.map->layoutJob().busy() && f.map->layoutKey()->focus == docs; }));
+    EXPECT_EQ(f.map->current()->id, f.node("/r/Docs/sub")) << "inside: its largest entry";
+    EXPECT_TRUE(f.map->goUp());
+    ASSERT_TRUE(waitUntil([&] { return !f.map->layoutJob().busy() && f.map->layoutKey()->focus == 0; }));
+    EXPECT_EQ(f.map->current()->id, docs) << "back up: the folder left";
+    f.map->openCurrent();
+    EXPECT_EQ(f.map->focus(), docs) << "Return opens it as a click does";
+}
+
 } // namespace
 } // namespace VeltraneOrlet

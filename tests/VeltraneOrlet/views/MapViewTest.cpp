@@ -158,7 +158,7 @@ TEST(MapView, PagesHeaderAndReadoutFollowTheScan)
     EXPECT_EQ(view.shownPage(), view.canvas());
     EXPECT_EQ(screen.crumbs(), QStringList{QString::fromUtf8("This computer\u2019s disk")});
     EXPECT_EQ(screen.shown<QLabel>("chevron").size(), 0);
-    EXPECT_EQ(screen.readout("readoutHint"), "Click a folder to open it. Right-click for actions.");
+    EXPECT_EQ(screen.readout("readoutHint"), "Click or Return opens a folder. Right-click or Shift+F10 for actions.");
     EXPECT_EQ(screen.readout("readoutTitle"), "(hidden)");
     EXPECT_EQ(view.legendSwitch()->currentIndex(), 0) << "the legend fits a wide window";
     ASSERT_TRUE(screen.notMeasuredTile()) << "the volume's unmeasured space has its tile";
@@ -296,7 +296,7 @@ TEST(MapView, NarrowWindowHidesTheLegendInsteadOfSqueezingIt)
     screen.view->resize(620, 500);
     ASSERT_TRUE(waitUntil([&] { return !legend->isVisible(); }));
     EXPECT_EQ(screen.view->legendSwitch()->currentIndex(), 1);
-    EXPECT_TRUE(Widgets::label(*screen.view, "Click a folder to open it. Right-click for actions."));
+    EXPECT_TRUE(Widgets::label(*screen.view, "Click or Return opens a folder. Right-click or Shift+F10 for actions."));
     // The picture shows the tiles laid out for the narrow canvas, as a user sees them.
     ASSERT_TRUE(waitUntil([&] {
         const auto& key = screen.controller().layoutKey();
