@@ -195,6 +195,13 @@ MapView::MapView(AppModel& model, MapLayoutJob::Operations layout, QWidget* pare
     refreshReadout();
 }
 
+MapView::~MapView()
+{
+    // The canvases ask the controller to their end (the focus leaves them as the window goes): they
+    // go before it does.
+    delete pages_;
+}
+
 QWidget* MapView::shownPage() const { return pages_->currentWidget(); }
 
 bool MapView::eventFilter(QObject* watched, QEvent* event)

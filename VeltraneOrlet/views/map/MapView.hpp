@@ -26,6 +26,7 @@ public:
     explicit MapView(AppModel& model, QWidget* parent = nullptr);
     // With replaced layouts, for tests.
     MapView(AppModel& model, MapLayoutJob::Operations layout, QWidget* parent = nullptr);
+    ~MapView() override;
 
     MapController& controller() { return controller_; }
     MapCanvas* canvas() const { return canvas_; }

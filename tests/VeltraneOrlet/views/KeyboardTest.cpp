@@ -442,14 +442,9 @@ struct KeyboardMap {
     // Scans the folder: "Movies" the largest entry, "Documents" the next, then a file.
     void scan()
     {
-        root = env.fake.home.makeFolder("scan");
-        env.fake.home.writeFile("scan/Movies/holiday.mov", std::string(400'000, 'm'));
-        env.fake.home.writeFile("scan/Movies/trip.mov", std::string(200'000, 't'));
-        env.fake.home.writeFile("scan/Documents/thesis.pdf", std::string(150'000, 't'));
-        env.fake.home.writeFile("scan/Documents/notes.txt", std::string(60'000, 'n'));
-        env.fake.home.writeFile("scan/song.mp3", std::string(90'000, 's'));
-        env.model->startScan(root);
-        ASSERT_TRUE(waitUntil([&] { return env.model->scanState() == AppModel::ScanState::done; }));
+        root = scanFiles(env.fake, *env.model,
+                         {{"Movies/holiday.mov", 400'000}, {"Movies/trip.mov", 200'000}, {"Documents/thesis.pdf", 150'000},
+                          {"Documents/notes.txt", 60'000}, {"song.mp3", 90'000}});
     }
     void open()
     {

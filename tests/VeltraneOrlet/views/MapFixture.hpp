@@ -23,6 +23,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace VeltraneOrletTest {
 
@@ -97,6 +99,19 @@ struct MapModel {
         return 0;
     }
 };
+
+// Writes the files (a path under the folder and a size) into the folder "scan" of the temporary
+// home and scans it with the scanner the model was given (the real one, for these); answers the
+// folder's path.
+inline std::string scanFiles(FakeEnvironment& fake, VeltraneOrlet::AppModel& model,
+                             const std::vector<std::pair<std::string, std::size_t>>& files)
+{
+    const std::string root = fake.home.makeFolder("scan");
+    for (const auto& [path, size] : files) fake.home.writeFile("scan/" + path, std::string(size, 'x'));
+    model.startScan(root);
+    EXPECT_TRUE(waitUntil([&] { return model.scanState() == VeltraneOrlet::AppModel::ScanState::done; }));
+    return root;
+}
 
 // The tile of a node in a list of tiles.
 inline std::optional<OrletCore::TreemapTile> tileOf(const std::vector<OrletCore::TreemapTile>& tiles, std::int64_t node)

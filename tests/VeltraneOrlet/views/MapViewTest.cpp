@@ -359,13 +359,9 @@ void saveMenuPicture(MapScreen& screen, const TreemapTile& tile, const char* nam
 TEST(MapView, ContextMenuOfABlockedItemAndTheTrashRequest)
 {
     MapScreen screen([](AppEnvironment& environment) { environment.core.scan = CoreServices::live().scan; });
-    const std::string root = screen.fake.home.makeFolder("scan");
-    screen.fake.home.writeFile("scan/Tom & Jerry.mov", std::string(60'000, 'm'));
-    screen.fake.home.writeFile("scan/changed.txt", std::string(40'000, 'c'));
-    screen.fake.home.writeFile("scan/Docs/a.txt", std::string(30'000, 'a'));
-    screen.fake.home.writeFile("scan/R&D/plan.txt", std::string(20'000, 'p'));
-    screen.model->startScan(root);
-    ASSERT_TRUE(waitUntil([&] { return screen.model->scanState() == AppModel::ScanState::done; }));
+    const std::string root = scanFiles(screen.fake, *screen.model,
+                                       {{"Tom & Jerry.mov", 60'000}, {"changed.txt", 40'000}, {"Docs/a.txt", 30'000},
+                                        {"R&D/plan.txt", 20'000}});
     ASSERT_TRUE(screen.laidOutAt(0));
     std::ofstream(root + "/changed.txt", std::ios::app) << "more";
 
