@@ -3,9 +3,9 @@
 // scrolling one page (the view paints the next page). The Large & Old table and the Duplicates list
 // each have a delegate of their own.
 #include "VeltraneOrlet/model/AppModel.hpp"
-#include "VeltraneOrlet/views/screens/DuplicatesList.hpp"
+#include "VeltraneOrlet/views/screens/DuplicatesModel.hpp"
 #include "VeltraneOrlet/views/screens/DuplicatesView.hpp"
-#include "VeltraneOrlet/views/screens/LargeOldList.hpp"
+#include "VeltraneOrlet/views/screens/LargeOldModel.hpp"
 #include "VeltraneOrlet/views/screens/LargeOldView.hpp"
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
@@ -107,7 +107,7 @@ std::unique_ptr<LargeOldView> largeOldScreen()
     model.model->refreshLargeOld(true);
     VeltraneOrletTest::waitUntil([&] { return !model.model->largeOldRunning(); });
     auto screen = std::make_unique<LargeOldView>(*model.model);
-    screen->list().setShowSystemItems(true);
+    screen->listModel().setShowSystemItems(true);
     return screen;
 }
 
@@ -128,7 +128,7 @@ void fill(benchmark::State& state, Screen& screen)
     QTreeView& table = tableOf(screen);
     paintNow(table);
     for (auto _ : state) {
-        screen.list().reload();
+        screen.listModel().reload();
         table.doItemsLayout();
         paintNow(table);
     }

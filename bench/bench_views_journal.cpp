@@ -12,7 +12,7 @@
 // sizes (--benchmark_filter=/100000).
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/views/deletion/ReportView.hpp"
-#include "VeltraneOrlet/views/lists/RowList.hpp"
+#include "VeltraneOrlet/views/lists/RowView.hpp"
 #include "VeltraneOrlet/views/screens/JournalView.hpp"
 
 #include "bench/Smoke.hpp"
@@ -127,7 +127,7 @@ void BM_JournalFirstFrame(benchmark::State& state)
         screen->resize(900, 700);
         screen->show();
         QCoreApplication::processEvents();
-        paintNow(*screen->list());
+        paintNow(*screen->listView());
         state.PauseTiming();
         screen.reset();
         QCoreApplication::processEvents();
@@ -149,7 +149,7 @@ void BM_JournalAfterSession(benchmark::State& state)
     screen.resize(900, 700);
     screen.show();
     QCoreApplication::processEvents();
-    paintNow(*screen.list());
+    paintNow(*screen.listView());
     double screenMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -159,7 +159,7 @@ void BM_JournalAfterSession(benchmark::State& state)
         // No session of that name: put back finds nothing, and the model reads the journal again.
         journal.model->putBackSession("no such session");
         QCoreApplication::processEvents();
-        paintNow(*screen.list());
+        paintNow(*screen.listView());
         screenMs += static_cast<double>(screenTime.nsecsElapsed()) / 1e6;
         if (journal.model->journalEntries().size() != before + recordsPerSession)
             state.SkipWithError("the model did not read the new session");

@@ -47,7 +47,7 @@ RootView::RootView(AppModel& model, QWidget* parent)
                 .arg(Theme::sidebar().name(), Theme::toneColor(Theme::Tone::primary).name(), Theme::accent().name()));
     });
     // The keyboard's place: a mark inside the chosen row while the keyboard is in use.
-    sidebar_->setItemDelegate(new FocusMark::RowsDelegate(QMargins(8, 1, 8, 1), sidebar_));
+    sidebar_->setItemDelegate(new FocusMark::StyledRowDelegate(QMargins(8, 1, 8, 1), sidebar_));
     FocusMark::track(sidebar_, sidebar_->viewport());
     for (const Screen screen : allScreens) {
         auto* row = new QListWidgetItem(Icons::icon(screenSymbol(screen), Theme::accent()), screenTitle(screen), sidebar_);

@@ -91,9 +91,9 @@ void paint(QPainter* painter, const QRectF& rect, const QColor& color)
     painter->restore();
 }
 
-RowsDelegate::RowsDelegate(QMargins inset, QObject* parent) : QStyledItemDelegate(parent), inset_(inset) {}
+StyledRowDelegate::StyledRowDelegate(QMargins inset, QObject* parent) : QStyledItemDelegate(parent), inset_(inset) {}
 
-void RowsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void StyledRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem plain(option);
     plain.state &= ~QStyle::State_HasFocus; // the style's own frame would stand beside the mark

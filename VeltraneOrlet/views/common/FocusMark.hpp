@@ -27,9 +27,9 @@ void paint(QPainter* painter, const QRectF& rect, const QColor& color);
 // Paints the rows of a list whose style draws them (the sidebar, the applications), with the
 // mark on the current row in place of the style's own: in the accent, or in the selected text's
 // colour inside a selected row. `inset` is how far inside the row the style draws its band.
-class RowsDelegate : public QStyledItemDelegate {
+class StyledRowDelegate : public QStyledItemDelegate {
 public:
-    explicit RowsDelegate(QMargins inset, QObject* parent);
+    explicit StyledRowDelegate(QMargins inset, QObject* parent);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 

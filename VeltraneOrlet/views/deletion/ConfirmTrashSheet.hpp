@@ -30,7 +30,7 @@ public:
     ConfirmTrashSheet(AppModel& model, AppModel::ConfirmRequest request, QWidget* parent = nullptr);
 
     const std::vector<OrletCore::DeletionItem>& items() const;
-    QListView* list() const { return list_; }
+    QListView* listView() const { return list_; }
     QPushButton* moveButton() const { return move_; }
 
     // Cancel, Escape or closing the window: the request is forgotten (when it is still this

@@ -6,7 +6,7 @@
 
 namespace VeltraneOrlet {
 ReportEntriesModel::ReportEntriesModel(const OrletCore::DeletionReport& report, QObject* parent)
-    : RowTree(parent), moved_(report.moved), skipped_(report.skipped)
+    : SectionedRowsModel(parent), moved_(report.moved), skipped_(report.skipped)
 {
     if (!moved_.empty()) sections_.push_back(Section::moved);
     if (!skipped_.empty()) sections_.push_back(Section::skipped);

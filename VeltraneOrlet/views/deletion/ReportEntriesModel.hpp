@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VeltraneOrlet/views/lists/RowTree.hpp"
+#include "VeltraneOrlet/views/lists/SectionedRowsModel.hpp"
 
 #include "OrletCore/deletion/DeletionReport.hpp"
 
@@ -11,7 +11,7 @@ namespace VeltraneOrlet {
 // A deletion report's entries under their sections: "Moved to Trash" and then "Skipped", each
 // only when it has entries, with the entries in report order below. Every text is the record's
 // own, to be drawn as plain text.
-class ReportEntriesModel final : public RowTree {
+class ReportEntriesModel final : public SectionedRowsModel {
     Q_OBJECT
 
 public:

@@ -25,7 +25,7 @@ public:
     ReportView(AppModel& model, OrletCore::DeletionReport report, QWidget* parent = nullptr);
 
     const OrletCore::DeletionReport& report() const { return report_; }
-    QTreeView* list() const { return list_; }
+    QTreeView* listView() const { return list_; }
 
     void done(int result) override;
 

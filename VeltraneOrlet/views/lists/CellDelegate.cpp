@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace VeltraneOrlet::CleanupList {
+namespace VeltraneOrlet {
+
+using namespace Cells;
 namespace {
 
 constexpr int rowPadding = 4;    // above and below a row's texts
@@ -65,7 +67,7 @@ int columnWidth(const QStyleOptionViewItem& option, const QModelIndex& index)
 
 } // namespace
 
-CellDelegate::CellDelegate(Reveal reveal, QObject* parent) : RowDelegate(std::move(reveal), parent) {}
+CellDelegate::CellDelegate(Reveal reveal, QObject* parent) : RowPartsDelegate(std::move(reveal), parent) {}
 
 QFont CellDelegate::monospaceDigits(const QFont& base)
 {
@@ -200,10 +202,10 @@ bool CellDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const Q
 {
     // The style's own tick box takes the presses on it.
     if (event->type() != QEvent::MouseButtonRelease) return QStyledItemDelegate::editorEvent(event, model, option, index);
-    return RowDelegate::editorEvent(event, model, option, index);
+    return RowPartsDelegate::editorEvent(event, model, option, index);
 }
 
-RowDelegate::Part CellDelegate::partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& at) const
+RowPartsDelegate::Part CellDelegate::partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& at) const
 {
     switch (cellOf(index)) {
     case Cell::tick:
@@ -232,4 +234,4 @@ std::optional<QString> CellDelegate::tipAt(const QStyleOptionViewItem& option, c
     return tip;
 }
 
-} // namespace VeltraneOrlet::CleanupList
+} // namespace VeltraneOrlet

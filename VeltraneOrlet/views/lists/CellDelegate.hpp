@@ -1,13 +1,13 @@
 #pragma once
 
 #include "VeltraneOrlet/views/lists/Cells.hpp"
-#include "VeltraneOrlet/views/lists/RowDelegate.hpp"
+#include "VeltraneOrlet/views/lists/RowPartsDelegate.hpp"
 
-namespace VeltraneOrlet::CleanupList {
+namespace VeltraneOrlet {
 
 // Paints the cells of the clean-up lists from their roles, and turns clicks on a tick or a
 // location into a tick change or a reveal.
-class CellDelegate final : public RowDelegate {
+class CellDelegate final : public RowPartsDelegate {
 public:
     CellDelegate(Reveal reveal, QObject* parent);
 
@@ -26,11 +26,11 @@ public:
     static int textWidth(const QFont& font, const QString& text);
     // Draws `text` on one line in a tone, elided as asked; answers the width drawn.
     static int paintLine(QPainter* painter, const QStyleOptionViewItem& option, const QRect& line, const QString& text,
-                         Tone tone, const QFont& font, Qt::TextElideMode elide = Qt::ElideRight);
+                         Cells::Tone tone, const QFont& font, Qt::TextElideMode elide = Qt::ElideRight);
     // Caption lines of `width`, in the caption font: their height, and their painting.
-    static int captionsHeight(const Captions& captions, int width);
+    static int captionsHeight(const Cells::Captions& captions, int width);
     static int paintCaptions(QPainter* painter, const QStyleOptionViewItem& option, QRect area,
-                             const Captions& captions);
+                             const Cells::Captions& captions);
     static QFont monospaceDigits(const QFont& base);
 
 protected:
@@ -43,4 +43,4 @@ private:
                                  const QPoint& at) const override;
 };
 
-} // namespace VeltraneOrlet::CleanupList
+} // namespace VeltraneOrlet

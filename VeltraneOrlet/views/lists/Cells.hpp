@@ -10,11 +10,11 @@
 // What the cells of the clean-up lists hold: a tick per row that a blocked item cannot take, a
 // name with caption lines under it, texts in the list's tones, and a location that reveals the
 // item in the file manager. The rest of what the lists share stands beside this file: the ticks,
-// the tickable list, the table, the screen's frame and the move button.
+// the tickable model, the table view, the row view and its delegates, and the move button.
 //
 // The lists are item views over models that answer the roles below; one delegate paints every
 // cell from them, so a list of any length scrolls without a widget per row.
-namespace VeltraneOrlet::CleanupList {
+namespace VeltraneOrlet::Cells {
 
 // What a cell holds.
 enum class Cell {
@@ -48,7 +48,7 @@ enum Role {
     lastRole = revealRole, // the highest of them
 };
 
-} // namespace VeltraneOrlet::CleanupList
+} // namespace VeltraneOrlet::Cells
 
-Q_DECLARE_METATYPE(VeltraneOrlet::CleanupList::Caption)
-Q_DECLARE_METATYPE(VeltraneOrlet::CleanupList::Captions)
+Q_DECLARE_METATYPE(VeltraneOrlet::Cells::Caption)
+Q_DECLARE_METATYPE(VeltraneOrlet::Cells::Captions)

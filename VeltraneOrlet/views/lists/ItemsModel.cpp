@@ -3,13 +3,15 @@
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/Format.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
-#include "VeltraneOrlet/views/lists/RowList.hpp"
+#include "VeltraneOrlet/views/lists/RowView.hpp"
 
 #include "OrletCore/support/PathComponents.hpp"
 
-namespace VeltraneOrlet::CleanupList {
+namespace VeltraneOrlet {
 
-ItemsModel::ItemsModel(std::vector<Column> columns, QObject* parent) : TickableList(parent), columns_(std::move(columns))
+using namespace Cells;
+
+ItemsModel::ItemsModel(std::vector<Column> columns, QObject* parent) : TickableModel(parent), columns_(std::move(columns))
 {
     columns_.insert(columns_.begin(), Column{QString(), 24});
 }
@@ -38,7 +40,7 @@ std::optional<std::size_t> ItemsModel::sourceRow(const QModelIndex& index) const
     return row;
 }
 
-std::optional<TickableList::Tick> ItemsModel::tickOf(const QModelIndex& index) const
+std::optional<TickableModel::Tick> ItemsModel::tickOf(const QModelIndex& index) const
 {
     const std::optional<std::size_t> row = sourceRow(index);
     if (!row || index.column() != 0) return std::nullopt;
@@ -151,9 +153,9 @@ QVariant ItemsModel::locationCell(const QString& shown, const std::string& revea
     case revealRole:
         return QByteArray::fromStdString(revealed);
     case Qt::ToolTipRole:
-        return Text::forTooltip(shown + QLatin1Char('\n') + RowList::revealHint());
+        return Text::forTooltip(shown + QLatin1Char('\n') + RowView::revealHint());
     case Qt::AccessibleDescriptionRole:
-        return RowList::revealHint();
+        return RowView::revealHint();
     default:
         return {};
     }
@@ -173,7 +175,7 @@ QVariant ItemsModel::revealCell(const std::string& revealed, int role)
         return QByteArray::fromStdString(revealed);
     case Qt::ToolTipRole:
     case Qt::AccessibleDescriptionRole:
-        return RowList::revealHint();
+        return RowView::revealHint();
     case Qt::AccessibleTextRole:
         return Text::of(Texts::showInFileManager);
     default:
@@ -181,4 +183,4 @@ QVariant ItemsModel::revealCell(const std::string& revealed, int role)
     }
 }
 
-} // namespace VeltraneOrlet::CleanupList
+} // namespace VeltraneOrlet

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VeltraneOrlet/views/lists/Cells.hpp"
-#include "VeltraneOrlet/views/lists/TickableList.hpp"
+#include "VeltraneOrlet/views/lists/TickableModel.hpp"
 
 #include "OrletCore/deletion/DeletionItem.hpp"
 
@@ -12,29 +12,29 @@
 #include <string>
 #include <vector>
 
-namespace VeltraneOrlet::CleanupList {
-
-// A column of a list. Every column stays in sight at the window's every width: when the list is
-// narrower than its columns' widths, the columns that give way share what the others leave.
-struct Column {
-    // How a column meets the list's width.
-    enum class Room {
-        keeps,     // its width, whatever the list's
-        givesWay,  // its width (the user's, once dragged) while there is room, less when there is not
-        stretches, // what the others leave; gives way too
-    };
-    QString title;
-    int width = 0;   // the width it starts with; for a stretching column, its share when room is short
-    int minimum = 0; // the least width the user may drag it to; 0: the user cannot resize it
-    Room room = Room::keeps;
-};
+namespace VeltraneOrlet {
 
 // The rows of a tickable list of deletion items, read in place from the model's list they show.
 // Column 0 is the tick; a subclass gives the other columns and their cells.
-class ItemsModel : public TickableList {
+class ItemsModel : public TickableModel {
     Q_OBJECT
 
 public:
+    // A column of the list. Every column stays in sight at the window's every width: when the list
+    // is narrower than its columns' widths, the columns that give way share what the others leave.
+    struct Column {
+        // How a column meets the list's width.
+        enum class Room {
+            keeps,     // its width, whatever the list's
+            givesWay,  // its width (the user's, once dragged) while there is room, less when there is not
+            stretches, // what the others leave; gives way too
+        };
+        QString title;
+        int width = 0;   // the width it starts with; for a stretching column, its share when room is short
+        int minimum = 0; // the least width the user may drag it to; 0: the user cannot resize it
+        Room room = Room::keeps;
+    };
+
     ItemsModel(std::vector<Column> columns, QObject* parent);
 
     const std::vector<Column>& columns() const { return columns_; }
@@ -60,8 +60,8 @@ protected:
     virtual QVariant cell(std::size_t row, int column, int role) const = 0;
 
     // The cells every list builds its columns from.
-    static QVariant nameCell(const OrletCore::DeletionItem& item, const Captions& captions, int role);
-    static QVariant textCell(const QString& text, Tone tone, int role, bool monospaceDigits = false,
+    static QVariant nameCell(const OrletCore::DeletionItem& item, const Cells::Captions& captions, int role);
+    static QVariant textCell(const QString& text, Cells::Tone tone, int role, bool monospaceDigits = false,
                              Qt::TextElideMode elide = Qt::ElideRight);
     // `shown` is the path shown (with "~" for the home folder); a click reveals `revealed`.
     static QVariant locationCell(const QString& shown, const std::string& revealed, int role);
@@ -84,4 +84,4 @@ private:
     std::vector<std::size_t> listed_; // source rows shown, in order
 };
 
-} // namespace VeltraneOrlet::CleanupList
+} // namespace VeltraneOrlet

@@ -3,9 +3,9 @@
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
-#include "VeltraneOrlet/views/lists/TickableList.hpp"
+#include "VeltraneOrlet/views/lists/TickableModel.hpp"
 
-namespace VeltraneOrlet::CleanupList {
+namespace VeltraneOrlet {
 
 MoveButton::MoveButton(QWidget* parent) : QPushButton(parent)
 {
@@ -21,19 +21,19 @@ void MoveButton::setCount(std::size_t count)
     setEnabled(count > 0);
 }
 
-void handOver(TickableList& list, AppModel& model)
+void handOver(TickableModel& list, AppModel& model)
 {
     model.requestTrash(list.tickedItems());
     list.clearTicks();
 }
 
-MoveButton* handOverButton(TickableList& list, AppModel& model, QWidget* parent)
+MoveButton* handOverButton(TickableModel& list, AppModel& model, QWidget* parent)
 {
     auto* button = new MoveButton(parent);
     button->setCount(list.ticks().size());
-    QObject::connect(&list, &TickableList::ticksChanged, button, [button, &list] { button->setCount(list.ticks().size()); });
+    QObject::connect(&list, &TickableModel::ticksChanged, button, [button, &list] { button->setCount(list.ticks().size()); });
     QObject::connect(button, &QPushButton::clicked, &list, [&list, &model] { handOver(list, model); });
     return button;
 }
 
-} // namespace VeltraneOrlet::CleanupList
+} // namespace VeltraneOrlet

@@ -7,10 +7,7 @@
 namespace VeltraneOrlet {
 
 class AppModel;
-
-namespace CleanupList {
-
-class TickableList;
+class TickableModel;
 
 // "Move %1 to Trash…" with the number of ticks, disabled while nothing is ticked. Return presses
 // it from its list, and from the button itself once it has the focus.
@@ -24,9 +21,8 @@ public:
 
 // Hands the list's ticked items to the model, in the model's order, then clears the ticks,
 // whatever the model did with them.
-void handOver(TickableList& list, AppModel& model);
+void handOver(TickableModel& list, AppModel& model);
 // A move button that counts the list's ticks and hands them over.
-MoveButton* handOverButton(TickableList& list, AppModel& model, QWidget* parent);
+MoveButton* handOverButton(TickableModel& list, AppModel& model, QWidget* parent);
 
-} // namespace CleanupList
 } // namespace VeltraneOrlet

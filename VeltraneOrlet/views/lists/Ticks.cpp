@@ -1,6 +1,6 @@
 #include "VeltraneOrlet/views/lists/Ticks.hpp"
 
-namespace VeltraneOrlet::CleanupList {
+namespace VeltraneOrlet {
 
 bool Ticks::set(const std::string& id, bool ticked)
 {
@@ -22,4 +22,4 @@ bool Ticks::clear()
     return true;
 }
 
-} // namespace VeltraneOrlet::CleanupList
+} // namespace VeltraneOrlet

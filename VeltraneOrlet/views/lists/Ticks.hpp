@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-namespace VeltraneOrlet::CleanupList {
+namespace VeltraneOrlet {
 
 // The tick set of a list: identifiers of ticked rows, kept while the rows change. An identifier
 // whose row left the list stays until the set is cleared.
@@ -23,4 +23,4 @@ private:
     std::set<std::string> ids_;
 };
 
-} // namespace VeltraneOrlet::CleanupList
+} // namespace VeltraneOrlet

@@ -5,8 +5,8 @@
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
 #include "VeltraneOrlet/views/lists/CellDelegate.hpp"
-#include "VeltraneOrlet/views/lists/RowList.hpp"
-#include "VeltraneOrlet/views/screens/DuplicatesList.hpp"
+#include "VeltraneOrlet/views/lists/RowView.hpp"
+#include "VeltraneOrlet/views/screens/DuplicatesModel.hpp"
 
 #include <QPainter>
 
@@ -15,8 +15,7 @@
 namespace VeltraneOrlet {
 namespace {
 
-using CleanupList::CellDelegate;
-using CleanupList::Tone;
+using Cells::Tone;
 
 constexpr int rowInset = 10;       // left of the tick, right of the magnifying glass
 constexpr int tickCell = 24;
@@ -54,11 +53,11 @@ CopyLayout layOut(const QStyleOptionViewItem& option, const QModelIndex& index)
 
     const QFontMetrics pathMetrics(option.font);
     const QFontMetrics captionMetrics(Fonts::caption());
-    const auto captions = index.data(CleanupList::captionsRole).value<CleanupList::Captions>();
+    const auto captions = index.data(Cells::captionsRole).value<Cells::Captions>();
     int captionWidth = 0;
-    for (const CleanupList::Caption& caption : captions)
+    for (const Cells::Caption& caption : captions)
         captionWidth += (captionWidth > 0 ? captionGap : 0) + CellDelegate::textWidth(Fonts::caption(), caption.text);
-    const bool badge = index.data(DuplicatesList::suggestedKeepRole).toBool();
+    const bool badge = index.data(DuplicatesModel::suggestedKeepRole).toBool();
 
     const int left = layout.tick.right() + 1 + rowSpacing;
     const int right = layout.reveal.left() - rowSpacing - (badge ? badgeSize().width() + rowSpacing : 0);
@@ -77,19 +76,19 @@ CopyLayout layOut(const QStyleOptionViewItem& option, const QModelIndex& index)
 
 } // namespace
 
-DuplicatesDelegate::DuplicatesDelegate(Reveal reveal, QObject* parent) : RowDelegate(std::move(reveal), parent) {}
+DuplicatesDelegate::DuplicatesDelegate(Reveal reveal, QObject* parent) : RowPartsDelegate(std::move(reveal), parent) {}
 
 void DuplicatesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    if (index.data(DuplicatesList::sectionRole).toBool()) return paintSection(painter, option, index);
+    if (index.data(DuplicatesModel::sectionRole).toBool()) return paintSection(painter, option, index);
     const CopyLayout layout = layOut(option, index);
     CellDelegate::paintTick(painter, option, layout.tick, static_cast<Qt::CheckState>(index.data(Qt::CheckStateRole).toInt()),
-                            index.data(CleanupList::tickableRole).toBool());
+                            index.data(Cells::tickableRole).toBool());
     CellDelegate::paintLine(painter, option, layout.path, index.data().toString(), Tone::primary, option.font,
                             Qt::ElideMiddle);
     // The caption line: its parts side by side, the last one cut when room runs out.
     QRect caption = layout.caption;
-    for (const CleanupList::Caption& part : index.data(CleanupList::captionsRole).value<CleanupList::Captions>()) {
+    for (const Cells::Caption& part : index.data(Cells::captionsRole).value<Cells::Captions>()) {
         if (caption.width() <= 0) break;
         const int drawn = CellDelegate::paintLine(painter, option, caption, part.text, Tone::secondary, Fonts::caption());
         caption.setLeft(caption.left() + drawn + captionGap);
@@ -114,14 +113,14 @@ void DuplicatesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 QSize DuplicatesDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const int body = QFontMetrics(option.font).height();
-    if (index.data(DuplicatesList::sectionRole).toBool()) return {0, body + 2 * verticalPadding + 6};
+    if (index.data(DuplicatesModel::sectionRole).toBool()) return {0, body + 2 * verticalPadding + 6};
     return {0, body + lineSpacing + QFontMetrics(Fonts::caption()).height() + 2 * verticalPadding};
 }
 
-RowDelegate::Part DuplicatesDelegate::partAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+RowPartsDelegate::Part DuplicatesDelegate::partAt(const QStyleOptionViewItem& option, const QModelIndex& index,
                                              const QPoint& at) const
 {
-    if (index.data(DuplicatesList::sectionRole).toBool()) return Part::none;
+    if (index.data(DuplicatesModel::sectionRole).toBool()) return Part::none;
     const CopyLayout layout = layOut(option, index);
     if (CellDelegate::tickRect(layout.tick).adjusted(-4, -4, 4, 4).contains(at)) return Part::tick;
     if (layout.reveal.contains(at)) return Part::reveal;
@@ -131,10 +130,10 @@ RowDelegate::Part DuplicatesDelegate::partAt(const QStyleOptionViewItem& option,
 std::optional<QString> DuplicatesDelegate::tipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
                                                  const QPoint& at) const
 {
-    if (index.data(DuplicatesList::sectionRole).toBool()) return QString();
+    if (index.data(DuplicatesModel::sectionRole).toBool()) return QString();
     const CopyLayout layout = layOut(option, index);
     if (layout.tick.contains(at)) return index.data(Qt::ToolTipRole).toString();
-    if (layout.reveal.contains(at)) return RowList::revealHint();
+    if (layout.reveal.contains(at)) return RowView::revealHint();
     if (layout.path.contains(at)) return Text::forTooltip(index.data().toString());
     return QString();
 }
@@ -146,7 +145,7 @@ void DuplicatesDelegate::paintSection(QPainter* painter, const QStyleOptionViewI
     painter->setPen(Theme::hairline());
     if (index.row() > 0) painter->drawLine(option.rect.topLeft(), option.rect.topRight());
     painter->restore();
-    const QString trailing = index.data(DuplicatesList::trailingRole).toString();
+    const QString trailing = index.data(DuplicatesModel::trailingRole).toString();
     const int trailingWidth = std::min(CellDelegate::textWidth(option.font, trailing), area.width() / 2);
     const QRect lead(area.left(), area.top(), area.width() - trailingWidth - rowSpacing, area.height());
     CellDelegate::paintLine(painter, option, lead, index.data().toString(), Tone::primary, option.font);

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "VeltraneOrlet/views/lists/RowDelegate.hpp"
+#include "VeltraneOrlet/views/lists/RowPartsDelegate.hpp"
 
 namespace VeltraneOrlet {
 
 // Paints the Duplicates list: a group's section row with its count and what its extra copies take,
 // and a copy's row with its tick, path, caption line, the suggested keep's badge and the magnifying
 // glass.
-class DuplicatesDelegate final : public RowDelegate {
+class DuplicatesDelegate final : public RowPartsDelegate {
 public:
     DuplicatesDelegate(Reveal reveal, QObject* parent);
 

@@ -8,13 +8,13 @@
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
 #include "VeltraneOrlet/views/lists/MoveButton.hpp"
-#include "VeltraneOrlet/views/lists/Picker.hpp"
-#include "VeltraneOrlet/views/lists/RowList.hpp"
-#include "VeltraneOrlet/views/lists/ScreenFrame.hpp"
-#include "VeltraneOrlet/views/lists/Table.hpp"
+#include "VeltraneOrlet/views/frame/Picker.hpp"
+#include "VeltraneOrlet/views/lists/RowView.hpp"
+#include "VeltraneOrlet/views/frame/ScreenFrame.hpp"
+#include "VeltraneOrlet/views/lists/TableView.hpp"
 #include "VeltraneOrlet/views/scan/ScanFirst.hpp"
 #include "VeltraneOrlet/views/screens/DuplicatesDelegate.hpp"
-#include "VeltraneOrlet/views/screens/DuplicatesList.hpp"
+#include "VeltraneOrlet/views/screens/DuplicatesModel.hpp"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -29,7 +29,6 @@
 namespace VeltraneOrlet {
 namespace {
 
-using CleanupList::Picker;
 
 const std::vector<Picker::Choice> sizeChoices{
     {"1 MB", 1'000'000},
@@ -40,10 +39,10 @@ const std::vector<Picker::Choice> sizeChoices{
 } // namespace
 
 DuplicatesView::DuplicatesView(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), list_(new DuplicatesList(model, this))
+    : QWidget(parent), model_(model), listModel_(new DuplicatesModel(model, this))
 {
     setObjectName(QStringLiteral("duplicatesView"));
-    const CleanupList::ScreenFrame frame = CleanupList::frameScreen(*this, QBoxLayout::LeftToRight);
+    const ScreenFrame frame = frameScreen(*this, QBoxLayout::LeftToRight);
     QWidget* header = frame.header;
     QBoxLayout* row = frame.headerLayout;
 
@@ -58,7 +57,7 @@ DuplicatesView::DuplicatesView(AppModel& model, QWidget* parent)
     searchButton_->setObjectName(QStringLiteral("searchButton"));
     connect(searchButton_, &QPushButton::clicked, this, [this] {
         model_.findDuplicates();
-        list_->clearTicks();
+        listModel_->clearTicks();
     });
     row->addWidget(searchButton_);
     spinner_ = new Spinner(Spinner::Size::small, header);
@@ -82,7 +81,7 @@ DuplicatesView::DuplicatesView(AppModel& model, QWidget* parent)
     row->addStretch(1);
 
     // The ticked copies, each naming the copy that stays, go to the model; then no ticks.
-    moveButton_ = CleanupList::handOverButton(*list_, model_, header);
+    moveButton_ = handOverButton(*listModel_, model_, header);
     row->addWidget(moveButton_);
     content_ = frame.content;
     scanFirst_ = new ScanFirst(model_, content_);
@@ -105,11 +104,11 @@ DuplicatesView::DuplicatesView(AppModel& model, QWidget* parent)
     texts->addWidget(leftOut);
     texts->addStretch(1);
 
-    groups_ = new RowList(content_);
+    groups_ = new RowView(content_);
     groups_->setObjectName(QStringLiteral("duplicateGroups"));
-    CleanupList::setUpListView(*groups_);
+    setUpListView(*groups_);
     groups_->setHeaderHidden(true);
-    groups_->setModel(list_);
+    groups_->setModel(listModel_);
     groups_->setItemDelegate(new DuplicatesDelegate([this](const std::string& path) { model_.reveal(path); }, groups_));
     groups_->setReveal([this](const std::string& path) { model_.reveal(path); });
     groups_->pressOnReturn(moveButton_);
@@ -127,7 +126,7 @@ DuplicatesView::DuplicatesView(AppModel& model, QWidget* parent)
     connect(&model_, &AppModel::treeChanged, this, &DuplicatesView::showContent);
     connect(&model_, &AppModel::duplicatesSearchedChanged, this, &DuplicatesView::showContent);
     connect(&model_, &AppModel::duplicatesRunningChanged, this, &DuplicatesView::showContent);
-    connect(list_, &QAbstractItemModel::modelReset, this, &DuplicatesView::showContent);
+    connect(listModel_, &QAbstractItemModel::modelReset, this, &DuplicatesView::showContent);
 
     // A search started from the keyboard leaves the focus on "Cancel"; its end on the groups found,
     // or on the button that searches again.

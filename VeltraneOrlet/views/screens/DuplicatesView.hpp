@@ -10,14 +10,11 @@ class QStackedWidget;
 namespace VeltraneOrlet {
 
 class AppModel;
-class DuplicatesList;
-class RowList;
-class Spinner;
-
-namespace CleanupList {
+class DuplicatesModel;
 class MoveButton;
 class Picker;
-} // namespace CleanupList
+class RowView;
+class Spinner;
 
 // The Duplicates screen: starts and stops the model's search, lists the groups of identical copies
 // and hands the ticked copies, each naming the copy that stays, to the confirmation sheet.
@@ -27,26 +24,26 @@ class DuplicatesView final : public QWidget {
 public:
     explicit DuplicatesView(AppModel& model, QWidget* parent = nullptr);
 
-    DuplicatesList& list() const { return *list_; }
+    DuplicatesModel& listModel() const { return *listModel_; }
 
 private:
     void showSearch();
     void showContent();
 
     AppModel& model_;
-    DuplicatesList* list_;
-    CleanupList::Picker* sizePicker_;
+    DuplicatesModel* listModel_;
+    Picker* sizePicker_;
     QPushButton* searchButton_;
     Spinner* spinner_;
     QProgressBar* progressBar_;
     QLabel* groupsFound_;
     QPushButton* cancelButton_;
-    CleanupList::MoveButton* moveButton_;
+    MoveButton* moveButton_;
     QStackedWidget* content_;
     QWidget* scanFirst_;
     QWidget* emptyTexts_;
     QLabel* emptyTitle_;
-    RowList* groups_;
+    RowView* groups_;
 };
 
 } // namespace VeltraneOrlet

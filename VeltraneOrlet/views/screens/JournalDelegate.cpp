@@ -6,7 +6,7 @@
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/TextLine.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
-#include "VeltraneOrlet/views/lists/RowList.hpp"
+#include "VeltraneOrlet/views/lists/RowView.hpp"
 
 #include "OrletCore/paths/ByteFormat.hpp"
 
@@ -22,7 +22,7 @@
 namespace VeltraneOrlet {
 namespace {
 
-using Kind = JournalList::Kind;
+using Kind = JournalModel::Kind;
 using Result = OrletCore::JournalEntry::Result;
 
 constexpr int rowPadding = 6;     // above and below a row's texts
@@ -70,7 +70,7 @@ void drawButton(QPainter* painter, const QStyleOptionViewItem& option, const QRe
 
 } // namespace
 
-JournalDelegate::JournalDelegate(PutBack putBack, QObject* parent) : RowDelegate({}, parent), putBack_(std::move(putBack))
+JournalDelegate::JournalDelegate(PutBack putBack, QObject* parent) : RowPartsDelegate({}, parent), putBack_(std::move(putBack))
 {
     // The heights follow the application's font, which the list hears of.
     if (auto* list = qobject_cast<QWidget*>(parent)) list->installEventFilter(this);
@@ -79,22 +79,22 @@ JournalDelegate::JournalDelegate(PutBack putBack, QObject* parent) : RowDelegate
 bool JournalDelegate::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::ApplicationFontChange || event->type() == QEvent::FontChange) heights_ = {};
-    return RowDelegate::eventFilter(watched, event);
+    return RowPartsDelegate::eventFilter(watched, event);
 }
 
 QRect JournalDelegate::buttonRect(const QRect& row, Kind kind)
 {
-    const QSize size = SmallButton::sizeFor(JournalList::putBackText(kind));
+    const QSize size = SmallButton::sizeFor(JournalModel::putBackText(kind));
     return QRect(QPoint(row.right() - sideMargin - size.width() + 1, row.top() + (row.height() - size.height()) / 2),
                  size);
 }
 
 void JournalDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const auto* list = qobject_cast<const JournalList*>(index.model());
+    const auto* list = qobject_cast<const JournalModel*>(index.model());
     if (list == nullptr) return;
-    const Kind kind = static_cast<Kind>(index.data(JournalList::kindRole).toInt());
-    const bool restorable = index.data(JournalList::restorableRole).toBool();
+    const Kind kind = static_cast<Kind>(index.data(JournalModel::kindRole).toInt());
+    const bool restorable = index.data(JournalModel::restorableRole).toBool();
     const QRect row = option.rect;
     const QColor primary = option.palette.color(QPalette::Text);
     painter->save();
@@ -102,7 +102,7 @@ void JournalDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     int right = row.right() - sideMargin + 1; // the texts end here
     if (restorable) {
         const QRect button = buttonRect(row, kind);
-        drawButton(painter, option, button, JournalList::putBackText(kind), isHeld(index));
+        drawButton(painter, option, button, JournalModel::putBackText(kind), isHeld(index));
         right = button.left() - iconSpacing;
     }
 
@@ -152,7 +152,7 @@ void JournalDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 QSize JournalDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const Heights& rows = heights();
-    const auto* list = qobject_cast<const JournalList*>(index.model());
+    const auto* list = qobject_cast<const JournalModel*>(index.model());
     const OrletCore::JournalEntry* record = list ? list->entry(index) : nullptr;
     if (record == nullptr) return {option.rect.width(), rows.session};
     return {option.rect.width(), record->reason ? rows.threeLines : rows.twoLines};
@@ -161,7 +161,7 @@ QSize JournalDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
 const JournalDelegate::Heights& JournalDelegate::heights() const
 {
     if (heights_.session > 0) return heights_;
-    const int buttonHeight = SmallButton::sizeFor(JournalList::putBackText(Kind::entry)).height();
+    const int buttonHeight = SmallButton::sizeFor(JournalModel::putBackText(Kind::entry)).height();
     const int body = QFontMetrics(Fonts::body()).height();
     const int caption = lineSpacing + QFontMetrics(Fonts::caption()).height();
     const auto padded = [&](int height) { return std::max(height, buttonHeight) + 2 * rowPadding; };
@@ -169,19 +169,19 @@ const JournalDelegate::Heights& JournalDelegate::heights() const
     return heights_;
 }
 
-RowDelegate::Part JournalDelegate::partAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+RowPartsDelegate::Part JournalDelegate::partAt(const QStyleOptionViewItem& option, const QModelIndex& index,
                                           const QPoint& at) const
 {
-    const Kind kind = static_cast<Kind>(index.data(JournalList::kindRole).toInt());
-    const bool onButton = index.data(JournalList::restorableRole).toBool() && buttonRect(option.rect, kind).contains(at);
+    const Kind kind = static_cast<Kind>(index.data(JournalModel::kindRole).toInt());
+    const bool onButton = index.data(JournalModel::restorableRole).toBool() && buttonRect(option.rect, kind).contains(at);
     return onButton ? Part::button : Part::none;
 }
 
 void JournalDelegate::press(const QModelIndex& index)
 {
     // After this event: putting back reloads the list under the view that is handling it.
-    const Kind kind = static_cast<Kind>(index.data(JournalList::kindRole).toInt());
-    const std::string id = index.data(JournalList::idRole).toString().toStdString();
+    const Kind kind = static_cast<Kind>(index.data(JournalModel::kindRole).toInt());
+    const std::string id = index.data(JournalModel::idRole).toString().toStdString();
     QTimer::singleShot(0, this, [this, kind, id] { putBack_(kind, id); });
 }
 
@@ -189,10 +189,10 @@ std::optional<QString> JournalDelegate::tipAt(const QStyleOptionViewItem& option
                                               const QPoint& at) const
 {
     if (partAt(option, index, at) == Part::button) {
-        const Kind kind = static_cast<Kind>(index.data(JournalList::kindRole).toInt());
-        return RowList::withKey(JournalList::putBackText(kind), RowList::activateKey());
+        const Kind kind = static_cast<Kind>(index.data(JournalModel::kindRole).toInt());
+        return RowView::withKey(JournalModel::putBackText(kind), RowView::activateKey());
     }
-    const auto* list = qobject_cast<const JournalList*>(index.model());
+    const auto* list = qobject_cast<const JournalModel*>(index.model());
     const OrletCore::JournalEntry* record = list ? list->entry(index) : nullptr;
     if (record == nullptr) return std::nullopt;
     QString tip = Text::of(record->originalPath);

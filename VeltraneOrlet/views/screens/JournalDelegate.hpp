@@ -1,7 +1,7 @@
 #pragma once
 
-#include "VeltraneOrlet/views/lists/RowDelegate.hpp"
-#include "VeltraneOrlet/views/screens/JournalList.hpp"
+#include "VeltraneOrlet/views/lists/RowPartsDelegate.hpp"
+#include "VeltraneOrlet/views/screens/JournalModel.hpp"
 
 #include <functional>
 #include <string>
@@ -10,9 +10,9 @@ namespace VeltraneOrlet {
 
 // Paints the sessions' headers and the records' rows, with their buttons, and turns a click on a
 // button into a put back.
-class JournalDelegate final : public RowDelegate {
+class JournalDelegate final : public RowPartsDelegate {
 public:
-    using PutBack = std::function<void(JournalList::Kind kind, const std::string& id)>;
+    using PutBack = std::function<void(JournalModel::Kind kind, const std::string& id)>;
 
     // Left and right of every row, as of the screen's header.
     static constexpr int sideMargin = 20;
@@ -23,7 +23,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     // Where the button of a row drawn in `row` stands ("Put Back All" or "Put Back").
-    static QRect buttonRect(const QRect& row, JournalList::Kind kind);
+    static QRect buttonRect(const QRect& row, JournalModel::Kind kind);
 
 private:
     Part partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& at) const override;

@@ -7,7 +7,7 @@
 #include "VeltraneOrlet/views/common/Fonts.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
-#include "VeltraneOrlet/views/lists/RowList.hpp"
+#include "VeltraneOrlet/views/lists/RowView.hpp"
 #include "VeltraneOrlet/views/screens/JournalDelegate.hpp"
 #include "VeltraneOrlet/views/screens/SectionList.hpp"
 
@@ -22,7 +22,7 @@
 namespace VeltraneOrlet {
 namespace {
 
-using Kind = JournalList::Kind;
+using Kind = JournalModel::Kind;
 
 } // namespace
 
@@ -59,33 +59,33 @@ JournalView::JournalView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     Theme::setTone(empty, Theme::Tone::secondary);
     body_->addWidget(empty);
 
-    view_ = new RowList(this);
-    view_->setObjectName(QStringLiteral("journalList"));
-    SectionList::configure(view_);
-    view_->setFrameShape(QFrame::NoFrame);
-    view_->setModel(&list_);
-    SectionList::keepOpen(view_);
+    listView_ = new RowView(this);
+    listView_->setObjectName(QStringLiteral("journalList"));
+    SectionList::configure(listView_);
+    listView_->setFrameShape(QFrame::NoFrame);
+    listView_->setModel(&listModel_);
+    SectionList::keepOpen(listView_);
     const auto putBack = [this](Kind kind, const std::string& id) {
         if (kind == Kind::session) model_.putBackSession(id);
         else model_.putBackEntry(id);
     };
-    view_->setItemDelegate(new JournalDelegate(putBack, view_));
+    listView_->setItemDelegate(new JournalDelegate(putBack, listView_));
     // Space or Return puts back the current record, or the whole session on its header.
-    const auto kindOf = [](const QModelIndex& row) { return static_cast<Kind>(row.data(JournalList::kindRole).toInt()); };
-    const auto idOf = [](const QModelIndex& row) { return row.data(JournalList::idRole).toString().toStdString(); };
-    view_->setActivate(
+    const auto kindOf = [](const QModelIndex& row) { return static_cast<Kind>(row.data(JournalModel::kindRole).toInt()); };
+    const auto idOf = [](const QModelIndex& row) { return row.data(JournalModel::idRole).toString().toStdString(); };
+    listView_->setActivate(
         [putBack, kindOf, idOf](const QModelIndex& row) {
-            if (row.data(JournalList::restorableRole).toBool()) putBack(kindOf(row), idOf(row));
+            if (row.data(JournalModel::restorableRole).toBool()) putBack(kindOf(row), idOf(row));
         },
         true);
-    view_->setRowActions([putBack, kindOf, idOf](const QModelIndex& row) {
-        std::vector<RowList::Action> actions;
-        if (row.data(JournalList::restorableRole).toBool())
-            actions.push_back({JournalList::putBackText(kindOf(row)), RowList::activateKey(),
+    listView_->setRowActions([putBack, kindOf, idOf](const QModelIndex& row) {
+        std::vector<RowView::Action> actions;
+        if (row.data(JournalModel::restorableRole).toBool())
+            actions.push_back({JournalModel::putBackText(kindOf(row)), RowView::activateKey(),
                                [putBack, kind = kindOf(row), id = idOf(row)] { putBack(kind, id); }});
         return actions;
     });
-    body_->addWidget(view_);
+    body_->addWidget(listView_);
     layout->addLayout(body_, 1);
 
     connect(&model_, &AppModel::journalEntriesChanged, this, &JournalView::reload);
@@ -94,8 +94,8 @@ JournalView::JournalView(AppModel& model, QWidget* parent) : QWidget(parent), mo
 
 void JournalView::reload()
 {
-    list_.update(model_.sharedJournalEntries());
-    body_->setCurrentIndex(list_.empty() ? 0 : 1);
+    listModel_.update(model_.sharedJournalEntries());
+    body_->setCurrentIndex(listModel_.empty() ? 0 : 1);
 }
 
 } // namespace VeltraneOrlet

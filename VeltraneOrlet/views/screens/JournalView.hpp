@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VeltraneOrlet/views/screens/JournalList.hpp"
+#include "VeltraneOrlet/views/screens/JournalModel.hpp"
 
 #include <QWidget>
 
@@ -10,7 +10,7 @@ class QPushButton;
 namespace VeltraneOrlet {
 
 class AppModel;
-class RowList;
+class RowView;
 
 // The Journal screen: every record of the journal by session, newest first, with put back of a
 // record or of a whole session, and export of the whole journal.
@@ -20,17 +20,17 @@ class JournalView final : public QWidget {
 public:
     explicit JournalView(AppModel& model, QWidget* parent = nullptr);
 
-    RowList* list() const { return view_; }
-    JournalList& journalList() { return list_; }
+    RowView* listView() const { return listView_; }
+    JournalModel& listModel() { return listModel_; }
     QPushButton* exportButton() const { return export_; }
 
 private:
     void reload();
 
     AppModel& model_;
-    JournalList list_;
+    JournalModel listModel_;
     QStackedLayout* body_;
-    RowList* view_;
+    RowView* listView_;
     QPushButton* export_;
 };
 

@@ -5,11 +5,11 @@
 #include "VeltraneOrlet/views/common/Spinner.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/lists/MoveButton.hpp"
-#include "VeltraneOrlet/views/lists/Picker.hpp"
-#include "VeltraneOrlet/views/lists/ScreenFrame.hpp"
-#include "VeltraneOrlet/views/lists/Table.hpp"
+#include "VeltraneOrlet/views/frame/Picker.hpp"
+#include "VeltraneOrlet/views/frame/ScreenFrame.hpp"
+#include "VeltraneOrlet/views/lists/TableView.hpp"
 #include "VeltraneOrlet/views/scan/ScanFirst.hpp"
-#include "VeltraneOrlet/views/screens/LargeOldList.hpp"
+#include "VeltraneOrlet/views/screens/LargeOldModel.hpp"
 
 #include "OrletCore/scanning/FileKind.hpp"
 
@@ -25,7 +25,6 @@
 namespace VeltraneOrlet {
 namespace {
 
-using CleanupList::Picker;
 
 const std::vector<Picker::Choice> sizeChoices{
     {"50 MB", 50'000'000},
@@ -49,10 +48,10 @@ constexpr int wideGap = 8;
 } // namespace
 
 LargeOldView::LargeOldView(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), list_(new LargeOldList(model, this))
+    : QWidget(parent), model_(model), listModel_(new LargeOldModel(model, this))
 {
     setObjectName(QStringLiteral("largeOldView"));
-    const CleanupList::ScreenFrame frame = CleanupList::frameScreen(*this, QBoxLayout::TopToBottom);
+    const ScreenFrame frame = frameScreen(*this, QBoxLayout::TopToBottom);
 
     // The header: the filters, and the move button beside them or, when they leave no room,
     // under them at the trailing edge.
@@ -60,13 +59,13 @@ LargeOldView::LargeOldView(AppModel& model, QWidget* parent)
     QBoxLayout* headerLayout = frame.headerLayout;
     headerLayout->setSpacing(8);
     wideRow_ = new QHBoxLayout();
-    wideRow_->setSpacing(CleanupList::headerSpacing);
+    wideRow_->setSpacing(ScreenFrame::headerSpacing);
     headerLayout->addLayout(wideRow_);
 
     filters_ = new QWidget(header);
     auto* filterRow = new QHBoxLayout(filters_);
     filterRow->setContentsMargins(0, 0, 0, 0);
-    filterRow->setSpacing(CleanupList::headerSpacing);
+    filterRow->setSpacing(ScreenFrame::headerSpacing);
 
     sizePicker_ = new Picker(Texts::atLeast, sizeChoices, filters_);
     sizePicker_->setObjectName(QStringLiteral("atLeastPicker"));
@@ -105,7 +104,7 @@ LargeOldView::LargeOldView(AppModel& model, QWidget* parent)
     systemItems_ = new QCheckBox(Text::of(Texts::showSystemItems), filters_);
     systemItems_->setObjectName(QStringLiteral("showSystemItems"));
     systemItems_->setToolTip(Text::of(Texts::showSystemItemsHelp));
-    connect(systemItems_, &QCheckBox::toggled, this, [this](bool on) { list_->setShowSystemItems(on); });
+    connect(systemItems_, &QCheckBox::toggled, this, [this](bool on) { listModel_->setShowSystemItems(on); });
 
     spinner_ = new Spinner(Spinner::Size::small, filters_);
     spinner_->setObjectName(QStringLiteral("largeOldSpinner"));
@@ -118,7 +117,7 @@ LargeOldView::LargeOldView(AppModel& model, QWidget* parent)
     wideRow_->addSpacing(wideGap);
     wideRow_->addStretch(1);
 
-    moveButton_ = CleanupList::handOverButton(*list_, model_, header);
+    moveButton_ = handOverButton(*listModel_, model_, header);
     wideRow_->addWidget(moveButton_);
     narrowRow_ = new QWidget(header);
     auto* narrowLayout = new QHBoxLayout(narrowRow_);
@@ -128,8 +127,8 @@ LargeOldView::LargeOldView(AppModel& model, QWidget* parent)
     headerLayout->addWidget(narrowRow_);
     content_ = frame.content;
     scanFirst_ = new ScanFirst(model_, content_);
-    emptyText_ = CleanupList::emptyText(Text::of(Texts::nothingMatches), content_);
-    table_ = new CleanupList::Table(*list_, [this](const std::string& path) { model_.reveal(path); }, content_);
+    emptyText_ = emptyText(Text::of(Texts::nothingMatches), content_);
+    table_ = new TableView(*listModel_, [this](const std::string& path) { model_.reveal(path); }, content_);
     table_->pressOnReturn(moveButton_);
     content_->addWidget(scanFirst_);
     content_->addWidget(emptyText_);
@@ -142,8 +141,8 @@ LargeOldView::LargeOldView(AppModel& model, QWidget* parent)
     connect(&model_, &AppModel::treeVersionChanged, this, [this] { model_.refreshLargeOld(false); });
     connect(&model_, &AppModel::treeChanged, this, &LargeOldView::showContent);
     connect(&model_, &AppModel::largeOldRunningChanged, this, &LargeOldView::showContent);
-    connect(list_, &QAbstractItemModel::modelReset, this, &LargeOldView::showContent);
-    connect(list_, &CleanupList::ItemsModel::ticksChanged, this, &LargeOldView::arrangeHeader);
+    connect(listModel_, &QAbstractItemModel::modelReset, this, &LargeOldView::showContent);
+    connect(listModel_, &ItemsModel::ticksChanged, this, &LargeOldView::arrangeHeader);
 
     showQuery();
     showContent();
@@ -168,7 +167,7 @@ void LargeOldView::showContent()
     spinner_->setVisible(model_.largeOldRunning());
     if (!model_.tree())
         content_->setCurrentWidget(scanFirst_);
-    else if (list_->rowCount() == 0 && !model_.largeOldRunning())
+    else if (listModel_->rowCount() == 0 && !model_.largeOldRunning())
         content_->setCurrentWidget(emptyText_);
     else
         content_->setCurrentWidget(table_); // while a query runs with no rows yet, an empty table
@@ -183,8 +182,8 @@ void LargeOldView::resizeEvent(QResizeEvent* event)
 
 void LargeOldView::arrangeHeader()
 {
-    const int needed = 2 * CleanupList::headerPaddingX + filters_->sizeHint().width() + CleanupList::headerSpacing +
-                       wideGap + CleanupList::headerSpacing + moveButton_->sizeHint().width();
+    const int needed = 2 * ScreenFrame::headerPaddingX + filters_->sizeHint().width() + ScreenFrame::headerSpacing +
+                       wideGap + ScreenFrame::headerSpacing + moveButton_->sizeHint().width();
     const bool wide = width() >= needed;
     if (wide == wide_) return;
     wide_ = wide;

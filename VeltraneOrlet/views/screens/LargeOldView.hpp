@@ -12,14 +12,11 @@ class QWidget;
 namespace VeltraneOrlet {
 
 class AppModel;
-class LargeOldList;
-class Spinner;
-
-namespace CleanupList {
+class LargeOldModel;
 class MoveButton;
 class Picker;
-class Table;
-} // namespace CleanupList
+class Spinner;
+class TableView;
 
 // The Large & Old screen: the large files and packages nobody used for a while, under filters that
 // live in the model, with ticks handed to the confirmation sheet.
@@ -32,7 +29,7 @@ public:
     // Whether the header holds everything in one row.
     bool isWide() const { return wide_; }
 
-    LargeOldList& list() const { return *list_; }
+    LargeOldModel& listModel() const { return *listModel_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -43,20 +40,20 @@ private:
     void arrangeHeader();
 
     AppModel& model_;
-    LargeOldList* list_;
-    CleanupList::Picker* sizePicker_;
-    CleanupList::Picker* agePicker_;
+    LargeOldModel* listModel_;
+    Picker* sizePicker_;
+    Picker* agePicker_;
     QPushButton* kindsMenu_;
     QCheckBox* systemItems_;
     Spinner* spinner_;
-    CleanupList::MoveButton* moveButton_;
+    MoveButton* moveButton_;
     QWidget* filters_;
     QHBoxLayout* wideRow_;
     QWidget* narrowRow_;
     QStackedWidget* content_;
     QWidget* scanFirst_;
     QLabel* emptyText_;
-    CleanupList::Table* table_;
+    TableView* table_;
     bool wide_ = true;
 };
 

@@ -5,8 +5,8 @@
 #include "VeltraneOrlet/views/common/TextLine.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
 #include "VeltraneOrlet/views/common/Tick.hpp"
-#include "VeltraneOrlet/views/lists/RowList.hpp"
-#include "VeltraneOrlet/views/screens/PlanList.hpp"
+#include "VeltraneOrlet/views/lists/RowView.hpp"
+#include "VeltraneOrlet/views/screens/PlanModel.hpp"
 
 #include <QPainter>
 
@@ -15,14 +15,14 @@
 namespace VeltraneOrlet {
 namespace {
 
-using Kind = PlanList::Kind;
+using Kind = PlanModel::Kind;
 
 constexpr int rowPadding = 6, sidePadding = 8, rowSpacing = 10;
 constexpr int tickSize = 16, revealSize = 20;
 
 } // namespace
 
-PlanDelegate::PlanDelegate(Reveal reveal, QObject* parent) : RowDelegate(std::move(reveal), parent) {}
+PlanDelegate::PlanDelegate(Reveal reveal, QObject* parent) : RowPartsDelegate(std::move(reveal), parent) {}
 
 QRect PlanDelegate::tickRect(const QRect& row)
 {
@@ -37,7 +37,7 @@ QRect PlanDelegate::revealRect(const QRect& row)
 
 void PlanDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const Kind kind = static_cast<Kind>(index.data(PlanList::kindRole).toInt());
+    const Kind kind = static_cast<Kind>(index.data(PlanModel::kindRole).toInt());
     const QRect row = option.rect;
     painter->save();
     if (kind == Kind::section) {
@@ -65,7 +65,7 @@ void PlanDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
     painter->drawPixmap(glass.adjusted(2, 2, -2, -2), Icons::pixmap(QStringLiteral("magnifyingglass"), revealSize - 4,
                                                                     Theme::accent(), ratio));
-    const QString size = index.data(PlanList::sizeRole).toString();
+    const QString size = index.data(PlanModel::sizeRole).toString();
     const QFont body = Fonts::body();
     const int sizeWidth = QFontMetrics(body).horizontalAdvance(size);
     const int sizeRight = glass.left() - rowSpacing;
@@ -84,13 +84,13 @@ void PlanDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     drawTextLine(painter, QRect(left, top, width, titleHeight), index.data().toString(), body, primary,
                  Qt::ElideMiddle);
     drawTextLine(painter, QRect(left, top + titleHeight + 2, width, captionHeight),
-                 index.data(PlanList::captionRole).toString(), caption, Theme::secondaryText());
+                 index.data(PlanModel::captionRole).toString(), caption, Theme::secondaryText());
     painter->restore();
 }
 
 QSize PlanDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    switch (static_cast<Kind>(index.data(PlanList::kindRole).toInt())) {
+    switch (static_cast<Kind>(index.data(PlanModel::kindRole).toInt())) {
     case Kind::section: return {option.rect.width(), QFontMetrics(Fonts::caption()).height() + 14};
     case Kind::leftover: return {option.rect.width(), QFontMetrics(Fonts::callout()).height() + 2 * rowPadding};
     case Kind::item: break;
@@ -99,9 +99,9 @@ QSize PlanDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInd
     return {option.rect.width(), std::max(texts, revealSize) + 2 * rowPadding};
 }
 
-RowDelegate::Part PlanDelegate::partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& at) const
+RowPartsDelegate::Part PlanDelegate::partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& at) const
 {
-    if (static_cast<Kind>(index.data(PlanList::kindRole).toInt()) != Kind::item) return Part::none;
+    if (static_cast<Kind>(index.data(PlanModel::kindRole).toInt()) != Kind::item) return Part::none;
     if (tickRect(option.rect).adjusted(-4, -4, 4, 4).contains(at)) return Part::tick;
     if (revealRect(option.rect).contains(at)) return Part::reveal;
     return Part::none;
@@ -110,8 +110,8 @@ RowDelegate::Part PlanDelegate::partAt(const QStyleOptionViewItem& option, const
 std::optional<QString> PlanDelegate::tipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
                                            const QPoint& at) const
 {
-    if (static_cast<Kind>(index.data(PlanList::kindRole).toInt()) == Kind::item && revealRect(option.rect).contains(at))
-        return RowList::revealHint();
+    if (static_cast<Kind>(index.data(PlanModel::kindRole).toInt()) == Kind::item && revealRect(option.rect).contains(at))
+        return RowView::revealHint();
     return std::nullopt;
 }
 

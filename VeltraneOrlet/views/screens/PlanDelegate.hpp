@@ -1,12 +1,12 @@
 #pragma once
 
-#include "VeltraneOrlet/views/lists/RowDelegate.hpp"
+#include "VeltraneOrlet/views/lists/RowPartsDelegate.hpp"
 
 namespace VeltraneOrlet {
 
 // Paints the plan's rows: a section's title; an item's tick, title, caption, size and magnifying
 // glass; a leftover's path.
-class PlanDelegate final : public RowDelegate {
+class PlanDelegate final : public RowPartsDelegate {
 public:
     PlanDelegate(Reveal reveal, QObject* parent);
 

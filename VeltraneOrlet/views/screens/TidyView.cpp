@@ -6,12 +6,12 @@
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
 #include "VeltraneOrlet/views/lists/MoveButton.hpp"
-#include "VeltraneOrlet/views/lists/Picker.hpp"
-#include "VeltraneOrlet/views/lists/ScreenFrame.hpp"
-#include "VeltraneOrlet/views/lists/Table.hpp"
+#include "VeltraneOrlet/views/frame/Picker.hpp"
+#include "VeltraneOrlet/views/frame/ScreenFrame.hpp"
+#include "VeltraneOrlet/views/lists/TableView.hpp"
 #include "VeltraneOrlet/views/scan/ScanFirst.hpp"
-#include "VeltraneOrlet/views/screens/BrokenShortcutList.hpp"
-#include "VeltraneOrlet/views/screens/EmptyFolderList.hpp"
+#include "VeltraneOrlet/views/screens/BrokenShortcutModel.hpp"
+#include "VeltraneOrlet/views/screens/EmptyFolderModel.hpp"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -23,7 +23,6 @@
 namespace VeltraneOrlet {
 namespace {
 
-using CleanupList::Picker;
 
 // Seconds; -1 stands for any age.
 const std::vector<Picker::Choice> ageChoices{
@@ -36,11 +35,11 @@ const std::vector<Picker::Choice> ageChoices{
 } // namespace
 
 TidyView::TidyView(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), folders_(new EmptyFolderList(model, this)),
-      shortcuts_(new BrokenShortcutList(model, this)), shownAge_(model.emptyFolderFinder().minimumAge)
+    : QWidget(parent), model_(model), folderModel_(new EmptyFolderModel(model, this)),
+      shortcutModel_(new BrokenShortcutModel(model, this)), shownAge_(model.emptyFolderFinder().minimumAge)
 {
     setObjectName(QStringLiteral("tidyView"));
-    const CleanupList::ScreenFrame frame = CleanupList::frameScreen(*this, QBoxLayout::LeftToRight);
+    const ScreenFrame frame = frameScreen(*this, QBoxLayout::LeftToRight);
     QWidget* header = frame.header;
     QBoxLayout* row = frame.headerLayout;
 
@@ -94,19 +93,19 @@ TidyView::TidyView(AppModel& model, QWidget* parent)
     spinner_->setObjectName(QStringLiteral("tidySpinner"));
     row->addWidget(spinner_);
 
-    moveButton_ = new CleanupList::MoveButton(header);
-    connect(moveButton_, &QPushButton::clicked, this, [this] { CleanupList::handOver(shown(), model_); });
-    for (CleanupList::ItemsModel* list : {static_cast<CleanupList::ItemsModel*>(folders_),
-                                          static_cast<CleanupList::ItemsModel*>(shortcuts_)})
-        connect(list, &CleanupList::ItemsModel::ticksChanged, this,
-                [this] { moveButton_->setCount(shown().ticks().size()); });
+    moveButton_ = new MoveButton(header);
+    connect(moveButton_, &QPushButton::clicked, this, [this] { handOver(shownModel(), model_); });
+    for (ItemsModel* list : {static_cast<ItemsModel*>(folderModel_),
+                                          static_cast<ItemsModel*>(shortcutModel_)})
+        connect(list, &ItemsModel::ticksChanged, this,
+                [this] { moveButton_->setCount(shownModel().ticks().size()); });
     row->addWidget(moveButton_);
     content_ = frame.content;
     scanFirst_ = new ScanFirst(model_, content_);
-    noFolders_ = CleanupList::emptyText(Text::of(Texts::noEmptyFolders), content_);
-    noShortcuts_ = CleanupList::emptyText(Text::of(Texts::noBrokenShortcuts), content_);
-    folderTable_ = new CleanupList::Table(*folders_, [this](const std::string& path) { model_.reveal(path); }, content_);
-    shortcutTable_ = new CleanupList::Table(*shortcuts_, [this](const std::string& path) { model_.reveal(path); }, content_);
+    noFolders_ = emptyText(Text::of(Texts::noEmptyFolders), content_);
+    noShortcuts_ = emptyText(Text::of(Texts::noBrokenShortcuts), content_);
+    folderTable_ = new TableView(*folderModel_, [this](const std::string& path) { model_.reveal(path); }, content_);
+    shortcutTable_ = new TableView(*shortcutModel_, [this](const std::string& path) { model_.reveal(path); }, content_);
     folderTable_->setObjectName(QStringLiteral("emptyFoldersTable"));
     shortcutTable_->setObjectName(QStringLiteral("brokenShortcutsTable"));
     folderTable_->pressOnReturn(moveButton_);
@@ -126,18 +125,18 @@ TidyView::TidyView(AppModel& model, QWidget* parent)
     });
     connect(&model_, &AppModel::treeChanged, this, &TidyView::showContent);
     connect(&model_, &AppModel::tidyRunningChanged, this, &TidyView::showContent);
-    connect(folders_, &QAbstractItemModel::modelReset, this, &TidyView::showContent);
-    connect(shortcuts_, &QAbstractItemModel::modelReset, this, &TidyView::showContent);
+    connect(folderModel_, &QAbstractItemModel::modelReset, this, &TidyView::showContent);
+    connect(shortcutModel_, &QAbstractItemModel::modelReset, this, &TidyView::showContent);
 
     showAge();
     showContent();
     model_.refreshTidy(false);
 }
 
-CleanupList::ItemsModel& TidyView::shown() const
+ItemsModel& TidyView::shownModel() const
 {
-    if (tab_ != emptyFolders) return *shortcuts_;
-    return *folders_;
+    if (tab_ != emptyFolders) return *shortcutModel_;
+    return *folderModel_;
 }
 
 void TidyView::setTab(int tab)
@@ -146,8 +145,8 @@ void TidyView::setTab(int tab)
     tab_ = tab;
     tabButtons_[tab_ == emptyFolders ? 0 : 1]->setChecked(true);
     // Ticks belong to the list they were made in.
-    folders_->clearTicks();
-    shortcuts_->clearTicks();
+    folderModel_->clearTicks();
+    shortcutModel_->clearTicks();
     moveButton_->setCount(0);
     showContent();
 }
@@ -165,10 +164,10 @@ void TidyView::showContent()
     if (!model_.tree())
         content_->setCurrentWidget(scanFirst_);
     else if (tab_ != emptyFolders)
-        content_->setCurrentWidget(shortcuts_->rowCount() == 0 && !running ? static_cast<QWidget*>(noShortcuts_)
+        content_->setCurrentWidget(shortcutModel_->rowCount() == 0 && !running ? static_cast<QWidget*>(noShortcuts_)
                                                                            : shortcutTable_);
     else
-        content_->setCurrentWidget(folders_->rowCount() == 0 && !running ? static_cast<QWidget*>(noFolders_)
+        content_->setCurrentWidget(folderModel_->rowCount() == 0 && !running ? static_cast<QWidget*>(noFolders_)
                                                                          : folderTable_);
 }
 

@@ -11,16 +11,13 @@ class QStackedWidget;
 namespace VeltraneOrlet {
 
 class AppModel;
-class BrokenShortcutList;
-class EmptyFolderList;
-class Spinner;
-
-namespace CleanupList {
+class BrokenShortcutModel;
+class EmptyFolderModel;
 class ItemsModel;
 class MoveButton;
 class Picker;
-class Table;
-} // namespace CleanupList
+class Spinner;
+class TableView;
 
 // The Tidy screen: empty folders under an age filter kept in the model, and broken shortcuts, one
 // list at a time; the shown list's ticks go to the confirmation sheet.
@@ -35,30 +32,30 @@ public:
     int tab() const { return tab_; }
     void setTab(int tab);
 
-    EmptyFolderList& folders() const { return *folders_; }
-    BrokenShortcutList& shortcuts() const { return *shortcuts_; }
+    EmptyFolderModel& folderModel() const { return *folderModel_; }
+    BrokenShortcutModel& shortcutModel() const { return *shortcutModel_; }
     // The list the tab shows.
-    CleanupList::ItemsModel& shown() const;
+    ItemsModel& shownModel() const;
 
 private:
     void showAge();
     void showContent();
 
     AppModel& model_;
-    EmptyFolderList* folders_;
-    BrokenShortcutList* shortcuts_;
+    EmptyFolderModel* folderModel_;
+    BrokenShortcutModel* shortcutModel_;
     int tab_ = emptyFolders;
     std::optional<double> shownAge_;
     QPushButton* tabButtons_[2];
-    CleanupList::Picker* agePicker_;
+    Picker* agePicker_;
     Spinner* spinner_;
-    CleanupList::MoveButton* moveButton_;
+    MoveButton* moveButton_;
     QStackedWidget* content_;
     QWidget* scanFirst_;
     QLabel* noFolders_;
     QLabel* noShortcuts_;
-    CleanupList::Table* folderTable_;
-    CleanupList::Table* shortcutTable_;
+    TableView* folderTable_;
+    TableView* shortcutTable_;
 };
 
 } // namespace VeltraneOrlet

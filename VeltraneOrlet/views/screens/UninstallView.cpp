@@ -14,7 +14,8 @@
 #include "VeltraneOrlet/views/common/Spinner.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
-#include "VeltraneOrlet/views/lists/RowList.hpp"
+#include "VeltraneOrlet/views/lists/RowView.hpp"
+#include "VeltraneOrlet/views/screens/AppIcon.hpp"
 #include "VeltraneOrlet/views/screens/PlanDelegate.hpp"
 #include "VeltraneOrlet/views/screens/SectionList.hpp"
 
@@ -56,15 +57,15 @@ std::optional<std::vector<std::string>> identifiers(const std::optional<OrletCor
 }
 
 // The list's rows 8 points in from both sides, the selection's band and the focus mark included.
-class InsetRows final : public FocusMark::RowsDelegate {
+class InsetRows final : public FocusMark::StyledRowDelegate {
 public:
-    explicit InsetRows(QObject* parent) : RowsDelegate({}, parent) {}
+    explicit InsetRows(QObject* parent) : StyledRowDelegate({}, parent) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QStyleOptionViewItem inset(option);
         inset.rect.adjust(sidePadding, 0, -sidePadding, 0);
-        RowsDelegate::paint(painter, inset, index);
+        StyledRowDelegate::paint(painter, inset, index);
     }
 };
 
@@ -98,7 +99,7 @@ UninstallView::UninstallView(AppModel& model, QWidget* parent)
     leftLayout->addLayout(searchBox);
     appView_ = new QListView(left);
     appView_->setObjectName(QStringLiteral("appList"));
-    appView_->setModel(&apps_);
+    appView_->setModel(&appListModel_);
     appView_->setIconSize(QSize(listIcon, listIcon));
     appView_->setSelectionMode(QAbstractItemView::SingleSelection);
     appView_->setUniformItemSizes(false);
@@ -165,10 +166,10 @@ UninstallView::UninstallView(AppModel& model, QWidget* parent)
     runningRow->addWidget(runningText_, 1);
     plan->addWidget(running_);
 
-    planView_ = new RowList(planPane_);
+    planView_ = new RowView(planPane_);
     planView_->setObjectName(QStringLiteral("planItems"));
     SectionList::configure(planView_);
-    planView_->setModel(&plan_);
+    planView_->setModel(&planModel_);
     SectionList::keepOpen(planView_);
     const auto reveal = [this](const std::string& itemPath) { model_.reveal(itemPath); };
     planView_->setItemDelegate(new PlanDelegate(reveal, planView_));
@@ -215,10 +216,10 @@ UninstallView::UninstallView(AppModel& model, QWidget* parent)
     connect(appView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         const QModelIndexList chosen = appView_->selectionModel()->selectedIndexes();
         if (chosen.isEmpty()) return; // a filtered-out choice stays chosen
-        setSelection(chosen.first().data(AppList::pathRole).toByteArray().toStdString());
+        setSelection(chosen.first().data(AppListModel::pathRole).toByteArray().toStdString());
     });
-    connect(&plan_, &PlanList::ticksChanged, this, &UninstallView::showFooter);
-    connect(move_, &QPushButton::clicked, this, [this] { model_.requestTrash(plan_.tickedItems()); });
+    connect(&planModel_, &PlanModel::ticksChanged, this, &UninstallView::showFooter);
+    connect(move_, &QPushButton::clicked, this, [this] { model_.requestTrash(planModel_.tickedItems()); });
     connect(quit_, &QPushButton::clicked, this, &UninstallView::quit);
     connect(&model_, &AppModel::appsChanged, this, &UninstallView::appsChanged);
     connect(&model_, &AppModel::appsLoadingChanged, this, [this] { appsSpinner_->setVisible(model_.appsLoading()); });
@@ -246,7 +247,7 @@ void UninstallView::setSelection(std::optional<std::string> path)
     if (selection_) {
         for (const OrletCore::InstalledApp& app : model_.apps()) {
             if (app.path != *selection_) continue;
-            plan_.clearTicks();
+            planModel_.clearTicks();
             model_.planUninstall(app);
             break;
         }
@@ -281,7 +282,7 @@ void UninstallView::planChanged()
         if (plan)
             for (const OrletCore::DeletionItem& item : plan->items)
                 if (item.preselected && item.isSelectable()) preset.insert(item.id);
-        plan_.setTicks(std::move(preset));
+        planModel_.setTicks(std::move(preset));
         planIDs_ = std::move(ids);
     }
     showFooter();
@@ -290,16 +291,16 @@ void UninstallView::planChanged()
 
 void UninstallView::refilter()
 {
-    apps_.reset(model_.apps(), search_->text());
+    appListModel_.reset(model_.apps(), search_->text());
     showSelection();
 }
 
 void UninstallView::showSelection()
 {
     const QSignalBlocker quiet(appView_->selectionModel());
-    const int row = selection_ ? apps_.rowOf(*selection_) : -1;
+    const int row = selection_ ? appListModel_.rowOf(*selection_) : -1;
     if (row < 0) appView_->selectionModel()->clearSelection();
-    else appView_->selectionModel()->select(apps_.index(row), QItemSelectionModel::ClearAndSelect);
+    else appView_->selectionModel()->select(appListModel_.index(row), QItemSelectionModel::ClearAndSelect);
     appView_->viewport()->update();
 }
 
@@ -314,7 +315,7 @@ void UninstallView::showDetail()
 void UninstallView::showPlan()
 {
     const std::optional<OrletCore::UninstallPlan>& plan = model_.uninstallPlan();
-    plan_.reset(plan);
+    planModel_.reset(plan);
     if (plan) showPlanHeader(*plan);
 }
 
@@ -334,9 +335,9 @@ void UninstallView::showPlanHeader(const OrletCore::UninstallPlan& plan)
 
 void UninstallView::showFooter()
 {
-    selected_->setText(Text::of(Texts::selectedAbout).arg(Text::of(OrletCore::ByteFormat::string(plan_.tickedBytes()))));
-    move_->setText(Text::counted(Texts::moveCountToTrash, static_cast<long long>(plan_.ticks().size())));
-    move_->setEnabled(!plan_.ticks().empty());
+    selected_->setText(Text::of(Texts::selectedAbout).arg(Text::of(OrletCore::ByteFormat::string(planModel_.tickedBytes()))));
+    move_->setText(Text::counted(Texts::moveCountToTrash, static_cast<long long>(planModel_.ticks().size())));
+    move_->setEnabled(!planModel_.ticks().empty());
     planView_->viewport()->update();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "VeltraneOrlet/views/screens/AppList.hpp"
-#include "VeltraneOrlet/views/screens/PlanList.hpp"
+#include "VeltraneOrlet/views/screens/AppListModel.hpp"
+#include "VeltraneOrlet/views/screens/PlanModel.hpp"
 
 #include <QWidget>
 
@@ -21,7 +21,7 @@ namespace VeltraneOrlet {
 class AppModel;
 class ElidedLabel;
 class ProminentButton;
-class RowList;
+class RowView;
 class Spinner;
 
 // The Uninstall screen: the installed applications on the left, the chosen one's plan on the
@@ -37,9 +37,9 @@ public:
 
     QLineEdit* searchField() const { return search_; }
     QListView* appListView() const { return appView_; }
-    AppList& appList() { return apps_; }
-    PlanList& planList() { return plan_; }
-    RowList* planView() const { return planView_; }
+    AppListModel& appListModel() { return appListModel_; }
+    PlanModel& planModel() { return planModel_; }
+    RowView* planView() const { return planView_; }
     QStackedWidget* detail() const { return detail_; }
 
 private:
@@ -59,8 +59,8 @@ private:
     std::size_t appCount_;
     std::optional<std::vector<std::string>> planIDs_;
 
-    AppList apps_;
-    PlanList plan_;
+    AppListModel appListModel_;
+    PlanModel planModel_;
     QLineEdit* search_;
     QListView* appView_;
     Spinner* appsSpinner_;
@@ -73,7 +73,7 @@ private:
     QPushButton* quit_;
     QWidget* running_;
     QLabel* runningText_;
-    RowList* planView_;
+    RowView* planView_;
     QLabel* selected_;
     ProminentButton* move_;
 };

@@ -24,12 +24,12 @@
 #include <string>
 #include <vector>
 
-namespace VeltraneOrlet::CleanupList {
+namespace VeltraneOrlet::Cells {
 inline void PrintTo(const Caption& caption, std::ostream* out)
 {
     *out << '{' << '"' << caption.text.toStdString() << "\", " << caption.maxLines << '}';
 }
-} // namespace VeltraneOrlet::CleanupList
+} // namespace VeltraneOrlet::Cells
 
 namespace VeltraneOrletTest {
 

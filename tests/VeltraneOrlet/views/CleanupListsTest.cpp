@@ -2,10 +2,10 @@
 // can be ticked, the ticks across reloads and the items a hand-over collects. Each list is watched
 // by Qt's model tester and checked whole after every change.
 
-#include "VeltraneOrlet/views/screens/BrokenShortcutList.hpp"
-#include "VeltraneOrlet/views/screens/DuplicatesList.hpp"
-#include "VeltraneOrlet/views/screens/EmptyFolderList.hpp"
-#include "VeltraneOrlet/views/screens/LargeOldList.hpp"
+#include "VeltraneOrlet/views/screens/BrokenShortcutModel.hpp"
+#include "VeltraneOrlet/views/screens/DuplicatesModel.hpp"
+#include "VeltraneOrlet/views/screens/EmptyFolderModel.hpp"
+#include "VeltraneOrlet/views/screens/LargeOldModel.hpp"
 
 #include "tests/VeltraneOrlet/support/widgets/ListChecks.hpp"
 #include "tests/VeltraneOrlet/views/CleanupFixture.hpp"
@@ -17,8 +17,8 @@ namespace VeltraneOrlet {
 namespace {
 
 using namespace VeltraneOrletTest;
-using CleanupList::Captions;
-using CleanupList::Tone;
+using Cells::Captions;
+using Cells::Tone;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -29,17 +29,17 @@ QString shown(const QAbstractItemModel& list, int row, int column, int role = Qt
 
 Captions captions(const QAbstractItemModel& list, int row, int column)
 {
-    return list.data(list.index(row, column), CleanupList::captionsRole).value<Captions>();
+    return list.data(list.index(row, column), Cells::captionsRole).value<Captions>();
 }
 
 Tone tone(const QAbstractItemModel& list, int row, int column)
 {
-    return static_cast<Tone>(list.data(list.index(row, column), CleanupList::toneRole).toInt());
+    return static_cast<Tone>(list.data(list.index(row, column), Cells::toneRole).toInt());
 }
 
 bool tickable(const QAbstractItemModel& list, int row, int column = 0)
 {
-    return list.data(list.index(row, column), CleanupList::tickableRole).toBool();
+    return list.data(list.index(row, column), Cells::tickableRole).toBool();
 }
 
 bool tick(QAbstractItemModel& list, int row, bool on = true, int column = 0)
@@ -68,16 +68,16 @@ protected:
     std::string at(const std::string& relative) const { return env.home() + "/" + relative; }
 
     // Each list against the model's rows it shows.
-    void expectConsistent(LargeOldList& list) { ListChecks::expectConsistent(list, itemsOf(env.model->largeOldRows())); }
-    void expectConsistent(EmptyFolderList& list)
+    void expectConsistent(LargeOldModel& list) { ListChecks::expectConsistent(list, itemsOf(env.model->largeOldRows())); }
+    void expectConsistent(EmptyFolderModel& list)
     {
         ListChecks::expectConsistent(list, itemsOf(env.model->emptyFolderRows()));
     }
-    void expectConsistent(BrokenShortcutList& list)
+    void expectConsistent(BrokenShortcutModel& list)
     {
         ListChecks::expectConsistent(list, itemsOf(env.model->brokenShortcutRows()));
     }
-    void expectConsistent(DuplicatesList& list) { ListChecks::expectConsistent(list, env.model->duplicateGroups()); }
+    void expectConsistent(DuplicatesModel& list) { ListChecks::expectConsistent(list, env.model->duplicateGroups()); }
 
     CleanupModel env;
 };
@@ -90,27 +90,27 @@ TEST_F(CleanupLists, LargeOldCells)
     outside.lastUsed.source = OrletCore::LastUsed::Source::lastModified;
     env.setLargeOld({three, outside});
     ASSERT_NO_FATAL_FAILURE(env.loadLargeOld());
-    LargeOldList list(*env.model, nullptr);
+    LargeOldModel list(*env.model, nullptr);
     ListChecks::Watch watch(list);
     ASSERT_EQ(list.rowCount(), 2);
     expectConsistent(list);
 
-    EXPECT_EQ(shown(list, 0, LargeOldList::name), "trip.mov");
-    EXPECT_EQ(shown(list, 0, LargeOldList::size), "2.5 GB");
-    EXPECT_EQ(shown(list, 0, LargeOldList::lastUsed), QStringLiteral("Mar 4, 2025 \u00b7 last opened"));
-    EXPECT_EQ(shown(list, 1, LargeOldList::lastUsed), QStringLiteral("Mar 4, 2025 \u00b7 last modified"));
-    EXPECT_EQ(shown(list, 0, LargeOldList::kind), "Video");
-    EXPECT_EQ(shown(list, 0, LargeOldList::openBy), "vlc, ffmpeg") << "a third process is neither shown nor counted";
-    EXPECT_EQ(tone(list, 0, LargeOldList::openBy), Tone::primary);
-    EXPECT_EQ(shown(list, 1, LargeOldList::openBy), QStringLiteral("\u2014"));
-    EXPECT_EQ(tone(list, 1, LargeOldList::openBy), Tone::tertiary);
+    EXPECT_EQ(shown(list, 0, LargeOldModel::name), "trip.mov");
+    EXPECT_EQ(shown(list, 0, LargeOldModel::size), "2.5 GB");
+    EXPECT_EQ(shown(list, 0, LargeOldModel::lastUsed), QStringLiteral("Mar 4, 2025 \u00b7 last opened"));
+    EXPECT_EQ(shown(list, 1, LargeOldModel::lastUsed), QStringLiteral("Mar 4, 2025 \u00b7 last modified"));
+    EXPECT_EQ(shown(list, 0, LargeOldModel::kind), "Video");
+    EXPECT_EQ(shown(list, 0, LargeOldModel::openBy), "vlc, ffmpeg") << "a third process is neither shown nor counted";
+    EXPECT_EQ(tone(list, 0, LargeOldModel::openBy), Tone::primary);
+    EXPECT_EQ(shown(list, 1, LargeOldModel::openBy), QStringLiteral("\u2014"));
+    EXPECT_EQ(tone(list, 1, LargeOldModel::openBy), Tone::tertiary);
 
     // The location is the parent folder with the home as "~"; a click reveals the item itself.
-    EXPECT_EQ(shown(list, 0, LargeOldList::location), "~/Movies");
-    EXPECT_EQ(list.data(list.index(0, LargeOldList::location), CleanupList::revealRole).toByteArray().toStdString(),
+    EXPECT_EQ(shown(list, 0, LargeOldModel::location), "~/Movies");
+    EXPECT_EQ(list.data(list.index(0, LargeOldModel::location), Cells::revealRole).toByteArray().toStdString(),
               at("Movies/trip.mov"));
-    EXPECT_EQ(tone(list, 0, LargeOldList::location), Tone::accent);
-    EXPECT_EQ(shown(list, 1, LargeOldList::location), "/opt");
+    EXPECT_EQ(tone(list, 0, LargeOldModel::location), Tone::accent);
+    EXPECT_EQ(shown(list, 1, LargeOldModel::location), "/opt");
 }
 
 TEST_F(CleanupLists, LargeOldHidesBlockedRowsUntilSystemItemsAreShown)
@@ -118,18 +118,18 @@ TEST_F(CleanupLists, LargeOldHidesBlockedRowsUntilSystemItemsAreShown)
     env.setLargeOld({largeOldRow(at("a.dmg"), 900'000'000), largeOldRow(at("b.vmdk"), 800'000'000, "Managed by Parallels"),
                      largeOldRow(at("c.zip"), 700'000'000)});
     ASSERT_NO_FATAL_FAILURE(env.loadLargeOld());
-    LargeOldList list(*env.model, nullptr);
+    LargeOldModel list(*env.model, nullptr);
     ListChecks::Watch watch(list);
     EXPECT_EQ(list.rowCount(), 2);
-    EXPECT_EQ(shown(list, 1, LargeOldList::name), "c.zip");
+    EXPECT_EQ(shown(list, 1, LargeOldModel::name), "c.zip");
     expectConsistent(list);
 
     list.setShowSystemItems(true);
     ASSERT_EQ(list.rowCount(), 3);
     expectConsistent(list);
-    EXPECT_EQ(shown(list, 1, LargeOldList::name), "b.vmdk");
-    EXPECT_EQ(captions(list, 1, LargeOldList::name), (Captions{{"Managed by Parallels", 1}}));
-    EXPECT_THAT(captions(list, 0, LargeOldList::name), IsEmpty());
+    EXPECT_EQ(shown(list, 1, LargeOldModel::name), "b.vmdk");
+    EXPECT_EQ(captions(list, 1, LargeOldModel::name), (Captions{{"Managed by Parallels", 1}}));
+    EXPECT_THAT(captions(list, 0, LargeOldModel::name), IsEmpty());
     EXPECT_FALSE(tickable(list, 1));
     EXPECT_FALSE(list.flags(list.index(1, 0)).testFlag(Qt::ItemIsUserCheckable));
     EXPECT_TRUE(list.flags(list.index(1, 0)).testFlag(Qt::ItemIsEnabled)) << "the keys reach it, to say why";
@@ -148,10 +148,10 @@ TEST_F(CleanupLists, TicksOutliveReloadsAndHandOverInTheModelsOrder)
 {
     env.setLargeOld({largeOldRow(at("a"), 900), largeOldRow(at("b"), 800), largeOldRow(at("c"), 700)});
     ASSERT_NO_FATAL_FAILURE(env.loadLargeOld());
-    LargeOldList list(*env.model, nullptr);
+    LargeOldModel list(*env.model, nullptr);
     ListChecks::Watch watch(list);
     int changes = 0;
-    QObject::connect(&list, &CleanupList::ItemsModel::ticksChanged, [&] { ++changes; });
+    QObject::connect(&list, &ItemsModel::ticksChanged, [&] { ++changes; });
     ASSERT_TRUE(tick(list, 2));
     expectConsistent(list);
     ASSERT_TRUE(tick(list, 0));
@@ -187,7 +187,7 @@ TEST_F(CleanupLists, HiddenTickedRowsAreHandedOverToo)
 {
     env.setLargeOld({largeOldRow(at("a"), 900), largeOldRow(at("b"), 800, "Changed since the scan \u2014 scan again")});
     ASSERT_NO_FATAL_FAILURE(env.loadLargeOld());
-    LargeOldList list(*env.model, nullptr);
+    LargeOldModel list(*env.model, nullptr);
     ListChecks::Watch watch(list);
     list.setTicked("largeOld:" + at("b"), true); // ticked before it became blocked
     list.setTicked("largeOld:" + at("a"), true);
@@ -202,19 +202,19 @@ TEST_F(CleanupLists, EmptyFolderCells)
                  emptyFolderRow(at("Library/kept"), 2, "Inside a protected folder")},
                 {});
     ASSERT_NO_FATAL_FAILURE(env.loadTidy());
-    EmptyFolderList list(*env.model, nullptr);
+    EmptyFolderModel list(*env.model, nullptr);
     ListChecks::Watch watch(list);
     ASSERT_EQ(list.rowCount(), 3) << "blocked rows are listed";
     expectConsistent(list);
 
-    EXPECT_THAT(captions(list, 0, EmptyFolderList::name), IsEmpty()) << "one empty folder has no count line";
-    EXPECT_EQ(captions(list, 1, EmptyFolderList::name), (Captions{{"holds 3 empty folders", 0}}));
-    EXPECT_EQ(captions(list, 2, EmptyFolderList::name),
+    EXPECT_THAT(captions(list, 0, EmptyFolderModel::name), IsEmpty()) << "one empty folder has no count line";
+    EXPECT_EQ(captions(list, 1, EmptyFolderModel::name), (Captions{{"holds 3 empty folders", 0}}));
+    EXPECT_EQ(captions(list, 2, EmptyFolderModel::name),
               (Captions{{"holds 2 empty folders", 0}, {"Inside a protected folder", 1}}));
     EXPECT_FALSE(tickable(list, 2));
-    EXPECT_EQ(shown(list, 1, EmptyFolderList::size), "about 12 KB");
-    EXPECT_EQ(shown(list, 1, EmptyFolderList::modified), "Nov 20, 2024");
-    EXPECT_EQ(shown(list, 1, EmptyFolderList::location), "~/Projects");
+    EXPECT_EQ(shown(list, 1, EmptyFolderModel::size), "about 12 KB");
+    EXPECT_EQ(shown(list, 1, EmptyFolderModel::modified), "Nov 20, 2024");
+    EXPECT_EQ(shown(list, 1, EmptyFolderModel::location), "~/Projects");
 }
 
 TEST_F(CleanupLists, BrokenShortcutCells)
@@ -223,44 +223,44 @@ TEST_F(CleanupLists, BrokenShortcutCells)
                      shortcutRow(at("Desktop/old link"), std::nullopt, std::nullopt, "The original is in the Trash"),
                      shortcutRow(at("Desktop/plain"), at("gone.txt"))});
     ASSERT_NO_FATAL_FAILURE(env.loadTidy());
-    BrokenShortcutList list(*env.model, nullptr);
+    BrokenShortcutModel list(*env.model, nullptr);
     ListChecks::Watch watch(list);
     ASSERT_EQ(list.rowCount(), 3);
     expectConsistent(list);
 
-    EXPECT_EQ(captions(list, 0, BrokenShortcutList::name), (Captions{{"On a disk that is not connected: Backup", 2}}));
-    EXPECT_EQ(captions(list, 1, BrokenShortcutList::name), (Captions{{"The original is in the Trash", 0}}));
-    EXPECT_THAT(captions(list, 2, BrokenShortcutList::name), IsEmpty());
-    EXPECT_EQ(shown(list, 0, BrokenShortcutList::pointedAt), "/Volumes/Backup/Report.pdf");
-    EXPECT_EQ(shown(list, 1, BrokenShortcutList::pointedAt), QStringLiteral("\u2014"));
-    EXPECT_EQ(shown(list, 2, BrokenShortcutList::pointedAt), "~/gone.txt");
+    EXPECT_EQ(captions(list, 0, BrokenShortcutModel::name), (Captions{{"On a disk that is not connected: Backup", 2}}));
+    EXPECT_EQ(captions(list, 1, BrokenShortcutModel::name), (Captions{{"The original is in the Trash", 0}}));
+    EXPECT_THAT(captions(list, 2, BrokenShortcutModel::name), IsEmpty());
+    EXPECT_EQ(shown(list, 0, BrokenShortcutModel::pointedAt), "/Volumes/Backup/Report.pdf");
+    EXPECT_EQ(shown(list, 1, BrokenShortcutModel::pointedAt), QStringLiteral("\u2014"));
+    EXPECT_EQ(shown(list, 2, BrokenShortcutModel::pointedAt), "~/gone.txt");
     // A shortcut's location is its own path.
-    EXPECT_EQ(shown(list, 1, BrokenShortcutList::location), "~/Desktop/old link");
+    EXPECT_EQ(shown(list, 1, BrokenShortcutModel::location), "~/Desktop/old link");
 }
 
 TEST_F(CleanupLists, RecordTextIsPlainInTooltips)
 {
     env.setLargeOld({largeOldRow(at("<b>x<b>&.mov"), 900, "<i>Managed</i> & kept")});
     ASSERT_NO_FATAL_FAILURE(env.loadLargeOld());
-    LargeOldList list(*env.model, nullptr);
+    LargeOldModel list(*env.model, nullptr);
     list.setShowSystemItems(true);
     EXPECT_THAT(shown(list, 0, 0, Qt::ToolTipRole).toStdString(), ::testing::HasSubstr("&lt;i&gt;Managed&lt;/i&gt; &amp; kept"));
-    EXPECT_THAT(shown(list, 0, LargeOldList::location, Qt::ToolTipRole).toStdString(), ::testing::Not(::testing::HasSubstr("<b>")));
-    EXPECT_EQ(shown(list, 0, LargeOldList::name), "<b>x<b>&.mov") << "the cell paints it as it stands";
+    EXPECT_THAT(shown(list, 0, LargeOldModel::location, Qt::ToolTipRole).toStdString(), ::testing::Not(::testing::HasSubstr("<b>")));
+    EXPECT_EQ(shown(list, 0, LargeOldModel::name), "<b>x<b>&.mov") << "the cell paints it as it stands";
 }
 
 // Duplicates: the section rows and the lock.
 
 class DuplicateLists : public CleanupLists {
 protected:
-    int rowOf(const DuplicatesList& list, const std::string& path)
+    int rowOf(const DuplicatesModel& list, const std::string& path)
     {
         for (int row = 0; row < list.rowCount(); ++row)
-            if (list.data(list.index(row), CleanupList::revealRole).toByteArray().toStdString() == path) return row;
+            if (list.data(list.index(row), Cells::revealRole).toByteArray().toStdString() == path) return row;
         return -1;
     }
-    bool locked(const DuplicatesList& list, const std::string& path) { return !tickable(list, rowOf(list, path)); }
-    bool tickPath(DuplicatesList& list, const std::string& path, bool on = true)
+    bool locked(const DuplicatesModel& list, const std::string& path) { return !tickable(list, rowOf(list, path)); }
+    bool tickPath(DuplicatesModel& list, const std::string& path, bool on = true)
     {
         return tick(list, rowOf(list, path), on);
     }
@@ -272,22 +272,22 @@ TEST_F(DuplicateLists, SectionsAndRows)
     shared.files[0].mayShareBlocks = true;
     env.setDuplicates({shared, duplicateGroup(1'200'000, {at("x"), at("y"), at("z")})});
     ASSERT_NO_FATAL_FAILURE(env.loadDuplicates());
-    DuplicatesList list(*env.model, nullptr);
+    DuplicatesModel list(*env.model, nullptr);
     ListChecks::Watch watch(list);
     ASSERT_EQ(list.rowCount(), 2 + 1 + 3 + 1);
     expectConsistent(list);
 
-    EXPECT_TRUE(list.data(list.index(0), DuplicatesList::sectionRole).toBool());
+    EXPECT_TRUE(list.data(list.index(0), DuplicatesModel::sectionRole).toBool());
     EXPECT_EQ(shown(list, 0, 0), QStringLiteral("2 copies \u00b7 5 MB each"));
-    EXPECT_EQ(shown(list, 0, 0, DuplicatesList::trailingRole), "about 5 MB in extra copies");
-    EXPECT_EQ(shown(list, 3, 0, DuplicatesList::trailingRole), "about 2 MB in extra copies");
+    EXPECT_EQ(shown(list, 0, 0, DuplicatesModel::trailingRole), "about 5 MB in extra copies");
+    EXPECT_EQ(shown(list, 3, 0, DuplicatesModel::trailingRole), "about 2 MB in extra copies");
 
     EXPECT_EQ(shown(list, 1, 0), "~/a/one.bin");
     EXPECT_EQ(captions(list, 1, 0),
               (Captions{{"Modified Jun 7, 2025, 2:05 PM", 1}, {"May share storage; moving it may free less", 1}}));
     EXPECT_EQ(captions(list, 2, 0).size(), 1);
-    EXPECT_FALSE(list.data(list.index(1), DuplicatesList::suggestedKeepRole).toBool());
-    EXPECT_TRUE(list.data(list.index(2), DuplicatesList::suggestedKeepRole).toBool());
+    EXPECT_FALSE(list.data(list.index(1), DuplicatesModel::suggestedKeepRole).toBool());
+    EXPECT_TRUE(list.data(list.index(2), DuplicatesModel::suggestedKeepRole).toBool());
 
     // Another search: fewer groups, and the ticks of copies that are gone stay until cleared.
     ASSERT_TRUE(tick(list, 4));
@@ -308,7 +308,7 @@ TEST_F(DuplicateLists, TheLastCopyOfAGroupIsLocked)
 {
     env.setDuplicates({duplicateGroup(10, {at("p1"), at("p2")}), duplicateGroup(10, {at("t1"), at("t2"), at("t3")})});
     ASSERT_NO_FATAL_FAILURE(env.loadDuplicates());
-    DuplicatesList list(*env.model, nullptr);
+    DuplicatesModel list(*env.model, nullptr);
     ListChecks::Watch watch(list);
     EXPECT_FALSE(locked(list, at("p2")));
     expectConsistent(list);
@@ -337,7 +337,7 @@ TEST_F(DuplicateLists, TickedCopiesBecomeItemsThatKeepACopy)
 {
     env.setDuplicates({duplicateGroup(10, {at("p1"), at("p2")}, at("p2")), duplicateGroup(20, {at("t1"), at("t2"), at("t3")})});
     ASSERT_NO_FATAL_FAILURE(env.loadDuplicates());
-    DuplicatesList list(*env.model, nullptr);
+    DuplicatesModel list(*env.model, nullptr);
     ListChecks::Watch watch(list);
     ASSERT_TRUE(tickPath(list, at("t3")));
     ASSERT_TRUE(tickPath(list, at("p1")));

@@ -1,11 +1,11 @@
 // Pictures of the clean-up screens under build/snapshots/, light and dark, with long and odd file
 // names, for a person to look at: nothing here judges pixels.
 
-#include "VeltraneOrlet/views/screens/BrokenShortcutList.hpp"
-#include "VeltraneOrlet/views/screens/DuplicatesList.hpp"
+#include "VeltraneOrlet/views/screens/BrokenShortcutModel.hpp"
+#include "VeltraneOrlet/views/screens/DuplicatesModel.hpp"
 #include "VeltraneOrlet/views/screens/DuplicatesView.hpp"
-#include "VeltraneOrlet/views/screens/EmptyFolderList.hpp"
-#include "VeltraneOrlet/views/screens/LargeOldList.hpp"
+#include "VeltraneOrlet/views/screens/EmptyFolderModel.hpp"
+#include "VeltraneOrlet/views/screens/LargeOldModel.hpp"
 #include "VeltraneOrlet/views/screens/LargeOldView.hpp"
 #include "VeltraneOrlet/views/screens/TidyView.hpp"
 
@@ -74,7 +74,7 @@ TEST_F(CleanupPictures, LargeOld)
         LargeOldView screen(*env.model);
         ASSERT_TRUE(waitUntil([&] { return !env.model->largeOldRunning() && !env.model->largeOldRows().empty(); }));
         screen.findChild<QCheckBox*>("showSystemItems")->setChecked(true);
-        screen.list().setTicked(env.model->largeOldRows()[0].item.id, true);
+        screen.listModel().setTicked(env.model->largeOldRows()[0].item.id, true);
         screen.resize(960, 520);
         screen.show();
         settle(0.05);
@@ -110,13 +110,13 @@ TEST_F(CleanupPictures, Tidy)
         const std::string suffix = appearance == Theme::Appearance::dark ? "-dark" : "";
         TidyView screen(*env.model);
         ASSERT_TRUE(waitUntil([&] { return !env.model->tidyRunning() && !env.model->emptyFolderRows().empty(); }));
-        screen.folders().setTicked(env.model->emptyFolderRows()[1].item.id, true);
+        screen.folderModel().setTicked(env.model->emptyFolderRows()[1].item.id, true);
         screen.resize(960, 420);
         screen.show();
         settle(0.05);
         save(screen, "tidy-empty-folders" + suffix);
         screen.setTab(TidyView::brokenShortcuts);
-        screen.shortcuts().setTicked(env.model->brokenShortcutRows()[1].item.id, true);
+        screen.shortcutModel().setTicked(env.model->brokenShortcutRows()[1].item.id, true);
         settle(0.05);
         save(screen, "tidy-broken-shortcuts" + suffix);
     }
@@ -161,8 +161,8 @@ TEST_F(CleanupPictures, Duplicates)
         screen.show();
         env.loadDuplicates();
         // One copy ticked locks the other of its group.
-        screen.list().setTicked(names[0], true);
-        screen.list().setTicked(names[1], true);
+        screen.listModel().setTicked(names[0], true);
+        screen.listModel().setTicked(names[1], true);
         settle(0.05);
         save(screen, "duplicates" + suffix);
     }

@@ -6,14 +6,14 @@
 #include "VeltraneOrlet/views/common/Spinner.hpp"
 #include "VeltraneOrlet/views/lists/Cells.hpp"
 #include "VeltraneOrlet/views/lists/MoveButton.hpp"
-#include "VeltraneOrlet/views/lists/Picker.hpp"
-#include "VeltraneOrlet/views/lists/ScreenFrame.hpp"
+#include "VeltraneOrlet/views/frame/Picker.hpp"
+#include "VeltraneOrlet/views/frame/ScreenFrame.hpp"
 #include "VeltraneOrlet/views/scan/ScanFirst.hpp"
-#include "VeltraneOrlet/views/screens/BrokenShortcutList.hpp"
-#include "VeltraneOrlet/views/screens/DuplicatesList.hpp"
+#include "VeltraneOrlet/views/screens/BrokenShortcutModel.hpp"
+#include "VeltraneOrlet/views/screens/DuplicatesModel.hpp"
 #include "VeltraneOrlet/views/screens/DuplicatesView.hpp"
-#include "VeltraneOrlet/views/screens/EmptyFolderList.hpp"
-#include "VeltraneOrlet/views/screens/LargeOldList.hpp"
+#include "VeltraneOrlet/views/screens/EmptyFolderModel.hpp"
+#include "VeltraneOrlet/views/screens/LargeOldModel.hpp"
 #include "VeltraneOrlet/views/screens/LargeOldView.hpp"
 #include "VeltraneOrlet/views/screens/TidyView.hpp"
 
@@ -68,14 +68,14 @@ QTreeView* shownTable(const QWidget& screen)
     return qobject_cast<QTreeView*>(content(screen));
 }
 
-CleanupList::MoveButton* moveButton(const QWidget& screen)
+MoveButton* moveButton(const QWidget& screen)
 {
-    return W::byName<CleanupList::MoveButton>(screen, QStringLiteral("moveButton"));
+    return W::byName<MoveButton>(screen, QStringLiteral("moveButton"));
 }
 
 void choose(const QWidget& screen, const QString& picker, const QString& label)
 {
-    auto* found = W::byName<CleanupList::Picker>(screen, picker);
+    auto* found = W::byName<Picker>(screen, picker);
     ASSERT_NE(found, nullptr) << picker.toStdString();
     const int index = found->combo()->findText(label);
     ASSERT_GE(index, 0) << label.toStdString();
@@ -83,7 +83,7 @@ void choose(const QWidget& screen, const QString& picker, const QString& label)
 }
 QString chosen(const QWidget& screen, const QString& picker)
 {
-    return W::byName<CleanupList::Picker>(screen, picker)->combo()->currentText();
+    return W::byName<Picker>(screen, picker)->combo()->currentText();
 }
 
 // Clicks a cell of the shown table: its middle, or `x` pixels into it.
@@ -285,8 +285,8 @@ TEST_F(CleanupScreens, LargeOldContentFollowsTheQuery)
     QTreeView* table = shownTable(shown.screen);
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->model()->rowCount(), 2);
-    clickCell(*table, 0, LargeOldList::tick);
-    EXPECT_TRUE(shown.screen.list().ticks().empty()) << "a blocked row's tick does not switch";
+    clickCell(*table, 0, LargeOldModel::tick);
+    EXPECT_TRUE(shown.screen.listModel().ticks().empty()) << "a blocked row's tick does not switch";
     EXPECT_FALSE(moveButton(shown.screen)->isEnabled());
 }
 
@@ -299,25 +299,25 @@ TEST_F(CleanupScreens, LargeOldHandsTheTickedRowsOverInTheModelsOrder)
     ASSERT_TRUE(waitUntil([&] { return !env.model->largeOldRunning() && env.model->largeOldRows().size() == 3; }));
     QTreeView* table = shownTable(shown.screen);
     ASSERT_NE(table, nullptr);
-    clickCell(*table, 2, LargeOldList::tick);
-    clickCell(*table, 0, LargeOldList::tick);
+    clickCell(*table, 2, LargeOldModel::tick);
+    clickCell(*table, 0, LargeOldModel::tick);
     EXPECT_EQ(moveButton(shown.screen)->text(), QStringLiteral("Move 2 to Trash\u2026"));
     EXPECT_TRUE(moveButton(shown.screen)->isEnabled());
 
     W::click(moveButton(shown.screen));
     EXPECT_THAT(env.requestedIDs(), ElementsAre(largeOldID("a.mov"), largeOldID("c.mov")));
-    EXPECT_TRUE(shown.screen.list().ticks().empty());
+    EXPECT_TRUE(shown.screen.listModel().ticks().empty());
     EXPECT_FALSE(moveButton(shown.screen)->isEnabled());
 
     // The user cancels the sheet; a tick whose row vanished still counts and hands nothing over.
     env.model->setConfirmRequest(std::nullopt);
-    clickCell(*table, 1, LargeOldList::tick);
+    clickCell(*table, 1, LargeOldModel::tick);
     env.setLargeOld({largeOldRow(at("a.mov"), 900'000'000)});
     env.loadLargeOld();
     EXPECT_EQ(moveButton(shown.screen)->text(), QStringLiteral("Move 1 to Trash\u2026"));
     W::click(moveButton(shown.screen));
     EXPECT_FALSE(env.model->confirmRequest()) << "nothing left to move: no sheet";
-    EXPECT_TRUE(shown.screen.list().ticks().empty());
+    EXPECT_TRUE(shown.screen.listModel().ticks().empty());
 }
 
 TEST_F(CleanupScreens, LargeOldLocationRevealsTheItemItself)
@@ -328,16 +328,16 @@ TEST_F(CleanupScreens, LargeOldLocationRevealsTheItemItself)
     ASSERT_TRUE(waitUntil([&] { return !env.model->largeOldRows().empty(); }));
     QTreeView* table = shownTable(shown.screen);
     ASSERT_NE(table, nullptr);
-    clickCell(*table, 0, LargeOldList::location, 200); // beside the short path: not the button
+    clickCell(*table, 0, LargeOldModel::location, 200); // beside the short path: not the button
     EXPECT_THAT(env.fake.desktop.log->of("reveal"), IsEmpty());
-    clickCell(*table, 0, LargeOldList::location, 10);
+    clickCell(*table, 0, LargeOldModel::location, 10);
     EXPECT_THAT(env.fake.desktop.log->of("reveal"), ElementsAre(at("Movies/trip.mov")));
 }
 
 TEST_F(CleanupScreens, LargeOldHeaderPutsTheButtonUnderTheFiltersWhenNarrow)
 {
     Shown<LargeOldView> shown(*env.model);
-    auto* filters = W::byName<CleanupList::Picker>(shown.screen, "atLeastPicker");
+    auto* filters = W::byName<Picker>(shown.screen, "atLeastPicker");
     shown.screen.resize(1400, 600);
     settle(0.02);
     EXPECT_TRUE(shown.screen.isWide());
@@ -349,7 +349,7 @@ TEST_F(CleanupScreens, LargeOldHeaderPutsTheButtonUnderTheFiltersWhenNarrow)
     EXPECT_FALSE(shown.screen.isWide());
     EXPECT_GT(top(moveButton(shown.screen)), top(filters) + filters->height()) << "a row of its own";
     const int right = moveButton(shown.screen)->mapTo(&shown.screen, QPoint(moveButton(shown.screen)->width(), 0)).x();
-    EXPECT_EQ(right, shown.screen.width() - CleanupList::headerPaddingX) << "at the trailing edge";
+    EXPECT_EQ(right, shown.screen.width() - ScreenFrame::headerPaddingX) << "at the trailing edge";
 }
 
 // Tidy.
@@ -377,7 +377,7 @@ TEST_F(CleanupScreens, TidyAgeFilterRerunsOnceAndTabsKeepIt)
 
     // Ticks belong to the shown list; the other tab hides the age and keeps it.
     ASSERT_NE(shownTable(shown.screen), nullptr);
-    clickCell(*shownTable(shown.screen), 0, EmptyFolderList::tick);
+    clickCell(*shownTable(shown.screen), 0, EmptyFolderModel::tick);
     EXPECT_TRUE(moveButton(shown.screen)->isEnabled());
     W::click(W::byName<QPushButton>(shown.screen, "brokenShortcutsTab"));
     EXPECT_EQ(shown.screen.tab(), TidyView::brokenShortcuts);
@@ -407,9 +407,9 @@ TEST_F(CleanupScreens, TidyContentAndHandOver)
     W::click(W::byName<QPushButton>(shown.screen, "brokenShortcutsTab"));
     QTreeView* table = shownTable(shown.screen);
     ASSERT_NE(table, nullptr);
-    clickCell(*table, 2, BrokenShortcutList::tick);
-    clickCell(*table, 1, BrokenShortcutList::tick); // blocked
-    clickCell(*table, 0, BrokenShortcutList::tick);
+    clickCell(*table, 2, BrokenShortcutModel::tick);
+    clickCell(*table, 1, BrokenShortcutModel::tick); // blocked
+    clickCell(*table, 0, BrokenShortcutModel::tick);
     EXPECT_EQ(moveButton(shown.screen)->text(), QStringLiteral("Move 2 to Trash\u2026"));
     W::click(moveButton(shown.screen));
     const auto id = [&](const char* name) {
@@ -432,7 +432,7 @@ protected:
     int rowOf(QTreeView& list, const std::string& path)
     {
         for (int row = 0; row < list.model()->rowCount(); ++row)
-            if (list.model()->index(row, 0).data(CleanupList::revealRole).toByteArray().toStdString() == path) return row;
+            if (list.model()->index(row, 0).data(Cells::revealRole).toByteArray().toStdString() == path) return row;
         return -1;
     }
     // Clicks the tick of a copy's row.
@@ -447,7 +447,7 @@ protected:
     }
     bool locked(QTreeView& list, const std::string& path)
     {
-        return !list.model()->index(rowOf(list, path), 0).data(CleanupList::tickableRole).toBool();
+        return !list.model()->index(rowOf(list, path), 0).data(Cells::tickableRole).toBool();
     }
 };
 
@@ -548,27 +548,27 @@ TEST_F(DuplicatesScreen, TicksLockTheLastCopyAndGoOverAsItems)
     tickCopy(*list, at("Projects/copies/p1"));
     EXPECT_TRUE(locked(*list, at("Projects/copies/p2")));
     tickCopy(*list, at("Projects/copies/p2"));
-    EXPECT_FALSE(shown.screen.list().ticks().contains(at("Projects/copies/p2"))) << "the locked copy does not tick";
+    EXPECT_FALSE(shown.screen.listModel().ticks().contains(at("Projects/copies/p2"))) << "the locked copy does not tick";
     tickCopy(*list, at("Projects/copies/t3"));
     tickCopy(*list, at("Projects/copies/t1"));
     EXPECT_TRUE(locked(*list, at("Projects/copies/t2")));
     EXPECT_EQ(moveButton(shown.screen)->text(), QStringLiteral("Move 3 to Trash\u2026"));
 
-    for (const auto& item : shown.screen.list().tickedItems()) std::cerr << "DEBUG " << item.id << " " << item.blockedReason.value_or("-") << "\n";
-    for (const auto& item : shown.screen.list().tickedItems()) std::cerr << "DEBUG " << item.id << " " << item.blockedReason.value_or("-") << "\n";
+    for (const auto& item : shown.screen.listModel().tickedItems()) std::cerr << "DEBUG " << item.id << " " << item.blockedReason.value_or("-") << "\n";
+    for (const auto& item : shown.screen.listModel().tickedItems()) std::cerr << "DEBUG " << item.id << " " << item.blockedReason.value_or("-") << "\n";
     W::click(moveButton(shown.screen));
     const auto id = [&](const char* name) {
         return OrletCore::DeletionItem::identifier(OrletCore::DeletionModule::duplicates, at(name));
     };
     EXPECT_THAT(env.requestedIDs(), ElementsAre(id("Projects/copies/p1"), id("Projects/copies/t1"), id("Projects/copies/t3")));
-    EXPECT_TRUE(shown.screen.list().ticks().empty());
+    EXPECT_TRUE(shown.screen.listModel().ticks().empty());
     EXPECT_FALSE(locked(*list, at("Projects/copies/p2")));
 
     // Searching again empties the ticks.
     tickCopy(*list, at("Projects/copies/p1"));
     EXPECT_TRUE(moveButton(shown.screen)->isEnabled());
     W::click(searchButton(shown.screen));
-    EXPECT_TRUE(shown.screen.list().ticks().empty());
+    EXPECT_TRUE(shown.screen.listModel().ticks().empty());
     EXPECT_FALSE(moveButton(shown.screen)->isEnabled());
 }
 

@@ -109,7 +109,7 @@ TEST(ConfirmTrashSheet, CountsTotalAndTheRowsOfEachKind)
 
     // The rows in the request's order with what each shows; a plain item has two lines, a kept
     // copy and a note each add one.
-    const QListView& list = *s.sheet->list();
+    const QListView& list = *s.sheet->listView();
     ASSERT_EQ(list.model()->rowCount(), 3);
     const auto row = [&](int n, int role) { return list.model()->index(n, 0).data(role).toString(); };
     using Rows = VeltraneOrlet::ConfirmItemsModel;
@@ -133,14 +133,14 @@ TEST(ConfirmTrashSheet, TheListStaysBetweenItsLimits)
 {
     Sheet one;
     one.open({item("a", "/h/a", 1)});
-    EXPECT_EQ(one.sheet->list()->height(), ConfirmTrashSheet::listMinimumHeight);
+    EXPECT_EQ(one.sheet->listView()->height(), ConfirmTrashSheet::listMinimumHeight);
 
     Sheet forty;
     std::vector<OrletCore::DeletionItem> items;
     for (int i = 0; i < 40; ++i) items.push_back(item("file " + std::to_string(i), "/h/f" + std::to_string(i), 1000));
     forty.open(items);
-    EXPECT_EQ(forty.sheet->list()->height(), ConfirmTrashSheet::listMaximumHeight);
-    EXPECT_GT(forty.sheet->list()->verticalScrollBar()->maximum(), 0) << "the rest scrolls";
+    EXPECT_EQ(forty.sheet->listView()->height(), ConfirmTrashSheet::listMaximumHeight);
+    EXPECT_GT(forty.sheet->listView()->verticalScrollBar()->maximum(), 0) << "the rest scrolls";
     EXPECT_TRUE(Widgets::isShown(forty.move()));
     EXPECT_TRUE(Widgets::isShown(Widgets::byName<QLabel>(*forty.sheet, "total")));
     EXPECT_LE(forty.sheet->height(), 600) << "the sheet fits the smallest window";

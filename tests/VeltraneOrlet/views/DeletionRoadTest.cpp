@@ -84,7 +84,7 @@ TEST(DeletionRoad, AFileGoesToTheTrashThroughBothSheetsAndComesBack)
     ASSERT_TRUE(waitUntil([&] { return window.sheets().current() != nullptr; }));
     auto* confirm = qobject_cast<ConfirmTrashSheet*>(window.sheets().current());
     ASSERT_NE(confirm, nullptr);
-    EXPECT_EQ(confirm->list()->model()->index(0, 0).data(ConfirmItemsModel::titleRole).toString(),
+    EXPECT_EQ(confirm->listView()->model()->index(0, 0).data(ConfirmItemsModel::titleRole).toString(),
               QString::fromUtf8(oddName));
     EXPECT_NE(Widgets::saveSnapshot(window, "road-confirm"), "");
     OrletTest::waitForTheNextSecond(); // it comes back at the end
@@ -94,7 +94,7 @@ TEST(DeletionRoad, AFileGoesToTheTrashThroughBothSheetsAndComesBack)
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<ReportView*>(window.sheets().current()) != nullptr; }));
     auto* report = qobject_cast<ReportView*>(window.sheets().current());
     ASSERT_EQ(report->report().moved.size(), 1u) << ::testing::PrintToString(report->report().skipped);
-    const QAbstractItemModel& entries = *report->list()->model();
+    const QAbstractItemModel& entries = *report->listView()->model();
     EXPECT_EQ(entries.index(0, 0).data().toString(), "Moved to Trash");
     EXPECT_EQ(entries.index(0, 0, entries.index(0, 0)).data().toString(), QString::fromUtf8(oddName));
     EXPECT_NE(Widgets::saveSnapshot(window, "road-report"), "");

@@ -6,7 +6,7 @@
 
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/views/common/Format.hpp"
-#include "VeltraneOrlet/views/lists/RowList.hpp"
+#include "VeltraneOrlet/views/lists/RowView.hpp"
 #include "VeltraneOrlet/views/screens/JournalDelegate.hpp"
 #include "VeltraneOrlet/views/screens/SectionList.hpp"
 
@@ -83,7 +83,7 @@ JournalEntry restoredRecord(const char* id, const char* session, int seconds, co
     return entry;
 }
 
-JournalList::Entries shared(std::vector<JournalEntry> entries)
+JournalModel::Entries shared(std::vector<JournalEntry> entries)
 {
     return std::make_shared<const std::vector<JournalEntry>>(std::move(entries));
 }
@@ -91,7 +91,7 @@ JournalList::Entries shared(std::vector<JournalEntry> entries)
 TEST(JournalGroups, TheListShowsEveryRecordOnceUnderItsSession)
 {
     // Each journal in turn, as the model reads them: most grow the one before, some do not.
-    JournalList list;
+    JournalModel list;
     ListChecks::Watch watch(list);
     ListChecks::expectConsistent(list, {});
     const std::vector<JournalEntry> first = {record("a2", "A", 300), record("b1", "B", 200), record("a1", "A", 100),
@@ -124,13 +124,13 @@ TEST(JournalGroups, TheListShowsEveryRecordOnceUnderItsSession)
 
 TEST(JournalGroups, RecordsThatFollowComeInAsRowsAddedAndTheRestStays)
 {
-    JournalList list;
+    JournalModel list;
     ListChecks::Watch watch(list);
-    RowList view;
+    RowView view;
     SectionList::configure(&view);
     view.setModel(&list);
     SectionList::keepOpen(&view);
-    view.setItemDelegate(new JournalDelegate([](JournalList::Kind, const std::string&) {}, &view));
+    view.setItemDelegate(new JournalDelegate([](JournalModel::Kind, const std::string&) {}, &view));
     view.resize(600, 400);
     view.show();
 
@@ -153,16 +153,16 @@ TEST(JournalGroups, RecordsThatFollowComeInAsRowsAddedAndTheRestStays)
     EXPECT_EQ(resets.count(), 0);
     ListChecks::expectConsistent(list, entries);
     ASSERT_TRUE(a2.isValid());
-    EXPECT_EQ(a2.data(JournalList::idRole).toString(), "a2");
-    EXPECT_EQ(view.currentIndex().data(JournalList::idRole).toString(), "b1");
+    EXPECT_EQ(a2.data(JournalModel::idRole).toString(), "a2");
+    EXPECT_EQ(view.currentIndex().data(JournalModel::idRole).toString(), "b1");
     QStringList order;
     for (int s = 0; s < list.rowCount(); ++s) {
-        order << list.index(s, 0).data(JournalList::idRole).toString();
+        order << list.index(s, 0).data(JournalModel::idRole).toString();
         EXPECT_TRUE(view.isExpanded(list.index(s, 0))) << order.back().toStdString() << " stays open";
     }
     EXPECT_EQ(order, (QStringList{"C", "B", "D", "A"}));
     EXPECT_EQ(list.rowCount(list.index(3, 0)), 3) << "the put back follows its record";
-    EXPECT_FALSE(rowOf("a1").data(JournalList::restorableRole).toBool());
+    EXPECT_FALSE(rowOf("a1").data(JournalModel::restorableRole).toBool());
 
     // Records that do not follow the ones shown start afresh, and the sessions are open again.
     entries.erase(entries.begin());
@@ -209,7 +209,7 @@ TEST(JournalScreen, AJournalOfThousandsOfRecordsShowsItsSessionsAsBefore)
     view.resize(860, 560);
     view.show();
     settle();
-    const JournalList& list = view.journalList();
+    const JournalModel& list = view.listModel();
     ListChecks::expectConsistent(list, model.journalEntries());
 
     // The newest session first, each open under its time, its records in journal order; the
@@ -219,38 +219,38 @@ TEST(JournalScreen, AJournalOfThousandsOfRecordsShowsItsSessionsAsBefore)
         const int s = sessions - 1 - row;
         const QModelIndex session = list.index(row, 0);
         SCOPED_TRACE("session " + std::to_string(s));
-        EXPECT_EQ(session.data(JournalList::idRole).toString(), QString("S%1").arg(s));
+        EXPECT_EQ(session.data(JournalModel::idRole).toString(), QString("S%1").arg(s));
         EXPECT_EQ(session.data().toString(),
                   Format::date(std::chrono::system_clock::time_point(std::chrono::seconds(1000 * s)), true));
-        EXPECT_TRUE(session.data(JournalList::restorableRole).toBool());
-        EXPECT_TRUE(view.list()->isExpanded(session));
+        EXPECT_TRUE(session.data(JournalModel::restorableRole).toBool());
+        EXPECT_TRUE(view.listView()->isExpanded(session));
         ASSERT_EQ(list.rowCount(session), perSession);
         for (int r = 0; r < perSession; ++r) {
             const QModelIndex row = list.index(r, 0, session);
             const JournalEntry& expected = written[static_cast<std::size_t>(s * perSession + r)];
             EXPECT_EQ(row.data().toString().toStdString(), expected.title);
             const bool putBack = expected.result == Result::trashed && r != 0;
-            EXPECT_EQ(row.data(JournalList::restorableRole).toBool(), putBack) << expected.id;
+            EXPECT_EQ(row.data(JournalModel::restorableRole).toBool(), putBack) << expected.id;
         }
     }
-    EXPECT_FALSE(view.list()->visualRect(list.index(0, 0, list.index(0, 0))).isEmpty()) << "the newest record shows";
+    EXPECT_FALSE(view.listView()->visualRect(list.index(0, 0, list.index(0, 0))).isEmpty()) << "the newest record shows";
     EXPECT_NE(Widgets::saveSnapshot(view, "journal-thousands"), "");
 
     // Return on a record puts it back: here it is no longer in the Trash, so a refusal joins its
     // session, the record stays restorable and the keyboard's row stays on it.
     const QModelIndex chosen = list.index(3, 0, list.index(1, 0));
-    ASSERT_TRUE(chosen.data(JournalList::restorableRole).toBool());
+    ASSERT_TRUE(chosen.data(JournalModel::restorableRole).toBool());
     const std::string chosenID = list.entry(chosen)->id;
-    view.list()->setFocus();
-    view.list()->setCurrentIndex(chosen);
-    QTest::keyClick(view.list(), Qt::Key_Return);
+    view.listView()->setFocus();
+    view.listView()->setCurrentIndex(chosen);
+    QTest::keyClick(view.listView(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return model.journalEntries().size() == written.size() + 1; }));
     ListChecks::expectConsistent(list, model.journalEntries());
     EXPECT_EQ(model.journalEntries().back().result, Result::restoreFailed);
     EXPECT_EQ(list.rowCount(list.index(1, 0)), perSession + 1);
     EXPECT_EQ(list.entry(list.index(perSession, 0, list.index(1, 0)))->result, Result::restoreFailed);
-    EXPECT_EQ(list.entry(view.list()->currentIndex())->id, chosenID);
-    EXPECT_TRUE(view.list()->currentIndex().data(JournalList::restorableRole).toBool());
+    EXPECT_EQ(list.entry(view.listView()->currentIndex())->id, chosenID);
+    EXPECT_TRUE(view.listView()->currentIndex().data(JournalModel::restorableRole).toBool());
 }
 
 // Moves back out of the Trash as the live restore does, except the files named in `failing`.
@@ -295,7 +295,7 @@ protected:
         expectConsistent();
     }
 
-    void expectConsistent() const { ListChecks::expectConsistent(view->journalList(), model->journalEntries()); }
+    void expectConsistent() const { ListChecks::expectConsistent(view->listModel(), model->journalEntries()); }
 
     // Scans the folder and moves the named files in one session.
     void moveToTrash(const std::vector<std::string>& names, const std::vector<std::string>& vanishing = {})
@@ -322,16 +322,16 @@ protected:
     QStringList rows() const
     {
         QStringList shown;
-        const JournalList& list = view->journalList();
+        const JournalModel& list = view->listModel();
         for (int g = 0; g < list.rowCount(); ++g) {
             const QModelIndex session = list.index(g, 0);
-            shown << QStringLiteral("#%1").arg(session.data(JournalList::restorableRole).toBool() ? " Put Back All" : "");
+            shown << QStringLiteral("#%1").arg(session.data(JournalModel::restorableRole).toBool() ? " Put Back All" : "");
             for (int r = 0; r < list.rowCount(session); ++r) {
                 const QModelIndex row = list.index(r, 0, session);
                 const JournalEntry& entry = *list.entry(row);
                 QString line = row.data().toString() + " " + QString::fromUtf8(JournalEntry::rawName(entry.result).data());
                 if (entry.reason) line += " (" + QString::fromStdString(*entry.reason) + ")";
-                if (row.data(JournalList::restorableRole).toBool()) line += " Put Back";
+                if (row.data(JournalModel::restorableRole).toBool()) line += " Put Back";
                 shown << line;
             }
         }
@@ -340,7 +340,7 @@ protected:
 
     QModelIndex rowOf(const std::string& title, Result result) const
     {
-        const JournalList& list = view->journalList();
+        const JournalModel& list = view->listModel();
         for (int g = 0; g < list.rowCount(); ++g)
             for (int r = 0; r < list.rowCount(list.index(g, 0)); ++r) {
                 const QModelIndex row = list.index(r, 0, list.index(g, 0));
@@ -353,8 +353,8 @@ protected:
     void clickButton(const QModelIndex& row)
     {
         ASSERT_TRUE(row.isValid());
-        const auto kind = static_cast<JournalList::Kind>(row.data(JournalList::kindRole).toInt());
-        QTreeView* list = view->list();
+        const auto kind = static_cast<JournalModel::Kind>(row.data(JournalModel::kindRole).toInt());
+        QTreeView* list = view->listView();
         list->scrollTo(row);
         const QRect button = JournalDelegate::buttonRect(list->visualRect(row), kind);
         const std::size_t before = model->journalEntries().size();
@@ -376,7 +376,7 @@ TEST_F(Journal, AnEmptyJournalSaysSo)
 {
     show();
     EXPECT_TRUE(Widgets::isShown(Widgets::label(*view, "Nothing has been moved to the Trash by Pellum yet.")));
-    EXPECT_FALSE(Widgets::isShown(view->list()));
+    EXPECT_FALSE(Widgets::isShown(view->listView()));
     EXPECT_TRUE(Widgets::isShown(view->exportButton()));
     EXPECT_TRUE(Widgets::isShown(Widgets::label(*view, "Journal")));
     EXPECT_NE(Widgets::saveSnapshot(*view, "journal-empty"), "");
@@ -418,7 +418,7 @@ TEST_F(Journal, PutBackOfAnEntryAndOfASession)
     EXPECT_EQ(rows(), (QStringList{"# Put Back All", "a.bin trashed", "b.bin trashed Put Back", "a.bin restored"}));
 
     // The whole session: b.bin is refused, journaled with its reason, and stays restorable.
-    clickButton(view->journalList().index(0, 0));
+    clickButton(view->listModel().index(0, 0));
     ASSERT_EQ(model->journalEntries().back().result, Result::restoreFailed);
     const QString refused = QString::fromStdString(*model->journalEntries().back().reason);
     EXPECT_EQ(rows(), (QStringList{"# Put Back All", "a.bin trashed", "b.bin trashed Put Back", "a.bin restored",
@@ -439,8 +439,8 @@ TEST_F(Journal, PictureOfTwoSessionsWithRestoredFailedAndSkippedRecords)
     // A skipped record shows its reason and neither size nor button.
     const QModelIndex skipped = rowOf("d.bin", Result::skipped);
     ASSERT_TRUE(skipped.isValid());
-    EXPECT_FALSE(skipped.data(JournalList::restorableRole).toBool());
-    EXPECT_TRUE(view->journalList().entry(skipped)->reason.has_value());
+    EXPECT_FALSE(skipped.data(JournalModel::restorableRole).toBool());
+    EXPECT_TRUE(view->listModel().entry(skipped)->reason.has_value());
     for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
         Widgets::Appearance picked(appearance);
         show();

@@ -13,12 +13,12 @@
 #include "VeltraneOrlet/views/common/FocusMark.hpp"
 #include "VeltraneOrlet/views/deletion/ConfirmTrashSheet.hpp"
 #include "VeltraneOrlet/views/deletion/ReportView.hpp"
-#include "VeltraneOrlet/views/lists/RowList.hpp"
+#include "VeltraneOrlet/views/lists/RowView.hpp"
 #include "VeltraneOrlet/views/map/MapCanvas.hpp"
 #include "VeltraneOrlet/views/map/MapView.hpp"
 #include "VeltraneOrlet/views/map/TilePaint.hpp"
 #include "VeltraneOrlet/views/screens/JournalView.hpp"
-#include "VeltraneOrlet/views/screens/LargeOldList.hpp"
+#include "VeltraneOrlet/views/screens/LargeOldModel.hpp"
 
 #include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
 #include "tests/VeltraneOrlet/views/CleanupFixture.hpp"
@@ -121,7 +121,7 @@ public:
         settle();
     }
 
-    template <typename T = RowList>
+    template <typename T = RowView>
     T* find(const char* name) const
     {
         return W::byName<T>(*window, QString::fromLatin1(name));
@@ -231,7 +231,7 @@ TEST_P(KeyboardLists, TickAndMoveWithoutAMouse)
         ASSERT_NO_FATAL_FAILURE(c.before(*this));
     }
 
-    RowList* view = find(c.list);
+    RowView* view = find(c.list);
     ASSERT_NO_FATAL_FAILURE(reach(view));
     EXPECT_TRUE(FocusMark::shown(view));
     ASSERT_TRUE(view->currentIndex().isValid()) << "the focus marks a row";
@@ -319,7 +319,7 @@ TEST_F(Keyboard, TheKeysMoveFromRowToRowPastTheTitles)
     env.setDuplicates(groups);
     ASSERT_NO_FATAL_FAILURE(env.loadDuplicates());
     ASSERT_NO_FATAL_FAILURE(open(Screen::duplicates));
-    RowList* view = find("duplicateGroups");
+    RowView* view = find("duplicateGroups");
     ASSERT_NO_FATAL_FAILURE(reach(view));
     // Rows: 0 title, 1 and 2 copies, 3 title, 4 and 5 copies.
     const std::pair<Qt::Key, int> steps[] = {
@@ -603,11 +603,11 @@ TEST_F(Keyboard, BlockedAndLockedRowsSayWhyInsteadOfTicking)
     uninstall();
     ASSERT_NO_FATAL_FAILURE(open(Screen::uninstall));
     ASSERT_NO_FATAL_FAILURE(chooseTool(Qt::Key_Return));
-    RowList* plan = find("planItems");
+    RowView* plan = find("planItems");
     ASSERT_NO_FATAL_FAILURE(reach(plan));
     const QModelIndex bundle = plan->currentIndex();
     ASSERT_EQ(bundle.data(), "Tool.app (the app)");
-    EXPECT_EQ(bundle.data(Qt::AccessibleDescriptionRole).toString(), "Needs an administrator\n" + RowList::revealHint());
+    EXPECT_EQ(bundle.data(Qt::AccessibleDescriptionRole).toString(), "Needs an administrator\n" + RowView::revealHint());
     press(Qt::Key_Space);
     EXPECT_EQ(bundle.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
     EXPECT_EQ(find<QPushButton>("moveToTrash")->text(), QStringLiteral("Move 0 to Trash\u2026"));
@@ -617,14 +617,14 @@ TEST_F(Keyboard, BlockedAndLockedRowsSayWhyInsteadOfTicking)
     ASSERT_NO_FATAL_FAILURE(duplicates());
     env.model->setScreen(Screen::duplicates);
     settle();
-    RowList* copies = find("duplicateGroups");
+    RowView* copies = find("duplicateGroups");
     ASSERT_NO_FATAL_FAILURE(reach(copies));
     ASSERT_EQ(copies->currentIndex().row(), 1) << "the first copy, not the group's title";
     press(Qt::Key_Space);
     press(Qt::Key_Down);
     const QModelIndex last = copies->currentIndex();
     EXPECT_EQ(last.data(Qt::AccessibleDescriptionRole).toString(),
-              "One copy always stays\n" + RowList::revealHint());
+              "One copy always stays\n" + RowView::revealHint());
     press(Qt::Key_Space);
     EXPECT_EQ(last.data(Qt::CheckStateRole).toInt(), Qt::Unchecked) << "one copy always stays";
     EXPECT_EQ(find<QPushButton>("moveButton")->text(), QStringLiteral("Move 1 to Trash\u2026"));
@@ -639,9 +639,9 @@ TEST_F(Keyboard, TheRevealKeyAndTheRowsMenu)
     ASSERT_NO_FATAL_FAILURE(env.finishScan());
     const std::vector<std::string> paths = largeOld();
     ASSERT_NO_FATAL_FAILURE(open(Screen::large));
-    RowList* view = find("cleanupTable");
+    RowView* view = find("cleanupTable");
     ASSERT_NO_FATAL_FAILURE(reach(view));
-    const QModelIndex location = view->currentIndex().siblingAtColumn(LargeOldList::location);
+    const QModelIndex location = view->currentIndex().siblingAtColumn(LargeOldModel::location);
     EXPECT_THAT(location.data(Qt::ToolTipRole).toString().toStdString(), HasSubstr("Show in File Manager (Ctrl+Return)"));
 
     press(Qt::Key_Return, Qt::ControlModifier);
@@ -688,14 +688,14 @@ TEST_F(Keyboard, TheJournalPutsBackFromTheKeyboard)
     ASSERT_NO_FATAL_FAILURE(moveToTrash({paths[0], paths[1]}));
     ASSERT_NO_FATAL_FAILURE(moveToTrash({paths[2]}));
     ASSERT_NO_FATAL_FAILURE(open(Screen::journal));
-    RowList* view = find("journalList");
+    RowView* view = find("journalList");
     ASSERT_NO_FATAL_FAILURE(reach(view));
     const auto kindOf = [](const QModelIndex& row) {
-        return static_cast<JournalList::Kind>(row.data(JournalList::kindRole).toInt());
+        return static_cast<JournalModel::Kind>(row.data(JournalModel::kindRole).toInt());
     };
     // The first session's header, whichever session is listed first.
     const QModelIndex header = view->currentIndex();
-    ASSERT_EQ(kindOf(header), JournalList::Kind::session);
+    ASSERT_EQ(kindOf(header), JournalModel::Kind::session);
     EXPECT_EQ(header.data(Qt::AccessibleDescriptionRole).toString(), "Put Back All (Return)");
     std::vector<std::string> session, others;
     for (const std::string& path : paths) {
@@ -707,7 +707,7 @@ TEST_F(Keyboard, TheJournalPutsBackFromTheKeyboard)
     ASSERT_FALSE(session.empty());
 
     press(Qt::Key_Down);
-    ASSERT_EQ(kindOf(view->currentIndex()), JournalList::Kind::entry);
+    ASSERT_EQ(kindOf(view->currentIndex()), JournalModel::Kind::entry);
     const std::string first = env.home() + "/Old/" + view->currentIndex().data().toString().toStdString();
     EXPECT_THAT(view->currentIndex().data(Qt::AccessibleDescriptionRole).toString().toStdString(),
                 HasSubstr("Put Back (Return)"));
@@ -718,7 +718,7 @@ TEST_F(Keyboard, TheJournalPutsBackFromTheKeyboard)
         << "the current row stays where it was";
 
     press(Qt::Key_Up);
-    ASSERT_EQ(kindOf(view->currentIndex()), JournalList::Kind::session);
+    ASSERT_EQ(kindOf(view->currentIndex()), JournalModel::Kind::session);
     press(Qt::Key_Return);
     for (const std::string& path : session) EXPECT_TRUE(waitUntil([&] { return fs::exists(path); })) << path;
     for (const std::string& path : others) EXPECT_FALSE(fs::exists(path)) << "another session stays: " << path;

@@ -58,7 +58,7 @@ struct Report {
     QStringList headings() const
     {
         QStringList found;
-        const QAbstractItemModel& entries = *sheet->list()->model();
+        const QAbstractItemModel& entries = *sheet->listView()->model();
         for (int row = 0; row < entries.rowCount(); ++row) found << entries.index(row, 0).data().toString();
         return found;
     }
@@ -71,10 +71,10 @@ TEST(ReportView, ShowsTheHeadlineSectionsAndWaysBack)
                                       "Disk space returns when you empty the Trash.", "Open Trash",
                                       "Put Back All from This Session", "Export", "Done"}));
     EXPECT_EQ(r.headings(), (QStringList{"Moved to Trash", "Skipped"}));
-    const QAbstractItemModel& entries = *r.sheet->list()->model();
+    const QAbstractItemModel& entries = *r.sheet->listView()->model();
     EXPECT_EQ(entries.index(0, 0, entries.index(0, 0)).data().toString(), "<b>Tom & Jerry<br>&amp; co.mov");
     EXPECT_EQ(r.sheet->width(), 560);
-    EXPECT_GE(r.sheet->list()->height(), ReportView::listMinimumHeight);
+    EXPECT_GE(r.sheet->listView()->height(), ReportView::listMinimumHeight);
 
     // Skipped everything: nothing moved, so no section of it and nothing to put back.
     DeletionReport skippedOnly = movedAndSkipped();
@@ -87,7 +87,7 @@ TEST(ReportView, ShowsTheHeadlineSectionsAndWaysBack)
     // Nothing at all: the list keeps its height.
     Report empty(DeletionReport{});
     EXPECT_TRUE(empty.headings().isEmpty());
-    EXPECT_EQ(empty.sheet->list()->height(), ReportView::listMinimumHeight);
+    EXPECT_EQ(empty.sheet->listView()->height(), ReportView::listMinimumHeight);
 }
 
 TEST(ReportView, WarningsFollowTheSessionsFlagsInTheirOrder)

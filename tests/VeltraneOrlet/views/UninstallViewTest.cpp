@@ -7,7 +7,7 @@
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/views/common/ElidedLabel.hpp"
 #include "VeltraneOrlet/views/common/ProminentButton.hpp"
-#include "VeltraneOrlet/views/lists/RowList.hpp"
+#include "VeltraneOrlet/views/lists/RowView.hpp"
 #include "VeltraneOrlet/views/screens/PlanDelegate.hpp"
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
@@ -126,24 +126,24 @@ protected:
         view = std::make_unique<UninstallView>(*model);
         view->resize(1000, 620);
         view->show();
-        watches.push_back(std::make_unique<ListChecks::Watch>(view->appList()));
-        watches.push_back(std::make_unique<ListChecks::Watch>(view->planList()));
+        watches.push_back(std::make_unique<ListChecks::Watch>(view->appListModel()));
+        watches.push_back(std::make_unique<ListChecks::Watch>(view->planModel()));
     }
 
     // Both lists against what the model holds and the search shows.
     void expectConsistent()
     {
-        ListChecks::expectConsistent(view->appList(), model->apps(), view->searchField()->text());
-        ListChecks::expectConsistent(view->planList(), model->uninstallPlan());
+        ListChecks::expectConsistent(view->appListModel(), model->apps(), view->searchField()->text());
+        ListChecks::expectConsistent(view->planModel(), model->uninstallPlan());
     }
 
     QStringList listed() const
     {
         QStringList rows;
-        const AppList& list = view->appList();
+        const AppListModel& list = view->appListModel();
         for (int row = 0; row < list.rowCount(); ++row) {
             const QModelIndex index = list.index(row);
-            rows << (index.data(AppList::headerRole).toBool() ? "# " : "") + index.data().toString();
+            rows << (index.data(AppListModel::headerRole).toBool() ? "# " : "") + index.data().toString();
         }
         return rows;
     }
@@ -207,7 +207,7 @@ TEST_F(Uninstall, ChoosingAnAppShowsItsPlanWithThePresetTicksAndTheSum)
     expectConsistent();
 
     // The suggested items that may move are ticked; the launch agent is not suggested.
-    const PlanList& plan = view->planList();
+    const PlanModel& plan = view->planModel();
     EXPECT_EQ(plan.ticks().ids(), (std::set<std::string>{"uninstall:" + mailbox, "uninstall:/home/u/Library/Caches/Mailbox Pro"}));
     auto* selected = Widgets::byName<QLabel>(*view, "selectedSize");
     auto* move = Widgets::byName<ProminentButton>(*view, "moveToTrash");
@@ -220,8 +220,8 @@ TEST_F(Uninstall, ChoosingAnAppShowsItsPlanWithThePresetTicksAndTheSum)
     const QModelIndex items = plan.index(0, 0);
     EXPECT_EQ(items.data().toString(), QStringLiteral("Moves to the Trash when ticked"));
     EXPECT_EQ(plan.index(0, 0, items).data().toString(), QStringLiteral("Mailbox Pro (the app)"));
-    EXPECT_EQ(plan.index(1, 0, items).data(PlanList::captionRole).toString(), QStringLiteral("Caches"));
-    EXPECT_EQ(plan.index(2, 0, items).data(PlanList::captionRole).toString(), QStringLiteral("Stops at next login"));
+    EXPECT_EQ(plan.index(1, 0, items).data(PlanModel::captionRole).toString(), QStringLiteral("Caches"));
+    EXPECT_EQ(plan.index(2, 0, items).data(PlanModel::captionRole).toString(), QStringLiteral("Stops at next login"));
     EXPECT_EQ(plan.index(1, 0).data().toString(), QStringLiteral("System-wide: needs admin, Pellum does not change these"));
     EXPECT_EQ(plan.rowCount(plan.index(1, 0)), 2);
 
@@ -267,10 +267,10 @@ TEST_F(Uninstall, ARunningAppOffersAPoliteQuitAndItsBundleCannotBeTicked)
     EXPECT_EQ(quit->text(), QStringLiteral("Quit Mail\u2026"));
     EXPECT_EQ(Widgets::byName<QLabel>(*view, "appRunning")->text(),
               QStringLiteral("Mail is running. Quit it first; Pellum never force-quits."));
-    const PlanList& plan = view->planList();
+    const PlanModel& plan = view->planModel();
     const QModelIndex bundle = plan.index(0, 0, plan.index(0, 0));
     EXPECT_FALSE(bundle.flags().testFlag(Qt::ItemIsUserCheckable));
-    EXPECT_EQ(bundle.data(PlanList::captionRole).toString(), QStringLiteral("Quit Mail first"));
+    EXPECT_EQ(bundle.data(PlanModel::captionRole).toString(), QStringLiteral("Quit Mail first"));
     EXPECT_EQ(plan.ticks().ids(), std::set<std::string>{"uninstall:/home/u/Library/Caches/com.example.mail"});
     EXPECT_EQ(Widgets::byName<ElidedLabel>(*view, "planVersion")->text(), QStringLiteral("Version 16.0 \u00B7 com.example.mail"));
 
@@ -281,7 +281,7 @@ TEST_F(Uninstall, ARunningAppOffersAPoliteQuitAndItsBundleCannotBeTicked)
     EXPECT_EQ(fake.desktop.log->of("confirm"), std::vector<std::string>{"Quit Mail?"});
     settle(0.05);
     EXPECT_EQ(planner->calls(), 1u);
-    view->planList().clearTicks();
+    view->planModel().clearTicks();
     expectConsistent();
     fake.desktop.log->confirms = true;
     Widgets::click(quit);
@@ -300,11 +300,11 @@ TEST_F(Uninstall, ARunningAppOffersAPoliteQuitAndItsBundleCannotBeTicked)
 TEST_F(Uninstall, AnItemThatWasNotMeasuredShowsNoSize)
 {
     make();
-    const PlanList& plan = view->planList();
+    const PlanModel& plan = view->planModel();
     const auto sizes = [&] {
         QStringList shown;
         const QModelIndex items = plan.index(0, 0);
-        for (int row = 0; row < plan.rowCount(items); ++row) shown << plan.index(row, 0, items).data(PlanList::sizeRole).toString();
+        for (int row = 0; row < plan.rowCount(items); ++row) shown << plan.index(row, 0, items).data(PlanModel::sizeRole).toString();
         return shown;
     };
     choose(adminTool);
@@ -379,7 +379,7 @@ TEST_F(Uninstall, APlanWithoutItemsKeepsItsSectionAndADisabledMove)
     make();
     choose("/Applications/Odd.app");
     ASSERT_TRUE(waitForPlanOf("/Applications/Odd.app"));
-    const PlanList& plan = view->planList();
+    const PlanModel& plan = view->planModel();
     EXPECT_EQ(plan.rowCount(), 1);
     EXPECT_EQ(plan.rowCount(plan.index(0, 0)), 0);
     expectConsistent();

@@ -5,10 +5,10 @@
 #include "VeltraneOrlet/views/DetailHost.hpp"
 #include "VeltraneOrlet/views/MainWindow.hpp"
 #include "VeltraneOrlet/views/RootView.hpp"
-#include "VeltraneOrlet/views/lists/Table.hpp"
-#include "VeltraneOrlet/views/screens/BrokenShortcutList.hpp"
-#include "VeltraneOrlet/views/screens/EmptyFolderList.hpp"
-#include "VeltraneOrlet/views/screens/LargeOldList.hpp"
+#include "VeltraneOrlet/views/lists/TableView.hpp"
+#include "VeltraneOrlet/views/screens/BrokenShortcutModel.hpp"
+#include "VeltraneOrlet/views/screens/EmptyFolderModel.hpp"
+#include "VeltraneOrlet/views/screens/LargeOldModel.hpp"
 #include "VeltraneOrlet/views/screens/LargeOldView.hpp"
 #include "VeltraneOrlet/views/screens/TidyView.hpp"
 #include "VeltraneOrlet/views/screens/UninstallView.hpp"
@@ -196,7 +196,7 @@ protected:
         if (auto* large = qobject_cast<LargeOldView*>(shown)) {
             ASSERT_TRUE(waitUntil([&] { return !env.model->largeOldRunning() && !env.model->largeOldRows().empty(); }));
             W::byName<QCheckBox>(*large, "showSystemItems")->setChecked(true);
-            large->list().setTicked(env.model->largeOldRows()[0].item.id, true);
+            large->listModel().setTicked(env.model->largeOldRows()[0].item.id, true);
         } else if (auto* tidy = qobject_cast<TidyView*>(shown)) {
             ASSERT_TRUE(waitUntil([&] { return !env.model->tidyRunning() && !env.model->emptyFolderRows().empty(); }));
             tidy->setTab(tab);
@@ -219,7 +219,7 @@ protected:
         QStringList found;
         for (const QAbstractScrollArea* area : root.findChildren<QAbstractScrollArea*>())
             if (W::isShown(area) && area->horizontalScrollBar()->isVisible()) found << area->objectName() + " scrolls";
-        for (const CleanupList::Table* table : root.findChildren<CleanupList::Table*>())
+        for (const TableView* table : root.findChildren<TableView*>())
             if (W::isShown(table) && table->header()->length() > table->viewport()->width())
                 found << QStringLiteral("columns %1 wide in %2").arg(table->header()->length()).arg(table->viewport()->width());
         return found;

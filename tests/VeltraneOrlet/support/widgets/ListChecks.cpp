@@ -4,10 +4,10 @@
 #include "VeltraneOrlet/views/deletion/ReportEntriesModel.hpp"
 #include "VeltraneOrlet/views/lists/ItemsModel.hpp"
 #include "VeltraneOrlet/views/lists/RowRoles.hpp"
-#include "VeltraneOrlet/views/screens/AppList.hpp"
-#include "VeltraneOrlet/views/screens/DuplicatesList.hpp"
-#include "VeltraneOrlet/views/screens/JournalList.hpp"
-#include "VeltraneOrlet/views/screens/PlanList.hpp"
+#include "VeltraneOrlet/views/screens/AppListModel.hpp"
+#include "VeltraneOrlet/views/screens/DuplicatesModel.hpp"
+#include "VeltraneOrlet/views/screens/JournalModel.hpp"
+#include "VeltraneOrlet/views/screens/PlanModel.hpp"
 
 #include "OrletCore/journal/JournalStore.hpp"
 
@@ -26,7 +26,7 @@
 namespace VeltraneOrletTest::ListChecks {
 namespace {
 
-using VeltraneOrlet::CleanupList::TickableList;
+using VeltraneOrlet::TickableModel;
 namespace RowRoles = VeltraneOrlet::RowRoles;
 namespace Text = VeltraneOrlet::Text;
 
@@ -102,7 +102,7 @@ void expectNoTick(const QModelIndex& row)
 
 // A row whose tick shows `ticked` and can be switched exactly when `switchable`; one that cannot
 // refuses a switch and leaves the ticks as they are.
-void expectTick(TickableList& list, const QModelIndex& row, bool ticked, bool switchable)
+void expectTick(TickableModel& list, const QModelIndex& row, bool ticked, bool switchable)
 {
     EXPECT_EQ(row.data(Qt::CheckStateRole).toInt(), ticked ? Qt::Checked : Qt::Unchecked) << "row " << row.row();
     EXPECT_EQ(row.data(RowRoles::tickable).toBool(), switchable) << "row " << row.row();
@@ -144,7 +144,7 @@ Watch::~Watch()
     if (--watches == 0) qInstallMessageHandler(passedOn);
 }
 
-void expectConsistent(VeltraneOrlet::CleanupList::ItemsModel& list, const std::vector<OrletCore::DeletionItem>& source)
+void expectConsistent(VeltraneOrlet::ItemsModel& list, const std::vector<OrletCore::DeletionItem>& source)
 {
     const std::vector<QModelIndex> rows = walk(list);
     std::size_t next = 0;
@@ -166,9 +166,9 @@ void expectConsistent(VeltraneOrlet::CleanupList::ItemsModel& list, const std::v
     EXPECT_EQ(idsOf(list.tickedItems()), ticked) << "the ticked items, hidden ones too, in the source's order";
 }
 
-void expectConsistent(VeltraneOrlet::DuplicatesList& list, const std::vector<OrletCore::DuplicateGroup>& groups)
+void expectConsistent(VeltraneOrlet::DuplicatesModel& list, const std::vector<OrletCore::DuplicateGroup>& groups)
 {
-    using VeltraneOrlet::DuplicatesList;
+    using VeltraneOrlet::DuplicatesModel;
     const std::vector<QModelIndex> rows = walk(list);
     std::size_t copies = 0;
     for (const OrletCore::DuplicateGroup& group : groups) copies += group.files.size();
@@ -179,14 +179,14 @@ void expectConsistent(VeltraneOrlet::DuplicatesList& list, const std::vector<Orl
     for (const OrletCore::DuplicateGroup& group : groups) {
         SCOPED_TRACE("the group of " + group.files.front().path);
         const QModelIndex head = rows[at++];
-        EXPECT_TRUE(head.data(DuplicatesList::sectionRole).toBool()) << "row " << head.row() << " heads the group";
+        EXPECT_TRUE(head.data(DuplicatesModel::sectionRole).toBool()) << "row " << head.row() << " heads the group";
         expectNoTick(head);
         EXPECT_EQ(head.flags(), Qt::NoItemFlags) << "a group's title takes no part";
         std::size_t unticked = 0, locked = 0;
         for (const OrletCore::DuplicateFile& file : group.files) {
             const QModelIndex row = rows[at++];
             EXPECT_FALSE(row.parent().isValid()) << "the list is flat";
-            EXPECT_FALSE(row.data(DuplicatesList::sectionRole).toBool());
+            EXPECT_FALSE(row.data(DuplicatesModel::sectionRole).toBool());
             EXPECT_EQ(revealedBy(list, row), file.path) << "row " << row.row();
             const bool ticked = list.ticks().contains(file.path);
             const bool switchable = row.data(RowRoles::tickable).toBool();
@@ -221,16 +221,16 @@ void expectConsistent(VeltraneOrlet::DuplicatesList& list, const std::vector<Orl
     EXPECT_EQ(handed, tickedPaths) << "the ticked copies of groups that keep one, group by group";
 }
 
-void expectConsistent(VeltraneOrlet::PlanList& list, const std::optional<OrletCore::UninstallPlan>& plan)
+void expectConsistent(VeltraneOrlet::PlanModel& list, const std::optional<OrletCore::UninstallPlan>& plan)
 {
-    using VeltraneOrlet::PlanList;
+    using VeltraneOrlet::PlanModel;
     walk(list);
     const std::vector<OrletCore::DeletionItem> items = plan ? plan->items : std::vector<OrletCore::DeletionItem>();
     const std::vector<OrletCore::Leftover> leftovers = plan ? plan->systemLeftovers : std::vector<OrletCore::Leftover>();
     const std::vector<QModelIndex> sections = childrenOf(list, {});
     ASSERT_EQ(sections.size(), leftovers.empty() ? 1u : 2u) << "the items' section, then the leftovers' when there are any";
     for (const QModelIndex& section : sections) {
-        EXPECT_EQ(section.data(PlanList::kindRole).toInt(), static_cast<int>(PlanList::Kind::section));
+        EXPECT_EQ(section.data(PlanModel::kindRole).toInt(), static_cast<int>(PlanModel::Kind::section));
         expectNoTick(section);
         EXPECT_EQ(section.flags(), Qt::NoItemFlags) << "a section's title takes no part";
     }
@@ -242,7 +242,7 @@ void expectConsistent(VeltraneOrlet::PlanList& list, const std::optional<OrletCo
     for (std::size_t i = 0; i < items.size(); ++i) {
         const QModelIndex row = itemRows[i];
         SCOPED_TRACE(items[i].url);
-        EXPECT_EQ(row.data(PlanList::kindRole).toInt(), static_cast<int>(PlanList::Kind::item));
+        EXPECT_EQ(row.data(PlanModel::kindRole).toInt(), static_cast<int>(PlanModel::Kind::item));
         EXPECT_EQ(revealedBy(list, row), items[i].url) << "the plan's order";
         expectTick(list, row, list.ticks().contains(items[i].id), items[i].isSelectable());
         EXPECT_EQ(row.flags().testFlag(Qt::ItemIsUserCheckable), items[i].isSelectable());
@@ -255,7 +255,7 @@ void expectConsistent(VeltraneOrlet::PlanList& list, const std::optional<OrletCo
         const std::vector<QModelIndex> leftoverRows = childrenOf(list, sections[1]);
         ASSERT_EQ(leftoverRows.size(), leftovers.size());
         for (std::size_t i = 0; i < leftovers.size(); ++i) {
-            EXPECT_EQ(leftoverRows[i].data(PlanList::kindRole).toInt(), static_cast<int>(PlanList::Kind::leftover));
+            EXPECT_EQ(leftoverRows[i].data(PlanModel::kindRole).toInt(), static_cast<int>(PlanModel::Kind::leftover));
             EXPECT_EQ(leftoverRows[i].data().toString().toStdString(), leftovers[i].path);
             expectNoTick(leftoverRows[i]);
         }
@@ -264,9 +264,9 @@ void expectConsistent(VeltraneOrlet::PlanList& list, const std::optional<OrletCo
     EXPECT_EQ(list.tickedBytes(), tickedBytes);
 }
 
-void expectConsistent(const VeltraneOrlet::JournalList& list, const std::vector<OrletCore::JournalEntry>& entries)
+void expectConsistent(const VeltraneOrlet::JournalModel& list, const std::vector<OrletCore::JournalEntry>& entries)
 {
-    using VeltraneOrlet::JournalList;
+    using VeltraneOrlet::JournalModel;
     walk(list);
     // Where each record stands in the journal; the tests' records have identifiers of their own.
     std::map<std::string, std::size_t> position;
@@ -278,9 +278,9 @@ void expectConsistent(const VeltraneOrlet::JournalList& list, const std::vector<
     std::set<std::string> sessions;
     std::optional<std::pair<std::chrono::system_clock::time_point, std::size_t>> previous; // earliest time, first record
     for (const QModelIndex& session : childrenOf(list, {})) {
-        const std::string id = session.data(JournalList::idRole).toString().toStdString();
+        const std::string id = session.data(JournalModel::idRole).toString().toStdString();
         SCOPED_TRACE("session " + id);
-        EXPECT_EQ(session.data(JournalList::kindRole).toInt(), static_cast<int>(JournalList::Kind::session));
+        EXPECT_EQ(session.data(JournalModel::kindRole).toInt(), static_cast<int>(JournalModel::Kind::session));
         EXPECT_TRUE(sessions.insert(id).second) << "a session shows once";
         expectNoTick(session);
         const std::vector<QModelIndex> records = childrenOf(list, session);
@@ -291,8 +291,8 @@ void expectConsistent(const VeltraneOrlet::JournalList& list, const std::vector<
         for (const QModelIndex& row : records) {
             const OrletCore::JournalEntry* record = list.entry(row);
             ASSERT_NE(record, nullptr);
-            EXPECT_EQ(row.data(JournalList::kindRole).toInt(), static_cast<int>(JournalList::Kind::entry));
-            EXPECT_EQ(row.data(JournalList::idRole).toString().toStdString(), record->id);
+            EXPECT_EQ(row.data(JournalModel::kindRole).toInt(), static_cast<int>(JournalModel::Kind::entry));
+            EXPECT_EQ(row.data(JournalModel::idRole).toString().toStdString(), record->id);
             EXPECT_EQ(record->sessionID, id) << record->id << " stands under another session";
             expectNoTick(row);
             ASSERT_TRUE(position.contains(record->id)) << record->id << " is no record of the journal";
@@ -305,13 +305,13 @@ void expectConsistent(const VeltraneOrlet::JournalList& list, const std::vector<
             // A record that can be put back says so, with its key.
             const bool canPutBack = restorable.contains(record->id);
             anyRestorable = anyRestorable || canPutBack;
-            EXPECT_EQ(row.data(JournalList::restorableRole).toBool(), canPutBack) << record->id;
-            EXPECT_EQ(row.data(Qt::AccessibleDescriptionRole).toString().contains(JournalList::putBackText(JournalList::Kind::entry) + " ("),
+            EXPECT_EQ(row.data(JournalModel::restorableRole).toBool(), canPutBack) << record->id;
+            EXPECT_EQ(row.data(Qt::AccessibleDescriptionRole).toString().contains(JournalModel::putBackText(JournalModel::Kind::entry) + " ("),
                       canPutBack)
                 << record->id;
             EXPECT_TRUE(row.flags().testFlag(Qt::ItemNeverHasChildren)) << record->id;
         }
-        EXPECT_EQ(session.data(JournalList::restorableRole).toBool(), anyRestorable) << "Put Back All";
+        EXPECT_EQ(session.data(JournalModel::restorableRole).toBool(), anyRestorable) << "Put Back All";
         // Newest first by the earliest record; sessions of one time in the order they first appear.
         if (previous) {
             EXPECT_TRUE(earliest < previous->first || (earliest == previous->first && first > previous->second))
@@ -322,16 +322,16 @@ void expectConsistent(const VeltraneOrlet::JournalList& list, const std::vector<
     for (const OrletCore::JournalEntry& entry : entries) EXPECT_EQ(shown[entry.id], 1) << entry.id << " shows once";
 }
 
-void expectConsistent(const VeltraneOrlet::AppList& list, const std::vector<OrletCore::InstalledApp>& apps,
+void expectConsistent(const VeltraneOrlet::AppListModel& list, const std::vector<OrletCore::InstalledApp>& apps,
                       const QString& search)
 {
-    using VeltraneOrlet::AppList;
+    using VeltraneOrlet::AppListModel;
     walk(list);
     const auto passes = [&](const OrletCore::InstalledApp& app) {
         return search.isEmpty() || Text::of(app.name).contains(search, Qt::CaseInsensitive);
     };
     std::vector<std::string> expected;
-    for (const AppList::Section& section : AppList::sections()) {
+    for (const AppListModel::Section& section : AppListModel::sections()) {
         bool headed = false;
         for (const OrletCore::InstalledApp& app : apps) {
             if (app.status != section.status || !passes(app)) continue;
@@ -342,12 +342,12 @@ void expectConsistent(const VeltraneOrlet::AppList& list, const std::vector<Orle
     }
     std::vector<std::string> rows;
     for (const QModelIndex& row : childrenOf(list, {})) {
-        if (row.data(AppList::headerRole).toBool()) {
+        if (row.data(AppListModel::headerRole).toBool()) {
             rows.push_back("# " + row.data().toString().toStdString());
             EXPECT_EQ(row.flags(), Qt::NoItemFlags) << "a header takes no part";
             continue;
         }
-        const std::string path = row.data(AppList::pathRole).toByteArray().toStdString();
+        const std::string path = row.data(AppListModel::pathRole).toByteArray().toStdString();
         rows.push_back(path);
         EXPECT_EQ(list.rowOf(path), row.row()) << path;
         EXPECT_TRUE(row.flags().testFlag(Qt::ItemIsSelectable)) << path;

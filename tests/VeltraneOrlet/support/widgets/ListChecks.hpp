@@ -21,14 +21,12 @@ class QAbstractItemModel;
 class QAbstractItemModelTester;
 
 namespace VeltraneOrlet {
-class AppList;
-class DuplicatesList;
-class JournalList;
-class PlanList;
-class ReportEntriesModel;
-namespace CleanupList {
+class AppListModel;
+class DuplicatesModel;
 class ItemsModel;
-}
+class JournalModel;
+class PlanModel;
+class ReportEntriesModel;
 } // namespace VeltraneOrlet
 
 namespace VeltraneOrletTest::ListChecks {
@@ -54,29 +52,29 @@ private:
 // their order; a row's tick shows whether its item is ticked and can be switched only when the
 // item is not blocked (a blocked one refuses a switch); the ticked items come out in the source's
 // order, hidden rows' included.
-void expectConsistent(VeltraneOrlet::CleanupList::ItemsModel& list, const std::vector<OrletCore::DeletionItem>& source);
+void expectConsistent(VeltraneOrlet::ItemsModel& list, const std::vector<OrletCore::DeletionItem>& source);
 
 // The Duplicates list over `groups`: a section row per group in their order, each followed by its
 // copies in order; a copy's tick shows whether its path is ticked; in a group with an unticked
 // copy, only the last unticked one is locked; the ticked items name copies of groups that keep one,
 // group by group, each keeping an unticked copy of its own group.
-void expectConsistent(VeltraneOrlet::DuplicatesList& list, const std::vector<OrletCore::DuplicateGroup>& groups);
+void expectConsistent(VeltraneOrlet::DuplicatesModel& list, const std::vector<OrletCore::DuplicateGroup>& groups);
 
 // The Uninstall plan over `plan`: the items' section always (empty without a plan), the leftovers'
 // only when there are any; the items and the leftovers in the plan's order; an item's tick shows
 // whether its identifier is ticked and switches only when the item may move; leftovers have none;
 // the ticked items and their sum follow the plan's order.
-void expectConsistent(VeltraneOrlet::PlanList& list, const std::optional<OrletCore::UninstallPlan>& plan);
+void expectConsistent(VeltraneOrlet::PlanModel& list, const std::optional<OrletCore::UninstallPlan>& plan);
 
 // The Journal over `entries`: a session row per session, newest first by its earliest record, and
 // under each the records of that session in journal order, every record once; the records that
 // can be put back say so, with the key, and so does the header of each session that has one.
-void expectConsistent(const VeltraneOrlet::JournalList& list, const std::vector<OrletCore::JournalEntry>& entries);
+void expectConsistent(const VeltraneOrlet::JournalModel& list, const std::vector<OrletCore::JournalEntry>& entries);
 
 // The applications over `apps` and the search text: a header per section that lists any, in the
 // sections' order, then its applications in the inventory's order, every one that the search lets
 // through once; headers take no part, and `rowOf` finds each application's row.
-void expectConsistent(const VeltraneOrlet::AppList& list, const std::vector<OrletCore::InstalledApp>& apps,
+void expectConsistent(const VeltraneOrlet::AppListModel& list, const std::vector<OrletCore::InstalledApp>& apps,
                       const QString& search);
 
 // A deletion report's entries: "Moved to Trash" and "Skipped" only with entries, each with its

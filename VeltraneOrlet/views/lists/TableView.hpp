@@ -2,13 +2,13 @@
 
 #include "VeltraneOrlet/views/lists/CellDelegate.hpp"
 #include "VeltraneOrlet/views/lists/ItemsModel.hpp"
-#include "VeltraneOrlet/views/lists/RowList.hpp"
+#include "VeltraneOrlet/views/lists/RowView.hpp"
 
 #include <QTreeView>
 
 #include <vector>
 
-namespace VeltraneOrlet::CleanupList {
+namespace VeltraneOrlet {
 
 // Sets up a view of a clean-up list: no selection of its own, no sorting, no expanding, rows of
 // their own heights.
@@ -16,11 +16,11 @@ void setUpListView(QTreeView& view);
 
 // A table of a clean-up list, with the columns' widths and the shared delegate. Its columns fit
 // its width: no column is ever out of sight to the side.
-class Table final : public RowList {
+class TableView final : public RowView {
     Q_OBJECT
 
 public:
-    Table(ItemsModel& model, CellDelegate::Reveal reveal, QWidget* parent);
+    TableView(ItemsModel& model, CellDelegate::Reveal reveal, QWidget* parent);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -29,9 +29,9 @@ private:
     // Gives the columns that give way their widths for the room there is now.
     void fitColumns();
 
-    const std::vector<Column> columns_;
+    const std::vector<ItemsModel::Column> columns_;
     std::vector<int> preferred_; // the width each column that gives way has when there is room
     bool fitting_ = false;
 };
 
-} // namespace VeltraneOrlet::CleanupList
+} // namespace VeltraneOrlet

@@ -6,14 +6,15 @@ namespace VeltraneOrlet {
 
 class AppModel;
 
-// The Tidy screen's broken-shortcut table.
-class BrokenShortcutList final : public CleanupList::ItemsModel {
+// The item model of the Tidy screen's empty-folder table: the model's rows as they are, blocked
+// ones included.
+class EmptyFolderModel final : public ItemsModel {
     Q_OBJECT
 
 public:
-    enum ColumnIndex { tick, name, pointedAt, location };
+    enum ColumnIndex { tick, name, size, modified, location };
 
-    BrokenShortcutList(const AppModel& model, QObject* parent);
+    EmptyFolderModel(const AppModel& model, QObject* parent);
 
 protected:
     std::size_t sourceCount() const override;

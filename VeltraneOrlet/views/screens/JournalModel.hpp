@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VeltraneOrlet/views/lists/RowTree.hpp"
+#include "VeltraneOrlet/views/lists/SectionedRowsModel.hpp"
 
 #include "OrletCore/journal/JournalEntry.hpp"
 
@@ -28,8 +28,8 @@ struct SessionGroup {
 // sessions of the same time in the order they first appear).
 std::vector<SessionGroup> sessionGroups(const std::vector<OrletCore::JournalEntry>& entries);
 
-// The journal as a two-level list: sessions, and under each its records.
-class JournalList final : public RowTree {
+// The journal as the item model of a two-level list: sessions, and under each its records.
+class JournalModel final : public SectionedRowsModel {
     Q_OBJECT
 
 public:
@@ -43,7 +43,7 @@ public:
     // The journal's records, shared with the model that read them.
     using Entries = std::shared_ptr<const std::vector<OrletCore::JournalEntry>>;
 
-    explicit JournalList(QObject* parent = nullptr);
+    explicit JournalModel(QObject* parent = nullptr);
 
     // Shows these records, never null; a "trashed" record that no "restored" record refers to can
     // be put back. The journal only grows, and a record never changes: records that follow the

@@ -1,40 +1,40 @@
-#include "VeltraneOrlet/views/lists/RowTree.hpp"
+#include "VeltraneOrlet/views/lists/SectionedRowsModel.hpp"
 
 namespace VeltraneOrlet {
 
-int RowTree::rowsUnder(int) const
+int SectionedRowsModel::rowsUnder(int) const
 {
     return 0;
 }
 
-int RowTree::columnsPerRow() const
+int SectionedRowsModel::columnsPerRow() const
 {
     return 1;
 }
 
-quintptr RowTree::keyOfTop(int top) const
+quintptr SectionedRowsModel::keyOfTop(int top) const
 {
     return static_cast<quintptr>(top);
 }
 
-int RowTree::topOfKey(quintptr key) const
+int SectionedRowsModel::topOfKey(quintptr key) const
 {
     return static_cast<int>(key);
 }
 
-QModelIndex RowTree::index(int row, int column, const QModelIndex& parent) const
+QModelIndex SectionedRowsModel::index(int row, int column, const QModelIndex& parent) const
 {
     if (row < 0 || column < 0 || row >= rowCount(parent) || column >= columnCount(parent)) return {};
     return createIndex(row, column, parent.isValid() ? keyOfTop(parent.row()) : topRow);
 }
 
-QModelIndex RowTree::parent(const QModelIndex& child) const
+QModelIndex SectionedRowsModel::parent(const QModelIndex& child) const
 {
     if (!child.isValid() || isTop(child)) return {};
     return createIndex(topOf(child), 0, topRow);
 }
 
-int RowTree::rowCount(const QModelIndex& parent) const
+int SectionedRowsModel::rowCount(const QModelIndex& parent) const
 {
     if (!parent.isValid()) return topRows();
     // Only a top row's first column holds rows, and they hold none.
@@ -42,7 +42,7 @@ int RowTree::rowCount(const QModelIndex& parent) const
     return rowsUnder(parent.row());
 }
 
-int RowTree::columnCount(const QModelIndex& parent) const
+int SectionedRowsModel::columnCount(const QModelIndex& parent) const
 {
     return !parent.isValid() || isTop(parent) ? columnsPerRow() : 0;
 }

@@ -1,4 +1,4 @@
-#include "VeltraneOrlet/views/screens/LargeOldList.hpp"
+#include "VeltraneOrlet/views/screens/LargeOldModel.hpp"
 
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
@@ -13,8 +13,8 @@
 namespace VeltraneOrlet {
 namespace {
 
-using CleanupList::Column;
-using CleanupList::Tone;
+using Column = ItemsModel::Column;
+using Cells::Tone;
 
 std::vector<Column> largeOldColumns()
 {
@@ -30,40 +30,40 @@ std::vector<Column> largeOldColumns()
 
 } // namespace
 
-LargeOldList::LargeOldList(const AppModel& model, QObject* parent) : ItemsModel(largeOldColumns(), parent), model_(model)
+LargeOldModel::LargeOldModel(const AppModel& model, QObject* parent) : ItemsModel(largeOldColumns(), parent), model_(model)
 {
-    connect(&model, &AppModel::largeOldRowsChanged, this, &LargeOldList::reload);
+    connect(&model, &AppModel::largeOldRowsChanged, this, &LargeOldModel::reload);
     reload();
 }
 
-void LargeOldList::setShowSystemItems(bool show)
+void LargeOldModel::setShowSystemItems(bool show)
 {
     if (show == showSystemItems_) return;
     showSystemItems_ = show;
     reload();
 }
 
-std::size_t LargeOldList::sourceCount() const
+std::size_t LargeOldModel::sourceCount() const
 {
     return model_.largeOldRows().size();
 }
 
-const OrletCore::DeletionItem& LargeOldList::sourceItem(std::size_t row) const
+const OrletCore::DeletionItem& LargeOldModel::sourceItem(std::size_t row) const
 {
     return model_.largeOldRows()[row].item;
 }
 
-bool LargeOldList::listed(std::size_t row) const
+bool LargeOldModel::listed(std::size_t row) const
 {
     return showSystemItems_ || !model_.largeOldRows()[row].item.blockedReason;
 }
 
-QVariant LargeOldList::cell(std::size_t index, int column, int role) const
+QVariant LargeOldModel::cell(std::size_t index, int column, int role) const
 {
     const OrletCore::LargeOldQuery::Row& row = model_.largeOldRows()[index];
     switch (column) {
     case name: {
-        CleanupList::Captions captions;
+        Cells::Captions captions;
         if (row.item.blockedReason) captions.push_back({Text::of(*row.item.blockedReason), 1});
         return nameCell(row.item, captions, role);
     }

@@ -1,4 +1,4 @@
-#include "VeltraneOrlet/views/lists/RowDelegate.hpp"
+#include "VeltraneOrlet/views/lists/RowPartsDelegate.hpp"
 
 #include "VeltraneOrlet/views/lists/RowRoles.hpp"
 
@@ -9,16 +9,16 @@
 
 namespace VeltraneOrlet {
 
-RowDelegate::RowDelegate(Reveal reveal, QObject* parent) : QStyledItemDelegate(parent), reveal_(std::move(reveal)) {}
+RowPartsDelegate::RowPartsDelegate(Reveal reveal, QObject* parent) : QStyledItemDelegate(parent), reveal_(std::move(reveal)) {}
 
-std::optional<QString> RowDelegate::tipAt(const QStyleOptionViewItem&, const QModelIndex&, const QPoint&) const
+std::optional<QString> RowPartsDelegate::tipAt(const QStyleOptionViewItem&, const QModelIndex&, const QPoint&) const
 {
     return std::nullopt;
 }
 
-void RowDelegate::press(const QModelIndex&) {}
+void RowPartsDelegate::press(const QModelIndex&) {}
 
-bool RowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+bool RowPartsDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                               const QModelIndex& index)
 {
     const QEvent::Type type = event->type();
@@ -52,7 +52,7 @@ bool RowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QS
     return false;
 }
 
-bool RowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+bool RowPartsDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                             const QModelIndex& index)
 {
     if (event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);

@@ -1,4 +1,4 @@
-#include "VeltraneOrlet/views/screens/BrokenShortcutList.hpp"
+#include "VeltraneOrlet/views/screens/BrokenShortcutModel.hpp"
 
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
@@ -8,12 +8,12 @@
 namespace VeltraneOrlet {
 namespace {
 
-using CleanupList::Column;
-using CleanupList::Tone;
+using Column = ItemsModel::Column;
+using Cells::Tone;
 
 } // namespace
 
-BrokenShortcutList::BrokenShortcutList(const AppModel& model, QObject* parent)
+BrokenShortcutModel::BrokenShortcutModel(const AppModel& model, QObject* parent)
     : ItemsModel(
           {
               {QString::fromUtf8(Texts::nameColumn), 240, 160, Column::Room::givesWay},
@@ -23,26 +23,26 @@ BrokenShortcutList::BrokenShortcutList(const AppModel& model, QObject* parent)
           parent),
       model_(model)
 {
-    connect(&model, &AppModel::brokenShortcutRowsChanged, this, &BrokenShortcutList::reload);
+    connect(&model, &AppModel::brokenShortcutRowsChanged, this, &BrokenShortcutModel::reload);
     reload();
 }
 
-std::size_t BrokenShortcutList::sourceCount() const
+std::size_t BrokenShortcutModel::sourceCount() const
 {
     return model_.brokenShortcutRows().size();
 }
 
-const OrletCore::DeletionItem& BrokenShortcutList::sourceItem(std::size_t row) const
+const OrletCore::DeletionItem& BrokenShortcutModel::sourceItem(std::size_t row) const
 {
     return model_.brokenShortcutRows()[row].item;
 }
 
-QVariant BrokenShortcutList::cell(std::size_t index, int column, int role) const
+QVariant BrokenShortcutModel::cell(std::size_t index, int column, int role) const
 {
     const OrletCore::BrokenShortcutFinder::Row& row = model_.brokenShortcutRows()[index];
     switch (column) {
     case name: {
-        CleanupList::Captions captions;
+        Cells::Captions captions;
         if (row.item.blockedReason)
             captions.push_back({Text::of(*row.item.blockedReason), 2});
         else if (row.item.note)

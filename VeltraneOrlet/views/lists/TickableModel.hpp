@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VeltraneOrlet/views/lists/RowTree.hpp"
+#include "VeltraneOrlet/views/lists/SectionedRowsModel.hpp"
 #include "VeltraneOrlet/views/lists/Ticks.hpp"
 
 #include "OrletCore/deletion/DeletionItem.hpp"
@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-namespace VeltraneOrlet::CleanupList {
+namespace VeltraneOrlet {
 
-// A list whose rows the user ticks to move their items to the Trash. The ticks are identifiers
-// kept while the rows change; a row's tick shows whether its identifier is ticked, and a click or
-// Space switches it where the row allows. The ticked items come out in the source's order, whatever
-// the order of ticking.
-class TickableList : public RowTree {
+// The item model of a list whose rows the user ticks to move their items to the Trash. The ticks
+// are identifiers kept while the rows change; a row's tick shows whether its identifier is ticked,
+// and a click or Space switches it where the row allows. The ticked items come out in the source's
+// order, whatever the order of ticking.
+class TickableModel : public SectionedRowsModel {
     Q_OBJECT
 
 public:
-    using RowTree::RowTree;
+    using SectionedRowsModel::SectionedRowsModel;
 
     const Ticks& ticks() const { return ticks_; }
     // Ticks or unticks `id`, listed now or not.
@@ -71,4 +71,4 @@ private:
     Ticks ticks_;
 };
 
-} // namespace VeltraneOrlet::CleanupList
+} // namespace VeltraneOrlet

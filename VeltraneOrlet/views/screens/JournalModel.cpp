@@ -1,9 +1,9 @@
-#include "VeltraneOrlet/views/screens/JournalList.hpp"
+#include "VeltraneOrlet/views/screens/JournalModel.hpp"
 
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/Format.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
-#include "VeltraneOrlet/views/lists/RowList.hpp"
+#include "VeltraneOrlet/views/lists/RowView.hpp"
 
 #include "OrletCore/journal/JournalStore.hpp"
 
@@ -59,12 +59,12 @@ std::vector<SessionGroup> sessionGroups(const std::vector<OrletCore::JournalEntr
     return sorted;
 }
 
-JournalList::JournalList(QObject* parent)
-    : RowTree(parent), entries_(std::make_shared<const std::vector<OrletCore::JournalEntry>>())
+JournalModel::JournalModel(QObject* parent)
+    : SectionedRowsModel(parent), entries_(std::make_shared<const std::vector<OrletCore::JournalEntry>>())
 {
 }
 
-void JournalList::update(Entries entries)
+void JournalModel::update(Entries entries)
 {
     const std::size_t shown = entries_->size();
     if (shown == 0 || !follows(*entries)) {
@@ -129,7 +129,7 @@ void JournalList::update(Entries entries)
     }
 }
 
-void JournalList::rebuild(Entries entries)
+void JournalModel::rebuild(Entries entries)
 {
     beginResetModel();
     entries_ = std::move(entries);
@@ -147,7 +147,7 @@ void JournalList::rebuild(Entries entries)
     endResetModel();
 }
 
-bool JournalList::follows(const std::vector<OrletCore::JournalEntry>& entries) const
+bool JournalModel::follows(const std::vector<OrletCore::JournalEntry>& entries) const
 {
     const std::vector<OrletCore::JournalEntry>& shown = *entries_;
     if (&entries == &shown) return true;
@@ -158,7 +158,7 @@ bool JournalList::follows(const std::vector<OrletCore::JournalEntry>& entries) c
     return true;
 }
 
-void JournalList::placeRecords(std::size_t first)
+void JournalModel::placeRecords(std::size_t first)
 {
     places_.resize(entries_->size());
     for (std::size_t session = 0; session < groups_.size(); ++session) {
@@ -169,30 +169,30 @@ void JournalList::placeRecords(std::size_t first)
     }
 }
 
-void JournalList::placeRows()
+void JournalModel::placeRows()
 {
     rowOf_.assign(groups_.size(), -1);
     for (std::size_t row = 0; row < order_.size(); ++row) rowOf_[order_[row]] = static_cast<int>(row);
 }
 
-int JournalList::topOfKey(quintptr key) const
+int JournalModel::topOfKey(quintptr key) const
 {
     return key < rowOf_.size() ? rowOf_[key] : -1;
 }
 
-QModelIndex JournalList::sessionIndex(std::size_t session) const
+QModelIndex JournalModel::sessionIndex(std::size_t session) const
 {
     return index(rowOf_[session], 0);
 }
 
-const SessionGroup* JournalList::group(const QModelIndex& index) const
+const SessionGroup* JournalModel::group(const QModelIndex& index) const
 {
     if (!index.isValid()) return nullptr;
     const std::size_t session = isTop(index) ? order_[static_cast<std::size_t>(index.row())] : index.internalId();
     return session < groups_.size() ? &groups_[session] : nullptr;
 }
 
-std::optional<std::size_t> JournalList::recordAt(const QModelIndex& index) const
+std::optional<std::size_t> JournalModel::recordAt(const QModelIndex& index) const
 {
     if (!index.isValid() || isTop(index)) return std::nullopt;
     const SessionGroup* owner = group(index);
@@ -200,24 +200,24 @@ std::optional<std::size_t> JournalList::recordAt(const QModelIndex& index) const
     return owner->entries[static_cast<std::size_t>(index.row())];
 }
 
-const OrletCore::JournalEntry* JournalList::entry(const QModelIndex& index) const
+const OrletCore::JournalEntry* JournalModel::entry(const QModelIndex& index) const
 {
     const std::optional<std::size_t> record = recordAt(index);
     return record ? &(*entries_)[*record] : nullptr;
 }
 
-bool JournalList::sessionRestorable(const SessionGroup& group) const
+bool JournalModel::sessionRestorable(const SessionGroup& group) const
 {
     return std::any_of(group.entries.begin(), group.entries.end(),
                        [&](std::size_t i) { return restorable_[i]; });
 }
 
-int JournalList::rowsUnder(int session) const
+int JournalModel::rowsUnder(int session) const
 {
     return shownRows_[order_[static_cast<std::size_t>(session)]];
 }
 
-QVariant JournalList::data(const QModelIndex& index, int role) const
+QVariant JournalModel::data(const QModelIndex& index, int role) const
 {
     if (const std::optional<std::size_t> position = recordAt(index)) {
         const OrletCore::JournalEntry* record = &(*entries_)[*position];
@@ -231,7 +231,7 @@ QVariant JournalList::data(const QModelIndex& index, int role) const
             // What the row shows under its title, and the button it carries.
             QStringList lines{Text::of(record->originalPath)};
             if (record->reason) lines << Text::of(*record->reason);
-            if (restorable) lines << RowList::withKey(putBackText(Kind::entry), RowList::activateKey());
+            if (restorable) lines << RowView::withKey(putBackText(Kind::entry), RowView::activateKey());
             return lines.join(QLatin1Char('\n'));
         }
         default: return {};
@@ -245,19 +245,19 @@ QVariant JournalList::data(const QModelIndex& index, int role) const
     case restorableRole: return sessionRestorable(*session);
     case idRole: return Text::of(session->id);
     case Qt::AccessibleDescriptionRole:
-        if (sessionRestorable(*session)) return RowList::withKey(putBackText(Kind::session), RowList::activateKey());
+        if (sessionRestorable(*session)) return RowView::withKey(putBackText(Kind::session), RowView::activateKey());
         return {};
     default: return {};
     }
 }
 
-Qt::ItemFlags JournalList::flags(const QModelIndex& index) const
+Qt::ItemFlags JournalModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid()) return Qt::NoItemFlags;
     return isTop(index) ? Qt::ItemIsEnabled : leaf(Qt::ItemIsEnabled);
 }
 
-QString JournalList::putBackText(Kind kind)
+QString JournalModel::putBackText(Kind kind)
 {
     return Text::of(kind == Kind::session ? Texts::putBackAll : Texts::putBack);
 }

@@ -1,4 +1,4 @@
-#include "VeltraneOrlet/views/screens/EmptyFolderList.hpp"
+#include "VeltraneOrlet/views/screens/EmptyFolderModel.hpp"
 
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
@@ -10,12 +10,12 @@
 namespace VeltraneOrlet {
 namespace {
 
-using CleanupList::Column;
-using CleanupList::Tone;
+using Column = ItemsModel::Column;
+using Cells::Tone;
 
 } // namespace
 
-EmptyFolderList::EmptyFolderList(const AppModel& model, QObject* parent)
+EmptyFolderModel::EmptyFolderModel(const AppModel& model, QObject* parent)
     : ItemsModel(
           {
               {QString::fromUtf8(Texts::nameColumn), 240, 160, Column::Room::givesWay},
@@ -26,26 +26,26 @@ EmptyFolderList::EmptyFolderList(const AppModel& model, QObject* parent)
           parent),
       model_(model)
 {
-    connect(&model, &AppModel::emptyFolderRowsChanged, this, &EmptyFolderList::reload);
+    connect(&model, &AppModel::emptyFolderRowsChanged, this, &EmptyFolderModel::reload);
     reload();
 }
 
-std::size_t EmptyFolderList::sourceCount() const
+std::size_t EmptyFolderModel::sourceCount() const
 {
     return model_.emptyFolderRows().size();
 }
 
-const OrletCore::DeletionItem& EmptyFolderList::sourceItem(std::size_t row) const
+const OrletCore::DeletionItem& EmptyFolderModel::sourceItem(std::size_t row) const
 {
     return model_.emptyFolderRows()[row].item;
 }
 
-QVariant EmptyFolderList::cell(std::size_t index, int column, int role) const
+QVariant EmptyFolderModel::cell(std::size_t index, int column, int role) const
 {
     const OrletCore::EmptyFolderFinder::Row& row = model_.emptyFolderRows()[index];
     switch (column) {
     case name: {
-        CleanupList::Captions captions;
+        Cells::Captions captions;
         if (row.nestedCount >= 2)
             captions.push_back({Text::counted(Texts::holdsEmptyFolders, row.nestedCount), 0});
         if (row.item.blockedReason) captions.push_back({Text::of(*row.item.blockedReason), 1});

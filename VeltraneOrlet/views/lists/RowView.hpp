@@ -22,7 +22,7 @@ namespace VeltraneOrlet {
 // Ctrl+Return shows the row's item in the file manager; Return runs the list's action; the menu
 // key, Shift+F10 and a right click open the row's actions. Every clean-up list, the Uninstall
 // plan and the Journal are such lists.
-class RowList : public QTreeView {
+class RowView : public QTreeView {
     Q_OBJECT
 
 public:
@@ -44,7 +44,7 @@ public:
     // the reveal and its key.
     static QString withRevealHint(const QString& description);
 
-    explicit RowList(QWidget* parent = nullptr);
+    explicit RowView(QWidget* parent = nullptr);
 
     void setReveal(Reveal reveal) { reveal_ = std::move(reveal); }
     // What Return does on the current row; with `alsoSpace`, Space too on a row without a tick.

@@ -7,7 +7,7 @@ namespace VeltraneOrlet {
 // The rows of a list as an item model one level deep: rows at the top and, under a top row that
 // heads a section, the section's own rows. A subclass says how many rows stand where and how many
 // columns they have; the indexes, their parents and the counts follow from that here, once.
-class RowTree : public QAbstractItemModel {
+class SectionedRowsModel : public QAbstractItemModel {
     Q_OBJECT
 
 public:

@@ -1,4 +1,4 @@
-#include "VeltraneOrlet/views/lists/RowList.hpp"
+#include "VeltraneOrlet/views/lists/RowView.hpp"
 
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/FocusMark.hpp"
@@ -16,63 +16,63 @@
 
 namespace VeltraneOrlet {
 
-QKeySequence RowList::revealKey()
+QKeySequence RowView::revealKey()
 {
     return QKeySequence(Qt::CTRL | Qt::Key_Return);
 }
 
-QKeySequence RowList::activateKey()
+QKeySequence RowView::activateKey()
 {
     return QKeySequence(Qt::Key_Return);
 }
 
-QString RowList::withKey(const QString& text, const QKeySequence& key)
+QString RowView::withKey(const QString& text, const QKeySequence& key)
 {
     return Text::of(Texts::withKey).arg(text, key.toString(QKeySequence::NativeText));
 }
 
-QString RowList::revealHint()
+QString RowView::revealHint()
 {
     return withKey(Text::of(Texts::showInFileManager), revealKey());
 }
 
-QString RowList::withRevealHint(const QString& description)
+QString RowView::withRevealHint(const QString& description)
 {
     return description.isEmpty() ? revealHint() : description + QLatin1Char('\n') + revealHint();
 }
 
-RowList::RowList(QWidget* parent) : QTreeView(parent)
+RowView::RowView(QWidget* parent) : QTreeView(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     FocusMark::track(this, viewport());
 }
 
-void RowList::setActivate(Activate activate, bool alsoSpace)
+void RowView::setActivate(Activate activate, bool alsoSpace)
 {
     activate_ = std::move(activate);
     spaceActivates_ = alsoSpace;
 }
 
-void RowList::pressOnReturn(QAbstractButton* button)
+void RowView::pressOnReturn(QAbstractButton* button)
 {
     setActivate([button = QPointer<QAbstractButton>(button)](const QModelIndex&) {
         if (button && button->isEnabled() && button->isVisible()) button->click();
     });
 }
 
-void RowList::setModel(QAbstractItemModel* model)
+void RowView::setModel(QAbstractItemModel* model)
 {
     for (const QMetaObject::Connection& connection : modelConnections_) disconnect(connection);
     modelConnections_.clear();
     QTreeView::setModel(model);
     if (model == nullptr) return;
-    modelConnections_.push_back(connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &RowList::rememberPlace));
+    modelConnections_.push_back(connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &RowView::rememberPlace));
     // Once the list's owner has laid the new rows out (it opens the sections after a reset).
     modelConnections_.push_back(connect(model, &QAbstractItemModel::modelReset, this,
-                                        [this] { QTimer::singleShot(0, this, &RowList::restorePlace); }));
+                                        [this] { QTimer::singleShot(0, this, &RowView::restorePlace); }));
 }
 
-void RowList::rememberPlace()
+void RowView::rememberPlace()
 {
     const QModelIndex current = currentIndex();
     if (!current.isValid()) return; // a place already remembered by an earlier reset stays
@@ -80,7 +80,7 @@ void RowList::rememberPlace()
     place_ = parent.isValid() ? std::pair(parent.row(), current.row()) : std::pair(current.row(), -1);
 }
 
-void RowList::restorePlace()
+void RowView::restorePlace()
 {
     if (!place_ || model() == nullptr || currentIndex().isValid()) return;
     const auto [top, child] = *place_;
@@ -101,7 +101,7 @@ void RowList::restorePlace()
     if (takesPart(found)) selectionModel()->setCurrentIndex(found, QItemSelectionModel::NoUpdate);
 }
 
-std::optional<std::string> RowList::revealedPath(const QModelIndex& row) const
+std::optional<std::string> RowView::revealedPath(const QModelIndex& row) const
 {
     if (!row.isValid() || model() == nullptr) return std::nullopt;
     for (int column = 0; column < model()->columnCount(row.parent()); ++column) {
@@ -111,7 +111,7 @@ std::optional<std::string> RowList::revealedPath(const QModelIndex& row) const
     return std::nullopt;
 }
 
-std::vector<RowList::Action> RowList::actionsOf(const QModelIndex& row) const
+std::vector<RowView::Action> RowView::actionsOf(const QModelIndex& row) const
 {
     std::vector<Action> actions;
     if (!row.isValid()) return actions;
@@ -122,7 +122,7 @@ std::vector<RowList::Action> RowList::actionsOf(const QModelIndex& row) const
     return actions;
 }
 
-void RowList::openMenu(const QModelIndex& row, const QPoint& globalPos)
+void RowView::openMenu(const QModelIndex& row, const QPoint& globalPos)
 {
     std::vector<Action> actions = actionsOf(row);
     if (actions.empty()) return;
@@ -138,7 +138,7 @@ void RowList::openMenu(const QModelIndex& row, const QPoint& globalPos)
     menu->popup(globalPos);
 }
 
-void RowList::toggleTick(const QModelIndex& row)
+void RowView::toggleTick(const QModelIndex& row)
 {
     const QModelIndex tick = row.siblingAtColumn(0);
     const auto state = static_cast<Qt::CheckState>(tick.data(Qt::CheckStateRole).toInt());
@@ -151,7 +151,7 @@ void RowList::toggleTick(const QModelIndex& row)
     if (!reason.isEmpty()) QToolTip::showText(viewport()->mapToGlobal(rect.bottomLeft()), reason, viewport(), rect);
 }
 
-void RowList::keyPressEvent(QKeyEvent* event)
+void RowView::keyPressEvent(QKeyEvent* event)
 {
     const QModelIndex current = currentIndex();
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
@@ -183,7 +183,7 @@ void RowList::keyPressEvent(QKeyEvent* event)
     QTreeView::keyPressEvent(event);
 }
 
-void RowList::contextMenuEvent(QContextMenuEvent* event)
+void RowView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (event->reason() == QContextMenuEvent::Mouse) {
         const QModelIndex row = indexAt(event->pos());
@@ -200,7 +200,7 @@ void RowList::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
 }
 
-void RowList::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void RowView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QTreeView::drawRow(painter, option, index);
     const QModelIndex current = currentIndex();

@@ -1,4 +1,4 @@
-#include "VeltraneOrlet/views/lists/Picker.hpp"
+#include "VeltraneOrlet/views/frame/Picker.hpp"
 
 #include "VeltraneOrlet/views/common/Text.hpp"
 
@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QSignalBlocker>
 
-namespace VeltraneOrlet::CleanupList {
+namespace VeltraneOrlet {
 
 Picker::Picker(const char* title, std::vector<Choice> choices, QWidget* parent)
     : QWidget(parent), choices_(std::move(choices)), combo_(new QComboBox(this))
@@ -37,4 +37,4 @@ void Picker::showValue(double value)
     combo_->setCurrentIndex(index);
 }
 
-} // namespace VeltraneOrlet::CleanupList
+} // namespace VeltraneOrlet

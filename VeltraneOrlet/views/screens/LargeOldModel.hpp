@@ -8,15 +8,15 @@ namespace VeltraneOrlet {
 
 class AppModel;
 
-// The Large & Old table: the model's rows in their order, without the rows that cannot be moved
-// unless system items are shown.
-class LargeOldList final : public CleanupList::ItemsModel {
+// The item model of the Large & Old table: the model's rows in their order, without the rows that
+// cannot be moved unless system items are shown.
+class LargeOldModel final : public ItemsModel {
     Q_OBJECT
 
 public:
     enum ColumnIndex { tick, name, size, lastUsed, kind, openBy, location };
 
-    LargeOldList(const AppModel& model, QObject* parent);
+    LargeOldModel(const AppModel& model, QObject* parent);
 
     bool showsSystemItems() const { return showSystemItems_; }
     void setShowSystemItems(bool show);

@@ -1,17 +1,10 @@
-#include "VeltraneOrlet/views/screens/AppList.hpp"
+#include "VeltraneOrlet/views/screens/AppListModel.hpp"
 
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/Fonts.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
-
-#include <QApplication>
-#include <QFile>
-#include <QFileIconProvider>
-#include <QFileInfo>
-#include <QStyle>
-
-#include <map>
+#include "VeltraneOrlet/views/screens/AppIcon.hpp"
 
 namespace VeltraneOrlet {
 namespace {
@@ -20,22 +13,7 @@ using Status = OrletCore::InstalledApp::Status;
 
 } // namespace
 
-QIcon AppIcon::image(const std::string& path)
-{
-    static std::map<std::string, QIcon, std::less<>> cache;
-    const auto found = cache.find(path);
-    if (found != cache.end()) return found->second;
-    static const QFileIconProvider provider;
-    QIcon icon = provider.icon(QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))));
-    // A bundle the desktop has no picture for is drawn as a folder, as it is one.
-    if (icon.isNull() || icon.availableSizes().isEmpty()) icon = provider.icon(QFileIconProvider::Folder);
-    if (icon.isNull()) icon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
-    return cache.emplace(path, icon).first->second;
-}
-
-// MARK: - The application list
-
-const std::vector<AppList::Section>& AppList::sections()
+const std::vector<AppListModel::Section>& AppListModel::sections()
 {
     static const std::vector<Section> table = {
         {Texts::appsSection, Status::removable},
@@ -46,9 +24,9 @@ const std::vector<AppList::Section>& AppList::sections()
     return table;
 }
 
-AppList::AppList(QObject* parent) : QAbstractListModel(parent) {}
+AppListModel::AppListModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void AppList::reset(const std::vector<OrletCore::InstalledApp>& apps, const QString& search)
+void AppListModel::reset(const std::vector<OrletCore::InstalledApp>& apps, const QString& search)
 {
     beginResetModel();
     rows_.clear();
@@ -65,16 +43,16 @@ void AppList::reset(const std::vector<OrletCore::InstalledApp>& apps, const QStr
     endResetModel();
 }
 
-int AppList::rowOf(const std::string& path) const
+int AppListModel::rowOf(const std::string& path) const
 {
     for (std::size_t i = 0; i < rows_.size(); ++i)
         if (rows_[i].header == nullptr && rows_[i].app.path == path) return static_cast<int>(i);
     return -1;
 }
 
-int AppList::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(rows_.size()); }
+int AppListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(rows_.size()); }
 
-QVariant AppList::data(const QModelIndex& index, int role) const
+QVariant AppListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || static_cast<std::size_t>(index.row()) >= rows_.size()) return {};
     const Row& row = rows_[static_cast<std::size_t>(index.row())];
@@ -100,7 +78,7 @@ QVariant AppList::data(const QModelIndex& index, int role) const
     }
 }
 
-Qt::ItemFlags AppList::flags(const QModelIndex& index) const
+Qt::ItemFlags AppListModel::flags(const QModelIndex& index) const
 {
     // A section's header takes no part: the keys move from application to application.
     if (!index.isValid() || index.data(headerRole).toBool()) return Qt::NoItemFlags;

@@ -6,14 +6,14 @@ namespace VeltraneOrlet {
 
 class AppModel;
 
-// The Tidy screen's empty-folder table: the model's rows as they are, blocked ones included.
-class EmptyFolderList final : public CleanupList::ItemsModel {
+// The item model of the Tidy screen's broken-shortcut table.
+class BrokenShortcutModel final : public ItemsModel {
     Q_OBJECT
 
 public:
-    enum ColumnIndex { tick, name, size, modified, location };
+    enum ColumnIndex { tick, name, pointedAt, location };
 
-    EmptyFolderList(const AppModel& model, QObject* parent);
+    BrokenShortcutModel(const AppModel& model, QObject* parent);
 
 protected:
     std::size_t sourceCount() const override;

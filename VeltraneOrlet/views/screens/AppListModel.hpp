@@ -3,7 +3,6 @@
 #include "OrletCore/uninstall/InstalledApp.hpp"
 
 #include <QAbstractListModel>
-#include <QIcon>
 #include <QString>
 
 #include <string>
@@ -11,15 +10,10 @@
 
 namespace VeltraneOrlet {
 
-// The icons of applications, fetched once per path for the life of the process and shared by
-// the list and the plan's header. Main thread only.
-namespace AppIcon {
-QIcon image(const std::string& path);
-}
-
-// The installed applications by how they can be removed, as the search lets them through: a
-// header row per section that has any, then its applications in the inventory's order.
-class AppList final : public QAbstractListModel {
+// The item model of the installed applications by how they can be removed, as the search lets
+// them through: a header row per section that has any, then its applications in the inventory's
+// order.
+class AppListModel final : public QAbstractListModel {
     Q_OBJECT
 
 public:
@@ -31,7 +25,7 @@ public:
     };
     static const std::vector<Section>& sections();
 
-    explicit AppList(QObject* parent = nullptr);
+    explicit AppListModel(QObject* parent = nullptr);
 
     // The inventory and the search text; an empty search lets every application through, any
     // other the ones whose name holds it, case-insensitively.

@@ -1,31 +1,31 @@
-#include "VeltraneOrlet/views/lists/TickableList.hpp"
+#include "VeltraneOrlet/views/lists/TickableModel.hpp"
 
 #include "VeltraneOrlet/views/lists/RowRoles.hpp"
 
-namespace VeltraneOrlet::CleanupList {
+namespace VeltraneOrlet {
 
-void TickableList::setTicked(const std::string& id, bool ticked)
+void TickableModel::setTicked(const std::string& id, bool ticked)
 {
     if (!ticks_.set(id, ticked)) return;
     ticksShown(&id);
     emit ticksChanged();
 }
 
-void TickableList::setTicks(std::set<std::string> ids)
+void TickableModel::setTicks(std::set<std::string> ids)
 {
     if (!ticks_.replace(std::move(ids))) return;
     ticksShown(nullptr);
     emit ticksChanged();
 }
 
-void TickableList::clearTicks()
+void TickableModel::clearTicks()
 {
     if (!ticks_.clear()) return;
     ticksShown(nullptr);
     emit ticksChanged();
 }
 
-bool TickableList::setData(const QModelIndex& index, const QVariant& value, int role)
+bool TickableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (role != Qt::CheckStateRole) return false;
     const std::optional<Tick> tick = tickOf(index);
@@ -35,7 +35,7 @@ bool TickableList::setData(const QModelIndex& index, const QVariant& value, int 
     return true;
 }
 
-QVariant TickableList::tickData(const QModelIndex& index, int role) const
+QVariant TickableModel::tickData(const QModelIndex& index, int role) const
 {
     if (role != Qt::CheckStateRole && role != RowRoles::tickable) return {};
     const std::optional<Tick> tick = tickOf(index);
@@ -44,4 +44,4 @@ QVariant TickableList::tickData(const QModelIndex& index, int role) const
     return ticks_.contains(*tick->id) ? Qt::Checked : Qt::Unchecked;
 }
 
-} // namespace VeltraneOrlet::CleanupList
+} // namespace VeltraneOrlet

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VeltraneOrlet/views/lists/Cells.hpp"
-#include "VeltraneOrlet/views/lists/TickableList.hpp"
+#include "VeltraneOrlet/views/lists/TickableModel.hpp"
 
 #include "OrletCore/deletion/DeletionItem.hpp"
 #include "OrletCore/finders/DuplicateFinder.hpp"
@@ -15,25 +15,26 @@ namespace VeltraneOrlet {
 
 class AppModel;
 
-// The Duplicates list: a section row per group, in the model's order, then a row per copy. Copies
-// are ticked by path; the last unticked copy of a group is locked, so one copy always stays.
-class DuplicatesList final : public CleanupList::TickableList {
+// The item model of the Duplicates list: a section row per group, in the model's order, then a row
+// per copy. Copies are ticked by path; the last unticked copy of a group is locked, so one copy
+// always stays.
+class DuplicatesModel final : public TickableModel {
     Q_OBJECT
 
 public:
     enum Role {
-        sectionRole = CleanupList::lastRole + 1, // bool: the row heads a group
+        sectionRole = Cells::lastRole + 1, // bool: the row heads a group
         trailingRole,                              // QString: a section's text at the right end
         suggestedKeepRole,                         // bool: the copy is the group's suggested keep
     };
 
-    explicit DuplicatesList(const AppModel& model, QObject* parent);
+    explicit DuplicatesModel(const AppModel& model, QObject* parent);
 
     void reload();
 
     // Whether `file` is the last copy of `group` that would stay.
     static bool isLocked(const OrletCore::DuplicateGroup& group, const OrletCore::DuplicateFile& file,
-                         const CleanupList::Ticks& ticks);
+                         const Ticks& ticks);
     // The deletion items of the ticked copies, group by group in the model's order; a group whose
     // items cannot be made (no copy would stay) gives none. Ticks of no current group are ignored.
     std::vector<OrletCore::DeletionItem> tickedItems() const override;

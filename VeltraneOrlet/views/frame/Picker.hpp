@@ -6,7 +6,7 @@
 
 class QComboBox;
 
-namespace VeltraneOrlet::CleanupList {
+namespace VeltraneOrlet {
 
 // A titled choice among fixed values, bound by its owner to a value of the model.
 class Picker final : public QWidget {
@@ -33,4 +33,4 @@ private:
     QComboBox* combo_;
 };
 
-} // namespace VeltraneOrlet::CleanupList
+} // namespace VeltraneOrlet

@@ -14,7 +14,7 @@ namespace VeltraneOrlet {
 // same), one on its reveal part shows the row's item in the file manager, and one on its button
 // presses the button when the press began there too. The pointer resting on a row shows the tip
 // the delegate gives for that point. A delegate lays its rows out and says where their parts lie.
-class RowDelegate : public QStyledItemDelegate {
+class RowPartsDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
 public:
@@ -23,7 +23,7 @@ public:
 protected:
     enum class Part { none, tick, reveal, button };
 
-    RowDelegate(Reveal reveal, QObject* parent);
+    RowPartsDelegate(Reveal reveal, QObject* parent);
 
     // The part of the row drawn in `option.rect` that lies under `at`.
     virtual Part partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& at) const = 0;

@@ -1,10 +1,13 @@
-#include "VeltraneOrlet/views/lists/Table.hpp"
+#include "VeltraneOrlet/views/lists/TableView.hpp"
 
 #include <QHeaderView>
 
 #include <algorithm>
 
-namespace VeltraneOrlet::CleanupList {
+namespace VeltraneOrlet {
+namespace {
+using Column = ItemsModel::Column;
+} // namespace
 
 void setUpListView(QTreeView& view)
 {
@@ -18,7 +21,7 @@ void setUpListView(QTreeView& view)
     view.setFrameShape(QFrame::NoFrame);
 }
 
-Table::Table(ItemsModel& model, CellDelegate::Reveal reveal, QWidget* parent) : RowList(parent), columns_(model.columns())
+TableView::TableView(ItemsModel& model, CellDelegate::Reveal reveal, QWidget* parent) : RowView(parent), columns_(model.columns())
 {
     setObjectName(QStringLiteral("cleanupTable"));
     setUpListView(*this);
@@ -53,14 +56,14 @@ Table::Table(ItemsModel& model, CellDelegate::Reveal reveal, QWidget* parent) : 
     });
 }
 
-void Table::resizeEvent(QResizeEvent* event)
+void TableView::resizeEvent(QResizeEvent* event)
 {
     // Also called when the viewport alone changes, as when the vertical scroll bar comes or goes.
     QTreeView::resizeEvent(event);
     fitColumns();
 }
 
-void Table::fitColumns()
+void TableView::fitColumns()
 {
     // What the columns that keep their widths leave, and what the others would like of it.
     int room = viewport()->width();
@@ -83,4 +86,4 @@ void Table::fitColumns()
     fitting_ = false;
 }
 
-} // namespace VeltraneOrlet::CleanupList
+} // namespace VeltraneOrlet

@@ -1,22 +1,22 @@
-#include "VeltraneOrlet/views/screens/DuplicatesList.hpp"
+#include "VeltraneOrlet/views/screens/DuplicatesModel.hpp"
 
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/Format.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
-#include "VeltraneOrlet/views/lists/RowList.hpp"
+#include "VeltraneOrlet/views/lists/RowView.hpp"
 
 #include "OrletCore/paths/ByteFormat.hpp"
 
 namespace VeltraneOrlet {
 
-DuplicatesList::DuplicatesList(const AppModel& model, QObject* parent) : TickableList(parent), model_(model)
+DuplicatesModel::DuplicatesModel(const AppModel& model, QObject* parent) : TickableModel(parent), model_(model)
 {
-    connect(&model, &AppModel::duplicateGroupsChanged, this, &DuplicatesList::reload);
+    connect(&model, &AppModel::duplicateGroupsChanged, this, &DuplicatesModel::reload);
     reload();
 }
 
-void DuplicatesList::reload()
+void DuplicatesModel::reload()
 {
     beginResetModel();
     entries_.clear();
@@ -32,14 +32,14 @@ void DuplicatesList::reload()
     endResetModel();
 }
 
-const DuplicatesList::Entry* DuplicatesList::entryAt(const QModelIndex& index) const
+const DuplicatesModel::Entry* DuplicatesModel::entryAt(const QModelIndex& index) const
 {
     if (!index.isValid() || index.row() >= rowCount()) return nullptr;
     const Entry& entry = entries_[static_cast<std::size_t>(index.row())];
     return groupAt(entry) != nullptr ? &entry : nullptr;
 }
 
-const OrletCore::DuplicateGroup* DuplicatesList::groupAt(const Entry& entry) const
+const OrletCore::DuplicateGroup* DuplicatesModel::groupAt(const Entry& entry) const
 {
     const auto& groups = model_.duplicateGroups();
     if (entry.group >= groups.size()) return nullptr;
@@ -48,8 +48,8 @@ const OrletCore::DuplicateGroup* DuplicatesList::groupAt(const Entry& entry) con
     return &group;
 }
 
-bool DuplicatesList::isLocked(const OrletCore::DuplicateGroup& group, const OrletCore::DuplicateFile& file,
-                              const CleanupList::Ticks& ticks)
+bool DuplicatesModel::isLocked(const OrletCore::DuplicateGroup& group, const OrletCore::DuplicateFile& file,
+                              const Ticks& ticks)
 {
     if (ticks.contains(file.path)) return false;
     std::size_t unticked = 0;
@@ -58,7 +58,7 @@ bool DuplicatesList::isLocked(const OrletCore::DuplicateGroup& group, const Orle
     return unticked == 1;
 }
 
-std::optional<CleanupList::TickableList::Tick> DuplicatesList::tickOf(const QModelIndex& index) const
+std::optional<TickableModel::Tick> DuplicatesModel::tickOf(const QModelIndex& index) const
 {
     const Entry* entry = entryAt(index);
     if (entry == nullptr || entry->file < 0) return std::nullopt;
@@ -67,7 +67,7 @@ std::optional<CleanupList::TickableList::Tick> DuplicatesList::tickOf(const QMod
     return Tick{&file.path, !isLocked(group, file, ticks())};
 }
 
-void DuplicatesList::ticksShown(const std::string* path)
+void DuplicatesModel::ticksShown(const std::string* path)
 {
     if (path == nullptr) {
         if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1));
@@ -85,7 +85,7 @@ void DuplicatesList::ticksShown(const std::string* path)
     }
 }
 
-std::vector<OrletCore::DeletionItem> DuplicatesList::tickedItems() const
+std::vector<OrletCore::DeletionItem> DuplicatesModel::tickedItems() const
 {
     std::vector<OrletCore::DeletionItem> items;
     for (const OrletCore::DuplicateGroup& group : model_.duplicateGroups()) {
@@ -99,7 +99,7 @@ std::vector<OrletCore::DeletionItem> DuplicatesList::tickedItems() const
     return items;
 }
 
-QVariant DuplicatesList::data(const QModelIndex& index, int role) const
+QVariant DuplicatesModel::data(const QModelIndex& index, int role) const
 {
     // The groups may have changed a moment before the reload that follows them.
     const Entry* entry = entryAt(index);
@@ -128,28 +128,28 @@ QVariant DuplicatesList::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return Format::tildePath(file.path, model_.home());
     case Qt::CheckStateRole:
-    case CleanupList::tickableRole:
+    case Cells::tickableRole:
         return tickData(index, role);
-    case CleanupList::captionsRole: {
-        CleanupList::Captions captions{{QString::fromUtf8(Texts::modifiedAt).arg(Format::date(file.modified, true)), 1}};
+    case Cells::captionsRole: {
+        Cells::Captions captions{{QString::fromUtf8(Texts::modifiedAt).arg(Format::date(file.modified, true)), 1}};
         if (file.mayShareBlocks) captions.push_back({QString::fromUtf8(Texts::mayShareStorage), 1});
         return QVariant::fromValue(captions);
     }
     case suggestedKeepRole:
         return file.path == group->suggestedKeep;
-    case CleanupList::revealRole:
+    case Cells::revealRole:
         return QByteArray::fromStdString(file.path);
     case Qt::ToolTipRole:
         if (isLocked(*group, file, ticks())) return QString::fromUtf8(Texts::oneCopyStays);
         return {};
     case Qt::AccessibleDescriptionRole:
-        return RowList::withRevealHint(isLocked(*group, file, ticks()) ? QString::fromUtf8(Texts::oneCopyStays) : QString());
+        return RowView::withRevealHint(isLocked(*group, file, ticks()) ? QString::fromUtf8(Texts::oneCopyStays) : QString());
     default:
         return {};
     }
 }
 
-Qt::ItemFlags DuplicatesList::flags(const QModelIndex& index) const
+Qt::ItemFlags DuplicatesModel::flags(const QModelIndex& index) const
 {
     const Entry* entry = entryAt(index);
     if (entry == nullptr) return {};

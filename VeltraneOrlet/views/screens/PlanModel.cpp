@@ -1,15 +1,15 @@
-#include "VeltraneOrlet/views/screens/PlanList.hpp"
+#include "VeltraneOrlet/views/screens/PlanModel.hpp"
 
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
-#include "VeltraneOrlet/views/lists/RowList.hpp"
+#include "VeltraneOrlet/views/lists/RowView.hpp"
 
 #include "OrletCore/paths/ByteFormat.hpp"
 
 namespace VeltraneOrlet {
 namespace {
 
-using Kind = PlanList::Kind;
+using Kind = PlanModel::Kind;
 
 QString captionOf(const OrletCore::DeletionItem& item)
 {
@@ -27,9 +27,9 @@ QString titleOf(const OrletCore::DeletionItem& item)
 
 } // namespace
 
-PlanList::PlanList(QObject* parent) : TickableList(parent) {}
+PlanModel::PlanModel(QObject* parent) : TickableModel(parent) {}
 
-void PlanList::reset(const std::optional<OrletCore::UninstallPlan>& plan)
+void PlanModel::reset(const std::optional<OrletCore::UninstallPlan>& plan)
 {
     beginResetModel();
     items_ = plan ? plan->items : std::vector<OrletCore::DeletionItem>();
@@ -37,30 +37,30 @@ void PlanList::reset(const std::optional<OrletCore::UninstallPlan>& plan)
     endResetModel();
 }
 
-int PlanList::rowsUnder(int section) const
+int PlanModel::rowsUnder(int section) const
 {
     return static_cast<int>(section == 0 ? items_.size() : leftovers_.size());
 }
 
-std::optional<CleanupList::TickableList::Tick> PlanList::tickOf(const QModelIndex& index) const
+std::optional<TickableModel::Tick> PlanModel::tickOf(const QModelIndex& index) const
 {
     if (isTop(index) || !index.isValid() || topOf(index) != 0) return std::nullopt;
     const OrletCore::DeletionItem& item = items_[static_cast<std::size_t>(index.row())];
     return Tick{&item.id, item.isSelectable()};
 }
 
-void PlanList::ticksShown(const std::string*)
+void PlanModel::ticksShown(const std::string*)
 {
     // A tick shows in its item's row; finding it is a search, and a plan is short.
     if (!items_.empty()) emit dataChanged(index(0, 0, index(0, 0)), index(static_cast<int>(items_.size()) - 1, 0, index(0, 0)));
 }
 
-std::vector<OrletCore::DeletionItem> PlanList::tickedItems() const
+std::vector<OrletCore::DeletionItem> PlanModel::tickedItems() const
 {
     return tickedAmong(items_.size(), [this](std::size_t i) -> const OrletCore::DeletionItem& { return items_[i]; });
 }
 
-std::uint64_t PlanList::tickedBytes() const
+std::uint64_t PlanModel::tickedBytes() const
 {
     std::uint64_t sum = 0;
     for (const OrletCore::DeletionItem& item : items_)
@@ -68,7 +68,7 @@ std::uint64_t PlanList::tickedBytes() const
     return sum;
 }
 
-QVariant PlanList::data(const QModelIndex& index, int role) const
+QVariant PlanModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid()) return {};
     if (isTop(index)) {
@@ -99,12 +99,12 @@ QVariant PlanList::data(const QModelIndex& index, int role) const
     case Qt::CheckStateRole:
     case RowRoles::tickable: return tickData(index, role);
     case Qt::ToolTipRole: return Text::forTooltip(Text::of(item.url) + QLatin1Char('\n') + captionOf(item));
-    case Qt::AccessibleDescriptionRole: return RowList::withRevealHint(captionOf(item));
+    case Qt::AccessibleDescriptionRole: return RowView::withRevealHint(captionOf(item));
     default: return {};
     }
 }
 
-Qt::ItemFlags PlanList::flags(const QModelIndex& index) const
+Qt::ItemFlags PlanModel::flags(const QModelIndex& index) const
 {
     // A section's title takes no part: the keys move from item to item.
     if (!index.isValid() || isTop(index)) return Qt::NoItemFlags;

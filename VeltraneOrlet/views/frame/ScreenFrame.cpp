@@ -1,4 +1,4 @@
-#include "VeltraneOrlet/views/lists/ScreenFrame.hpp"
+#include "VeltraneOrlet/views/frame/ScreenFrame.hpp"
 
 #include "VeltraneOrlet/views/common/Divider.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
@@ -7,7 +7,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-namespace VeltraneOrlet::CleanupList {
+namespace VeltraneOrlet {
 
 ScreenFrame frameScreen(QWidget& screen, QBoxLayout::Direction headerDirection)
 {
@@ -16,8 +16,9 @@ ScreenFrame frameScreen(QWidget& screen, QBoxLayout::Direction headerDirection)
     outer->setSpacing(0);
     auto* header = new QWidget(&screen);
     auto* headerLayout = new QBoxLayout(headerDirection, header);
-    headerLayout->setContentsMargins(headerPaddingX, headerPaddingY, headerPaddingX, headerPaddingY);
-    headerLayout->setSpacing(headerSpacing);
+    constexpr int x = ScreenFrame::headerPaddingX, y = ScreenFrame::headerPaddingY;
+    headerLayout->setContentsMargins(x, y, x, y);
+    headerLayout->setSpacing(ScreenFrame::headerSpacing);
     auto* content = new QStackedWidget(&screen);
     outer->addWidget(header);
     outer->addWidget(new Divider(&screen));
@@ -35,4 +36,4 @@ QLabel* emptyText(const QString& text, QWidget* parent)
     return label;
 }
 
-} // namespace VeltraneOrlet::CleanupList
+} // namespace VeltraneOrlet

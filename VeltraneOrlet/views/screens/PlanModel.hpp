@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VeltraneOrlet/views/lists/RowRoles.hpp"
-#include "VeltraneOrlet/views/lists/TickableList.hpp"
+#include "VeltraneOrlet/views/lists/TickableModel.hpp"
 
 #include "OrletCore/uninstall/UninstallPlan.hpp"
 
@@ -12,9 +12,9 @@
 
 namespace VeltraneOrlet {
 
-// The plan as a list of two sections: the items that move when ticked, and the system-wide
-// leftovers, shown only. The ticks are the plan's item identifiers.
-class PlanList final : public CleanupList::TickableList {
+// The plan as the item model of a list of two sections: the items that move when ticked, and the
+// system-wide leftovers, shown only. The ticks are the plan's item identifiers.
+class PlanModel final : public TickableModel {
     Q_OBJECT
 
 public:
@@ -26,7 +26,7 @@ public:
     };
     enum class Kind { section, item, leftover };
 
-    explicit PlanList(QObject* parent = nullptr);
+    explicit PlanModel(QObject* parent = nullptr);
 
     // Shows a plan (nothing: no rows); the ticks stay as they are.
     void reset(const std::optional<OrletCore::UninstallPlan>& plan);
