@@ -3,10 +3,10 @@
 // scrolling one page (the view paints the next page). The Large & Old table and the Duplicates list
 // each have a delegate of their own.
 #include "VeltraneOrlet/model/AppModel.hpp"
-#include "VeltraneOrlet/views/screens/DuplicatesModel.hpp"
-#include "VeltraneOrlet/views/screens/DuplicatesView.hpp"
-#include "VeltraneOrlet/views/screens/LargeOldModel.hpp"
-#include "VeltraneOrlet/views/screens/LargeOldView.hpp"
+#include "VeltraneOrlet/views/screens/duplicates/DuplicatesModel.hpp"
+#include "VeltraneOrlet/views/screens/duplicates/DuplicatesView.hpp"
+#include "VeltraneOrlet/views/screens/largeold/LargeOldModel.hpp"
+#include "VeltraneOrlet/views/screens/largeold/LargeOldView.hpp"
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
 #include "tests/support/TreeFixture.hpp"

@@ -13,7 +13,7 @@
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/views/deletion/ReportView.hpp"
 #include "VeltraneOrlet/views/lists/RowView.hpp"
-#include "VeltraneOrlet/views/screens/JournalView.hpp"
+#include "VeltraneOrlet/views/screens/journal/JournalView.hpp"
 
 #include "bench/Smoke.hpp"
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"

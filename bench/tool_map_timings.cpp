@@ -13,8 +13,8 @@
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Diagnostics.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
-#include "VeltraneOrlet/views/map/MapCanvas.hpp"
-#include "VeltraneOrlet/views/map/MapView.hpp"
+#include "VeltraneOrlet/views/screens/map/MapCanvas.hpp"
+#include "VeltraneOrlet/views/screens/map/MapView.hpp"
 
 #include "OrletCore/platform/ProcessId.hpp"
 #include "OrletCore/treemap/TreemapModel.hpp"

@@ -4,13 +4,13 @@
 #include "VeltraneOrlet/model/Diagnostics.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/AppearanceFollower.hpp"
-#include "VeltraneOrlet/views/DiagnosticMarks.hpp"
 #include "VeltraneOrlet/views/LiveDesktop.hpp"
-#include "VeltraneOrlet/views/MainWindow.hpp"
-#include "VeltraneOrlet/views/SettingsWindow.hpp"
 #include "VeltraneOrlet/views/SingleInstance.hpp"
 #include "VeltraneOrlet/views/WindowSnapshot.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
+#include "VeltraneOrlet/views/settings/SettingsWindow.hpp"
+#include "VeltraneOrlet/views/shell/DiagnosticMarks.hpp"
+#include "VeltraneOrlet/views/shell/MainWindow.hpp"
 
 #include "OrletCore/platform/TerminationSignals.hpp"
 

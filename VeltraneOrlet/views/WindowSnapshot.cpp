@@ -3,11 +3,11 @@
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
+#include "VeltraneOrlet/views/shell/SheetHost.hpp"
 
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
-#include <QMainWindow>
 #include <QPainter>
 #include <QPixmap>
 #include <QSaveFile>
@@ -53,21 +53,6 @@ bool applyAppearance(const std::vector<std::string>& arguments)
     if (found == arguments.end() || std::next(found) == arguments.end()) return false;
     Theme::apply(*std::next(found) == "dark" ? Theme::Appearance::dark : Theme::Appearance::light);
     return true;
-}
-
-QDialog* openSheet(const QWidget& window)
-{
-    for (QDialog* dialog : window.findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
-        if (dialog->isVisible() && dialog->windowModality() == Qt::WindowModal) return dialog;
-    return nullptr;
-}
-
-QPoint sheetPlace(const QWidget& window, int width)
-{
-    int top = 0;
-    if (const auto* main = qobject_cast<const QMainWindow*>(&window); main != nullptr && main->centralWidget())
-        top = main->centralWidget()->geometry().top();
-    return {std::max(0, (window.width() - width) / 2), top};
 }
 
 std::optional<QImage> render(QWidget& window)

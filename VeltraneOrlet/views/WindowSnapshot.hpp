@@ -1,13 +1,11 @@
 #pragma once
 
 #include <QImage>
-#include <QPoint>
 
 #include <optional>
 #include <string>
 #include <vector>
 
-class QDialog;
 class QWidget;
 
 namespace VeltraneOrlet::WindowSnapshot {
@@ -25,11 +23,5 @@ bool write(const std::string& path);
 // The picture itself: the window's own pixels without the window manager's frame, and its open
 // sheet over it. None when `window` is not shown.
 std::optional<QImage> render(QWidget& window);
-
-// The sheet shown over a window: a visible window-modal dialog that belongs to it.
-QDialog* openSheet(const QWidget& window);
-// Where a sheet of `width` sits in a window: centred across it, at the top of its content (below
-// the menu and toolbar), in the window's coordinates.
-QPoint sheetPlace(const QWidget& window, int width);
 
 } // namespace VeltraneOrlet::WindowSnapshot

@@ -82,4 +82,13 @@ private:
     std::vector<QMetaObject::Connection> modelConnections_;
 };
 
+// Sets up a view of titled sections whose rows a delegate paints, as the Uninstall plan and the
+// Journal are: two levels of always-open sections without a header, decorations or selection,
+// scrolled by the pixel.
+void setUpSectionedView(QTreeView* view);
+
+// Opens every section of the view's model, and keeps them open after a reset and as sections are
+// added. Only the sections open: their rows never hold rows of their own.
+void keepSectionsOpen(QTreeView* view);
+
 } // namespace VeltraneOrlet

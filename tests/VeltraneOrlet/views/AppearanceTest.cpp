@@ -5,13 +5,13 @@
 
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/views/AppearanceFollower.hpp"
-#include "VeltraneOrlet/views/MainWindow.hpp"
-#include "VeltraneOrlet/views/RootView.hpp"
-#include "VeltraneOrlet/views/SettingsWindow.hpp"
-#include "VeltraneOrlet/views/SheetHost.hpp"
 #include "VeltraneOrlet/views/VeltraneOrletApp.hpp"
 #include "VeltraneOrlet/views/WindowSnapshot.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
+#include "VeltraneOrlet/views/settings/SettingsWindow.hpp"
+#include "VeltraneOrlet/views/shell/MainWindow.hpp"
+#include "VeltraneOrlet/views/shell/RootView.hpp"
+#include "VeltraneOrlet/views/shell/SheetHost.hpp"
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
 #include "tests/VeltraneOrlet/support/FakePortal.hpp"

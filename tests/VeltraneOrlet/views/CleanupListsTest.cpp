@@ -2,10 +2,10 @@
 // can be ticked, the ticks across reloads and the items a hand-over collects. Each list is watched
 // by Qt's model tester and checked whole after every change.
 
-#include "VeltraneOrlet/views/screens/BrokenShortcutModel.hpp"
-#include "VeltraneOrlet/views/screens/DuplicatesModel.hpp"
-#include "VeltraneOrlet/views/screens/EmptyFolderModel.hpp"
-#include "VeltraneOrlet/views/screens/LargeOldModel.hpp"
+#include "VeltraneOrlet/views/screens/duplicates/DuplicatesModel.hpp"
+#include "VeltraneOrlet/views/screens/largeold/LargeOldModel.hpp"
+#include "VeltraneOrlet/views/screens/tidy/BrokenShortcutModel.hpp"
+#include "VeltraneOrlet/views/screens/tidy/EmptyFolderModel.hpp"
 
 #include "tests/VeltraneOrlet/support/widgets/ListChecks.hpp"
 #include "tests/VeltraneOrlet/views/CleanupFixture.hpp"

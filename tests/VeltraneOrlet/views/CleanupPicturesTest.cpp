@@ -1,13 +1,13 @@
 // Pictures of the clean-up screens under build/snapshots/, light and dark, with long and odd file
 // names, for a person to look at: nothing here judges pixels.
 
-#include "VeltraneOrlet/views/screens/BrokenShortcutModel.hpp"
-#include "VeltraneOrlet/views/screens/DuplicatesModel.hpp"
-#include "VeltraneOrlet/views/screens/DuplicatesView.hpp"
-#include "VeltraneOrlet/views/screens/EmptyFolderModel.hpp"
-#include "VeltraneOrlet/views/screens/LargeOldModel.hpp"
-#include "VeltraneOrlet/views/screens/LargeOldView.hpp"
-#include "VeltraneOrlet/views/screens/TidyView.hpp"
+#include "VeltraneOrlet/views/screens/duplicates/DuplicatesModel.hpp"
+#include "VeltraneOrlet/views/screens/duplicates/DuplicatesView.hpp"
+#include "VeltraneOrlet/views/screens/largeold/LargeOldModel.hpp"
+#include "VeltraneOrlet/views/screens/largeold/LargeOldView.hpp"
+#include "VeltraneOrlet/views/screens/tidy/BrokenShortcutModel.hpp"
+#include "VeltraneOrlet/views/screens/tidy/EmptyFolderModel.hpp"
+#include "VeltraneOrlet/views/screens/tidy/TidyView.hpp"
 
 #include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
 #include "tests/VeltraneOrlet/views/CleanupFixture.hpp"

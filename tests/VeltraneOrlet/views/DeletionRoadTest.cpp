@@ -1,16 +1,16 @@
 // The road from a file in the map to the Trash and back, through the main window's sheets, in a
 // temporary home with the real freedesktop Trash.
 #include "VeltraneOrlet/model/AppModel.hpp"
-#include "VeltraneOrlet/views/MainWindow.hpp"
-#include "VeltraneOrlet/views/ProgressBanner.hpp"
-#include "VeltraneOrlet/views/RootView.hpp"
-#include "VeltraneOrlet/views/SheetHost.hpp"
-#include "VeltraneOrlet/views/map/MapCanvas.hpp"
-#include "VeltraneOrlet/views/map/MapView.hpp"
 #include "VeltraneOrlet/views/deletion/ConfirmItemsModel.hpp"
 #include "VeltraneOrlet/views/deletion/ConfirmTrashSheet.hpp"
 #include "VeltraneOrlet/views/deletion/ReportEntriesModel.hpp"
 #include "VeltraneOrlet/views/deletion/ReportView.hpp"
+#include "VeltraneOrlet/views/screens/map/MapCanvas.hpp"
+#include "VeltraneOrlet/views/screens/map/MapView.hpp"
+#include "VeltraneOrlet/views/shell/MainWindow.hpp"
+#include "VeltraneOrlet/views/shell/ProgressBanner.hpp"
+#include "VeltraneOrlet/views/shell/RootView.hpp"
+#include "VeltraneOrlet/views/shell/SheetHost.hpp"
 
 #include "OrletCore/deletion/LiveTrash.hpp"
 #include "OrletCore/journal/LiveRestore.hpp"

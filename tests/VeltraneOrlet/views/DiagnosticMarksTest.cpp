@@ -2,9 +2,9 @@
 // window's first painted frame.
 
 #include "VeltraneOrlet/model/Diagnostics.hpp"
-#include "VeltraneOrlet/views/DiagnosticMarks.hpp"
-#include "VeltraneOrlet/views/ScreenFactory.hpp"
 #include "VeltraneOrlet/views/VeltraneOrletApp.hpp"
+#include "VeltraneOrlet/views/shell/DiagnosticMarks.hpp"
+#include "VeltraneOrlet/views/shell/ScreenFactory.hpp"
 
 #include "tests/VeltraneOrlet/views/CleanupFixture.hpp"
 #include "tests/support/TempDir.hpp"

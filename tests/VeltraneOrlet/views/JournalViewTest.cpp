@@ -2,13 +2,12 @@
 // model over a real scan, the real trasher and put back in a temporary home. The list is checked
 // whole against the journal after every change.
 
-#include "VeltraneOrlet/views/screens/JournalView.hpp"
+#include "VeltraneOrlet/views/screens/journal/JournalView.hpp"
 
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/views/common/Format.hpp"
 #include "VeltraneOrlet/views/lists/RowView.hpp"
-#include "VeltraneOrlet/views/screens/JournalDelegate.hpp"
-#include "VeltraneOrlet/views/screens/SectionList.hpp"
+#include "VeltraneOrlet/views/screens/journal/JournalDelegate.hpp"
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
 #include "tests/VeltraneOrlet/support/widgets/ListChecks.hpp"
@@ -127,9 +126,9 @@ TEST(JournalGroups, RecordsThatFollowComeInAsRowsAddedAndTheRestStays)
     JournalModel list;
     ListChecks::Watch watch(list);
     RowView view;
-    SectionList::configure(&view);
+    setUpSectionedView(&view);
     view.setModel(&list);
-    SectionList::keepOpen(&view);
+    keepSectionsOpen(&view);
     view.setItemDelegate(new JournalDelegate([](JournalModel::Kind, const std::string&) {}, &view));
     view.resize(600, 400);
     view.show();

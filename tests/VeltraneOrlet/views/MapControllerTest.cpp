@@ -1,8 +1,8 @@
 // The Map screen's state and rules without its widgets: layouts on the pool, the focus, hover,
 // drill-in, the header's and readout's texts, the progressive canvas and the context menu.
 
-#include "VeltraneOrlet/views/map/MapController.hpp"
 #include "VeltraneOrlet/views/LiveDesktop.hpp"
+#include "VeltraneOrlet/views/screens/map/MapController.hpp"
 
 #include "tests/VeltraneOrlet/views/MapFixture.hpp"
 

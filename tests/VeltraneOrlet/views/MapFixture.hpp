@@ -5,7 +5,7 @@
 
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Diagnostics.hpp"
-#include "VeltraneOrlet/views/map/MapController.hpp"
+#include "VeltraneOrlet/views/screens/map/MapController.hpp"
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
 #include "tests/VeltraneOrlet/support/SteppedJob.hpp"

@@ -1,12 +1,12 @@
 // The Map screen's widgets: the canvas area's three pages, the header's crumbs, the readout with
 // the legend, the context menu as it is filled, and the pictures under build/snapshots/.
 
-#include "VeltraneOrlet/views/map/MapView.hpp"
+#include "VeltraneOrlet/views/screens/map/MapView.hpp"
 
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/views/common/ElidedLabel.hpp"
 #include "VeltraneOrlet/views/common/FitSwitcher.hpp"
-#include "VeltraneOrlet/views/map/MapCanvas.hpp"
+#include "VeltraneOrlet/views/screens/map/MapCanvas.hpp"
 
 #include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
 #include "tests/VeltraneOrlet/views/MapFixture.hpp"

@@ -1,4 +1,4 @@
-#include "VeltraneOrlet/views/overview/OverviewFigures.hpp"
+#include "VeltraneOrlet/views/screens/overview/OverviewFigures.hpp"
 
 #include "OrletCore/paths/PathCanonicalizer.hpp"
 

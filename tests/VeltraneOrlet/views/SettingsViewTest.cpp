@@ -4,8 +4,8 @@
 
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/views/LiveDesktop.hpp"
-#include "VeltraneOrlet/views/SettingsWindow.hpp"
 #include "VeltraneOrlet/views/common/ElidedLabel.hpp"
+#include "VeltraneOrlet/views/settings/SettingsWindow.hpp"
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
 #include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"

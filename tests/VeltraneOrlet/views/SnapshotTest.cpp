@@ -1,11 +1,11 @@
 // The window's picture and the appearance switch, and the pictures of the shell for looking at.
 #include "VeltraneOrlet/model/AppModel.hpp"
-#include "VeltraneOrlet/views/MainWindow.hpp"
-#include "VeltraneOrlet/views/ProgressBanner.hpp"
-#include "VeltraneOrlet/views/RootView.hpp"
-#include "VeltraneOrlet/views/SheetHost.hpp"
 #include "VeltraneOrlet/views/WindowSnapshot.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
+#include "VeltraneOrlet/views/shell/MainWindow.hpp"
+#include "VeltraneOrlet/views/shell/ProgressBanner.hpp"
+#include "VeltraneOrlet/views/shell/RootView.hpp"
+#include "VeltraneOrlet/views/shell/SheetHost.hpp"
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
 #include "tests/VeltraneOrlet/support/widgets/AppModelTestAccess.hpp"
@@ -85,7 +85,7 @@ TEST(WindowSnapshot, AnOpenSheetIsDrawnOverTheDimmedWindow)
     const QImage picture = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(picture.size(), window.size());
 
-    const QPoint place = WindowSnapshot::sheetPlace(*shown.window, sheet->width());
+    const QPoint place = sheetPlace(*shown.window, sheet->width());
     EXPECT_EQ(place.x(), (shown.window->width() - sheet->width()) / 2);
     EXPECT_EQ(place.y(), shown.window->centralWidget()->y()) << "at the top of the content, below the toolbar";
     const QRect sheetArea(place, sheet->size());

@@ -1,4 +1,4 @@
-#include "VeltraneOrlet/views/map/TilePaint.hpp"
+#include "VeltraneOrlet/views/screens/map/TilePaint.hpp"
 
 #include "OrletCore/paths/ByteFormat.hpp"
 

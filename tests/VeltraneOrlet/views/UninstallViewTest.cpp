@@ -2,13 +2,13 @@
 // every status, and plans the test may hold back. Its two lists are watched by Qt's model tester
 // and checked whole against the model after every change.
 
-#include "VeltraneOrlet/views/screens/UninstallView.hpp"
+#include "VeltraneOrlet/views/screens/uninstall/UninstallView.hpp"
 
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/views/common/ElidedLabel.hpp"
 #include "VeltraneOrlet/views/common/ProminentButton.hpp"
 #include "VeltraneOrlet/views/lists/RowView.hpp"
-#include "VeltraneOrlet/views/screens/PlanDelegate.hpp"
+#include "VeltraneOrlet/views/screens/uninstall/PlanDelegate.hpp"
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
 #include "tests/VeltraneOrlet/support/SteppedJob.hpp"

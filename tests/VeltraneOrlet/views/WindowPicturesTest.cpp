@@ -2,16 +2,16 @@
 // to 1600 nothing lies behind a horizontal scroll bar, and pictures at its least and a large size,
 // light and dark, under build/snapshots/ for a person to look at.
 
-#include "VeltraneOrlet/views/DetailHost.hpp"
-#include "VeltraneOrlet/views/MainWindow.hpp"
-#include "VeltraneOrlet/views/RootView.hpp"
 #include "VeltraneOrlet/views/lists/TableView.hpp"
-#include "VeltraneOrlet/views/screens/BrokenShortcutModel.hpp"
-#include "VeltraneOrlet/views/screens/EmptyFolderModel.hpp"
-#include "VeltraneOrlet/views/screens/LargeOldModel.hpp"
-#include "VeltraneOrlet/views/screens/LargeOldView.hpp"
-#include "VeltraneOrlet/views/screens/TidyView.hpp"
-#include "VeltraneOrlet/views/screens/UninstallView.hpp"
+#include "VeltraneOrlet/views/screens/largeold/LargeOldModel.hpp"
+#include "VeltraneOrlet/views/screens/largeold/LargeOldView.hpp"
+#include "VeltraneOrlet/views/screens/tidy/BrokenShortcutModel.hpp"
+#include "VeltraneOrlet/views/screens/tidy/EmptyFolderModel.hpp"
+#include "VeltraneOrlet/views/screens/tidy/TidyView.hpp"
+#include "VeltraneOrlet/views/screens/uninstall/UninstallView.hpp"
+#include "VeltraneOrlet/views/shell/DetailHost.hpp"
+#include "VeltraneOrlet/views/shell/MainWindow.hpp"
+#include "VeltraneOrlet/views/shell/RootView.hpp"
 
 #include "OrletCore/journal/JournalStore.hpp"
 #include "OrletCore/support/Text.hpp"

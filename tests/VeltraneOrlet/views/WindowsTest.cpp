@@ -1,9 +1,9 @@
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/views/LiveDesktop.hpp"
-#include "VeltraneOrlet/views/MainWindow.hpp"
-#include "VeltraneOrlet/views/SettingsWindow.hpp"
 #include "VeltraneOrlet/views/SingleInstance.hpp"
 #include "VeltraneOrlet/views/VeltraneOrletApp.hpp"
+#include "VeltraneOrlet/views/settings/SettingsWindow.hpp"
+#include "VeltraneOrlet/views/shell/MainWindow.hpp"
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
 #include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"

@@ -4,10 +4,10 @@
 #include "VeltraneOrlet/views/deletion/ReportEntriesModel.hpp"
 #include "VeltraneOrlet/views/lists/ItemsModel.hpp"
 #include "VeltraneOrlet/views/lists/RowRoles.hpp"
-#include "VeltraneOrlet/views/screens/AppListModel.hpp"
-#include "VeltraneOrlet/views/screens/DuplicatesModel.hpp"
-#include "VeltraneOrlet/views/screens/JournalModel.hpp"
-#include "VeltraneOrlet/views/screens/PlanModel.hpp"
+#include "VeltraneOrlet/views/screens/duplicates/DuplicatesModel.hpp"
+#include "VeltraneOrlet/views/screens/journal/JournalModel.hpp"
+#include "VeltraneOrlet/views/screens/uninstall/AppListModel.hpp"
+#include "VeltraneOrlet/views/screens/uninstall/PlanModel.hpp"
 
 #include "OrletCore/journal/JournalStore.hpp"
 

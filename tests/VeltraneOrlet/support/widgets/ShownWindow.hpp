@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VeltraneOrlet/model/AppModel.hpp"
-#include "VeltraneOrlet/views/MainWindow.hpp"
+#include "VeltraneOrlet/views/shell/MainWindow.hpp"
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
 

@@ -1,0 +1,179 @@
+#include "VeltraneOrlet/views/screens/duplicates/DuplicatesView.hpp"
+
+#include "VeltraneOrlet/model/AppModel.hpp"
+#include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/common/FocusHandOver.hpp"
+#include "VeltraneOrlet/views/common/Fonts.hpp"
+#include "VeltraneOrlet/views/common/Spinner.hpp"
+#include "VeltraneOrlet/views/common/Text.hpp"
+#include "VeltraneOrlet/views/common/Theme.hpp"
+#include "VeltraneOrlet/views/frame/Picker.hpp"
+#include "VeltraneOrlet/views/frame/ScreenFrame.hpp"
+#include "VeltraneOrlet/views/lists/MoveButton.hpp"
+#include "VeltraneOrlet/views/lists/RowView.hpp"
+#include "VeltraneOrlet/views/lists/TableView.hpp"
+#include "VeltraneOrlet/views/scan/ScanFirst.hpp"
+#include "VeltraneOrlet/views/screens/duplicates/DuplicatesDelegate.hpp"
+#include "VeltraneOrlet/views/screens/duplicates/DuplicatesModel.hpp"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace VeltraneOrlet {
+namespace {
+
+
+const std::vector<Picker::Choice> sizeChoices{
+    {"1 MB", 1'000'000},
+    {"10 MB", 10'000'000},
+    {"100 MB", 100'000'000},
+};
+
+} // namespace
+
+DuplicatesView::DuplicatesView(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), listModel_(new DuplicatesModel(model, this))
+{
+    setObjectName(QStringLiteral("duplicatesView"));
+    const ScreenFrame frame = frameScreen(*this, QBoxLayout::LeftToRight);
+    QWidget* header = frame.header;
+    QBoxLayout* row = frame.headerLayout;
+
+    sizePicker_ = new Picker(Texts::atLeast, sizeChoices, header);
+    sizePicker_->setObjectName(QStringLiteral("atLeastPicker"));
+    sizePicker_->setFixedWidth(170);
+    connect(sizePicker_, &Picker::picked, this,
+            [this](double bytes) { model_.setDuplicateMinimumBytes(static_cast<std::uint64_t>(bytes)); });
+    row->addWidget(sizePicker_);
+
+    searchButton_ = new QPushButton(header);
+    searchButton_->setObjectName(QStringLiteral("searchButton"));
+    connect(searchButton_, &QPushButton::clicked, this, [this] {
+        model_.findDuplicates();
+        listModel_->clearTicks();
+    });
+    row->addWidget(searchButton_);
+    spinner_ = new Spinner(Spinner::Size::small, header);
+    spinner_->setObjectName(QStringLiteral("duplicatesSpinner"));
+    row->addWidget(spinner_);
+    progressBar_ = new QProgressBar(header);
+    progressBar_->setObjectName(QStringLiteral("duplicatesProgress"));
+    progressBar_->setFixedWidth(160);
+    progressBar_->setTextVisible(false);
+    progressBar_->setRange(0, 1000); // per mille: byte counts overflow an int
+    row->addWidget(progressBar_);
+    groupsFound_ = new QLabel(header);
+    groupsFound_->setObjectName(QStringLiteral("groupsFound"));
+    groupsFound_->setFont(Fonts::caption());
+    Theme::setTone(groupsFound_, Theme::Tone::secondary);
+    row->addWidget(groupsFound_);
+    cancelButton_ = new QPushButton(Text::of(Texts::cancel), header);
+    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { model_.cancelDuplicates(); });
+    row->addWidget(cancelButton_);
+    row->addStretch(1);
+
+    // The ticked copies, each naming the copy that stays, go to the model; then no ticks.
+    moveButton_ = handOverButton(*listModel_, model_, header);
+    row->addWidget(moveButton_);
+    content_ = frame.content;
+    scanFirst_ = new ScanFirst(model_, content_);
+
+    emptyTexts_ = new QWidget(content_);
+    auto* texts = new QVBoxLayout(emptyTexts_);
+    texts->setSpacing(8);
+    texts->addStretch(1);
+    emptyTitle_ = new QLabel(emptyTexts_);
+    emptyTitle_->setObjectName(QStringLiteral("duplicatesEmptyTitle"));
+    emptyTitle_->setTextFormat(Qt::PlainText);
+    emptyTitle_->setAlignment(Qt::AlignCenter);
+    Theme::setTone(emptyTitle_, Theme::Tone::secondary);
+    texts->addWidget(emptyTitle_);
+    auto* leftOut = new QLabel(Text::of(Texts::duplicatesLeftOut), emptyTexts_);
+    leftOut->setTextFormat(Qt::PlainText);
+    leftOut->setAlignment(Qt::AlignCenter);
+    leftOut->setFont(Fonts::caption());
+    Theme::setTone(leftOut, Theme::Tone::tertiary);
+    texts->addWidget(leftOut);
+    texts->addStretch(1);
+
+    groups_ = new RowView(content_);
+    groups_->setObjectName(QStringLiteral("duplicateGroups"));
+    setUpListView(*groups_);
+    groups_->setHeaderHidden(true);
+    groups_->setModel(listModel_);
+    groups_->setItemDelegate(new DuplicatesDelegate([this](const std::string& path) { model_.reveal(path); }, groups_));
+    groups_->setReveal([this](const std::string& path) { model_.reveal(path); });
+    groups_->pressOnReturn(moveButton_);
+    groups_->header()->setStretchLastSection(true);
+
+    content_->addWidget(scanFirst_);
+    content_->addWidget(emptyTexts_);
+    content_->addWidget(groups_);
+
+    connect(&model_, &AppModel::duplicateMinimumBytesChanged, this,
+            [this] { sizePicker_->showValue(static_cast<double>(model_.duplicateMinimumBytes())); });
+    for (auto changed : {&AppModel::duplicatesRunningChanged, &AppModel::duplicatesSearchedChanged,
+                         &AppModel::duplicateProgressChanged, &AppModel::treeChanged})
+        connect(&model_, changed, this, &DuplicatesView::showSearch);
+    connect(&model_, &AppModel::treeChanged, this, &DuplicatesView::showContent);
+    connect(&model_, &AppModel::duplicatesSearchedChanged, this, &DuplicatesView::showContent);
+    connect(&model_, &AppModel::duplicatesRunningChanged, this, &DuplicatesView::showContent);
+    connect(listModel_, &QAbstractItemModel::modelReset, this, &DuplicatesView::showContent);
+
+    // A search started from the keyboard leaves the focus on "Cancel"; its end on the groups found,
+    // or on the button that searches again.
+    FocusHandOver::guard(searchButton_, [this] { return std::vector<QWidget*>{cancelButton_}; });
+    FocusHandOver::guard(cancelButton_, [this] {
+        QWidget* found = model_.duplicateGroups().empty() ? nullptr : groups_;
+        return std::vector<QWidget*>{found, searchButton_};
+    });
+
+    sizePicker_->showValue(static_cast<double>(model_.duplicateMinimumBytes()));
+    showSearch();
+    showContent();
+}
+
+void DuplicatesView::showSearch()
+{
+    const bool running = model_.duplicatesRunning();
+    searchButton_->setText(Text::of(model_.duplicatesSearched() ? Texts::searchAgain : Texts::findDuplicates));
+    searchButton_->setEnabled(model_.tree() != nullptr);
+    // The coming button shows before the going one hides, so the focus has somewhere to go.
+    (running ? cancelButton_ : searchButton_)->setVisible(true);
+    (running ? searchButton_ : cancelButton_)->setVisible(false);
+
+    const auto& progress = model_.duplicateProgress();
+    const bool measured = progress && progress->bytesToCompare > 0;
+    spinner_->setVisible(running && !measured);
+    progressBar_->setVisible(running && measured);
+    groupsFound_->setVisible(running && measured);
+    if (measured) {
+        const double share = static_cast<double>(progress->bytesCompared) / static_cast<double>(progress->bytesToCompare);
+        progressBar_->setValue(static_cast<int>(std::clamp(share, 0.0, 1.0) * 1000));
+        groupsFound_->setText(Text::counted(Texts::groupsFound, progress->groupsFound));
+    }
+}
+
+void DuplicatesView::showContent()
+{
+    // A search that runs again has found nothing yet: what the search does is shown, not what the
+    // last one found, under the header's progress.
+    const bool foundNothing = model_.duplicatesSearched() && !model_.duplicatesRunning();
+    emptyTitle_->setText(Text::of(foundNothing ? Texts::noDuplicatesFound : Texts::duplicatesIntro));
+    if (!model_.tree())
+        content_->setCurrentWidget(scanFirst_);
+    else if (!model_.duplicateGroups().empty())
+        content_->setCurrentWidget(groups_);
+    else
+        content_->setCurrentWidget(emptyTexts_);
+}
+
+} // namespace VeltraneOrlet

@@ -1,0 +1,201 @@
+#include "VeltraneOrlet/views/screens/largeold/LargeOldView.hpp"
+
+#include "VeltraneOrlet/model/AppModel.hpp"
+#include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/common/Spinner.hpp"
+#include "VeltraneOrlet/views/common/Text.hpp"
+#include "VeltraneOrlet/views/frame/Picker.hpp"
+#include "VeltraneOrlet/views/frame/ScreenFrame.hpp"
+#include "VeltraneOrlet/views/lists/MoveButton.hpp"
+#include "VeltraneOrlet/views/lists/TableView.hpp"
+#include "VeltraneOrlet/views/scan/ScanFirst.hpp"
+#include "VeltraneOrlet/views/screens/largeold/LargeOldModel.hpp"
+
+#include "OrletCore/scanning/FileKind.hpp"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace VeltraneOrlet {
+namespace {
+
+
+const std::vector<Picker::Choice> sizeChoices{
+    {"50 MB", 50'000'000},
+    {"100 MB", 100'000'000},
+    {"500 MB", 500'000'000},
+    {"1 GB", 1'000'000'000},
+};
+
+// Seconds; -1 stands for any age.
+const std::vector<Picker::Choice> ageChoices{
+    {Texts::anyAge, -1},
+    {"3 months", 7'776'000},
+    {"6 months", 15'724'800},
+    {"1 year", 31'536'000},
+    {"2 years", 63'072'000},
+};
+
+// The least gap between the filters and the move button in the one-row header.
+constexpr int wideGap = 8;
+
+} // namespace
+
+LargeOldView::LargeOldView(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), listModel_(new LargeOldModel(model, this))
+{
+    setObjectName(QStringLiteral("largeOldView"));
+    const ScreenFrame frame = frameScreen(*this, QBoxLayout::TopToBottom);
+
+    // The header: the filters, and the move button beside them or, when they leave no room,
+    // under them at the trailing edge.
+    QWidget* header = frame.header;
+    QBoxLayout* headerLayout = frame.headerLayout;
+    headerLayout->setSpacing(8);
+    wideRow_ = new QHBoxLayout();
+    wideRow_->setSpacing(ScreenFrame::headerSpacing);
+    headerLayout->addLayout(wideRow_);
+
+    filters_ = new QWidget(header);
+    auto* filterRow = new QHBoxLayout(filters_);
+    filterRow->setContentsMargins(0, 0, 0, 0);
+    filterRow->setSpacing(ScreenFrame::headerSpacing);
+
+    sizePicker_ = new Picker(Texts::atLeast, sizeChoices, filters_);
+    sizePicker_->setObjectName(QStringLiteral("atLeastPicker"));
+    connect(sizePicker_, &Picker::picked, this, [this](double bytes) {
+        OrletCore::LargeOldQuery query = model_.largeOldQuery();
+        query.minimumBytes = static_cast<std::uint64_t>(bytes);
+        model_.setLargeOldQuery(query);
+    });
+    agePicker_ = new Picker(Texts::notUsedFor, ageChoices, filters_);
+    agePicker_->setObjectName(QStringLiteral("notUsedForPicker"));
+    connect(agePicker_, &Picker::picked, this, [this](double seconds) {
+        OrletCore::LargeOldQuery query = model_.largeOldQuery();
+        query.unusedFor = seconds < 0 ? std::nullopt : std::optional<double>(seconds);
+        model_.setLargeOldQuery(query);
+    });
+
+    kindsMenu_ = new QPushButton(filters_);
+    kindsMenu_->setObjectName(QStringLiteral("kindsMenu"));
+    auto* kinds = new QMenu(kindsMenu_);
+    for (OrletCore::FileKind kind : OrletCore::FileKinds::allCases) {
+        if (kind == OrletCore::FileKind::folder) continue;
+        QAction* toggle = kinds->addAction(Text::forButton(Text::of(OrletCore::FileKinds::title(kind))));
+        toggle->setCheckable(true);
+        toggle->setData(static_cast<int>(kind));
+        connect(toggle, &QAction::toggled, this, [this, kind](bool on) {
+            OrletCore::LargeOldQuery query = model_.largeOldQuery();
+            if (on)
+                query.kinds.insert(kind);
+            else
+                query.kinds.erase(kind); // unticking the last kind means every kind again
+            model_.setLargeOldQuery(query);
+        });
+    }
+    kindsMenu_->setMenu(kinds);
+
+    systemItems_ = new QCheckBox(Text::of(Texts::showSystemItems), filters_);
+    systemItems_->setObjectName(QStringLiteral("showSystemItems"));
+    systemItems_->setToolTip(Text::of(Texts::showSystemItemsHelp));
+    connect(systemItems_, &QCheckBox::toggled, this, [this](bool on) { listModel_->setShowSystemItems(on); });
+
+    spinner_ = new Spinner(Spinner::Size::small, filters_);
+    spinner_->setObjectName(QStringLiteral("largeOldSpinner"));
+
+    for (QWidget* filter : {static_cast<QWidget*>(sizePicker_), static_cast<QWidget*>(agePicker_),
+                            static_cast<QWidget*>(kindsMenu_), static_cast<QWidget*>(systemItems_),
+                            static_cast<QWidget*>(spinner_)})
+        filterRow->addWidget(filter);
+    wideRow_->addWidget(filters_);
+    wideRow_->addSpacing(wideGap);
+    wideRow_->addStretch(1);
+
+    moveButton_ = handOverButton(*listModel_, model_, header);
+    wideRow_->addWidget(moveButton_);
+    narrowRow_ = new QWidget(header);
+    auto* narrowLayout = new QHBoxLayout(narrowRow_);
+    narrowLayout->setContentsMargins(0, 0, 0, 0);
+    narrowLayout->addStretch(1);
+    narrowRow_->hide();
+    headerLayout->addWidget(narrowRow_);
+    content_ = frame.content;
+    scanFirst_ = new ScanFirst(model_, content_);
+    emptyText_ = emptyText(Text::of(Texts::nothingMatches), content_);
+    table_ = new TableView(*listModel_, [this](const std::string& path) { model_.reveal(path); }, content_);
+    table_->pressOnReturn(moveButton_);
+    content_->addWidget(scanFirst_);
+    content_->addWidget(emptyText_);
+    content_->addWidget(table_);
+
+    connect(&model_, &AppModel::largeOldQueryChanged, this, [this] {
+        showQuery();
+        model_.refreshLargeOld(true);
+    });
+    connect(&model_, &AppModel::treeVersionChanged, this, [this] { model_.refreshLargeOld(false); });
+    connect(&model_, &AppModel::treeChanged, this, &LargeOldView::showContent);
+    connect(&model_, &AppModel::largeOldRunningChanged, this, &LargeOldView::showContent);
+    connect(listModel_, &QAbstractItemModel::modelReset, this, &LargeOldView::showContent);
+    connect(listModel_, &ItemsModel::ticksChanged, this, &LargeOldView::arrangeHeader);
+
+    showQuery();
+    showContent();
+    model_.refreshLargeOld(false);
+}
+
+void LargeOldView::showQuery()
+{
+    const OrletCore::LargeOldQuery& query = model_.largeOldQuery();
+    sizePicker_->showValue(static_cast<double>(query.minimumBytes));
+    agePicker_->showValue(query.unusedFor.value_or(-1));
+    for (QAction* toggle : kindsMenu_->menu()->actions()) {
+        const QSignalBlocker quiet(toggle);
+        toggle->setChecked(query.kinds.contains(static_cast<OrletCore::FileKind>(toggle->data().toInt())));
+    }
+    kindsMenu_->setText(query.kinds.empty() ? Text::of(Texts::allKinds)
+                                            : Text::counted(Texts::someKinds, static_cast<long long>(query.kinds.size())));
+}
+
+void LargeOldView::showContent()
+{
+    spinner_->setVisible(model_.largeOldRunning());
+    if (!model_.tree())
+        content_->setCurrentWidget(scanFirst_);
+    else if (listModel_->rowCount() == 0 && !model_.largeOldRunning())
+        content_->setCurrentWidget(emptyText_);
+    else
+        content_->setCurrentWidget(table_); // while a query runs with no rows yet, an empty table
+    arrangeHeader();
+}
+
+void LargeOldView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrangeHeader();
+}
+
+void LargeOldView::arrangeHeader()
+{
+    const int needed = 2 * ScreenFrame::headerPaddingX + filters_->sizeHint().width() + ScreenFrame::headerSpacing +
+                       wideGap + ScreenFrame::headerSpacing + moveButton_->sizeHint().width();
+    const bool wide = width() >= needed;
+    if (wide == wide_) return;
+    wide_ = wide;
+    if (wide) {
+        narrowRow_->layout()->removeWidget(moveButton_);
+        wideRow_->addWidget(moveButton_);
+        narrowRow_->hide();
+    } else {
+        wideRow_->removeWidget(moveButton_);
+        narrowRow_->layout()->addWidget(moveButton_);
+        narrowRow_->show();
+    }
+}
+
+} // namespace VeltraneOrlet

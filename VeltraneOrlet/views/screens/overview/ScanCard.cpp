@@ -1,0 +1,152 @@
+#include "VeltraneOrlet/views/screens/overview/ScanCard.hpp"
+
+#include "VeltraneOrlet/model/AppModel.hpp"
+#include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/common/Card.hpp"
+#include "VeltraneOrlet/views/common/Divider.hpp"
+#include "VeltraneOrlet/views/common/ElidedLabel.hpp"
+#include "VeltraneOrlet/views/common/Fonts.hpp"
+#include "VeltraneOrlet/views/common/Spinner.hpp"
+#include "VeltraneOrlet/views/common/Text.hpp"
+#include "VeltraneOrlet/views/common/Theme.hpp"
+#include "VeltraneOrlet/views/scan/ScanButtons.hpp"
+#include "VeltraneOrlet/views/screens/overview/BiggestBar.hpp"
+#include "VeltraneOrlet/views/screens/overview/OverviewFigures.hpp"
+
+#include "OrletCore/paths/ByteFormat.hpp"
+#include "OrletCore/paths/PathCanonicalizer.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace VeltraneOrlet {
+namespace {
+
+QWidget* biggestRow(const OverviewFigures::BiggestEntry& entry, std::uint64_t largest, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("biggestRow"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    // Deep paths share their beginning: the middle goes, so what tells them apart stays.
+    auto* name = new ElidedLabel(Text::of(entry.name), Qt::ElideMiddle, row);
+    name->setObjectName(QStringLiteral("name"));
+    name->setFont(Fonts::callout());
+    name->setFixedWidth(220);
+    line->addWidget(name, 0, Qt::AlignVCenter);
+    line->addWidget(new BiggestBar(entry.bytes, largest, row), 1, Qt::AlignVCenter);
+    auto* size = new QLabel(Text::of(OrletCore::ByteFormat::string(entry.bytes)), row);
+    size->setObjectName(QStringLiteral("size"));
+    size->setTextFormat(Qt::PlainText);
+    size->setFont(Fonts::callout());
+    size->setFixedWidth(80);
+    size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    line->addWidget(size, 0, Qt::AlignVCenter);
+    return row;
+}
+
+} // namespace
+
+ScanCard::ScanCard(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
+{
+    setObjectName(QStringLiteral("scanCard"));
+
+    status_ = new QWidget;
+    status_->setObjectName(QStringLiteral("scanStatus"));
+    auto* statusRow = new QHBoxLayout(status_);
+    statusRow->setContentsMargins(0, 0, 0, 0);
+    statusRow->setSpacing(6);
+    spinner_ = new Spinner(Spinner::Size::small, status_);
+    statusRow->addWidget(spinner_, 0, Qt::AlignVCenter);
+    statusText_ = new QLabel(status_);
+    statusText_->setObjectName(QStringLiteral("text"));
+    statusText_->setTextFormat(Qt::PlainText);
+    statusText_->setFont(Fonts::caption());
+    Theme::setTone(statusText_, Theme::Tone::secondary);
+    statusRow->addWidget(statusText_, 0, Qt::AlignVCenter);
+
+    card_ = new Card(QStringLiteral(" "), status_, nullptr, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(card_);
+
+    for (const auto signal : {&AppModel::scanStateChanged, &AppModel::progressChanged})
+        connect(&model_, signal, this, &ScanCard::refreshStatus);
+    for (const auto signal : {&AppModel::scanRootChanged, &AppModel::scanStateChanged, &AppModel::progressChanged,
+                              &AppModel::treeChanged, &AppModel::coverageChanged})
+        connect(&model_, signal, this, &ScanCard::refreshContent);
+    refreshStatus();
+    refreshContent();
+}
+
+void ScanCard::refreshStatus()
+{
+    switch (model_.scanState()) {
+    case AppModel::ScanState::scanning:
+        spinner_->show();
+        statusText_->setText(Text::of(OverviewFigures::scanStatus(model_.progress())));
+        status_->show();
+        break;
+    case AppModel::ScanState::cancelled:
+        spinner_->hide();
+        statusText_->setText(Text::of(Texts::scanCancelledPartial));
+        status_->show();
+        break;
+    case AppModel::ScanState::idle:
+    case AppModel::ScanState::done: status_->hide(); break;
+    }
+}
+
+void ScanCard::refreshContent()
+{
+    const std::string dataVolume = model_.dataVolumePath();
+    card_->titleLabel()->setText(Text::of(OverviewFigures::scanCardTitle(model_.scanRoot(), dataVolume)));
+
+    const std::vector<OverviewFigures::BiggestEntry> entries =
+        OverviewFigures::biggest(model_.tree().get(), model_.progress(), OrletCore::PathCanonicalizer::shared());
+    if (entries.empty()) {
+        // Disabled while access counts as missing or a scan runs.
+        auto* buttons = new ScanButtons(model_, 12);
+        buttons->setObjectName(QStringLiteral("scanButtons"));
+        auto* holder = new QWidget;
+        auto* row = new QHBoxLayout(holder);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(buttons);
+        row->addStretch(1);
+        card_->setContent(holder);
+        return;
+    }
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("biggest"));
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(8);
+    for (const OverviewFigures::BiggestEntry& entry : entries)
+        stack->addWidget(biggestRow(entry, entries.front().bytes, content));
+
+    const std::optional<OrletCore::Coverage>& coverage = model_.coverage();
+    if (coverage && OverviewFigures::isDataVolume(model_.scanRoot(), dataVolume)) {
+        stack->addWidget(new Divider(content));
+        const bool stopped = model_.scanState() == AppModel::ScanState::cancelled;
+        auto* sentence = new QLabel(Text::of(OverviewFigures::coverageSentence(*coverage, stopped)), content);
+        sentence->setObjectName(QStringLiteral("coverage"));
+        sentence->setTextFormat(Qt::PlainText);
+        sentence->setWordWrap(true);
+        sentence->setFont(Fonts::caption());
+        Theme::setTone(sentence, Theme::Tone::secondary);
+        stack->addWidget(sentence);
+    }
+
+    stack->addSpacing(4);
+    auto* openMap = new QPushButton(Text::of(Texts::openTheMap), content);
+    openMap->setObjectName(QStringLiteral("openTheMap"));
+    connect(openMap, &QPushButton::clicked, this, [this] { model_.setScreen(Screen::map); });
+    stack->addWidget(openMap, 0, Qt::AlignLeft);
+    card_->setContent(content);
+}
+
+} // namespace VeltraneOrlet
