@@ -118,7 +118,7 @@ void alert(QWidget* parent, const std::string& title, const std::string& message
     across->setSizeConstraint(QLayout::SetFixedSize);
     across->setContentsMargins(20, 20, 20, 16);
     across->setSpacing(16);
-    auto* icon = new QLabel(box);
+    QLabel* icon = pictureLabel(box);
     const int iconSize = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
     icon->setPixmap(box->style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, box).pixmap(iconSize));
     across->addWidget(icon, 0, Qt::AlignTop);
@@ -126,8 +126,7 @@ void alert(QWidget* parent, const std::string& title, const std::string& message
     auto* column = new QVBoxLayout;
     column->setSpacing(8);
     const auto selectable = [box](const QString& shown, const QFont& font) {
-        QLabel* label = plainLabel(shown, box, {.font = font});
-        label->setWordWrap(true);
+        QLabel* label = plainLabel(shown, box, {.font = font, .wraps = true});
         label->setFixedWidth(alertTextWidth);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         return label;

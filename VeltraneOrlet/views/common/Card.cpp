@@ -1,6 +1,7 @@
 #include "VeltraneOrlet/views/common/Card.hpp"
 
 #include "VeltraneOrlet/views/common/Fonts.hpp"
+#include "VeltraneOrlet/views/common/PlainLabel.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
 
 #include <QHBoxLayout>
@@ -24,11 +25,8 @@ Card::Card(const QString& title, QWidget* trailing, QWidget* content, QWidget* p
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
         if (!title.isEmpty()) {
-            title_ = new QLabel(title, header_);
+            title_ = plainLabel(title, header_, {.font = Fonts::body(QFont::DemiBold), .tone = Theme::Tone::secondary});
             title_->setObjectName(QStringLiteral("cardTitle"));
-            title_->setTextFormat(Qt::PlainText);
-            title_->setFont(Fonts::body(QFont::DemiBold));
-            Theme::setTone(title_, Theme::Tone::secondary);
             row->addWidget(title_, 0, Qt::AlignBaseline);
         }
         row->addStretch(1);

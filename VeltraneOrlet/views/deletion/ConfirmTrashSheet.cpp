@@ -2,6 +2,7 @@
 
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/Fonts.hpp"
+#include "VeltraneOrlet/views/common/PlainLabel.hpp"
 #include "VeltraneOrlet/views/common/ProminentButton.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
@@ -36,18 +37,14 @@ ConfirmTrashSheet::ConfirmTrashSheet(AppModel& model, AppModel::ConfirmRequest r
     layout->setSpacing(spacing);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto* title = new QLabel(Text::counted(count == 1 ? Texts::confirmTitleOne : Texts::confirmTitleMany, count), this);
+    QLabel* title = plainLabel(Text::counted(count == 1 ? Texts::confirmTitleOne : Texts::confirmTitleMany, count),
+                               this, {.font = Fonts::title3(QFont::DemiBold)});
     title->setObjectName(QStringLiteral("title"));
-    title->setTextFormat(Qt::PlainText);
-    title->setFont(Fonts::title3(QFont::DemiBold));
     layout->addWidget(title);
 
-    auto* explanation = new QLabel(Text::of(Texts::confirmExplanation), this);
+    QLabel* explanation = plainLabel(Text::of(Texts::confirmExplanation), this,
+                                     {.font = Fonts::callout(), .tone = Theme::Tone::secondary, .wraps = true});
     explanation->setObjectName(QStringLiteral("explanation"));
-    explanation->setTextFormat(Qt::PlainText);
-    explanation->setWordWrap(true);
-    explanation->setFont(Fonts::callout());
-    Theme::setTone(explanation, Theme::Tone::secondary);
     layout->addWidget(explanation);
 
     list_ = new QListView(this);
@@ -66,9 +63,9 @@ ConfirmTrashSheet::ConfirmTrashSheet(AppModel& model, AppModel::ConfirmRequest r
     layout->addWidget(list_);
 
     auto* bottom = new QHBoxLayout;
-    auto* totalLabel = new QLabel(Text::of(Texts::totalPrefix) + Text::of(OrletCore::ByteFormat::string(total)), this);
+    QLabel* totalLabel =
+        plainLabel(Text::of(Texts::totalPrefix) + Text::of(OrletCore::ByteFormat::string(total)), this);
     totalLabel->setObjectName(QStringLiteral("total"));
-    totalLabel->setTextFormat(Qt::PlainText);
     bottom->addWidget(totalLabel);
     bottom->addStretch(1);
     auto* cancel = new QPushButton(Text::of(Texts::cancelButton), this);

@@ -5,6 +5,7 @@
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/Fonts.hpp"
 #include "VeltraneOrlet/views/common/Icons.hpp"
+#include "VeltraneOrlet/views/common/PlainLabel.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
 #include "VeltraneOrlet/views/deletion/ReportRowDelegate.hpp"
@@ -22,15 +23,6 @@
 namespace VeltraneOrlet {
 namespace {
 
-QLabel* textLabel(const QString& text, const QString& name, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
 // An orange warning: the triangle symbol and the sentence.
 QWidget* warningLabel(const char* text, const QString& name, QWidget* parent)
 {
@@ -39,12 +31,12 @@ QWidget* warningLabel(const char* text, const QString& name, QWidget* parent)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    auto* symbol = new QLabel(row);
+    QLabel* symbol = pictureLabel(row);
     const int side = QFontMetrics(Fonts::body()).height();
     Icons::setSymbol(symbol, QStringLiteral("exclamationmark.triangle"), side, Theme::warning);
     layout->addWidget(symbol, 0, Qt::AlignTop);
-    QLabel* sentence = textLabel(Text::of(text), QStringLiteral("text"), row);
-    Theme::setTone(sentence, Theme::Tone::warning);
+    QLabel* sentence = plainLabel(Text::of(text), row, {.tone = Theme::Tone::warning, .wraps = true});
+    sentence->setObjectName(QStringLiteral("text"));
     layout->addWidget(sentence, 1);
     return row;
 }
@@ -63,26 +55,28 @@ ReportView::ReportView(AppModel& model, OrletCore::DeletionReport report, QWidge
     layout->setSpacing(spacing);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    QLabel* headline = textLabel(Text::of(report_.headline()), QStringLiteral("headline"), this);
-    headline->setFont(Fonts::title3(QFont::DemiBold));
+    QLabel* headline =
+        plainLabel(Text::of(report_.headline()), this, {.font = Fonts::title3(QFont::DemiBold), .wraps = true});
+    headline->setObjectName(QStringLiteral("headline"));
     layout->addWidget(headline);
-    QLabel* trashNote = textLabel(Text::of(OrletCore::DeletionReport::trashNote), QStringLiteral("trashNote"), this);
-    Theme::setTone(trashNote, Theme::Tone::secondary);
+    QLabel* trashNote = plainLabel(Text::of(OrletCore::DeletionReport::trashNote), this,
+                                   {.tone = Theme::Tone::secondary, .wraps = true});
+    trashNote->setObjectName(QStringLiteral("trashNote"));
     layout->addWidget(trashNote);
 
     // The session's stop reasons and the processes it could not look into, in this order.
     if (report_.journalFailed)
         layout->addWidget(warningLabel(Texts::journalFailedWarning, QStringLiteral("journalFailed"), this));
     if (report_.cancelled) {
-        QLabel* cancelled = textLabel(Text::of(Texts::cancelledLine), QStringLiteral("cancelled"), this);
-        Theme::setTone(cancelled, Theme::Tone::secondary);
+        QLabel* cancelled =
+            plainLabel(Text::of(Texts::cancelledLine), this, {.tone = Theme::Tone::secondary, .wraps = true});
+        cancelled->setObjectName(QStringLiteral("cancelled"));
         layout->addWidget(cancelled);
     }
     if (report_.uncheckedProcesses >= 1) {
-        QLabel* unchecked = textLabel(Text::counted(Texts::uncheckedProcessesLine, report_.uncheckedProcesses),
-                                      QStringLiteral("uncheckedProcesses"), this);
-        unchecked->setFont(Fonts::caption());
-        Theme::setTone(unchecked, Theme::Tone::secondary);
+        QLabel* unchecked = plainLabel(Text::counted(Texts::uncheckedProcessesLine, report_.uncheckedProcesses), this,
+                                       {.font = Fonts::caption(), .tone = Theme::Tone::secondary, .wraps = true});
+        unchecked->setObjectName(QStringLiteral("uncheckedProcesses"));
         layout->addWidget(unchecked);
     }
     if (report_.stoppedForMismatch)

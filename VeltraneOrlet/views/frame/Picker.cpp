@@ -1,5 +1,6 @@
 #include "VeltraneOrlet/views/frame/Picker.hpp"
 
+#include "VeltraneOrlet/views/common/PlainLabel.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 
 #include <QComboBox>
@@ -15,8 +16,7 @@ Picker::Picker(const char* title, std::vector<Choice> choices, QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    auto* label = new QLabel(Text::of(title), this);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = plainLabel(Text::of(title), this);
     label->setBuddy(combo_);
     layout->addWidget(label);
     layout->addWidget(combo_, 1); // a picker given a width gives the rest to its choices

@@ -1,6 +1,7 @@
 #include "VeltraneOrlet/views/frame/ScreenFrame.hpp"
 
 #include "VeltraneOrlet/views/common/Divider.hpp"
+#include "VeltraneOrlet/views/common/PlainLabel.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
 
 #include <QLabel>
@@ -28,11 +29,8 @@ ScreenFrame frameScreen(QWidget& screen, QBoxLayout::Direction headerDirection)
 
 QLabel* emptyText(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
+    QLabel* label = plainLabel(text, parent, {.tone = Theme::Tone::secondary, .alignment = Qt::AlignCenter});
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    Theme::setTone(label, Theme::Tone::secondary);
     return label;
 }
 

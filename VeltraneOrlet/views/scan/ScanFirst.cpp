@@ -2,6 +2,7 @@
 
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/common/PlainLabel.hpp"
 #include "VeltraneOrlet/views/common/Spinner.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
@@ -22,10 +23,8 @@ ScanFirst::ScanFirst(AppModel& model, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setSpacing(12);
     column->addStretch(1);
-    auto* message = new QLabel(Text::of(Texts::scanFirstMessage), this);
-    message->setTextFormat(Qt::PlainText);
-    Theme::setTone(message, Theme::Tone::secondary);
-    column->addWidget(message, 0, Qt::AlignHCenter);
+    column->addWidget(plainLabel(Text::of(Texts::scanFirstMessage), this, {.tone = Theme::Tone::secondary}), 0,
+                      Qt::AlignHCenter);
     column->addWidget(buttons_, 0, Qt::AlignHCenter);
     column->addWidget(spinner_, 0, Qt::AlignHCenter);
     column->addStretch(1);

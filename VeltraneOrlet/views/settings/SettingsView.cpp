@@ -6,6 +6,7 @@
 #include "VeltraneOrlet/views/common/ElidedLabel.hpp"
 #include "VeltraneOrlet/views/common/Fonts.hpp"
 #include "VeltraneOrlet/views/common/Format.hpp"
+#include "VeltraneOrlet/views/common/PlainLabel.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
 
@@ -24,14 +25,11 @@ namespace {
 
 QLabel* caption(const char* text, QWidget* parent)
 {
-    auto* label = new QLabel(Text::of(text), parent);
-    label->setFont(Fonts::caption());
-    label->setWordWrap(true);
-    Theme::setTone(label, Theme::Tone::secondary);
-    return label;
+    return plainLabel(Text::of(text), parent,
+                      {.font = Fonts::caption(), .tone = Theme::Tone::secondary, .wraps = true});
 }
 
-QLabel* rowLabel(const char* text, QWidget* parent) { return new QLabel(Text::of(text), parent); }
+QLabel* rowLabel(const char* text, QWidget* parent) { return plainLabel(Text::of(text), parent); }
 
 QCheckBox* checkBox(const char* text, QWidget* parent) { return new QCheckBox(Text::of(text), parent); }
 
@@ -77,9 +75,8 @@ SettingsView::SettingsView(AppModel& model, LoginItem loginItem, QWidget* parent
     const std::string pane(OrletCore::FullDiskAccess::settingsURL);
     if (model_.canOpenURL(pane)) {
         privacy->addWidget(rowLabel(Texts::fullDiskAccessLabel, this), row, 0);
-        access_ = new QLabel(this);
+        access_ = plainLabel({}, this, {.tone = Theme::Tone::secondary});
         access_->setObjectName(QStringLiteral("fullDiskAccess"));
-        Theme::setTone(access_, Theme::Tone::secondary);
         privacy->addWidget(access_, row++, 1, Qt::AlignRight);
         privacy_ = new QPushButton(Text::of(Texts::openPrivacySettings), this);
         privacy_->setObjectName(QStringLiteral("openPrivacySettings"));

@@ -5,6 +5,7 @@
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/Fonts.hpp"
 #include "VeltraneOrlet/views/common/Icons.hpp"
+#include "VeltraneOrlet/views/common/PlainLabel.hpp"
 #include "VeltraneOrlet/views/common/ProminentButton.hpp"
 #include "VeltraneOrlet/views/common/Spinner.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
@@ -18,17 +19,6 @@
 #include <QVBoxLayout>
 
 namespace VeltraneOrlet {
-namespace {
-
-QLabel* wrapping(const char* text, QWidget* parent)
-{
-    auto* label = new QLabel(Text::of(text), parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
-} // namespace
 
 OnboardingView::OnboardingView(AppModel& model, QWidget* parent)
     : QDialog(parent), model_(model), openSettings_(new ProminentButton(Text::of(Texts::openPrivacySettings)))
@@ -43,18 +33,17 @@ OnboardingView::OnboardingView(AppModel& model, QWidget* parent)
 
     auto* heading = new QHBoxLayout;
     heading->setSpacing(12);
-    auto* shield = new QLabel(this);
+    QLabel* shield = pictureLabel(this);
     shield->setObjectName(QStringLiteral("onboardingSymbol"));
     shield->setPixmap(Icons::pixmap(QStringLiteral("lock.shield"), 36, Theme::accent(), devicePixelRatioF()));
     heading->addWidget(shield, 0, Qt::AlignVCenter);
-    QLabel* title = wrapping(Texts::onboardingTitle, this);
-    title->setFont(Fonts::title3(QFont::DemiBold));
+    QLabel* title =
+        plainLabel(Text::of(Texts::onboardingTitle), this, {.font = Fonts::title3(QFont::DemiBold), .wraps = true});
     heading->addWidget(title, 1, Qt::AlignVCenter);
     column->addLayout(heading);
 
-    QLabel* promise = wrapping(Texts::onboardingPromise, this);
-    Theme::setTone(promise, Theme::Tone::secondary);
-    column->addWidget(promise);
+    column->addWidget(
+        plainLabel(Text::of(Texts::onboardingPromise), this, {.tone = Theme::Tone::secondary, .wraps = true}));
 
     // Only where this desktop has the pane: on Linux, access is not something to grant.
     const std::string pane(OrletCore::FullDiskAccess::settingsURL);
@@ -65,20 +54,16 @@ OnboardingView::OnboardingView(AppModel& model, QWidget* parent)
 
     auto* help = new QVBoxLayout;
     help->setSpacing(8);
-    for (const char* line : {Texts::onboardingNotInList, Texts::onboardingAfterUpdate}) {
-        QLabel* label = wrapping(line, this);
-        label->setFont(Fonts::callout());
-        Theme::setTone(label, Theme::Tone::secondary);
-        help->addWidget(label);
-    }
+    const LabelLook helpLook{.font = Fonts::callout(), .tone = Theme::Tone::secondary, .wraps = true};
+    for (const char* line : {Texts::onboardingNotInList, Texts::onboardingAfterUpdate})
+        help->addWidget(plainLabel(Text::of(line), this, helpLook));
     column->addLayout(help);
 
     auto* waiting = new QHBoxLayout;
     waiting->setSpacing(8);
     waiting->addWidget(new Spinner(Spinner::Size::small, this), 0, Qt::AlignVCenter);
-    QLabel* note = wrapping(Texts::onboardingWaiting, this);
-    note->setFont(Fonts::caption());
-    Theme::setTone(note, Theme::Tone::secondary);
+    QLabel* note = plainLabel(Text::of(Texts::onboardingWaiting), this,
+                              {.font = Fonts::caption(), .tone = Theme::Tone::secondary, .wraps = true});
     waiting->addWidget(note, 1, Qt::AlignVCenter);
     column->addLayout(waiting);
 

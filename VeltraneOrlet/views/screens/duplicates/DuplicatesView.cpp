@@ -4,6 +4,7 @@
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/FocusHandOver.hpp"
 #include "VeltraneOrlet/views/common/Fonts.hpp"
+#include "VeltraneOrlet/views/common/PlainLabel.hpp"
 #include "VeltraneOrlet/views/common/Spinner.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
@@ -69,10 +70,8 @@ DuplicatesView::DuplicatesView(AppModel& model, QWidget* parent)
     progressBar_->setTextVisible(false);
     progressBar_->setRange(0, 1000); // per mille: byte counts overflow an int
     row->addWidget(progressBar_);
-    groupsFound_ = new QLabel(header);
+    groupsFound_ = plainLabel({}, header, {.font = Fonts::caption(), .tone = Theme::Tone::secondary});
     groupsFound_->setObjectName(QStringLiteral("groupsFound"));
-    groupsFound_->setFont(Fonts::caption());
-    Theme::setTone(groupsFound_, Theme::Tone::secondary);
     row->addWidget(groupsFound_);
     cancelButton_ = new QPushButton(Text::of(Texts::cancel), header);
     cancelButton_->setObjectName(QStringLiteral("cancelButton"));
@@ -90,18 +89,11 @@ DuplicatesView::DuplicatesView(AppModel& model, QWidget* parent)
     auto* texts = new QVBoxLayout(emptyTexts_);
     texts->setSpacing(8);
     texts->addStretch(1);
-    emptyTitle_ = new QLabel(emptyTexts_);
+    emptyTitle_ = plainLabel({}, emptyTexts_, {.tone = Theme::Tone::secondary, .alignment = Qt::AlignCenter});
     emptyTitle_->setObjectName(QStringLiteral("duplicatesEmptyTitle"));
-    emptyTitle_->setTextFormat(Qt::PlainText);
-    emptyTitle_->setAlignment(Qt::AlignCenter);
-    Theme::setTone(emptyTitle_, Theme::Tone::secondary);
     texts->addWidget(emptyTitle_);
-    auto* leftOut = new QLabel(Text::of(Texts::duplicatesLeftOut), emptyTexts_);
-    leftOut->setTextFormat(Qt::PlainText);
-    leftOut->setAlignment(Qt::AlignCenter);
-    leftOut->setFont(Fonts::caption());
-    Theme::setTone(leftOut, Theme::Tone::tertiary);
-    texts->addWidget(leftOut);
+    const LabelLook leftOutLook{.font = Fonts::caption(), .tone = Theme::Tone::tertiary, .alignment = Qt::AlignCenter};
+    texts->addWidget(plainLabel(Text::of(Texts::duplicatesLeftOut), emptyTexts_, leftOutLook));
     texts->addStretch(1);
 
     groups_ = new RowView(content_);

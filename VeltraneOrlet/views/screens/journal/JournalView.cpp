@@ -5,6 +5,7 @@
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/Divider.hpp"
 #include "VeltraneOrlet/views/common/Fonts.hpp"
+#include "VeltraneOrlet/views/common/PlainLabel.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
 #include "VeltraneOrlet/views/lists/RowView.hpp"
@@ -34,9 +35,7 @@ JournalView::JournalView(AppModel& model, QWidget* parent) : QWidget(parent), mo
 
     auto* header = new QHBoxLayout();
     header->setContentsMargins(JournalDelegate::sideMargin, 14, JournalDelegate::sideMargin, 14);
-    auto* title = new QLabel(Text::of(Texts::journalTitle), this);
-    title->setFont(Fonts::title3(QFont::DemiBold));
-    header->addWidget(title);
+    header->addWidget(plainLabel(Text::of(Texts::journalTitle), this, {.font = Fonts::title3(QFont::DemiBold)}));
     header->addStretch(1);
     export_ = new QPushButton(Text::of(Texts::exportMenu), this);
     export_->setObjectName(QStringLiteral("journalExport"));
@@ -52,10 +51,9 @@ JournalView::JournalView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     layout->addWidget(new Divider(this));
 
     body_ = new QStackedLayout();
-    auto* empty = new QLabel(Text::of(Texts::journalEmpty), this);
+    QLabel* empty =
+        plainLabel(Text::of(Texts::journalEmpty), this, {.tone = Theme::Tone::secondary, .alignment = Qt::AlignCenter});
     empty->setObjectName(QStringLiteral("journalEmpty"));
-    empty->setAlignment(Qt::AlignCenter);
-    Theme::setTone(empty, Theme::Tone::secondary);
     body_->addWidget(empty);
 
     listView_ = new RowView(this);

@@ -94,7 +94,7 @@ QWidget* makeEmptyState(AppModel& model)
     auto* column = new QVBoxLayout(page);
     column->setSpacing(12);
     column->addStretch();
-    auto* symbol = new QLabel(page);
+    QLabel* symbol = pictureLabel(page);
     Icons::setSymbol(symbol, QStringLiteral("square.grid.3x3.square"), 40, Theme::tertiaryText);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     column->addWidget(plainLabel(Text::of(Texts::mapEmpty), page, {.tone = Theme::Tone::secondary}), 0, Qt::AlignHCenter);
@@ -250,7 +250,7 @@ void MapView::rebuildHeader()
         headerRow_->addWidget(crumb);
         lastCrumb = crumb;
         if (focused) break;
-        auto* chevron = new QLabel(header_);
+        QLabel* chevron = pictureLabel(header_);
         chevron->setObjectName(QStringLiteral("chevron"));
         Icons::setSymbol(chevron, QStringLiteral("chevron.right"), Fonts::captionSize, Theme::tertiaryText);
         headerRow_->addWidget(chevron);

@@ -3,6 +3,7 @@
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/Card.hpp"
+#include "VeltraneOrlet/views/common/PlainLabel.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
 #include "VeltraneOrlet/views/screens/overview/ScanCard.hpp"
@@ -22,10 +23,8 @@ Card* makeSiblingCard(AppModel& model, QWidget* parent)
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* prompt = new QLabel(Text::of(Texts::glimmetPrompt), content);
-    prompt->setTextFormat(Qt::PlainText);
-    Theme::setTone(prompt, Theme::Tone::secondary);
-    row->addWidget(prompt, 0, Qt::AlignVCenter);
+    row->addWidget(plainLabel(Text::of(Texts::glimmetPrompt), content, {.tone = Theme::Tone::secondary}), 0,
+                   Qt::AlignVCenter);
     row->addStretch(1);
     auto* open = new QPushButton(Text::of(Texts::openGlimmet), content);
     open->setObjectName(QStringLiteral("openGlimmet"));

@@ -6,6 +6,7 @@
 #include "VeltraneOrlet/views/common/Divider.hpp"
 #include "VeltraneOrlet/views/common/ElidedLabel.hpp"
 #include "VeltraneOrlet/views/common/Fonts.hpp"
+#include "VeltraneOrlet/views/common/PlainLabel.hpp"
 #include "VeltraneOrlet/views/common/Spinner.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
@@ -38,12 +39,10 @@ QWidget* biggestRow(const OverviewFigures::BiggestEntry& entry, std::uint64_t la
     name->setFixedWidth(220);
     line->addWidget(name, 0, Qt::AlignVCenter);
     line->addWidget(new BiggestBar(entry.bytes, largest, row), 1, Qt::AlignVCenter);
-    auto* size = new QLabel(Text::of(OrletCore::ByteFormat::string(entry.bytes)), row);
+    QLabel* size = plainLabel(Text::of(OrletCore::ByteFormat::string(entry.bytes)), row,
+                              {.font = Fonts::callout(), .alignment = Qt::AlignRight | Qt::AlignVCenter});
     size->setObjectName(QStringLiteral("size"));
-    size->setTextFormat(Qt::PlainText);
-    size->setFont(Fonts::callout());
     size->setFixedWidth(80);
-    size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line->addWidget(size, 0, Qt::AlignVCenter);
     return row;
 }
@@ -61,11 +60,8 @@ ScanCard::ScanCard(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
     statusRow->setSpacing(6);
     spinner_ = new Spinner(Spinner::Size::small, status_);
     statusRow->addWidget(spinner_, 0, Qt::AlignVCenter);
-    statusText_ = new QLabel(status_);
+    statusText_ = plainLabel({}, status_, {.font = Fonts::caption(), .tone = Theme::Tone::secondary});
     statusText_->setObjectName(QStringLiteral("text"));
-    statusText_->setTextFormat(Qt::PlainText);
-    statusText_->setFont(Fonts::caption());
-    Theme::setTone(statusText_, Theme::Tone::secondary);
     statusRow->addWidget(statusText_, 0, Qt::AlignVCenter);
 
     card_ = new Card(QStringLiteral(" "), status_, nullptr, this);
@@ -132,12 +128,9 @@ void ScanCard::refreshContent()
     if (coverage && OverviewFigures::isDataVolume(model_.scanRoot(), dataVolume)) {
         stack->addWidget(new Divider(content));
         const bool stopped = model_.scanState() == AppModel::ScanState::cancelled;
-        auto* sentence = new QLabel(Text::of(OverviewFigures::coverageSentence(*coverage, stopped)), content);
+        QLabel* sentence = plainLabel(Text::of(OverviewFigures::coverageSentence(*coverage, stopped)), content,
+                                      {.font = Fonts::caption(), .tone = Theme::Tone::secondary, .wraps = true});
         sentence->setObjectName(QStringLiteral("coverage"));
-        sentence->setTextFormat(Qt::PlainText);
-        sentence->setWordWrap(true);
-        sentence->setFont(Fonts::caption());
-        Theme::setTone(sentence, Theme::Tone::secondary);
         stack->addWidget(sentence);
     }
 

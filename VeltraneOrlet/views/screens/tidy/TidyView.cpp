@@ -2,6 +2,7 @@
 
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/common/PlainLabel.hpp"
 #include "VeltraneOrlet/views/common/Spinner.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
@@ -49,9 +50,7 @@ TidyView::TidyView(AppModel& model, QWidget* parent)
     auto* switcherLayout = new QHBoxLayout(switcher);
     switcherLayout->setContentsMargins(0, 0, 0, 0);
     switcherLayout->setSpacing(0);
-    auto* title = new QLabel(Text::of(Texts::listPicker), switcher);
-    title->setTextFormat(Qt::PlainText);
-    switcherLayout->addWidget(title);
+    switcherLayout->addWidget(plainLabel(Text::of(Texts::listPicker), switcher));
     switcherLayout->addSpacing(6);
     auto* segments = new QButtonGroup(switcher);
     segments->setExclusive(true);

@@ -125,7 +125,7 @@ UninstallView::UninstallView(AppModel& model, QWidget* parent)
     plan->setSpacing(14);
     auto* header = new QHBoxLayout();
     header->setSpacing(14);
-    planIcon_ = new QLabel(planPane_);
+    planIcon_ = pictureLabel(planPane_);
     planIcon_->setFixedSize(headerIcon, headerIcon);
     header->addWidget(planIcon_);
     auto* names = new QVBoxLayout();
@@ -156,12 +156,11 @@ UninstallView::UninstallView(AppModel& model, QWidget* parent)
     auto* runningRow = new QHBoxLayout(running_);
     runningRow->setContentsMargins(0, 0, 0, 0);
     runningRow->setSpacing(6);
-    auto* runningIcon = new QLabel(running_);
+    QLabel* runningIcon = pictureLabel(running_);
     Icons::setSymbol(runningIcon, QStringLiteral("exclamationmark.circle"), 14, Theme::secondaryText);
     runningRow->addWidget(runningIcon);
-    runningText_ = plainLabel({}, running_, {.tone = Theme::Tone::secondary});
+    runningText_ = plainLabel({}, running_, {.tone = Theme::Tone::secondary, .wraps = true});
     runningText_->setObjectName(QStringLiteral("appRunning"));
-    runningText_->setWordWrap(true);
     runningRow->addWidget(runningText_, 1);
     plan->addWidget(running_);
 
@@ -193,14 +192,13 @@ UninstallView::UninstallView(AppModel& model, QWidget* parent)
     auto* loadingLayout = new QHBoxLayout(loading);
     loadingLayout->addStretch(1);
     loadingLayout->addWidget(new Spinner(Spinner::Size::small, loading));
-    loadingLayout->addWidget(new QLabel(Text::of(Texts::lookingForLeftovers), loading));
+    loadingLayout->addWidget(plainLabel(Text::of(Texts::lookingForLeftovers), loading));
     loadingLayout->addStretch(1);
     detail_->addWidget(loading);
 
-    auto* choose = new QLabel(Text::of(Texts::chooseAnApp), detail_);
+    QLabel* choose = plainLabel(Text::of(Texts::chooseAnApp), detail_,
+                                {.tone = Theme::Tone::secondary, .alignment = Qt::AlignCenter});
     choose->setObjectName(QStringLiteral("chooseAnApp"));
-    choose->setAlignment(Qt::AlignCenter);
-    Theme::setTone(choose, Theme::Tone::secondary);
     detail_->addWidget(choose);
 
     split->addWidget(left);
