@@ -34,4 +34,14 @@ QLabel* emptyText(const QString& text, QWidget* parent)
     return label;
 }
 
+void showContent(QStackedWidget& content, const ContentPages& pages, const ContentState& state)
+{
+    if (!state.scanned)
+        content.setCurrentWidget(pages.scanFirst);
+    else if (state.hasRows || state.rowsComing)
+        content.setCurrentWidget(pages.list);
+    else
+        content.setCurrentWidget(pages.empty);
+}
+
 } // namespace VeltraneOrlet

@@ -160,12 +160,8 @@ void DuplicatesView::showContent()
     // last one found, under the header's progress.
     const bool foundNothing = model_.duplicatesSearched() && !model_.duplicatesRunning();
     emptyTitle_->setText(Text::of(foundNothing ? Texts::noDuplicatesFound : Texts::duplicatesIntro));
-    if (!model_.tree())
-        content_->setCurrentWidget(scanFirst_);
-    else if (!model_.duplicateGroups().empty())
-        content_->setCurrentWidget(groups_);
-    else
-        content_->setCurrentWidget(emptyTexts_);
+    VeltraneOrlet::showContent(*content_, {scanFirst_, emptyTexts_, groups_},
+                               {.scanned = model_.tree() != nullptr, .hasRows = !model_.duplicateGroups().empty()});
 }
 
 } // namespace VeltraneOrlet

@@ -165,12 +165,11 @@ void LargeOldView::showQuery()
 void LargeOldView::showContent()
 {
     spinner_->setVisible(model_.largeOldRunning());
-    if (!model_.tree())
-        content_->setCurrentWidget(scanFirst_);
-    else if (listModel_->rowCount() == 0 && !model_.largeOldRunning())
-        content_->setCurrentWidget(emptyText_);
-    else
-        content_->setCurrentWidget(table_); // while a query runs with no rows yet, an empty table
+    // While a query runs with no rows yet, an empty table.
+    VeltraneOrlet::showContent(*content_, {scanFirst_, emptyText_, table_},
+                               {.scanned = model_.tree() != nullptr,
+                                .hasRows = listModel_->rowCount() > 0,
+                                .rowsComing = model_.largeOldRunning()});
     arrangeHeader();
 }
 

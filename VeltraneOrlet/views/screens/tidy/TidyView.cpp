@@ -159,15 +159,13 @@ void TidyView::showContent()
 {
     agePicker_->setVisible(tab_ == emptyFolders);
     spinner_->setVisible(model_.tidyRunning());
-    const bool running = model_.tidyRunning();
-    if (!model_.tree())
-        content_->setCurrentWidget(scanFirst_);
-    else if (tab_ != emptyFolders)
-        content_->setCurrentWidget(shortcutModel_->rowCount() == 0 && !running ? static_cast<QWidget*>(noShortcuts_)
-                                                                           : shortcutTable_);
-    else
-        content_->setCurrentWidget(folderModel_->rowCount() == 0 && !running ? static_cast<QWidget*>(noFolders_)
-                                                                         : folderTable_);
+    const bool folders = tab_ == emptyFolders;
+    const ContentPages pages = folders ? ContentPages{scanFirst_, noFolders_, folderTable_}
+                                       : ContentPages{scanFirst_, noShortcuts_, shortcutTable_};
+    VeltraneOrlet::showContent(*content_, pages,
+                               {.scanned = model_.tree() != nullptr,
+                                .hasRows = shownModel().rowCount() > 0,
+                                .rowsComing = model_.tidyRunning()});
 }
 
 } // namespace VeltraneOrlet
