@@ -6,34 +6,35 @@
 #include "VeltraneOrlet/views/lists/TickableModel.hpp"
 
 namespace VeltraneOrlet {
+namespace {
+
+void showCount(QPushButton& button, std::size_t count)
+{
+    button.setText(Text::counted(Texts::moveCountToTrash, static_cast<long long>(count)));
+    button.setEnabled(count > 0);
+}
+
+} // namespace
 
 MoveButton::MoveButton(QWidget* parent) : QPushButton(parent)
 {
     setObjectName(QStringLiteral("moveButton"));
     setAutoDefault(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setCount(0);
+    showCount(*this, 0);
 }
 
-void MoveButton::setCount(std::size_t count)
+void handOver(QPushButton& button, AppModel& model, HandOverFrom from)
 {
-    setText(Text::counted(Texts::moveCountToTrash, static_cast<long long>(count)));
-    setEnabled(count > 0);
-}
-
-void handOver(TickableModel& list, AppModel& model)
-{
-    model.requestTrash(list.tickedItems());
-    list.clearTicks();
-}
-
-MoveButton* handOverButton(TickableModel& list, AppModel& model, QWidget* parent)
-{
-    auto* button = new MoveButton(parent);
-    button->setCount(list.ticks().size());
-    QObject::connect(&list, &TickableModel::ticksChanged, button, [button, &list] { button->setCount(list.ticks().size()); });
-    QObject::connect(button, &QPushButton::clicked, &list, [&list, &model] { handOver(list, model); });
-    return button;
+    if (!from.shown) from.shown = [only = from.lists.front()]() -> TickableModel& { return *only; };
+    const auto count = [&button, shown = from.shown] { showCount(button, shown().ticks().size()); };
+    count();
+    for (TickableModel* list : from.lists) QObject::connect(list, &TickableModel::ticksChanged, &button, count);
+    QObject::connect(&button, &QPushButton::clicked, &button, [&model, shown = from.shown, keeps = from.keepsTicks] {
+        TickableModel& list = shown();
+        model.requestTrash(list.tickedItems());
+        if (!keeps) list.clearTicks();
+    });
 }
 
 } // namespace VeltraneOrlet

@@ -80,7 +80,8 @@ DuplicatesView::DuplicatesView(AppModel& model, QWidget* parent)
     row->addStretch(1);
 
     // The ticked copies, each naming the copy that stays, go to the model; then no ticks.
-    moveButton_ = handOverButton(*listModel_, model_, header);
+    moveButton_ = new MoveButton(header);
+    handOver(*moveButton_, model_, {.lists = {listModel_}});
     row->addWidget(moveButton_);
     content_ = frame.content;
     scanFirst_ = new ScanFirst(model_, content_);

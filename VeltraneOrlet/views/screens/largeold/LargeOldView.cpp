@@ -117,7 +117,8 @@ LargeOldView::LargeOldView(AppModel& model, QWidget* parent)
     wideRow_->addSpacing(wideGap);
     wideRow_->addStretch(1);
 
-    moveButton_ = handOverButton(*listModel_, model_, header);
+    moveButton_ = new MoveButton(header);
+    handOver(*moveButton_, model_, {.lists = {listModel_}});
     wideRow_->addWidget(moveButton_);
     narrowRow_ = new QWidget(header);
     auto* narrowLayout = new QHBoxLayout(narrowRow_);

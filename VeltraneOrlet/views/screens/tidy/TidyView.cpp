@@ -93,11 +93,8 @@ TidyView::TidyView(AppModel& model, QWidget* parent)
     row->addWidget(spinner_);
 
     moveButton_ = new MoveButton(header);
-    connect(moveButton_, &QPushButton::clicked, this, [this] { handOver(shownModel(), model_); });
-    for (ItemsModel* list : {static_cast<ItemsModel*>(folderModel_),
-                                          static_cast<ItemsModel*>(shortcutModel_)})
-        connect(list, &ItemsModel::ticksChanged, this,
-                [this] { moveButton_->setCount(shownModel().ticks().size()); });
+    handOver(*moveButton_, model_,
+             {.lists = {folderModel_, shortcutModel_}, .shown = [this]() -> TickableModel& { return shownModel(); }});
     row->addWidget(moveButton_);
     content_ = frame.content;
     scanFirst_ = new ScanFirst(model_, content_);
@@ -143,10 +140,9 @@ void TidyView::setTab(int tab)
     if (tab == tab_) return;
     tab_ = tab;
     tabButtons_[tab_ == emptyFolders ? 0 : 1]->setChecked(true);
-    // Ticks belong to the list they were made in.
+    // Ticks belong to the list they were made in; the move button counts the shown list's.
     folderModel_->clearTicks();
     shortcutModel_->clearTicks();
-    moveButton_->setCount(0);
     showContent();
 }
 

@@ -14,6 +14,7 @@
 #include "VeltraneOrlet/views/common/Spinner.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
+#include "VeltraneOrlet/views/lists/MoveButton.hpp"
 #include "VeltraneOrlet/views/lists/RowView.hpp"
 #include "VeltraneOrlet/views/screens/uninstall/AppIcon.hpp"
 #include "VeltraneOrlet/views/screens/uninstall/PlanDelegate.hpp"
@@ -216,7 +217,8 @@ UninstallView::UninstallView(AppModel& model, QWidget* parent)
         setSelection(chosen.first().data(AppListModel::pathRole).toByteArray().toStdString());
     });
     connect(&planModel_, &PlanModel::ticksChanged, this, &UninstallView::showFooter);
-    connect(move_, &QPushButton::clicked, this, [this] { model_.requestTrash(planModel_.tickedItems()); });
+    // The ticks stay with the plan they were made in; a plan of other items presets them anew.
+    handOver(*move_, model_, {.lists = {&planModel_}, .keepsTicks = true});
     connect(quit_, &QPushButton::clicked, this, &UninstallView::quit);
     connect(&model_, &AppModel::appsChanged, this, &UninstallView::appsChanged);
     connect(&model_, &AppModel::appsLoadingChanged, this, [this] { appsSpinner_->setVisible(model_.appsLoading()); });
@@ -333,8 +335,6 @@ void UninstallView::showPlanHeader(const OrletCore::UninstallPlan& plan)
 void UninstallView::showFooter()
 {
     selected_->setText(Text::of(Texts::selectedAbout).arg(Text::of(OrletCore::ByteFormat::string(planModel_.tickedBytes()))));
-    move_->setText(Text::counted(Texts::moveCountToTrash, static_cast<long long>(planModel_.ticks().size())));
-    move_->setEnabled(!planModel_.ticks().empty());
     planView_->viewport()->update();
 }
 
