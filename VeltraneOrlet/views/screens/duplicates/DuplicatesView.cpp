@@ -8,28 +8,21 @@
 #include "VeltraneOrlet/views/common/Spinner.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
-#include "VeltraneOrlet/views/frame/Picker.hpp"
-#include "VeltraneOrlet/views/frame/ScreenFrame.hpp"
-#include "VeltraneOrlet/views/lists/MoveButton.hpp"
 #include "VeltraneOrlet/views/lists/RowView.hpp"
 #include "VeltraneOrlet/views/lists/TableView.hpp"
-#include "VeltraneOrlet/views/scan/ScanFirst.hpp"
 #include "VeltraneOrlet/views/screens/duplicates/DuplicatesDelegate.hpp"
 #include "VeltraneOrlet/views/screens/duplicates/DuplicatesModel.hpp"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace VeltraneOrlet {
 namespace {
-
 
 const std::vector<Picker::Choice> sizeChoices{
     {"1 MB", 1'000'000},
@@ -40,18 +33,39 @@ const std::vector<Picker::Choice> sizeChoices{
 } // namespace
 
 DuplicatesView::DuplicatesView(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), listModel_(new DuplicatesModel(model, this))
+    : CleanupScreen(model, QBoxLayout::LeftToRight, parent), listModel_(new DuplicatesModel(model, this))
 {
     setObjectName(QStringLiteral("duplicatesView"));
-    const ScreenFrame frame = frameScreen(*this, QBoxLayout::LeftToRight);
-    QWidget* header = frame.header;
-    QBoxLayout* row = frame.headerLayout;
+    addSearch();
+    addList();
 
-    sizePicker_ = new Picker(Texts::atLeast, sizeChoices, header);
-    sizePicker_->setObjectName(QStringLiteral("atLeastPicker"));
+    connect(&model_, &AppModel::duplicateMinimumBytesChanged, this,
+            [this] { sizePicker_->showValue(static_cast<double>(model_.duplicateMinimumBytes())); });
+    for (auto changed : {&AppModel::duplicatesRunningChanged, &AppModel::duplicatesSearchedChanged,
+                         &AppModel::duplicateProgressChanged, &AppModel::treeChanged})
+        connect(&model_, changed, this, &DuplicatesView::showSearch);
+    showContentOn({&AppModel::duplicatesSearchedChanged, &AppModel::duplicatesRunningChanged}, {listModel_});
+
+    // A search started from the keyboard leaves the focus on "Cancel"; its end on the groups found,
+    // or on the button that searches again.
+    FocusHandOver::guard(searchButton_, [this] { return std::vector<QWidget*>{cancelButton_}; });
+    FocusHandOver::guard(cancelButton_, [this] {
+        QWidget* found = model_.duplicateGroups().empty() ? nullptr : groups_;
+        return std::vector<QWidget*>{found, searchButton_};
+    });
+
+    sizePicker_->showValue(static_cast<double>(model_.duplicateMinimumBytes()));
+    showSearch();
+    showContent();
+}
+
+void DuplicatesView::addSearch()
+{
+    QWidget* header = this->header();
+    QBoxLayout* row = headerLayout();
+    sizePicker_ = addPicker(Texts::atLeast, sizeChoices, QStringLiteral("atLeastPicker"), header,
+                            [this](double bytes) { model_.setDuplicateMinimumBytes(static_cast<std::uint64_t>(bytes)); });
     sizePicker_->setFixedWidth(170);
-    connect(sizePicker_, &Picker::picked, this,
-            [this](double bytes) { model_.setDuplicateMinimumBytes(static_cast<std::uint64_t>(bytes)); });
     row->addWidget(sizePicker_);
 
     searchButton_ = new QPushButton(header);
@@ -61,8 +75,7 @@ DuplicatesView::DuplicatesView(AppModel& model, QWidget* parent)
         listModel_->clearTicks();
     });
     row->addWidget(searchButton_);
-    spinner_ = new Spinner(Spinner::Size::small, header);
-    spinner_->setObjectName(QStringLiteral("duplicatesSpinner"));
+    spinner_ = addSpinner(QStringLiteral("duplicatesSpinner"), header);
     row->addWidget(spinner_);
     progressBar_ = new QProgressBar(header);
     progressBar_->setObjectName(QStringLiteral("duplicatesProgress"));
@@ -80,24 +93,23 @@ DuplicatesView::DuplicatesView(AppModel& model, QWidget* parent)
     row->addStretch(1);
 
     // The ticked copies, each naming the copy that stays, go to the model; then no ticks.
-    moveButton_ = new MoveButton(header);
-    handOver(*moveButton_, model_, {.lists = {listModel_}});
-    row->addWidget(moveButton_);
-    content_ = frame.content;
-    scanFirst_ = new ScanFirst(model_, content_);
+    moveButton_ = endHeader({.lists = {listModel_}});
+}
 
-    emptyTexts_ = new QWidget(content_);
-    auto* texts = new QVBoxLayout(emptyTexts_);
+void DuplicatesView::addList()
+{
+    auto* emptyTexts = new QWidget(content());
+    auto* texts = new QVBoxLayout(emptyTexts);
     texts->setSpacing(8);
     texts->addStretch(1);
-    emptyTitle_ = plainLabel({}, emptyTexts_, {.tone = Theme::Tone::secondary, .alignment = Qt::AlignCenter});
+    emptyTitle_ = plainLabel({}, emptyTexts, {.tone = Theme::Tone::secondary, .alignment = Qt::AlignCenter});
     emptyTitle_->setObjectName(QStringLiteral("duplicatesEmptyTitle"));
     texts->addWidget(emptyTitle_);
     const LabelLook leftOutLook{.font = Fonts::caption(), .tone = Theme::Tone::tertiary, .alignment = Qt::AlignCenter};
-    texts->addWidget(plainLabel(Text::of(Texts::duplicatesLeftOut), emptyTexts_, leftOutLook));
+    texts->addWidget(plainLabel(Text::of(Texts::duplicatesLeftOut), emptyTexts, leftOutLook));
     texts->addStretch(1);
 
-    groups_ = new RowView(content_);
+    groups_ = new RowView(content());
     groups_->setObjectName(QStringLiteral("duplicateGroups"));
     setUpListView(*groups_);
     groups_->setHeaderHidden(true);
@@ -106,32 +118,7 @@ DuplicatesView::DuplicatesView(AppModel& model, QWidget* parent)
     groups_->setReveal([this](const std::string& path) { model_.reveal(path); });
     groups_->pressOnReturn(moveButton_);
     groups_->header()->setStretchLastSection(true);
-
-    content_->addWidget(scanFirst_);
-    content_->addWidget(emptyTexts_);
-    content_->addWidget(groups_);
-
-    connect(&model_, &AppModel::duplicateMinimumBytesChanged, this,
-            [this] { sizePicker_->showValue(static_cast<double>(model_.duplicateMinimumBytes())); });
-    for (auto changed : {&AppModel::duplicatesRunningChanged, &AppModel::duplicatesSearchedChanged,
-                         &AppModel::duplicateProgressChanged, &AppModel::treeChanged})
-        connect(&model_, changed, this, &DuplicatesView::showSearch);
-    connect(&model_, &AppModel::treeChanged, this, &DuplicatesView::showContent);
-    connect(&model_, &AppModel::duplicatesSearchedChanged, this, &DuplicatesView::showContent);
-    connect(&model_, &AppModel::duplicatesRunningChanged, this, &DuplicatesView::showContent);
-    connect(listModel_, &QAbstractItemModel::modelReset, this, &DuplicatesView::showContent);
-
-    // A search started from the keyboard leaves the focus on "Cancel"; its end on the groups found,
-    // or on the button that searches again.
-    FocusHandOver::guard(searchButton_, [this] { return std::vector<QWidget*>{cancelButton_}; });
-    FocusHandOver::guard(cancelButton_, [this] {
-        QWidget* found = model_.duplicateGroups().empty() ? nullptr : groups_;
-        return std::vector<QWidget*>{found, searchButton_};
-    });
-
-    sizePicker_->showValue(static_cast<double>(model_.duplicateMinimumBytes()));
-    showSearch();
-    showContent();
+    pages_ = addPages(emptyTexts, groups_);
 }
 
 void DuplicatesView::showSearch()
@@ -161,8 +148,7 @@ void DuplicatesView::showContent()
     // last one found, under the header's progress.
     const bool foundNothing = model_.duplicatesSearched() && !model_.duplicatesRunning();
     emptyTitle_->setText(Text::of(foundNothing ? Texts::noDuplicatesFound : Texts::duplicatesIntro));
-    VeltraneOrlet::showContent(*content_, {scanFirst_, emptyTexts_, groups_},
-                               {.scanned = model_.tree() != nullptr, .hasRows = !model_.duplicateGroups().empty()});
+    showPages(pages_, {.scanned = model_.tree() != nullptr, .hasRows = !model_.duplicateGroups().empty()});
 }
 
 } // namespace VeltraneOrlet

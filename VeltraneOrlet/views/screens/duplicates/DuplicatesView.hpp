@@ -1,24 +1,19 @@
 #pragma once
 
-#include <QWidget>
+#include "VeltraneOrlet/views/frame/CleanupScreen.hpp"
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QStackedWidget;
 
 namespace VeltraneOrlet {
 
-class AppModel;
 class DuplicatesModel;
-class MoveButton;
-class Picker;
 class RowView;
-class Spinner;
 
 // The Duplicates screen: starts and stops the model's search, lists the groups of identical copies
 // and hands the ticked copies, each naming the copy that stays, to the confirmation sheet.
-class DuplicatesView final : public QWidget {
+class DuplicatesView final : public CleanupScreen {
     Q_OBJECT
 
 public:
@@ -27,10 +22,11 @@ public:
     DuplicatesModel& listModel() const { return *listModel_; }
 
 private:
+    void addSearch();
+    void addList();
     void showSearch();
-    void showContent();
+    void showContent() override;
 
-    AppModel& model_;
     DuplicatesModel* listModel_;
     Picker* sizePicker_;
     QPushButton* searchButton_;
@@ -39,11 +35,9 @@ private:
     QLabel* groupsFound_;
     QPushButton* cancelButton_;
     MoveButton* moveButton_;
-    QStackedWidget* content_;
-    QWidget* scanFirst_;
-    QWidget* emptyTexts_;
     QLabel* emptyTitle_;
     RowView* groups_;
+    ContentPages pages_;
 };
 
 } // namespace VeltraneOrlet

@@ -4,27 +4,19 @@
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/Spinner.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
-#include "VeltraneOrlet/views/frame/Picker.hpp"
-#include "VeltraneOrlet/views/frame/ScreenFrame.hpp"
-#include "VeltraneOrlet/views/lists/MoveButton.hpp"
 #include "VeltraneOrlet/views/lists/TableView.hpp"
-#include "VeltraneOrlet/views/scan/ScanFirst.hpp"
 #include "VeltraneOrlet/views/screens/largeold/LargeOldModel.hpp"
 
 #include "OrletCore/scanning/FileKind.hpp"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QStackedWidget>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace VeltraneOrlet {
 namespace {
-
 
 const std::vector<Picker::Choice> sizeChoices{
     {"50 MB", 50'000'000},
@@ -48,40 +40,77 @@ constexpr int wideGap = 8;
 } // namespace
 
 LargeOldView::LargeOldView(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), listModel_(new LargeOldModel(model, this))
+    : CleanupScreen(model, QBoxLayout::TopToBottom, parent), listModel_(new LargeOldModel(model, this))
 {
     setObjectName(QStringLiteral("largeOldView"));
-    const ScreenFrame frame = frameScreen(*this, QBoxLayout::TopToBottom);
+    addFilters();
+    addList();
 
+    connect(&model_, &AppModel::largeOldQueryChanged, this, [this] {
+        showQuery();
+        model_.refreshLargeOld(true);
+    });
+    connect(&model_, &AppModel::treeVersionChanged, this, [this] { model_.refreshLargeOld(false); });
+    showContentOn({&AppModel::largeOldRunningChanged}, {listModel_});
+    connect(listModel_, &ItemsModel::ticksChanged, this, &LargeOldView::arrangeHeader);
+
+    showQuery();
+    showContent();
+    model_.refreshLargeOld(false);
+}
+
+void LargeOldView::addFilters()
+{
     // The header: the filters, and the move button beside them or, when they leave no room,
     // under them at the trailing edge.
-    QWidget* header = frame.header;
-    QBoxLayout* headerLayout = frame.headerLayout;
-    headerLayout->setSpacing(8);
+    headerLayout()->setSpacing(8);
     wideRow_ = new QHBoxLayout();
     wideRow_->setSpacing(ScreenFrame::headerSpacing);
-    headerLayout->addLayout(wideRow_);
+    headerLayout()->addLayout(wideRow_);
 
-    filters_ = new QWidget(header);
+    filters_ = new QWidget(header());
     auto* filterRow = new QHBoxLayout(filters_);
     filterRow->setContentsMargins(0, 0, 0, 0);
     filterRow->setSpacing(ScreenFrame::headerSpacing);
 
-    sizePicker_ = new Picker(Texts::atLeast, sizeChoices, filters_);
-    sizePicker_->setObjectName(QStringLiteral("atLeastPicker"));
-    connect(sizePicker_, &Picker::picked, this, [this](double bytes) {
+    sizePicker_ = addPicker(Texts::atLeast, sizeChoices, QStringLiteral("atLeastPicker"), filters_, [this](double bytes) {
         OrletCore::LargeOldQuery query = model_.largeOldQuery();
         query.minimumBytes = static_cast<std::uint64_t>(bytes);
         model_.setLargeOldQuery(query);
     });
-    agePicker_ = new Picker(Texts::notUsedFor, ageChoices, filters_);
-    agePicker_->setObjectName(QStringLiteral("notUsedForPicker"));
-    connect(agePicker_, &Picker::picked, this, [this](double seconds) {
+    agePicker_ = addPicker(Texts::notUsedFor, ageChoices, QStringLiteral("notUsedForPicker"), filters_, [this](double seconds) {
         OrletCore::LargeOldQuery query = model_.largeOldQuery();
         query.unusedFor = seconds < 0 ? std::nullopt : std::optional<double>(seconds);
         model_.setLargeOldQuery(query);
     });
+    addKindsMenu();
 
+    systemItems_ = new QCheckBox(Text::of(Texts::showSystemItems), filters_);
+    systemItems_->setObjectName(QStringLiteral("showSystemItems"));
+    systemItems_->setToolTip(Text::of(Texts::showSystemItemsHelp));
+    connect(systemItems_, &QCheckBox::toggled, this, [this](bool on) { listModel_->setShowSystemItems(on); });
+
+    spinner_ = addSpinner(QStringLiteral("largeOldSpinner"), filters_);
+
+    for (QWidget* filter : {static_cast<QWidget*>(sizePicker_), static_cast<QWidget*>(agePicker_),
+                            static_cast<QWidget*>(kindsMenu_), static_cast<QWidget*>(systemItems_),
+                            static_cast<QWidget*>(spinner_)})
+        filterRow->addWidget(filter);
+    wideRow_->addWidget(filters_);
+    wideRow_->addSpacing(wideGap);
+    wideRow_->addStretch(1);
+
+    moveButton_ = endHeader({.lists = {listModel_}}, wideRow_);
+    narrowRow_ = new QWidget(header());
+    auto* narrowLayout = new QHBoxLayout(narrowRow_);
+    narrowLayout->setContentsMargins(0, 0, 0, 0);
+    narrowLayout->addStretch(1);
+    narrowRow_->hide();
+    headerLayout()->addWidget(narrowRow_);
+}
+
+void LargeOldView::addKindsMenu()
+{
     kindsMenu_ = new QPushButton(filters_);
     kindsMenu_->setObjectName(QStringLiteral("kindsMenu"));
     auto* kinds = new QMenu(kindsMenu_);
@@ -100,54 +129,14 @@ LargeOldView::LargeOldView(AppModel& model, QWidget* parent)
         });
     }
     kindsMenu_->setMenu(kinds);
+}
 
-    systemItems_ = new QCheckBox(Text::of(Texts::showSystemItems), filters_);
-    systemItems_->setObjectName(QStringLiteral("showSystemItems"));
-    systemItems_->setToolTip(Text::of(Texts::showSystemItemsHelp));
-    connect(systemItems_, &QCheckBox::toggled, this, [this](bool on) { listModel_->setShowSystemItems(on); });
-
-    spinner_ = new Spinner(Spinner::Size::small, filters_);
-    spinner_->setObjectName(QStringLiteral("largeOldSpinner"));
-
-    for (QWidget* filter : {static_cast<QWidget*>(sizePicker_), static_cast<QWidget*>(agePicker_),
-                            static_cast<QWidget*>(kindsMenu_), static_cast<QWidget*>(systemItems_),
-                            static_cast<QWidget*>(spinner_)})
-        filterRow->addWidget(filter);
-    wideRow_->addWidget(filters_);
-    wideRow_->addSpacing(wideGap);
-    wideRow_->addStretch(1);
-
-    moveButton_ = new MoveButton(header);
-    handOver(*moveButton_, model_, {.lists = {listModel_}});
-    wideRow_->addWidget(moveButton_);
-    narrowRow_ = new QWidget(header);
-    auto* narrowLayout = new QHBoxLayout(narrowRow_);
-    narrowLayout->setContentsMargins(0, 0, 0, 0);
-    narrowLayout->addStretch(1);
-    narrowRow_->hide();
-    headerLayout->addWidget(narrowRow_);
-    content_ = frame.content;
-    scanFirst_ = new ScanFirst(model_, content_);
-    emptyText_ = emptyText(Text::of(Texts::nothingMatches), content_);
-    table_ = new TableView(*listModel_, [this](const std::string& path) { model_.reveal(path); }, content_);
+void LargeOldView::addList()
+{
+    QLabel* nothing = emptyText(Text::of(Texts::nothingMatches), content());
+    table_ = new TableView(*listModel_, [this](const std::string& path) { model_.reveal(path); }, content());
     table_->pressOnReturn(moveButton_);
-    content_->addWidget(scanFirst_);
-    content_->addWidget(emptyText_);
-    content_->addWidget(table_);
-
-    connect(&model_, &AppModel::largeOldQueryChanged, this, [this] {
-        showQuery();
-        model_.refreshLargeOld(true);
-    });
-    connect(&model_, &AppModel::treeVersionChanged, this, [this] { model_.refreshLargeOld(false); });
-    connect(&model_, &AppModel::treeChanged, this, &LargeOldView::showContent);
-    connect(&model_, &AppModel::largeOldRunningChanged, this, &LargeOldView::showContent);
-    connect(listModel_, &QAbstractItemModel::modelReset, this, &LargeOldView::showContent);
-    connect(listModel_, &ItemsModel::ticksChanged, this, &LargeOldView::arrangeHeader);
-
-    showQuery();
-    showContent();
-    model_.refreshLargeOld(false);
+    pages_ = addPages(nothing, table_);
 }
 
 void LargeOldView::showQuery()
@@ -167,10 +156,9 @@ void LargeOldView::showContent()
 {
     spinner_->setVisible(model_.largeOldRunning());
     // While a query runs with no rows yet, an empty table.
-    VeltraneOrlet::showContent(*content_, {scanFirst_, emptyText_, table_},
-                               {.scanned = model_.tree() != nullptr,
-                                .hasRows = listModel_->rowCount() > 0,
-                                .rowsComing = model_.largeOldRunning()});
+    showPages(pages_, {.scanned = model_.tree() != nullptr,
+                       .hasRows = listModel_->rowCount() > 0,
+                       .rowsComing = model_.largeOldRunning()});
     arrangeHeader();
 }
 

@@ -1,26 +1,19 @@
 #pragma once
 
-#include <QWidget>
+#include "VeltraneOrlet/views/frame/CleanupScreen.hpp"
 
 class QCheckBox;
 class QHBoxLayout;
-class QLabel;
-class QStackedWidget;
 class QPushButton;
-class QWidget;
 
 namespace VeltraneOrlet {
 
-class AppModel;
 class LargeOldModel;
-class MoveButton;
-class Picker;
-class Spinner;
 class TableView;
 
 // The Large & Old screen: the large files and packages nobody used for a while, under filters that
 // live in the model, with ticks handed to the confirmation sheet.
-class LargeOldView final : public QWidget {
+class LargeOldView final : public CleanupScreen {
     Q_OBJECT
 
 public:
@@ -35,11 +28,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void addFilters();
+    void addKindsMenu();
+    void addList();
     void showQuery();
-    void showContent();
+    void showContent() override;
     void arrangeHeader();
 
-    AppModel& model_;
     LargeOldModel* listModel_;
     Picker* sizePicker_;
     Picker* agePicker_;
@@ -50,10 +45,8 @@ private:
     QWidget* filters_;
     QHBoxLayout* wideRow_;
     QWidget* narrowRow_;
-    QStackedWidget* content_;
-    QWidget* scanFirst_;
-    QLabel* emptyText_;
     TableView* table_;
+    ContentPages pages_;
     bool wide_ = true;
 };
 

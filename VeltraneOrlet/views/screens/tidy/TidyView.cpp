@@ -6,11 +6,7 @@
 #include "VeltraneOrlet/views/common/Spinner.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
-#include "VeltraneOrlet/views/frame/Picker.hpp"
-#include "VeltraneOrlet/views/frame/ScreenFrame.hpp"
-#include "VeltraneOrlet/views/lists/MoveButton.hpp"
 #include "VeltraneOrlet/views/lists/TableView.hpp"
-#include "VeltraneOrlet/views/scan/ScanFirst.hpp"
 #include "VeltraneOrlet/views/screens/tidy/BrokenShortcutModel.hpp"
 #include "VeltraneOrlet/views/screens/tidy/EmptyFolderModel.hpp"
 
@@ -18,12 +14,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStackedWidget>
-#include <QVBoxLayout>
 
 namespace VeltraneOrlet {
 namespace {
-
 
 // Seconds; -1 stands for any age.
 const std::vector<Picker::Choice> ageChoices{
@@ -36,16 +29,44 @@ const std::vector<Picker::Choice> ageChoices{
 } // namespace
 
 TidyView::TidyView(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), folderModel_(new EmptyFolderModel(model, this)),
+    : CleanupScreen(model, QBoxLayout::LeftToRight, parent), folderModel_(new EmptyFolderModel(model, this)),
       shortcutModel_(new BrokenShortcutModel(model, this)), shownAge_(model.emptyFolderFinder().minimumAge)
 {
     setObjectName(QStringLiteral("tidyView"));
-    const ScreenFrame frame = frameScreen(*this, QBoxLayout::LeftToRight);
-    QWidget* header = frame.header;
-    QBoxLayout* row = frame.headerLayout;
+    headerLayout()->addWidget(listSwitch());
+    agePicker_ = addPicker(Texts::olderThan, ageChoices, QStringLiteral("olderThanPicker"), header(), [this](double seconds) {
+        OrletCore::EmptyFolderFinder finder = model_.emptyFolderFinder();
+        finder.minimumAge = seconds < 0 ? std::nullopt : std::optional<double>(seconds);
+        model_.setEmptyFolderFinder(std::move(finder));
+    });
+    headerLayout()->addWidget(agePicker_);
+    headerLayout()->addStretch(1);
+    spinner_ = addSpinner(QStringLiteral("tidySpinner"), header());
+    headerLayout()->addWidget(spinner_);
+    moveButton_ = endHeader(
+        {.lists = {folderModel_, shortcutModel_}, .shown = [this]() -> TickableModel& { return shownModel(); }});
+    addLists();
 
+    connect(&model_, &AppModel::treeVersionChanged, this, [this] { model_.refreshTidy(false); });
+    // The finder itself has no equality: only a change of its age asks for a forced run.
+    connect(&model_, &AppModel::emptyFolderFinderChanged, this, [this] {
+        const std::optional<double> age = model_.emptyFolderFinder().minimumAge;
+        showAge();
+        if (age == shownAge_) return;
+        shownAge_ = age;
+        model_.refreshTidy(true);
+    });
+    showContentOn({&AppModel::tidyRunningChanged}, {folderModel_, shortcutModel_});
+
+    showAge();
+    showContent();
+    model_.refreshTidy(false);
+}
+
+QWidget* TidyView::listSwitch()
+{
     // The list switch: a title and two segments.
-    auto* switcher = new QWidget(header);
+    auto* switcher = new QWidget(header());
     switcher->setObjectName(QStringLiteral("listPicker"));
     auto* switcherLayout = new QHBoxLayout(switcher);
     switcherLayout->setContentsMargins(0, 0, 0, 0);
@@ -63,70 +84,40 @@ TidyView::TidyView(AppModel& model, QWidget* parent)
         segments->addButton(segment, i);
         switcherLayout->addWidget(segment);
         tabButtons_[i] = segment;
-        // The chosen segment stands out in both appearances, not only by the style's shading.
-        const auto mark = [segment](bool chosen) {
-            QFont font = segment->font();
-            font.setWeight(chosen ? QFont::DemiBold : QFont::Normal);
-            segment->setFont(font);
-            Theme::setTone(segment, chosen ? Theme::Tone::accent : Theme::Tone::primary);
-        };
-        connect(segment, &QPushButton::toggled, segment, mark);
-        mark(true);
-        segment->setMinimumWidth(segment->sizeHint().width()); // no jump when the mark moves
-        mark(segment->isChecked());
+        markChosen(*segment);
     }
     connect(segments, &QButtonGroup::idClicked, this, &TidyView::setTab);
     switcher->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    row->addWidget(switcher);
+    return switcher;
+}
 
-    agePicker_ = new Picker(Texts::olderThan, ageChoices, header);
-    agePicker_->setObjectName(QStringLiteral("olderThanPicker"));
-    connect(agePicker_, &Picker::picked, this, [this](double seconds) {
-        OrletCore::EmptyFolderFinder finder = model_.emptyFolderFinder();
-        finder.minimumAge = seconds < 0 ? std::nullopt : std::optional<double>(seconds);
-        model_.setEmptyFolderFinder(std::move(finder));
-    });
-    row->addWidget(agePicker_);
-    row->addStretch(1);
-    spinner_ = new Spinner(Spinner::Size::small, header);
-    spinner_->setObjectName(QStringLiteral("tidySpinner"));
-    row->addWidget(spinner_);
+void TidyView::markChosen(QPushButton& segment)
+{
+    // The chosen segment stands out in both appearances, not only by the style's shading.
+    const auto mark = [&segment](bool chosen) {
+        QFont font = segment.font();
+        font.setWeight(chosen ? QFont::DemiBold : QFont::Normal);
+        segment.setFont(font);
+        Theme::setTone(&segment, chosen ? Theme::Tone::accent : Theme::Tone::primary);
+    };
+    connect(&segment, &QPushButton::toggled, &segment, mark);
+    mark(true);
+    segment.setMinimumWidth(segment.sizeHint().width()); // no jump when the mark moves
+    mark(segment.isChecked());
+}
 
-    moveButton_ = new MoveButton(header);
-    handOver(*moveButton_, model_,
-             {.lists = {folderModel_, shortcutModel_}, .shown = [this]() -> TickableModel& { return shownModel(); }});
-    row->addWidget(moveButton_);
-    content_ = frame.content;
-    scanFirst_ = new ScanFirst(model_, content_);
-    noFolders_ = emptyText(Text::of(Texts::noEmptyFolders), content_);
-    noShortcuts_ = emptyText(Text::of(Texts::noBrokenShortcuts), content_);
-    folderTable_ = new TableView(*folderModel_, [this](const std::string& path) { model_.reveal(path); }, content_);
-    shortcutTable_ = new TableView(*shortcutModel_, [this](const std::string& path) { model_.reveal(path); }, content_);
-    folderTable_->setObjectName(QStringLiteral("emptyFoldersTable"));
-    shortcutTable_->setObjectName(QStringLiteral("brokenShortcutsTable"));
-    folderTable_->pressOnReturn(moveButton_);
-    shortcutTable_->pressOnReturn(moveButton_);
-    for (QWidget* page : {scanFirst_, static_cast<QWidget*>(noFolders_), static_cast<QWidget*>(noShortcuts_),
-                          static_cast<QWidget*>(folderTable_), static_cast<QWidget*>(shortcutTable_)})
-        content_->addWidget(page);
-
-    connect(&model_, &AppModel::treeVersionChanged, this, [this] { model_.refreshTidy(false); });
-    // The finder itself has no equality: only a change of its age asks for a forced run.
-    connect(&model_, &AppModel::emptyFolderFinderChanged, this, [this] {
-        const std::optional<double> age = model_.emptyFolderFinder().minimumAge;
-        showAge();
-        if (age == shownAge_) return;
-        shownAge_ = age;
-        model_.refreshTidy(true);
-    });
-    connect(&model_, &AppModel::treeChanged, this, &TidyView::showContent);
-    connect(&model_, &AppModel::tidyRunningChanged, this, &TidyView::showContent);
-    connect(folderModel_, &QAbstractItemModel::modelReset, this, &TidyView::showContent);
-    connect(shortcutModel_, &QAbstractItemModel::modelReset, this, &TidyView::showContent);
-
-    showAge();
-    showContent();
-    model_.refreshTidy(false);
+void TidyView::addLists()
+{
+    QLabel* noFolders = emptyText(Text::of(Texts::noEmptyFolders), content());
+    QLabel* noShortcuts = emptyText(Text::of(Texts::noBrokenShortcuts), content());
+    auto* folderTable = new TableView(*folderModel_, [this](const std::string& path) { model_.reveal(path); }, content());
+    auto* shortcutTable = new TableView(*shortcutModel_, [this](const std::string& path) { model_.reveal(path); }, content());
+    folderTable->setObjectName(QStringLiteral("emptyFoldersTable"));
+    shortcutTable->setObjectName(QStringLiteral("brokenShortcutsTable"));
+    folderTable->pressOnReturn(moveButton_);
+    shortcutTable->pressOnReturn(moveButton_);
+    folderPages_ = addPages(noFolders, folderTable);
+    shortcutPages_ = addPages(noShortcuts, shortcutTable);
 }
 
 ItemsModel& TidyView::shownModel() const
@@ -155,13 +146,10 @@ void TidyView::showContent()
 {
     agePicker_->setVisible(tab_ == emptyFolders);
     spinner_->setVisible(model_.tidyRunning());
-    const bool folders = tab_ == emptyFolders;
-    const ContentPages pages = folders ? ContentPages{scanFirst_, noFolders_, folderTable_}
-                                       : ContentPages{scanFirst_, noShortcuts_, shortcutTable_};
-    VeltraneOrlet::showContent(*content_, pages,
-                               {.scanned = model_.tree() != nullptr,
-                                .hasRows = shownModel().rowCount() > 0,
-                                .rowsComing = model_.tidyRunning()});
+    showPages(tab_ == emptyFolders ? folderPages_ : shortcutPages_,
+              {.scanned = model_.tree() != nullptr,
+               .hasRows = shownModel().rowCount() > 0,
+               .rowsComing = model_.tidyRunning()});
 }
 
 } // namespace VeltraneOrlet

@@ -1,27 +1,20 @@
 #pragma once
 
-#include <QWidget>
+#include "VeltraneOrlet/views/frame/CleanupScreen.hpp"
 
 #include <optional>
 
-class QLabel;
 class QPushButton;
-class QStackedWidget;
 
 namespace VeltraneOrlet {
 
-class AppModel;
 class BrokenShortcutModel;
 class EmptyFolderModel;
 class ItemsModel;
-class MoveButton;
-class Picker;
-class Spinner;
-class TableView;
 
 // The Tidy screen: empty folders under an age filter kept in the model, and broken shortcuts, one
 // list at a time; the shown list's ticks go to the confirmation sheet.
-class TidyView final : public QWidget {
+class TidyView final : public CleanupScreen {
     Q_OBJECT
 
 public:
@@ -38,10 +31,12 @@ public:
     ItemsModel& shownModel() const;
 
 private:
+    QWidget* listSwitch();
+    void markChosen(QPushButton& segment);
+    void addLists();
     void showAge();
-    void showContent();
+    void showContent() override;
 
-    AppModel& model_;
     EmptyFolderModel* folderModel_;
     BrokenShortcutModel* shortcutModel_;
     int tab_ = emptyFolders;
@@ -50,12 +45,8 @@ private:
     Picker* agePicker_;
     Spinner* spinner_;
     MoveButton* moveButton_;
-    QStackedWidget* content_;
-    QWidget* scanFirst_;
-    QLabel* noFolders_;
-    QLabel* noShortcuts_;
-    TableView* folderTable_;
-    TableView* shortcutTable_;
+    ContentPages folderPages_;
+    ContentPages shortcutPages_;
 };
 
 } // namespace VeltraneOrlet
