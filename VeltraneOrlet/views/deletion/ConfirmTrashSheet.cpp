@@ -9,12 +9,12 @@
 #include "VeltraneOrlet/views/deletion/ConfirmItemsModel.hpp"
 #include "VeltraneOrlet/views/deletion/ConfirmRowDelegate.hpp"
 #include "VeltraneOrlet/views/deletion/DeletionRows.hpp"
+#include "VeltraneOrlet/views/lists/RowView.hpp"
 
 #include "OrletCore/paths/ByteFormat.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListView>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -47,18 +47,10 @@ ConfirmTrashSheet::ConfirmTrashSheet(AppModel& model, AppModel::ConfirmRequest r
     explanation->setObjectName(QStringLiteral("explanation"));
     layout->addWidget(explanation);
 
-    list_ = new QListView(this);
+    list_ = new RowView(RowView::Look::sheet, this);
     list_->setObjectName(QStringLiteral("items"));
     list_->setModel(rows_);
     list_->setItemDelegate(new ConfirmRowDelegate(list_));
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setFocusPolicy(Qt::NoFocus);
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setResizeMode(QListView::Adjust);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setUniformItemSizes(false);
-    list_->setLayoutMode(QListView::Batched); // a long list is laid out a batch at a time, between events
     list_->setFixedWidth(sheetWidth - 2 * padding);
     layout->addWidget(list_);
 

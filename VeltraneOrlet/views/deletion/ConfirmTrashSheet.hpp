@@ -7,8 +7,8 @@
 #include <vector>
 
 class QLabel;
-class QListView;
 class QPushButton;
+class QTreeView;
 
 namespace VeltraneOrlet {
 
@@ -30,7 +30,7 @@ public:
     ConfirmTrashSheet(AppModel& model, AppModel::ConfirmRequest request, QWidget* parent = nullptr);
 
     const std::vector<OrletCore::DeletionItem>& items() const;
-    QListView* listView() const { return list_; }
+    QTreeView* listView() const { return list_; }
     QPushButton* moveButton() const { return move_; }
 
     // Cancel, Escape or closing the window: the request is forgotten (when it is still this
@@ -42,7 +42,7 @@ private:
     AppModel& model_;
     std::string requestID_;
     ConfirmItemsModel* rows_;
-    QListView* list_;
+    QTreeView* list_;
     QPushButton* move_;
 };
 

@@ -11,13 +11,12 @@
 #include "VeltraneOrlet/views/deletion/ReportRowDelegate.hpp"
 #include "VeltraneOrlet/views/deletion/DeletionRows.hpp"
 #include "VeltraneOrlet/views/deletion/ReportEntriesModel.hpp"
+#include "VeltraneOrlet/views/lists/RowView.hpp"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace VeltraneOrlet {
@@ -83,20 +82,10 @@ ReportView::ReportView(AppModel& model, OrletCore::DeletionReport report, QWidge
         layout->addWidget(warningLabel(Texts::mismatchWarning, QStringLiteral("stoppedForMismatch"), this));
 
     auto* entries = new ReportEntriesModel(report_, this);
-    list_ = new QTreeView(this);
+    list_ = new RowView(RowView::Look::sheet, this);
     list_->setObjectName(QStringLiteral("entries"));
     list_->setModel(entries);
     list_->setItemDelegate(new ReportRowDelegate(list_));
-    list_->setHeaderHidden(true);
-    list_->setRootIsDecorated(false);
-    list_->setItemsExpandable(false);
-    list_->setIndentation(0);
-    list_->setUniformRowHeights(false);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setFocusPolicy(Qt::NoFocus);
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setFixedWidth(sheetWidth - 2 * padding);
     list_->expandToDepth(0); // the sections; their rows hold none
     layout->addWidget(list_);

@@ -41,10 +41,30 @@ QString RowView::withRevealHint(const QString& description)
     return description.isEmpty() ? revealHint() : description + QLatin1Char('\n') + revealHint();
 }
 
-RowView::RowView(QWidget* parent) : QTreeView(parent)
+RowView::RowView(Look look, QWidget* parent) : QTreeView(parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(look == Look::sheet ? Qt::NoFocus : Qt::StrongFocus);
     FocusMark::track(this, viewport());
+    // The rows are the list's own: the mouse neither selects nor opens them.
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    if (look == Look::cleanup) {
+        setSortingEnabled(false);
+        setUniformRowHeights(false);
+        setMouseTracking(true);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setFrameShape(QFrame::NoFrame);
+        return;
+    }
+    setHeaderHidden(true);
+    setIndentation(0);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    if (look == Look::sheet) {
+        setUniformRowHeights(false);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
 }
 
 void RowView::setActivate(Activate activate, bool alsoSpace)
@@ -209,16 +229,6 @@ void RowView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, con
         return;
     FocusMark::paint(painter, QRectF(1, option.rect.top() + 1, viewport()->width() - 2, option.rect.height() - 2),
                      Theme::accent());
-}
-
-void setUpSectionedView(QTreeView* view)
-{
-    view->setHeaderHidden(true);
-    view->setRootIsDecorated(false);
-    view->setIndentation(0);
-    view->setItemsExpandable(false);
-    view->setSelectionMode(QAbstractItemView::NoSelection);
-    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
 }
 
 void keepSectionsOpen(QTreeView* view)

@@ -20,12 +20,27 @@ namespace VeltraneOrlet {
 // current row while the keyboard is in use; the arrows, Home, End and the page keys move the
 // current row; Space switches the row's tick (a row that cannot be ticked shows why instead);
 // Ctrl+Return shows the row's item in the file manager; Return runs the list's action; the menu
-// key, Shift+F10 and a right click open the row's actions. Every clean-up list, the Uninstall
-// plan and the Journal are such lists.
+// key, Shift+F10 and a right click open the row's actions. The clean-up lists, the Uninstall plan
+// and the Journal are such lists, and the sheets' lists too, which are only read and take no focus.
 class RowView : public QTreeView {
     Q_OBJECT
 
 public:
+    // How the list looks, which it is given when made.
+    enum class Look {
+        // A clean-up list's rows under its header: no selection, sorting or expanding of their
+        // own, each row of its own height, no frame, and the pointer followed over the rows.
+        cleanup,
+        // Titled sections whose rows a delegate paints, as the Uninstall plan and the Journal are:
+        // two levels of always-open sections without a header, decorations or selection,
+        // scrolled by the pixel.
+        sections,
+        // Rows a sheet shows to be read, as the confirmation's items and the report's sections
+        // are: as the sections, each row of its own height, never scrolled across, and out of the
+        // focus chain, for nothing happens on them.
+        sheet,
+    };
+
     struct Action {
         QString text;
         QKeySequence key; // shown beside the text
@@ -44,7 +59,7 @@ public:
     // the reveal and its key.
     static QString withRevealHint(const QString& description);
 
-    explicit RowView(QWidget* parent = nullptr);
+    explicit RowView(Look look, QWidget* parent = nullptr);
 
     void setReveal(Reveal reveal) { reveal_ = std::move(reveal); }
     // What Return does on the current row; with `alsoSpace`, Space too on a row without a tick.
@@ -81,11 +96,6 @@ private:
     std::optional<std::pair<int, int>> place_;
     std::vector<QMetaObject::Connection> modelConnections_;
 };
-
-// Sets up a view of titled sections whose rows a delegate paints, as the Uninstall plan and the
-// Journal are: two levels of always-open sections without a header, decorations or selection,
-// scrolled by the pixel.
-void setUpSectionedView(QTreeView* view);
 
 // Opens every section of the view's model, and keeps them open after a reset and as sections are
 // added. Only the sections open: their rows never hold rows of their own.

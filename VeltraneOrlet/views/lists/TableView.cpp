@@ -9,22 +9,10 @@ namespace {
 using Column = ItemsModel::Column;
 } // namespace
 
-void setUpListView(QTreeView& view)
-{
-    view.setRootIsDecorated(false);
-    view.setItemsExpandable(false);
-    view.setSelectionMode(QAbstractItemView::NoSelection);
-    view.setSortingEnabled(false);
-    view.setUniformRowHeights(false);
-    view.setMouseTracking(true);
-    view.setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view.setFrameShape(QFrame::NoFrame);
-}
-
-TableView::TableView(ItemsModel& model, CellDelegate::Reveal reveal, QWidget* parent) : RowView(parent), columns_(model.columns())
+TableView::TableView(ItemsModel& model, CellDelegate::Reveal reveal, QWidget* parent)
+    : RowView(Look::cleanup, parent), columns_(model.columns())
 {
     setObjectName(QStringLiteral("cleanupTable"));
-    setUpListView(*this);
     setModel(&model);
     setReveal(reveal);
     setItemDelegate(new CellDelegate(std::move(reveal), this));

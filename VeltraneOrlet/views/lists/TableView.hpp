@@ -4,15 +4,9 @@
 #include "VeltraneOrlet/views/lists/ItemsModel.hpp"
 #include "VeltraneOrlet/views/lists/RowView.hpp"
 
-#include <QTreeView>
-
 #include <vector>
 
 namespace VeltraneOrlet {
-
-// Sets up a view of a clean-up list: no selection of its own, no sorting, no expanding, rows of
-// their own heights.
-void setUpListView(QTreeView& view);
 
 // A table of a clean-up list, with the columns' widths and the shared delegate. Its columns fit
 // its width: no column is ever out of sight to the side.

@@ -6,10 +6,10 @@
 #include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
 
 #include <QLabel>
-#include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -109,7 +109,7 @@ TEST(ConfirmTrashSheet, CountsTotalAndTheRowsOfEachKind)
 
     // The rows in the request's order with what each shows; a plain item has two lines, a kept
     // copy and a note each add one.
-    const QListView& list = *s.sheet->listView();
+    const QTreeView& list = *s.sheet->listView();
     ASSERT_EQ(list.model()->rowCount(), 3);
     const auto row = [&](int n, int role) { return list.model()->index(n, 0).data(role).toString(); };
     using Rows = VeltraneOrlet::ConfirmItemsModel;

@@ -23,7 +23,6 @@
 #include "tests/support/NextSecond.hpp"
 #include "tests/support/RunProgram.hpp"
 
-#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeView>

@@ -125,8 +125,7 @@ TEST(JournalGroups, RecordsThatFollowComeInAsRowsAddedAndTheRestStays)
 {
     JournalModel list;
     ListChecks::Watch watch(list);
-    RowView view;
-    setUpSectionedView(&view);
+    RowView view(RowView::Look::sections);
     view.setModel(&list);
     keepSectionsOpen(&view);
     view.setItemDelegate(new JournalDelegate([](JournalModel::Kind, const std::string&) {}, &view));

@@ -109,9 +109,8 @@ void DuplicatesView::addList()
     texts->addWidget(plainLabel(Text::of(Texts::duplicatesLeftOut), emptyTexts, leftOutLook));
     texts->addStretch(1);
 
-    groups_ = new RowView(content());
+    groups_ = new RowView(RowView::Look::cleanup, content());
     groups_->setObjectName(QStringLiteral("duplicateGroups"));
-    setUpListView(*groups_);
     groups_->setHeaderHidden(true);
     groups_->setModel(listModel_);
     groups_->setItemDelegate(new DuplicatesDelegate([this](const std::string& path) { model_.reveal(path); }, groups_));

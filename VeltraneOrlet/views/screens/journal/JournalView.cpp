@@ -56,9 +56,8 @@ JournalView::JournalView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     empty->setObjectName(QStringLiteral("journalEmpty"));
     body_->addWidget(empty);
 
-    listView_ = new RowView(this);
+    listView_ = new RowView(RowView::Look::sections, this);
     listView_->setObjectName(QStringLiteral("journalList"));
-    setUpSectionedView(listView_);
     listView_->setFrameShape(QFrame::NoFrame);
     listView_->setModel(&listModel_);
     keepSectionsOpen(listView_);

@@ -165,9 +165,8 @@ UninstallView::UninstallView(AppModel& model, QWidget* parent)
     runningRow->addWidget(runningText_, 1);
     plan->addWidget(running_);
 
-    planView_ = new RowView(planPane_);
+    planView_ = new RowView(RowView::Look::sections, planPane_);
     planView_->setObjectName(QStringLiteral("planItems"));
-    setUpSectionedView(planView_);
     planView_->setModel(&planModel_);
     keepSectionsOpen(planView_);
     const auto reveal = [this](const std::string& itemPath) { model_.reveal(itemPath); };
