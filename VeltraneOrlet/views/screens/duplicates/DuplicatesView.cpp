@@ -9,7 +9,6 @@
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
 #include "VeltraneOrlet/views/lists/RowView.hpp"
-#include "VeltraneOrlet/views/lists/TableView.hpp"
 #include "VeltraneOrlet/views/screens/duplicates/DuplicatesDelegate.hpp"
 #include "VeltraneOrlet/views/screens/duplicates/DuplicatesModel.hpp"
 
