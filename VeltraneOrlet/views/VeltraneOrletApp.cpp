@@ -166,15 +166,15 @@ std::optional<QString> VeltraneOrletApp::takeHandOvers(SingleInstance& instance)
     return failure;
 }
 
-int VeltraneOrletApp::run(int& argc, char** argv, std::vector<std::string> arguments)
-{
-    LaunchOptions::saveArguments(std::move(arguments));
+namespace {
 
-    // Before the application object, so a second start needs no display to hand over. A run of
-    // the unattended switches keeps out of it: it writes its own picture or file and ends, and a
-    // window started meanwhile must not hand over to it.
-    AppEnvironment environment = AppEnvironment::live();
-    SingleInstance* instance = nullptr;
+// Before the application object, so a second start needs no display to hand over: the status this
+// start ends with when another window of this home is open already or there is no display, and
+// none when it goes on, with `instance` holding this home's single instance. A run of the
+// unattended switches keeps out of it: it writes its own picture or file and ends, and a window
+// started meanwhile must not hand over to it.
+std::optional<int> endsBeforeTheWindow(const AppEnvironment& environment, SingleInstance*& instance)
+{
     if (!LaunchOptions::current().runsUnattended()) {
         instance = new SingleInstance(std::filesystem::path(environment.journalPath).parent_path().string());
         if (!instance->acquire()) {
@@ -186,14 +186,38 @@ int VeltraneOrletApp::run(int& argc, char** argv, std::vector<std::string> argum
             return 0;
         }
     }
-    if (const std::optional<std::string> missing =
-            missingDisplay(LaunchOptions::savedArguments(), DisplayVariables::ofProcess())) {
+    if (const std::optional<std::string> missing = VeltraneOrletApp::missingDisplay(
+            LaunchOptions::savedArguments(), VeltraneOrletApp::DisplayVariables::ofProcess())) {
         std::fprintf(stderr,
                      "VeltraneOrlet: there is no display to show the window on (%s); without a window, use "
                      "--scan-json, --duplicates-json or --leftovers-dry-run\n",
                      missing->c_str());
         return 1;
     }
+    return std::nullopt;
+}
+
+// A request to end the process (SIGTERM, SIGINT) quits as the menu's Quit does.
+void quitOnTermination(QApplication& application)
+{
+    if (const auto descriptor = OrletCore::platform::TerminationSignals::watch()) {
+        auto* notifier = new QSocketNotifier(*descriptor, QSocketNotifier::Read, &application);
+        QObject::connect(notifier, &QSocketNotifier::activated, &application, [descriptor] {
+            OrletCore::platform::TerminationSignals::drain(*descriptor);
+            QCoreApplication::quit();
+        });
+    }
+}
+
+} // namespace
+
+int VeltraneOrletApp::run(int& argc, char** argv, std::vector<std::string> arguments)
+{
+    LaunchOptions::saveArguments(std::move(arguments));
+
+    AppEnvironment environment = AppEnvironment::live();
+    SingleInstance* instance = nullptr;
+    if (const std::optional<int> status = endsBeforeTheWindow(environment, instance)) return *status;
 
     // Everything below lives until the process ends; the caller ends it without destructors.
     auto* application = new QApplication(argc, argv);
@@ -222,14 +246,7 @@ int VeltraneOrletApp::run(int& argc, char** argv, std::vector<std::string> argum
         app->takeHandOvers(*instance);
     }
 
-    // A request to end the process (SIGTERM, SIGINT) quits as the menu's Quit does.
-    if (const auto descriptor = OrletCore::platform::TerminationSignals::watch()) {
-        auto* notifier = new QSocketNotifier(*descriptor, QSocketNotifier::Read, application);
-        QObject::connect(notifier, &QSocketNotifier::activated, application, [descriptor] {
-            OrletCore::platform::TerminationSignals::drain(*descriptor);
-            QCoreApplication::quit();
-        });
-    }
+    quitOnTermination(*application);
 
     // The window shows the appearance the switch forces, or the desktop's, from its first frame;
     // a desktop slow to answer delays it only a little and switches it when its answer comes.

@@ -36,24 +36,44 @@ ConfirmTrashSheet::ConfirmTrashSheet(AppModel& model, AppModel::ConfirmRequest r
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSpacing(spacing);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    addTexts(*layout, count);
+    addList(*layout);
+    addButtons(*layout, count, total);
 
+    // One trash session at a time: while one runs, this request waits.
+    const auto followSession = [this] { move_->setEnabled(!model_.isDeleting()); };
+    connect(&model_, &AppModel::isDeletingChanged, this, followSession);
+    followSession();
+
+    list_->setFixedHeight(DeletionRows::fittedListHeight(*list_, listMinimumHeight, listMaximumHeight));
+    move_->setFocus();
+}
+
+void ConfirmTrashSheet::addTexts(QBoxLayout& layout, long long count)
+{
     QLabel* title = plainLabel(Text::counted(count == 1 ? Texts::confirmTitleOne : Texts::confirmTitleMany, count),
                                this, {.font = Fonts::title3(QFont::DemiBold)});
     title->setObjectName(QStringLiteral("title"));
-    layout->addWidget(title);
+    layout.addWidget(title);
 
     QLabel* explanation = plainLabel(Text::of(Texts::confirmExplanation), this,
                                      {.font = Fonts::callout(), .tone = Theme::Tone::secondary, .wraps = true});
     explanation->setObjectName(QStringLiteral("explanation"));
-    layout->addWidget(explanation);
+    layout.addWidget(explanation);
+}
 
+void ConfirmTrashSheet::addList(QBoxLayout& layout)
+{
     list_ = new RowView(RowView::Look::sheet, this);
     list_->setObjectName(QStringLiteral("items"));
     list_->setModel(rows_);
     list_->setItemDelegate(new ConfirmRowDelegate(list_));
     list_->setFixedWidth(sheetWidth - 2 * padding);
-    layout->addWidget(list_);
+    layout.addWidget(list_);
+}
 
+void ConfirmTrashSheet::addButtons(QBoxLayout& layout, long long count, std::uint64_t total)
+{
     auto* bottom = new QHBoxLayout;
     QLabel* totalLabel =
         plainLabel(Text::of(Texts::totalPrefix) + Text::of(OrletCore::ByteFormat::string(total)), this);
@@ -76,15 +96,7 @@ ConfirmTrashSheet::ConfirmTrashSheet(AppModel& model, AppModel::ConfirmRequest r
         if (!pending || pending->id != requestID_) accept();
     });
     bottom->addWidget(move_);
-    layout->addLayout(bottom);
-
-    // One trash session at a time: while one runs, this request waits.
-    const auto followSession = [this] { move_->setEnabled(!model_.isDeleting()); };
-    connect(&model_, &AppModel::isDeletingChanged, this, followSession);
-    followSession();
-
-    list_->setFixedHeight(DeletionRows::fittedListHeight(*list_, listMinimumHeight, listMaximumHeight));
-    move_->setFocus();
+    layout.addLayout(bottom);
 }
 
 const std::vector<OrletCore::DeletionItem>& ConfirmTrashSheet::items() const

@@ -4,8 +4,10 @@
 
 #include <QDialog>
 
+#include <cstdint>
 #include <vector>
 
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QTreeView;
@@ -39,6 +41,11 @@ public:
 
 
 private:
+    // The title with the count and the explanation; the items; the total and the two buttons.
+    void addTexts(QBoxLayout& layout, long long count);
+    void addList(QBoxLayout& layout);
+    void addButtons(QBoxLayout& layout, long long count, std::uint64_t total);
+
     AppModel& model_;
     std::string requestID_;
     ConfirmItemsModel* rows_;

@@ -53,34 +53,46 @@ ReportView::ReportView(AppModel& model, OrletCore::DeletionReport report, QWidge
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSpacing(spacing);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    addTexts(*layout);
+    addList(*layout);
+    QPushButton* done = addButtons(*layout);
 
+    list_->setFixedHeight(DeletionRows::fittedListHeight(*list_, listMinimumHeight, listMaximumHeight));
+    done->setFocus();
+}
+
+void ReportView::addTexts(QBoxLayout& layout)
+{
     QLabel* headline =
         plainLabel(Text::of(report_.headline()), this, {.font = Fonts::title3(QFont::DemiBold), .wraps = true});
     headline->setObjectName(QStringLiteral("headline"));
-    layout->addWidget(headline);
+    layout.addWidget(headline);
     QLabel* trashNote = plainLabel(Text::of(OrletCore::DeletionReport::trashNote), this,
                                    {.tone = Theme::Tone::secondary, .wraps = true});
     trashNote->setObjectName(QStringLiteral("trashNote"));
-    layout->addWidget(trashNote);
+    layout.addWidget(trashNote);
 
     // The session's stop reasons and the processes it could not look into, in this order.
     if (report_.journalFailed)
-        layout->addWidget(warningLabel(Texts::journalFailedWarning, QStringLiteral("journalFailed"), this));
+        layout.addWidget(warningLabel(Texts::journalFailedWarning, QStringLiteral("journalFailed"), this));
     if (report_.cancelled) {
         QLabel* cancelled =
             plainLabel(Text::of(Texts::cancelledLine), this, {.tone = Theme::Tone::secondary, .wraps = true});
         cancelled->setObjectName(QStringLiteral("cancelled"));
-        layout->addWidget(cancelled);
+        layout.addWidget(cancelled);
     }
     if (report_.uncheckedProcesses >= 1) {
         QLabel* unchecked = plainLabel(Text::counted(Texts::uncheckedProcessesLine, report_.uncheckedProcesses), this,
                                        {.font = Fonts::caption(), .tone = Theme::Tone::secondary, .wraps = true});
         unchecked->setObjectName(QStringLiteral("uncheckedProcesses"));
-        layout->addWidget(unchecked);
+        layout.addWidget(unchecked);
     }
     if (report_.stoppedForMismatch)
-        layout->addWidget(warningLabel(Texts::mismatchWarning, QStringLiteral("stoppedForMismatch"), this));
+        layout.addWidget(warningLabel(Texts::mismatchWarning, QStringLiteral("stoppedForMismatch"), this));
+}
 
+void ReportView::addList(QBoxLayout& layout)
+{
     auto* entries = new ReportEntriesModel(report_, this);
     list_ = new RowView(RowView::Look::sheet, this);
     list_->setObjectName(QStringLiteral("entries"));
@@ -88,8 +100,11 @@ ReportView::ReportView(AppModel& model, OrletCore::DeletionReport report, QWidge
     list_->setItemDelegate(new ReportRowDelegate(list_));
     list_->setFixedWidth(sheetWidth - 2 * padding);
     list_->expandToDepth(0); // the sections; their rows hold none
-    layout->addWidget(list_);
+    layout.addWidget(list_);
+}
 
+QPushButton* ReportView::addButtons(QBoxLayout& layout)
+{
     auto* buttons = new QHBoxLayout;
     auto* openTrash = new QPushButton(Text::of(Texts::openTrash), this);
     openTrash->setObjectName(QStringLiteral("openTrash"));
@@ -108,27 +123,30 @@ ReportView::ReportView(AppModel& model, OrletCore::DeletionReport report, QWidge
         buttons->addWidget(putBack);
     }
     buttons->addStretch(1);
-    auto* exportButton = new QPushButton(Text::of(Texts::exportMenu), this);
-    exportButton->setObjectName(QStringLiteral("export"));
-    exportButton->setAutoDefault(false);
-    exportButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto* exportMenu = new QMenu(exportButton);
-    exportMenu->setObjectName(QStringLiteral("exportMenu"));
-    connect(exportMenu->addAction(Text::of(Texts::exportMarkdown)), &QAction::triggered, this,
-            [this] { model_.exportReport(report_, Exporter::Format::markdown); });
-    connect(exportMenu->addAction(Text::of(Texts::exportJson)), &QAction::triggered, this,
-            [this] { model_.exportReport(report_, Exporter::Format::json); });
-    exportButton->setMenu(exportMenu);
-    buttons->addWidget(exportButton);
+    buttons->addWidget(exportButton());
     auto* done = new QPushButton(Text::of(Texts::done), this);
     done->setObjectName(QStringLiteral("done"));
     done->setDefault(true);
     connect(done, &QPushButton::clicked, this, &ReportView::accept);
     buttons->addWidget(done);
-    layout->addLayout(buttons);
+    layout.addLayout(buttons);
+    return done;
+}
 
-    list_->setFixedHeight(DeletionRows::fittedListHeight(*list_, listMinimumHeight, listMaximumHeight));
-    done->setFocus();
+QPushButton* ReportView::exportButton()
+{
+    auto* button = new QPushButton(Text::of(Texts::exportMenu), this);
+    button->setObjectName(QStringLiteral("export"));
+    button->setAutoDefault(false);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* menu = new QMenu(button);
+    menu->setObjectName(QStringLiteral("exportMenu"));
+    connect(menu->addAction(Text::of(Texts::exportMarkdown)), &QAction::triggered, this,
+            [this] { model_.exportReport(report_, Exporter::Format::markdown); });
+    connect(menu->addAction(Text::of(Texts::exportJson)), &QAction::triggered, this,
+            [this] { model_.exportReport(report_, Exporter::Format::json); });
+    button->setMenu(menu);
+    return button;
 }
 
 void ReportView::done(int result)

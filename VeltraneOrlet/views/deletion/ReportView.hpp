@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QBoxLayout;
 class QPushButton;
 class QTreeView;
 
@@ -30,6 +31,14 @@ public:
     void done(int result) override;
 
 private:
+    // The headline, the note on the Trash, and why the session stopped early if it did.
+    void addTexts(QBoxLayout& layout);
+    // What moved and what was skipped, by section.
+    void addList(QBoxLayout& layout);
+    // The ways back and "Done", which it gives.
+    QPushButton* addButtons(QBoxLayout& layout);
+    QPushButton* exportButton();
+
     AppModel& model_;
     OrletCore::DeletionReport report_;
     QTreeView* list_;

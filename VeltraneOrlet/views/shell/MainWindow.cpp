@@ -25,6 +25,16 @@
 #include <algorithm>
 
 namespace VeltraneOrlet {
+namespace {
+
+// The menus and their items carry keys of their own, as the desktop's programs do: Alt and the
+// menu's letter opens it, an item's letter chooses it in the open menu, and F10 opens the first.
+QString marked(const char* text, char16_t letter)
+{
+    return Text::withMnemonic(Text::of(text), letter);
+}
+
+} // namespace
 
 MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), model_(model)
 {
@@ -40,10 +50,21 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), 
     addToolBar(Qt::TopToolBarArea, toolbar_);
     setUnifiedTitleAndToolBarOnMac(true);
 
-    // The menus and their items carry keys of their own, as the desktop's programs do: Alt and the
-    // menu's letter opens it, an item's letter chooses it in the open menu, and F10 opens the first.
-    const auto marked = [](const char* text, char16_t letter) { return Text::withMnemonic(Text::of(text), letter); };
+    addFileMenu();
+    addViewMenu();
+    addHelpMenu();
+    connect(new QShortcut(QKeySequence(Qt::Key_F10), this), &QShortcut::activated, this, [this] {
+        const QList<QAction*> menus = menuBar()->actions();
+        if (!menus.isEmpty()) menuBar()->setActiveAction(menus.constFirst());
+    });
 
+    sheets_ = new SheetHost(model_, *this, sheetKinds(), this);
+    // Once the window is up, so a sheet shown at launch sits over it.
+    QMetaObject::invokeMethod(sheets_, &SheetHost::refresh, Qt::QueuedConnection);
+}
+
+void MainWindow::addFileMenu()
+{
     // The scan items are the pair the toolbar and the screens share, with its one enabled rule.
     QMenu* file = menuBar()->addMenu(marked(Texts::fileMenu, u'F'));
     file->addAction(ScanActions::of(model_).wholeDisk());
@@ -68,7 +89,10 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), 
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
+}
 
+void MainWindow::addViewMenu()
+{
     // The seven screens, as the sidebar lists them, each with its key; their first letters differ.
     QMenu* view = menuBar()->addMenu(marked(Texts::viewMenu, u'V'));
     auto* screens = new QActionGroup(this);
@@ -85,20 +109,14 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), 
     }
     connect(&model_, &AppModel::screenChanged, this, &MainWindow::checkScreen);
     checkScreen();
+}
 
+void MainWindow::addHelpMenu()
+{
     QMenu* help = menuBar()->addMenu(marked(Texts::helpMenu, u'H'));
     QAction* about = help->addAction(marked(Texts::aboutItem, u'A'));
     about->setMenuRole(QAction::AboutRole);
     connect(about, &QAction::triggered, this, [this] { model_.showAbout(); });
-
-    connect(new QShortcut(QKeySequence(Qt::Key_F10), this), &QShortcut::activated, this, [this] {
-        const QList<QAction*> menus = menuBar()->actions();
-        if (!menus.isEmpty()) menuBar()->setActiveAction(menus.constFirst());
-    });
-
-    sheets_ = new SheetHost(model_, *this, sheetKinds(), this);
-    // Once the window is up, so a sheet shown at launch sits over it.
-    QMetaObject::invokeMethod(sheets_, &SheetHost::refresh, Qt::QueuedConnection);
 }
 
 MainWindow::~MainWindow() = default;

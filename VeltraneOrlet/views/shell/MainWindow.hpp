@@ -49,6 +49,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // File: the two scans, "Cancel Scan", Settings and Quit; View: the seven screens; Help: About.
+    void addFileMenu();
+    void addViewMenu();
+    void addHelpMenu();
     // The View menu's item of the screen shown.
     void checkScreen();
     // "Cancel Scan", and its key, only while a scan runs.

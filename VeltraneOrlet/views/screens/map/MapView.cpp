@@ -116,7 +116,17 @@ MapView::MapView(AppModel& model, MapLayoutJob::Operations layout, QWidget* pare
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    addHeader(*column);
+    addCanvasArea(*column);
+    addReadout(*column);
+    connectKeysAndModel();
+    refreshPage();
+    rebuildHeader();
+    refreshReadout();
+}
 
+void MapView::addHeader(QBoxLayout& column)
+{
     header_ = new QWidget(this);
     header_->setObjectName(QStringLiteral("mapHeader"));
     header_->setFont(Fonts::callout());
@@ -125,9 +135,12 @@ MapView::MapView(AppModel& model, MapLayoutJob::Operations layout, QWidget* pare
     headerRow_->setSpacing(4);
     // As high with a single line as with the crumbs, so the canvas does not move when a tree comes.
     header_->setMinimumHeight(QToolButton(header_).sizeHint().height() + 20);
-    column->addWidget(header_);
-    column->addWidget(new Divider(this));
+    column.addWidget(header_);
+    column.addWidget(new Divider(this));
+}
 
+void MapView::addCanvasArea(QBoxLayout& column)
+{
     auto* area = new QWidget(this);
     auto* areaLayout = new QVBoxLayout(area);
     areaLayout->setContentsMargins(8, 8, 8, 8);
@@ -140,9 +153,12 @@ MapView::MapView(AppModel& model, MapLayoutJob::Operations layout, QWidget* pare
     pages_->addWidget(emptyState_);
     pages_->installEventFilter(this);
     areaLayout->addWidget(pages_);
-    column->addWidget(area, 1);
-    column->addWidget(new Divider(this));
+    column.addWidget(area, 1);
+    column.addWidget(new Divider(this));
+}
 
+void MapView::addReadout(QBoxLayout& column)
+{
     auto* readout = new QWidget(this);
     readout->setObjectName(QStringLiteral("mapReadout"));
     readout->setFont(Fonts::callout());
@@ -168,8 +184,11 @@ MapView::MapView(AppModel& model, MapLayoutJob::Operations layout, QWidget* pare
     readoutRow->addWidget(size_);
     readoutRow->addWidget(share_);
     readoutRow->addWidget(legendSwitch_, 1);
-    column->addWidget(readout);
+    column.addWidget(readout);
+}
 
+void MapView::connectKeysAndModel()
+{
     // Up one level, as the header's crumbs go: Backspace, as in a file manager, and Alt+Up. The
     // keys work wherever the window's focus is while the map is shown.
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::ALT | Qt::Key_Up)})
@@ -190,9 +209,6 @@ MapView::MapView(AppModel& model, MapLayoutJob::Operations layout, QWidget* pare
     connect(&controller_, &MapController::hoveredChanged, this, &MapView::refreshReadout);
     connect(&controller_, &MapController::currentChanged, this, &MapView::refreshReadout);
     connect(&controller_, &MapController::tilesChanged, this, &MapView::refreshReadout);
-    refreshPage();
-    rebuildHeader();
-    refreshReadout();
 }
 
 MapView::~MapView()

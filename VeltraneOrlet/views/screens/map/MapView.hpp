@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QStackedWidget;
@@ -39,6 +40,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The header bar of the crumbs; the canvas area's pages; the readout bar with the legend.
+    void addHeader(QBoxLayout& column);
+    void addCanvasArea(QBoxLayout& column);
+    void addReadout(QBoxLayout& column);
+    // The keys that go up a level, and what follows the model and the controller.
+    void connectKeysAndModel();
     void rebuildHeader();
     void refreshPage();
     void refreshReadout();
