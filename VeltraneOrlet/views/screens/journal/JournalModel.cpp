@@ -105,19 +105,28 @@ void JournalModel::update(Entries entries)
         headers.insert(session);
     }
 
-    // The new sessions, each at its row among the others, from the top down.
+    insertSessionsFrom(sessionsShown);
+    tellChanged(changed, std::move(headers));
+}
+
+void JournalModel::insertSessionsFrom(std::size_t first)
+{
+    // Each at its row among the others, from the top down.
     const std::vector<std::size_t> order = newestFirst(groups_);
     for (std::size_t row = 0; row < order.size(); ++row) {
         const std::size_t session = order[row];
-        if (session < sessionsShown) continue;
+        if (session < first) continue;
         beginInsertRows({}, static_cast<int>(row), static_cast<int>(row));
         order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(row), session);
         shownRows_[session] = static_cast<int>(groups_[session].entries.size());
         placeRows();
         endInsertRows();
     }
+}
 
-    for (const std::size_t i : changed) {
+void JournalModel::tellChanged(const std::vector<std::size_t>& records, std::set<std::size_t> headers)
+{
+    for (const std::size_t i : records) {
         const Place place = places_[i];
         const QModelIndex row = index(static_cast<int>(place.row), 0, sessionIndex(place.session));
         emit dataChanged(row, row);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -86,6 +87,11 @@ private:
     bool sessionRestorable(const SessionGroup& group) const;
     // The record a row shows: its place in the journal's list.
     std::optional<std::size_t> recordAt(const QModelIndex& index) const;
+    // Inserts the sessions from `first` on, after their records were placed.
+    void insertSessionsFrom(std::size_t first);
+    // Tells the views of the rows of `records` and the headers of `headers`, and of the headers of
+    // the records' sessions.
+    void tellChanged(const std::vector<std::size_t>& records, std::set<std::size_t> headers);
 
     Entries entries_;
     std::vector<bool> restorable_;                           // one per record: whether it can be put back

@@ -26,13 +26,8 @@ using Kind = JournalModel::Kind;
 
 } // namespace
 
-JournalView::JournalView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
+void JournalView::addHeader(QBoxLayout& layout)
 {
-    setObjectName(QStringLiteral("journalView"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
     auto* header = new QHBoxLayout();
     header->setContentsMargins(JournalDelegate::sideMargin, 14, JournalDelegate::sideMargin, 14);
     header->addWidget(plainLabel(Text::of(Texts::journalTitle), this, {.font = Fonts::title3(QFont::DemiBold)}));
@@ -46,8 +41,17 @@ JournalView::JournalView(AppModel& model, QWidget* parent) : QWidget(parent), mo
             [this] { model_.exportJournal(Exporter::Format::json); });
     export_->setMenu(menu);
     header->addWidget(export_);
-    layout->addLayout(header);
+    layout.addLayout(header);
+}
 
+JournalView::JournalView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
+{
+    setObjectName(QStringLiteral("journalView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    addHeader(*layout);
     layout->addWidget(new Divider(this));
 
     body_ = new QStackedLayout();

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QBoxLayout;
 class QStackedLayout;
 class QPushButton;
 
@@ -25,6 +26,8 @@ public:
     QPushButton* exportButton() const { return export_; }
 
 private:
+    // The title and the export menu.
+    void addHeader(QBoxLayout& layout);
     void reload();
 
     AppModel& model_;
