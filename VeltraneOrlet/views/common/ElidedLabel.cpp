@@ -29,13 +29,6 @@ QString ElidedLabel::shownText() const { return Text::elided(oneLine(), font(), 
 
 bool ElidedLabel::isElided() const { return shownText() != oneLine(); }
 
-void ElidedLabel::setElideMode(Qt::TextElideMode mode)
-{
-    mode_ = mode;
-    updateTooltip();
-    update();
-}
-
 void ElidedLabel::setAlignment(Qt::Alignment alignment)
 {
     alignment_ = alignment;

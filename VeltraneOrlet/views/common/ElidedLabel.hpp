@@ -24,7 +24,6 @@ public:
     QString shownText() const;
     bool isElided() const;
 
-    void setElideMode(Qt::TextElideMode mode);
     void setAlignment(Qt::Alignment alignment);
     // The text's colour; without a tone, the palette's text colour.
     void setTone(std::optional<Theme::Tone> tone);

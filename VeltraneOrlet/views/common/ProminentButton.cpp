@@ -13,15 +13,9 @@ constexpr int horizontalPadding = 12;
 
 } // namespace
 
-ProminentButton::ProminentButton(const QString& text, QWidget* parent) : QPushButton(text, parent), tint_(Theme::accent())
+ProminentButton::ProminentButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
 {
     setCursor(Qt::PointingHandCursor);
-}
-
-void ProminentButton::setTint(const QColor& tint)
-{
-    tint_ = tint;
-    update();
 }
 
 QSize ProminentButton::sizeHint() const
@@ -39,7 +33,7 @@ void ProminentButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = tint_;
+    QColor fill = Theme::accent();
     QColor label = Qt::white;
     if (!isEnabled()) {
         // A faded tint over the page, so the button reads as unavailable in either appearance.
@@ -55,7 +49,7 @@ void ProminentButton::paintEvent(QPaintEvent*)
     shape.addRoundedRect(body, 6, 6);
     painter.fillPath(shape, fill);
     if (hasFocus() && isEnabled()) {
-        QColor ring = tint_;
+        QColor ring = Theme::accent();
         ring.setAlphaF(0.5f);
         painter.setPen(QPen(ring, 2));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);

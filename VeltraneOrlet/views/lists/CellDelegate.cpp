@@ -180,9 +180,6 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     case Cell::location:
         paintLine(painter, option, area, index.data().toString(), tone, font, elide);
         return;
-    case Cell::reveal:
-        paintReveal(painter, option, option.rect, option.state.testFlag(QStyle::State_MouseOver));
-        return;
     }
 }
 
@@ -216,8 +213,6 @@ RowPartsDelegate::Part CellDelegate::partAt(const QStyleOptionViewItem& option, 
         const int shown = std::min(textWidth(option.font, index.data().toString()), area.width());
         return at.x() < area.left() || at.x() > area.left() + shown ? Part::none : Part::reveal;
     }
-    case Cell::reveal:
-        return revealRect(option.rect).contains(at) ? Part::reveal : Part::none;
     default:
         return Part::none;
     }

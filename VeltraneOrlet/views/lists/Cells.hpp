@@ -22,7 +22,6 @@ enum class Cell {
     name,     // a title on one line, cut in the middle, with caption lines under it
     text,     // one line of text
     location, // a path in the accent colour that reveals the item when clicked
-    reveal,   // the magnifying glass that reveals the item when clicked
 };
 
 // The styles of the lists' texts.

@@ -1,6 +1,5 @@
 #include "VeltraneOrlet/views/lists/ItemsModel.hpp"
 
-#include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/Format.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/lists/RowView.hpp"
@@ -164,23 +163,6 @@ QVariant ItemsModel::locationCell(const QString& shown, const std::string& revea
 QVariant ItemsModel::folderLocationCell(const OrletCore::DeletionItem& item, const std::string& home, int role)
 {
     return locationCell(Format::tildePath(OrletCore::PathComponents::parent(item.url), home), item.url, role);
-}
-
-QVariant ItemsModel::revealCell(const std::string& revealed, int role)
-{
-    switch (role) {
-    case cellRole:
-        return static_cast<int>(Cell::reveal);
-    case revealRole:
-        return QByteArray::fromStdString(revealed);
-    case Qt::ToolTipRole:
-    case Qt::AccessibleDescriptionRole:
-        return RowView::revealHint();
-    case Qt::AccessibleTextRole:
-        return Text::of(Texts::showInFileManager);
-    default:
-        return {};
-    }
 }
 
 } // namespace VeltraneOrlet

@@ -67,8 +67,6 @@ protected:
     static QVariant locationCell(const QString& shown, const std::string& revealed, int role);
     // The location of the folder that holds `item` (with "~" for `home`); a click reveals the item.
     static QVariant folderLocationCell(const OrletCore::DeletionItem& item, const std::string& home, int role);
-    // The magnifying glass that reveals `revealed`.
-    static QVariant revealCell(const std::string& revealed, int role);
 
 private:
     int topRows() const override { return static_cast<int>(listed_.size()); }

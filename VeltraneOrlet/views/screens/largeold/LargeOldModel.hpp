@@ -18,7 +18,6 @@ public:
 
     LargeOldModel(const AppModel& model, QObject* parent);
 
-    bool showsSystemItems() const { return showSystemItems_; }
     void setShowSystemItems(bool show);
 
 protected:

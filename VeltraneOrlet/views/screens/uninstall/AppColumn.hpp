@@ -25,7 +25,6 @@ public:
     explicit AppColumn(QWidget* parent);
 
     QLineEdit* searchField() const { return search_; }
-    QListView* listView() const { return listView_; }
     AppListModel& listModel() { return listModel_; }
 
     // Lists those of `apps` the search lets through, with `chosen` marked when it is among them.

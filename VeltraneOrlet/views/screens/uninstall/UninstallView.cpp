@@ -93,11 +93,6 @@ QLineEdit* UninstallView::searchField() const
     return apps_->searchField();
 }
 
-QListView* UninstallView::appListView() const
-{
-    return apps_->listView();
-}
-
 AppListModel& UninstallView::appListModel()
 {
     return apps_->listModel();

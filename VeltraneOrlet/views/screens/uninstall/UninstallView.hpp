@@ -11,7 +11,6 @@
 #include <vector>
 
 class QLineEdit;
-class QListView;
 class QStackedWidget;
 
 namespace VeltraneOrlet {
@@ -33,7 +32,6 @@ public:
     void setSelection(std::optional<std::string> path);
 
     QLineEdit* searchField() const;
-    QListView* appListView() const;
     AppListModel& appListModel();
     PlanModel& planModel();
     RowView* planView() const;
