@@ -1,7 +1,6 @@
 #include "VeltraneOrlet/views/lists/CellDelegate.hpp"
 
 #include "VeltraneOrlet/views/common/Fonts.hpp"
-#include "VeltraneOrlet/views/common/Icons.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Tick.hpp"
 
@@ -91,14 +90,6 @@ QRect CellDelegate::revealRect(const QRect& cell)
 {
     return QRect(cell.right() - cellPadding - revealSize + 1, cell.top() + (cell.height() - revealSize) / 2,
                  revealSize, revealSize);
-}
-
-void CellDelegate::paintReveal(QPainter* painter, const QStyleOptionViewItem& option, const QRect& cell, bool hovered)
-{
-    const QRect area = revealRect(cell).adjusted(2, 2, -2, -2);
-    const qreal ratio = option.widget ? option.widget->devicePixelRatioF() : 1;
-    const QColor tint = Theme::toneColor(hovered ? Tone::primary : Tone::accent);
-    painter->drawPixmap(area, Icons::pixmap(QStringLiteral("magnifyingglass"), area.width(), tint, ratio));
 }
 
 int CellDelegate::textWidth(const QFont& font, const QString& text)

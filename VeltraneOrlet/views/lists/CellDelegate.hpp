@@ -16,12 +16,11 @@ public:
 
     // The painting pieces, for lists that lay out a whole row in one cell.
     static constexpr int tickSize = 16;
-    static constexpr int revealSize = 20;
     static QRect tickRect(const QRect& cell);
     static void paintTick(QPainter* painter, const QStyleOptionViewItem& option, const QRect& cell,
                           Qt::CheckState state, bool enabled);
+    // Where a reveal part stands at the end of `cell`.
     static QRect revealRect(const QRect& cell);
-    static void paintReveal(QPainter* painter, const QStyleOptionViewItem& option, const QRect& cell, bool hovered);
     // The width `text` takes on one line, rounded up.
     static int textWidth(const QFont& font, const QString& text);
     // Draws `text` on one line in a tone, elided as asked; answers the width drawn.

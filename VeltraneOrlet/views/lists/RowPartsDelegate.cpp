@@ -1,15 +1,26 @@
 #include "VeltraneOrlet/views/lists/RowPartsDelegate.hpp"
 
+#include "VeltraneOrlet/views/common/Icons.hpp"
+#include "VeltraneOrlet/views/common/Theme.hpp"
 #include "VeltraneOrlet/views/lists/RowRoles.hpp"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QToolTip>
 
 namespace VeltraneOrlet {
 
 RowPartsDelegate::RowPartsDelegate(Reveal reveal, QObject* parent) : QStyledItemDelegate(parent), reveal_(std::move(reveal)) {}
+
+void RowPartsDelegate::paintReveal(QPainter* painter, const QRect& part)
+{
+    // At the pixel ratio of what is painted on, so the glass stays sharp on any screen.
+    const QRect glass = part.adjusted(2, 2, -2, -2);
+    painter->drawPixmap(glass, Icons::pixmap(QStringLiteral("magnifyingglass"), glass.width(), Theme::accent(),
+                                             painter->device()->devicePixelRatioF()));
+}
 
 std::optional<QString> RowPartsDelegate::tipAt(const QStyleOptionViewItem&, const QModelIndex&, const QPoint&) const
 {

@@ -25,6 +25,10 @@ protected:
 
     RowPartsDelegate(Reveal reveal, QObject* parent);
 
+    // The side of a row's reveal part, and its magnifying glass drawn in it.
+    static constexpr int revealSize = 20;
+    static void paintReveal(QPainter* painter, const QRect& part);
+
     // The part of the row drawn in `option.rect` that lies under `at`.
     virtual Part partAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& at) const = 0;
     // The tip at `at`: a text, empty for none; nothing leaves the row's own tooltip to show.

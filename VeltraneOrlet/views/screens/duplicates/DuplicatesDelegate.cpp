@@ -107,7 +107,7 @@ void DuplicatesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->drawText(layout.badge, Qt::AlignCenter | Qt::TextSingleLine, Text::of(Texts::suggestedKeep));
         painter->restore();
     }
-    CellDelegate::paintReveal(painter, option, layout.reveal.adjusted(-6, 0, 6, 0), false);
+    paintReveal(painter, layout.reveal);
 }
 
 QSize DuplicatesDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

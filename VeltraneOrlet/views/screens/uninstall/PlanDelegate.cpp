@@ -1,7 +1,6 @@
 #include "VeltraneOrlet/views/screens/uninstall/PlanDelegate.hpp"
 
 #include "VeltraneOrlet/views/common/Fonts.hpp"
-#include "VeltraneOrlet/views/common/Icons.hpp"
 #include "VeltraneOrlet/views/common/TextLine.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
 #include "VeltraneOrlet/views/common/Tick.hpp"
@@ -18,7 +17,7 @@ namespace {
 using Kind = PlanModel::Kind;
 
 constexpr int rowPadding = 6, sidePadding = 8, rowSpacing = 10;
-constexpr int tickSize = 16, revealSize = 20;
+constexpr int tickSize = 16;
 
 } // namespace
 
@@ -62,9 +61,7 @@ void PlanDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
 
     // The magnifying glass, then the size before it.
     const QRect glass = revealRect(row);
-    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
-    painter->drawPixmap(glass.adjusted(2, 2, -2, -2), Icons::pixmap(QStringLiteral("magnifyingglass"), revealSize - 4,
-                                                                    Theme::accent(), ratio));
+    paintReveal(painter, glass);
     const QString size = index.data(PlanModel::sizeRole).toString();
     const QFont body = Fonts::body();
     const int sizeWidth = QFontMetrics(body).horizontalAdvance(size);
