@@ -1,4 +1,5 @@
 #include "VeltraneOrlet/model/AppModel.hpp"
+#include "VeltraneOrlet/model/Texts.hpp"
 
 #include "OrletCore/paths/PathCanonicalizer.hpp"
 #include "OrletCore/platform/Uuid.hpp"
@@ -15,12 +16,9 @@ namespace {
 // not be written says so, or the journal would still offer it as restorable without a word.
 std::string entryMessage(const OrletCore::PutBackResult& result)
 {
-    if (result.restored) {
-        std::string message = "Put back: " + result.title;
-        if (result.reason) message += " (" + *result.reason + ")";
-        return message;
-    }
-    return "Could not put back " + result.title + ": " + result.reason.value_or("");
+    if (!result.restored) return Texts::filled(Texts::putBackEntryFailed, {result.title, result.reason.value_or("")});
+    const std::string message = Texts::filled(Texts::putBackEntryDone, {result.title});
+    return result.reason ? Texts::filled(Texts::putBackNoted, {message, *result.reason}) : message;
 }
 
 // The banner after putting a session back: how many came back, and how many did not.
@@ -35,9 +33,10 @@ std::string sessionMessage(const std::vector<OrletCore::PutBackResult>& results)
     }
     const auto failed = static_cast<std::int64_t>(results.size()) - restored;
 
-    std::string message = "Put back " + std::to_string(restored) + (restored == 1 ? " item" : " items");
-    if (restoredReason) message += " (" + *restoredReason + ")";
-    if (failed > 0) message += "; " + std::to_string(failed) + " could not be put back (see the journal)";
+    std::string message =
+        Texts::filled(restored == 1 ? Texts::putBackSessionOne : Texts::putBackSessionMany, {std::to_string(restored)});
+    if (restoredReason) message = Texts::filled(Texts::putBackNoted, {message, *restoredReason});
+    if (failed > 0) message = Texts::filled(Texts::putBackSomeFailed, {message, std::to_string(failed)});
     return message;
 }
 

@@ -1,7 +1,16 @@
 #pragma once
 
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
 // The application's fixed texts, as the user sees them.
 namespace VeltraneOrlet::Texts {
+
+// `text` with each of %1 to %9 replaced by that argument, in one pass: what an argument holds (a
+// file name with "%2" in it) stays as it is. A mark without its argument stays too. For the texts
+// the model composes, which are byte strings; the windows fill theirs with QString::arg.
+std::string filled(std::string_view text, std::initializer_list<std::string_view> arguments);
 
 inline constexpr const char* appName = "Veltrane Pellum";
 inline constexpr const char* tagline = "Measure first. Change safely. Always reversible.";
@@ -110,6 +119,16 @@ inline constexpr const char* exportJson = "JSON\u2026";
 inline constexpr const char* journalEmpty = "Nothing has been moved to the Trash by Pellum yet.";
 inline constexpr const char* putBackAll = "Put Back All";
 inline constexpr const char* putBack = "Put Back";
+
+// The banners after putting back: one entry's (%1 its title, %2 why it did not come back), and a
+// session's (%1 how many came back; then %1 that sentence and %2 how many did not).
+inline constexpr const char* putBackEntryDone = "Put back: %1";
+inline constexpr const char* putBackEntryFailed = "Could not put back %1: %2";
+inline constexpr const char* putBackSessionOne = "Put back %1 item";
+inline constexpr const char* putBackSessionMany = "Put back %1 items";
+inline constexpr const char* putBackSomeFailed = "%1; %2 could not be put back (see the journal)";
+// A banner and the note that came with what was put back (the journal could not be written).
+inline constexpr const char* putBackNoted = "%1 (%2)";
 
 // The Settings window.
 inline constexpr const char* lowDiskSection = "Low-disk alert";

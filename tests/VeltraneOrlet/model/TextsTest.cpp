@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 namespace Texts = VeltraneOrlet::Texts;
@@ -52,6 +54,21 @@ TEST(Texts, NameThisDesktopsSystemFileManagerAndComputer)
         {Texts::rowReservedNote, "Only the administrator can use this space."},
     };
     for (const Case& c : cases) EXPECT_EQ(c.text, c.reads);
+}
+
+// A text is filled in one pass: a file name that holds a mark is shown as it is, and a mark
+// without its argument stays.
+TEST(Texts, FilledTakesEachArgumentAsItIs)
+{
+    const std::pair<std::string, std::string_view> cases[] = {
+        {Texts::filled(Texts::putBackEntryFailed, {"50%2 off.pdf", "Gone"}), "Could not put back 50%2 off.pdf: Gone"},
+        {Texts::filled(Texts::putBackNoted, {"Put back: %1", "%2"}), "Put back: %1 (%2)"},
+        {Texts::filled(Texts::putBackSomeFailed, {"Put back 2 items"}),
+         "Put back 2 items; %2 could not be put back (see the journal)"},
+        {Texts::filled("100% of %1, %", {"a\xff"}), "100% of a\xff, %"},
+        {Texts::filled("%2 before %1", {"one", "two"}), "two before one"},
+    };
+    for (const auto& [made, reads] : cases) EXPECT_EQ(made, reads);
 }
 
 } // namespace
