@@ -137,6 +137,41 @@ void settleMapped(ProcessReader::VnodeRef& ref)
     settle(ref.path);
 }
 
+// What a reader keeps of the descriptor folders it reads: how much it read, and which folders
+// listed incompletely every time they were last read (by identity, the latest last; at most
+// `mostRemembered`, the oldest forgotten first). Safe to use from a pass's threads at once.
+struct FolderReads {
+    static constexpr std::size_t mostRemembered = 64;
+
+    std::atomic<std::uint64_t> listings{0};
+    std::atomic<std::uint64_t> descriptors{0};
+
+    bool neverCompleteLastTime(const FileIdentity& folder)
+    {
+        if (remembered_.load(std::memory_order_acquire) == 0) return false;
+        const std::lock_guard lock(mutex_);
+        return std::find(neverComplete_.begin(), neverComplete_.end(), folder) != neverComplete_.end();
+    }
+
+    // Remembers, or forgets, that the folder listed incompletely every time it was read just now.
+    void note(const FileIdentity& folder, bool neverComplete)
+    {
+        if (!neverComplete && remembered_.load(std::memory_order_acquire) == 0) return;
+        const std::lock_guard lock(mutex_);
+        std::erase(neverComplete_, folder);
+        if (neverComplete) {
+            if (neverComplete_.size() == mostRemembered) neverComplete_.erase(neverComplete_.begin());
+            neverComplete_.push_back(folder);
+        }
+        remembered_.store(neverComplete_.size(), std::memory_order_release);
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<FileIdentity> neverComplete_;
+    std::atomic<std::size_t> remembered_{0};
+};
+
 } // namespace
 
 // The kernel threads a pass found, each pinned by a process descriptor. The descriptors are
@@ -198,8 +233,12 @@ struct ProcessReader::ThreadTables {
     }
 };
 
+struct ProcessReader::DescriptorFolders : FolderReads {};
+
 ProcessReader::ProcessReader(std::string procRoot)
-    : procRoot_(std::move(procRoot)), countsDescriptors_(platform::isProcFileSystem(procRoot_))
+    : procRoot_(std::move(procRoot)),
+      countsDescriptors_(platform::isProcFileSystem(procRoot_)),
+      descriptorFolders_(std::make_shared<DescriptorFolders>())
 {
     // Process descriptors pin, and the kernel compares, the identifiers of this system's own table
     // as the program's own calls number them.
@@ -279,7 +318,7 @@ platform::Result<ProcessReader::Process> ProcessReader::open(std::int32_t pid) c
 {
     auto folder = platform::holdFolder(procRoot_ + "/" + std::to_string(pid));
     if (!folder) return folder.error();
-    return Process(pid, std::move(*folder), countsDescriptors_, threadTables_, procRoot_);
+    return Process(pid, std::move(*folder), *this);
 }
 
 namespace {
@@ -335,14 +374,16 @@ ProcessReader::DescriptorPass readDescriptors(int folder, const std::vector<std:
 }
 
 // A listing of a descriptor folder just opened. The kernel gives the number of open descriptors
-// as the folder's size (since Linux 6.2; 0 before), taken here before the listing begins.
-std::optional<ProcessReader::DescriptorListing> listingOf(int folder, bool countsDescriptors)
+// as the folder's size (since Linux 6.2; 0 before), taken here before the listing begins, with the
+// folder's identity.
+std::optional<ProcessReader::DescriptorListing> listingOf(int folder, bool countsDescriptors, FileIdentity& identity)
 {
     ProcessReader::DescriptorListing listing;
     if (countsDescriptors) {
         const auto status = platform::openedStatus(folder);
         if (!status) return std::nullopt;
         listing.openCount = status->size < 0 ? 0 : static_cast<std::uint64_t>(status->size);
+        identity = {status->device, status->inode};
     }
     auto descriptors = numericEntries<std::uint32_t>(folder);
     if (!descriptors) return std::nullopt;
@@ -357,22 +398,32 @@ struct Descriptors {
     std::error_code openError;
 };
 
-Descriptors descriptorsIn(int owner, bool countsDescriptors, const FileIdentity* only)
+Descriptors descriptorsIn(int owner, bool countsDescriptors, const FileIdentity* only, FolderReads& reads)
 {
     const auto folder = platform::openFolderAt(owner, "fd");
     if (!folder) return {std::nullopt, folder.error()};
-    bool listed = false;
+    FileIdentity identity;
+    int listings = 0, complete = 0, incomplete = 0;
     const auto list = [&]() -> std::optional<ProcessReader::DescriptorListing> {
-        if (!std::exchange(listed, true)) return listingOf(folder->get(), countsDescriptors);
-        // A listing leaves its folder handle at the end, so the folder is opened anew for it.
-        const auto again = platform::openFolderAt(owner, "fd");
-        if (!again) return std::nullopt;
-        return listingOf(again->get(), countsDescriptors);
+        // A folder that was never complete when last read, and is not now, waits in an open.
+        if (listings == 1 && incomplete == 1 && reads.neverCompleteLastTime(identity)) return std::nullopt;
+        reads.listings.fetch_add(1, std::memory_order_relaxed);
+        std::optional<ProcessReader::DescriptorListing> listing;
+        if (listings++ == 0) {
+            listing = listingOf(folder->get(), countsDescriptors, identity);
+        } else if (const auto again = platform::openFolderAt(owner, "fd")) {
+            // A listing leaves its folder handle at the end, so the folder is opened anew for it.
+            listing = listingOf(again->get(), countsDescriptors, identity);
+        }
+        if (listing) ++(listing->isComplete() ? complete : incomplete);
+        return listing;
     };
     const auto read = [&](const std::vector<std::uint32_t>& descriptors) {
+        reads.descriptors.fetch_add(descriptors.size(), std::memory_order_relaxed);
         return readDescriptors(folder->get(), descriptors, only);
     };
     auto files = ProcessReader::settledDescriptors(list, read);
+    if (complete > 0 || incomplete > 0) reads.note(identity, complete == 0);
     return {std::move(files), {}};
 }
 
@@ -491,7 +542,7 @@ std::optional<int> ProcessReader::Process::otherThread() const
 
 std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::Process::descriptors(const FileIdentity* only) const
 {
-    auto [files, openError] = descriptorsIn(folder_.get(), countsDescriptors_, only);
+    auto [files, openError] = descriptorsIn(folder_.get(), countsDescriptors_, only, *descriptorFolders_);
     // The first thread's table goes when that thread ends, and its folder may then refuse to show
     // even that, while the other threads run on with theirs.
     const bool firstRead = files.has_value();
@@ -551,7 +602,7 @@ bool ProcessReader::Process::threadDescriptors(const FileIdentity* only, bool fi
             if (isNoSuchProcess(folder.error())) continue;
             return false;
         }
-        auto table = descriptorsIn(folder->get(), countsDescriptors_, only);
+        auto table = descriptorsIn(folder->get(), countsDescriptors_, only, *descriptorFolders_);
         if (!table.files) {
             if (isNoSuchProcess(table.openError) ||
                 endedSince(folder->get(), platform::cachedStatus(tasks->get(), std::to_string(thread), true)))
@@ -737,17 +788,37 @@ ProcessReader::settledDescriptors(const std::function<std::optional<DescriptorLi
                                   const std::function<DescriptorPass(const std::vector<std::uint32_t>&)>& readFiles)
 {
     std::optional<DescriptorListing> listing = list();
-    for (int passes = 1; listing && passes <= descriptorListReads; ++passes) {
-        DescriptorPass pass = readFiles(listing->descriptors);
-        if (!pass.files) return std::nullopt;
-        const bool settled = !pass.vanished && listing->isComplete();
-        if (passes == 1 && settled) return std::move(pass.files);
-        std::optional<DescriptorListing> again = list();
-        if (!again) return std::nullopt;
-        if (settled && again->isComplete() && again->descriptors == listing->descriptors) return std::move(pass.files);
-        listing = std::move(again);
+    int listings = 1;
+    bool churned = false; // a listing was incomplete, or a pass found a listed descriptor closed
+    while (listing) {
+        if (!listing->isComplete()) {
+            churned = true;
+        } else {
+            // Once the folder has churned, a pass counts only when a later listing confirms it.
+            if (churned && listings == descriptorListings) return std::nullopt;
+            DescriptorPass pass = readFiles(listing->descriptors);
+            if (!pass.files) return std::nullopt;
+            if (!churned && !pass.vanished) return std::move(pass.files);
+            std::optional<DescriptorListing> again = list();
+            ++listings;
+            if (!again) return std::nullopt;
+            if (!pass.vanished && again->isComplete() && again->descriptors == listing->descriptors)
+                return std::move(pass.files);
+            churned = true;
+            listing = std::move(again);
+            continue;
+        }
+        if (listings == descriptorListings) return std::nullopt;
+        listing = list();
+        ++listings;
     }
     return std::nullopt;
+}
+
+ProcessReader::DescriptorReads ProcessReader::descriptorReads() const
+{
+    return {descriptorFolders_->listings.load(std::memory_order_relaxed),
+            descriptorFolders_->descriptors.load(std::memory_order_relaxed)};
 }
 
 std::vector<std::string> ProcessReader::parseProcArgs(std::string_view bytes)

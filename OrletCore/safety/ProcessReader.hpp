@@ -127,18 +127,34 @@ public:
 
     // The open files of a descriptor folder whose numbers may change while it is read. A file can
     // live on under another number (a dup and a close), and a listing taken while it moves can
-    // miss it under every number. A complete listing whose pass found no descriptor vanished is
-    // taken as it is. Otherwise only a pass without a vanished descriptor between two successive
-    // complete listings of the same descriptors is taken, and a folder that does not settle so
-    // within `descriptorListReads` passes answers nothing, like one that cannot be read.
-    static constexpr int descriptorListReads = 4;
+    // miss it under every number. Only a complete listing is read: an incomplete one is listed
+    // again at once, since its files would not be taken anyway, and a descriptor being opened
+    // (a process blocked opening a FIFO) keeps every listing incomplete for as long as it waits. A
+    // first listing that is complete and whose pass found no descriptor vanished is taken as it
+    // is. Otherwise only a pass without a vanished descriptor between two successive complete
+    // listings of the same descriptors is taken, and a folder that does not settle so within
+    // `descriptorListings` listings answers nothing, like one that cannot be read.
+    //
+    // The reader's processes take a folder that listed incompletely every time it was last read,
+    // and that lists so again, for unreadable after that one listing: a process waiting in an open
+    // costs one listing per read, however long it waits.
+    static constexpr int descriptorListings = 5;
     static std::optional<std::vector<VnodeRef>>
     settledDescriptors(const std::function<std::optional<DescriptorListing>()>& list,
                        const std::function<DescriptorPass(const std::vector<std::uint32_t>&)>& readFiles);
 
+    // How much of the descriptor folders the reader has read so far, by all its processes and
+    // threads together: the listings taken, and the descriptors that the passes over them read.
+    struct DescriptorReads {
+        std::uint64_t listings = 0;
+        std::uint64_t descriptors = 0;
+    };
+    DescriptorReads descriptorReads() const;
+
 private:
     struct KernelThreads;
     struct ThreadTables;
+    struct DescriptorFolders;
 
     std::string procRoot_;
     bool countsDescriptors_ = false; // the kernel's own process table, which counts open descriptors
@@ -146,6 +162,7 @@ private:
     // Only for the live system's table, whose threads the kernel can compare; without it every
     // other thread's table is read.
     std::shared_ptr<ThreadTables> threadTables_;
+    std::shared_ptr<DescriptorFolders> descriptorFolders_;
 };
 
 // One process of the table with its folder held open, so that every read of a series goes through
@@ -179,10 +196,9 @@ public:
 
 private:
     friend class ProcessReader;
-    Process(std::int32_t pid, platform::FileDescriptor folder, bool countsDescriptors,
-            std::shared_ptr<ThreadTables> threadTables, std::string procRoot)
-        : pid_(pid), folder_(std::move(folder)), countsDescriptors_(countsDescriptors),
-          threadTables_(std::move(threadTables)), procRoot_(std::move(procRoot))
+    Process(std::int32_t pid, platform::FileDescriptor folder, const ProcessReader& reader)
+        : pid_(pid), folder_(std::move(folder)), countsDescriptors_(reader.countsDescriptors_),
+          threadTables_(reader.threadTables_), descriptorFolders_(reader.descriptorFolders_), procRoot_(reader.procRoot_)
     {
     }
 
@@ -205,6 +221,7 @@ private:
     platform::FileDescriptor folder_;
     bool countsDescriptors_;
     std::shared_ptr<ThreadTables> threadTables_;
+    std::shared_ptr<DescriptorFolders> descriptorFolders_;
     std::string procRoot_;
     mutable std::optional<std::optional<std::uint64_t>> threads_;
     mutable FileIdentity threadFolder_; // the identity of the thread folder, which no later process's has

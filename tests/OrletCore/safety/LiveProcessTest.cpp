@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
@@ -294,6 +295,103 @@ TEST_F(LiveProcesses, AFileWhoseDescriptorKeepsMovingIsNeverCalledFree)
         EXPECT_EQ(passedForFree, 0) << mover.name << ": found " << found << ", unchecked " << unchecked;
     }
     if (!notTried.empty()) GTEST_SKIP() << "this kernel does not count a process's open descriptors:" << notTried;
+}
+
+// Opens the FIFO the argument names for reading: the open waits until a writer comes.
+void* openFifo(void* path)
+{
+    ::open(static_cast<const char*>(path), O_RDONLY);
+    return nullptr;
+}
+
+// How many descriptors the process has open as the kernel counts them, and how many its
+// descriptor folder lists.
+std::pair<long, long> countedAndListed(std::int32_t pid)
+{
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    struct stat status{};
+    if (::stat(folder.c_str(), &status) != 0) return {-1, -1};
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) return {-1, -1};
+    long listed = 0;
+    while (const dirent* entry = ::readdir(listing))
+        if (entry->d_name[0] != '.') ++listed;
+    ::closedir(listing);
+    return {static_cast<long>(status.st_size), listed};
+}
+
+// A process blocked opening a FIFO has the descriptor it is opening counted but not listed, for
+// as long as no writer comes: its folder never lists completely. Reading it costs a few listings
+// the first time and one each time after, and none of its descriptors, and it counts as
+// unchecked; once the open is done it is read.
+TEST_F(LiveProcesses, AProcessBlockedOpeningAFifoIsListedAFewTimesAndCountsAsUnchecked)
+{
+    struct stat fdFolder{};
+    ASSERT_EQ(::stat("/proc/self/fd", &fdFolder), 0);
+    if (fdFolder.st_size == 0) GTEST_SKIP() << "this kernel does not count a process's open descriptors";
+    rlimit files{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    const int held = static_cast<int>(std::min<rlim_t>(files.rlim_cur - 32, 1000));
+    static std::string fifo; // read by the child's thread after the fork
+    fifo = dir.path() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string path = target;
+    const Child child([&] {
+        for (int i = 0; i < held; ++i) ::open(path.c_str(), O_RDONLY);
+        pthread_t thread;
+        if (::pthread_create(&thread, nullptr, &openFifo, fifo.data()) != 0) ::_exit(1);
+    });
+    for (int i = 0; i < 10000 && countedAndListed(child.pid()).first <= countedAndListed(child.pid()).second; ++i)
+        ::usleep(1000);
+    const auto [counted, listed] = countedAndListed(child.pid());
+    ASSERT_GT(counted, listed) << "the child is not waiting in its open";
+    ASSERT_GE(listed, held);
+
+    const ProcessReader reader("/proc");
+    const auto readsOf = [&](const std::function<void()>& read) {
+        const ProcessReader::DescriptorReads before = reader.descriptorReads();
+        read();
+        const ProcessReader::DescriptorReads after = reader.descriptorReads();
+        return ProcessReader::DescriptorReads{after.listings - before.listings, after.descriptors - before.descriptors};
+    };
+    // The first read finds it incomplete every time; the reads after it know it from then.
+    const auto process = reader.open(child.pid());
+    ASSERT_TRUE(process);
+    for (const int read : {1, 2, 3}) {
+        SCOPED_TRACE(read);
+        std::optional<std::vector<Ref>> files;
+        const auto reads = readsOf([&] { files = read == 2 ? process->openFiles() : process->openFilesOn(identity); });
+        EXPECT_EQ(files, std::nullopt);
+        if (read == 1) EXPECT_LE(reads.listings, static_cast<std::uint64_t>(ProcessReader::descriptorListings));
+        else EXPECT_EQ(reads.listings, 1u);
+        EXPECT_EQ(reads.descriptors, 0u);
+    }
+
+    // In the check, the child's descriptors are read only once its open is done, and then it is
+    // found.
+    const auto checkWith = [&](ProcessReader::DescriptorReads& reads) {
+        InUseReport report;
+        reads = readsOf([&] {
+            report = InUseChecker::check(target, identity, false, MappedFilesSnapshot::empty(),
+                                         PathCanonicalizer::shared(), reader);
+        });
+        return report;
+    };
+    ProcessReader::DescriptorReads whileWaiting, whenOpened;
+    const InUseReport waiting = checkWith(whileWaiting);
+    EXPECT_THAT(waiting.users, Not(Contains(child.use())));
+    EXPECT_GE(waiting.uncheckedProcesses, 1);
+    const int writer = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    for (int i = 0; i < 10000 && countedAndListed(child.pid()).first > countedAndListed(child.pid()).second; ++i)
+        ::usleep(1000);
+    const InUseReport opened = checkWith(whenOpened);
+    // (How many other processes cannot be read changes with whatever else runs on the machine, so
+    // the two counts are not compared.)
+    EXPECT_THAT(opened.users, Contains(child.use()));
+    EXPECT_GE(whenOpened.descriptors, whileWaiting.descriptors + static_cast<std::uint64_t>(held) / 2)
+        << "the waiting child's descriptors were read";
+    ::close(writer);
 }
 
 // A forked child whose first thread ends while a second thread holds the file open and keeps

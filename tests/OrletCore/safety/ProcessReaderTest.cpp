@@ -199,12 +199,22 @@ TEST(ProcessReader, ADescriptorListIsTakenOnlyOnceItHoldsStill)
          {gone, clean, cleanWithMover},
          Files{kept, moving}},
         // Two were open, one listed: the other moved past the listing without vanishing from it.
+        // Such a listing is not read, and the complete one after it counts once confirmed.
         {"a listing that lists fewer than were open",
          {Listing{{3}, 2}, Listing{{3, 6}, 2}, Listing{{3, 6}, 2}},
-         {clean, cleanWithMover},
+         {cleanWithMover},
          Files{kept, moving}},
+        {"a complete listing after an incomplete one, confirmed only by a complete one",
+         {Listing{{3}, 2}, Listing{{3, 6}, 2}, Listing{{3, 6}, 3}, Listing{{3, 6, 7}, 3}, Listing{{3, 6, 7}, 3}},
+         {cleanWithMover, cleanWithMover},
+         Files{kept, moving}},
+        // A descriptor being opened (a process blocked opening a FIFO) is counted but not listed:
+        // the folder is listed again and again, and never read.
         {"listings alike that list fewer than were open every time", std::vector<std::optional<Listing>>(5, Listing{{3}, 2}),
-         {clean, clean, clean, clean}, std::nullopt},
+         {}, std::nullopt},
+        {"a complete listing that no listing is left to confirm",
+         {Listing{{3}, 2}, Listing{{3}, 2}, Listing{{3}, 2}, Listing{{3}, 2}, Listing{{3, 6}, 2}},
+         {}, std::nullopt},
         {"vanishing under the same numbers every time", still, {gone, gone, gone, gone}, std::nullopt},
         {"never two listings alike", {Listing{{3, 5}}, Listing{{3, 6}}, Listing{{3, 7}}, Listing{{3, 8}}, Listing{{3, 9}}},
          {gone, clean, clean, clean}, std::nullopt},
@@ -221,7 +231,8 @@ TEST(ProcessReader, ADescriptorListIsTakenOnlyOnceItHoldsStill)
                 return passed < c.passes.size() ? c.passes[passed++] : Pass{};
             });
         EXPECT_EQ(files, c.files) << c.name;
-        EXPECT_EQ(passed, c.passes.size()) << c.name;
+        EXPECT_EQ(listed, c.listings.size()) << c.name << ": listings taken";
+        EXPECT_EQ(passed, c.passes.size()) << c.name << ": listings read";
     }
 }
 
