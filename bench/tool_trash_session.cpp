@@ -7,11 +7,13 @@
 //   tool_trash_session FOLDER
 //
 // Prints the items moved, the session's milliseconds in all and per item, the per-item share of the
-// in-use check, the snapshot and the move, and the processor time per item of all the session's
-// threads, which a busy machine changes less than the time that passes. Exits with status 1 when
+// in-use check, the snapshot and the move, the processor time per item of all the session's
+// threads, which a busy machine changes less than the time that passes, and how many descriptor
+// listings the in-use checks took and how many descriptors they read, per item. Exits with status 1 when
 // an item did not move.
 #include "OrletCore/deletion/DeletionSession.hpp"
 #include "OrletCore/platform/HomeFolder.hpp"
+#include "OrletCore/safety/ProcessReader.hpp"
 
 #include "bench/TimedTrasher.hpp"
 
@@ -73,18 +75,21 @@ int main(int argc, char** argv)
     DeletionSession session(trasher);
     session.registerItems(items);
 
+    const ProcessReader::DescriptorReads startReads = ProcessReader::live().descriptorReads();
     const auto start = Clock::now();
     const double startCpuMs = processorMs();
     const DeletionReport report = session.run(ids, {}, [] { return false; });
     const double totalMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     const double cpuMs = processorMs() - startCpuMs;
+    const ProcessReader::DescriptorReads reads = ProcessReader::live().descriptorReads();
 
     const double n = static_cast<double>(std::max<std::size_t>(report.moved.size(), 1));
     const auto perItemMs = [&](std::int64_t nanos) { return static_cast<double>(nanos) / 1e6 / n; };
     std::printf("moved %zu of %zu: %.1f ms, %.3f ms per item (in use %.3f, snapshot %.3f, move %.3f), processor "
-                "%.3f ms per item\n",
+                "%.3f ms per item; %.0f descriptors read per item, in %.0f listings\n",
                 report.moved.size(), items.size(), totalMs, totalMs / n, perItemMs(times.inUse), perItemMs(times.snapshot),
-                perItemMs(times.move), cpuMs / n);
+                perItemMs(times.move), cpuMs / n, static_cast<double>(reads.descriptors - startReads.descriptors) / n,
+                static_cast<double>(reads.listings - startReads.listings) / n);
     if (!report.skipped.empty()) std::fprintf(stderr, "first skip: %s\n", report.skipped[0].reason.c_str());
     return report.moved.size() == items.size() ? 0 : 1;
 }
