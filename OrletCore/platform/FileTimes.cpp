@@ -10,10 +10,18 @@
 namespace OrletCore::platform {
 namespace {
 
+// A file system's date as a time point; one beyond their range (some 292 years either side of
+// 1970, where a count of nanoseconds would overflow) is the range's end on its side.
 std::chrono::system_clock::time_point timeOf(const struct statx_timestamp& t)
 {
     using namespace std::chrono;
-    return system_clock::time_point(duration_cast<system_clock::duration>(seconds(t.tv_sec) + nanoseconds(t.tv_nsec)));
+    using Duration = system_clock::duration;
+    constexpr std::int64_t latestSecond = duration_cast<seconds>(Duration::max()).count() - 1;
+    constexpr std::int64_t earliestSecond = duration_cast<seconds>(Duration::min()).count() + 1;
+    if (t.tv_sec > latestSecond) return system_clock::time_point::max();
+    if (t.tv_sec < earliestSecond) return system_clock::time_point::min();
+    return system_clock::time_point(duration_cast<Duration>(seconds(t.tv_sec)) +
+                                    duration_cast<Duration>(nanoseconds(t.tv_nsec)));
 }
 
 } // namespace

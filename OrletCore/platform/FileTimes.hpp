@@ -18,7 +18,9 @@ struct FileTimes {
     std::uint64_t device = 0; // the st_dev encoding
 };
 
-// The dates of the item at the path, not following a symbolic link in the last component.
+// The dates of the item at the path, not following a symbolic link in the last component. A date
+// beyond what a time point holds (some 292 years either side of 1970) reads as the earliest or
+// latest time point.
 Result<FileTimes> fileTimes(const std::string& path);
 
 // When the item at the path was made, in nanoseconds since 1970 (statx's seconds and nanoseconds),

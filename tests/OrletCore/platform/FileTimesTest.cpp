@@ -46,6 +46,38 @@ TEST(FileTimes, ReadsTheTimesOfTheItemItself)
     EXPECT_EQ(fileTimes(dir / "missing").error(), std::errc::no_such_file_or_directory);
 }
 
+// Dates as far from 1970 as a file system keeps (ext4 until 2446, tmpfs and btrfs any) read as the
+// ends of the time points' range, not as a count of nanoseconds that overflowed.
+TEST(FileTimes, DatesBeyondTheRangeOfTimePointsReadAsItsEnds)
+{
+    OrletTest::TempDir dir;
+    const std::string file = dir.writeFile("far.bin", "data");
+    const std::int64_t latestSecond =
+        std::chrono::duration_cast<std::chrono::seconds>(Clock::duration::max()).count() - 1;
+    bool beyond = false;
+    for (const std::int64_t seconds : {std::int64_t{15'000'000'000}, std::int64_t{-15'000'000'000},
+                                       std::int64_t{4'000'000'000'000'000'000}, latestSecond, -latestSecond}) {
+        SCOPED_TRACE(seconds);
+        setTimes(file, 0, seconds);
+        // The file system keeps what it can: it may cut the date to its own range.
+        struct statx kept{};
+        ASSERT_EQ(::statx(AT_FDCWD, file.c_str(), AT_SYMLINK_NOFOLLOW, STATX_MTIME, &kept), 0);
+        const std::int64_t stored = kept.stx_mtime.tv_sec;
+        const auto times = fileTimes(file);
+        ASSERT_TRUE(times.hasValue());
+        if (stored > latestSecond) {
+            EXPECT_EQ(times->modified, Clock::time_point::max());
+            beyond = true;
+        } else if (stored < -latestSecond) {
+            EXPECT_EQ(times->modified, Clock::time_point::min());
+            beyond = true;
+        } else {
+            EXPECT_EQ(times->modified, at(stored));
+        }
+    }
+    if (!beyond) GTEST_SKIP() << "this file system keeps no date beyond the range";
+}
+
 TEST(FileTimes, ReadingASmallFileLeavesItsAccessTimeAsItWas)
 {
     OrletTest::TempDir dir;
