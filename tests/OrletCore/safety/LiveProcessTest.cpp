@@ -367,30 +367,26 @@ TEST_F(LiveProcesses, AProcessBlockedOpeningAFifoIsListedAFewTimesAndCountsAsUnc
         EXPECT_EQ(reads.descriptors, 0u);
     }
 
-    // In the check, the child's descriptors are read only once its open is done, and then it is
-    // found.
-    const auto checkWith = [&](ProcessReader::DescriptorReads& reads) {
-        InUseReport report;
-        reads = readsOf([&] {
-            report = InUseChecker::check(target, identity, false, MappedFilesSnapshot::empty(),
-                                         PathCanonicalizer::shared(), reader);
-        });
-        return report;
+    // In the check it is unchecked, and once its open is done it is read whole and found.
+    const auto check = [&] {
+        return InUseChecker::check(target, identity, false, MappedFilesSnapshot::empty(), PathCanonicalizer::shared(),
+                                   reader);
     };
-    ProcessReader::DescriptorReads whileWaiting, whenOpened;
-    const InUseReport waiting = checkWith(whileWaiting);
+    const InUseReport waiting = check();
     EXPECT_THAT(waiting.users, Not(Contains(child.use())));
     EXPECT_GE(waiting.uncheckedProcesses, 1);
     const int writer = ::open(fifo.c_str(), O_WRONLY);
     ASSERT_GE(writer, 0);
     for (int i = 0; i < 10000 && countedAndListed(child.pid()).first > countedAndListed(child.pid()).second; ++i)
         ::usleep(1000);
-    const InUseReport opened = checkWith(whenOpened);
+    std::optional<std::vector<Ref>> opened;
+    const auto reads = readsOf([&] { opened = process->openFilesOn(identity); });
+    ASSERT_TRUE(opened) << "the child's descriptors are read once its open is done";
+    EXPECT_GE(opened->size(), static_cast<std::size_t>(held));
+    EXPECT_GE(reads.descriptors, static_cast<std::uint64_t>(held));
     // (How many other processes cannot be read changes with whatever else runs on the machine, so
-    // the two counts are not compared.)
-    EXPECT_THAT(opened.users, Contains(child.use()));
-    EXPECT_GE(whenOpened.descriptors, whileWaiting.descriptors + static_cast<std::uint64_t>(held) / 2)
-        << "the waiting child's descriptors were read";
+    // the two checks' counts are not compared.)
+    EXPECT_THAT(check().users, Contains(child.use()));
     ::close(writer);
 }
 
