@@ -1,6 +1,6 @@
 // The entry of the benchmarks of the windows: one application under the offscreen platform, in the
 // light appearance, with the locale and time zone of the widget tests.
-#include "VeltraneOrlet/views/common/Theme.hpp"
+#include "VeltraneOrlet/views/common/AppStyle.hpp"
 
 #include <QApplication>
 #include <QLocale>
@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     ::setenv("TZ", "UTC", 1);
     QLocale::setDefault(QLocale(QStringLiteral("en_US")));
     QApplication application(argc, argv);
-    VeltraneOrlet::Theme::apply(VeltraneOrlet::Theme::Appearance::light);
+    VeltraneOrlet::AppStyle::start(VeltraneOrlet::Theme::Appearance::light);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -12,7 +12,7 @@
 // The model runs on the real core services with its home, journal and Trash in a temporary folder.
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Diagnostics.hpp"
-#include "VeltraneOrlet/views/common/Theme.hpp"
+#include "VeltraneOrlet/views/common/AppStyle.hpp"
 #include "VeltraneOrlet/views/screens/map/MapCanvas.hpp"
 #include "VeltraneOrlet/views/screens/map/MapView.hpp"
 
@@ -93,7 +93,7 @@ int main(int argc, char** argv)
     }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
-    Theme::apply(Theme::Appearance::light);
+    AppStyle::start(Theme::Appearance::light);
 
     const std::filesystem::path scratch =
         std::filesystem::temp_directory_path() / ("tool_map_timings." + std::to_string(OrletCore::platform::currentProcessId()));

@@ -7,7 +7,7 @@
 #include "VeltraneOrlet/views/LiveDesktop.hpp"
 #include "VeltraneOrlet/views/SingleInstance.hpp"
 #include "VeltraneOrlet/views/WindowSnapshot.hpp"
-#include "VeltraneOrlet/views/common/Theme.hpp"
+#include "VeltraneOrlet/views/common/AppStyle.hpp"
 #include "VeltraneOrlet/views/settings/SettingsWindow.hpp"
 #include "VeltraneOrlet/views/shell/DiagnosticMarks.hpp"
 #include "VeltraneOrlet/views/shell/MainWindow.hpp"
@@ -224,7 +224,7 @@ int VeltraneOrletApp::run(int& argc, char** argv, std::vector<std::string> argum
     QApplication::setApplicationName(QString::fromUtf8(Texts::appName));
     QApplication::setApplicationVersion(QStringLiteral(ORLET_APP_VERSION));
     QApplication::setQuitOnLastWindowClosed(false); // the main window's own close decides
-    Theme::apply(Theme::Appearance::light);
+    AppStyle::start(Theme::Appearance::light);
 
     QPointer<MainWindow> window;
     environment.desktop = LiveDesktop::make([&window]() -> QWidget* { return window.data(); });

@@ -72,12 +72,12 @@ public:
 
 } // namespace
 
-void install()
+void start(Theme::Appearance appearance)
 {
-    if (dynamic_cast<Style*>(QApplication::style())) return;
     // The application takes ownership of the new style; the proxy makes and owns the Fusion style
-    // it wraps.
-    QApplication::setStyle(new Style(QStringLiteral("Fusion")));
+    // it wraps. The style goes first: the palette set after it stays.
+    if (!dynamic_cast<Style*>(QApplication::style())) QApplication::setStyle(new Style(QStringLiteral("Fusion")));
+    Theme::apply(appearance);
 }
 
 } // namespace VeltraneOrlet::AppStyle

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "VeltraneOrlet/views/common/Theme.hpp"
+
 // The application's style: Fusion, with check boxes drawn as the lists' ticks and the keyboard's
 // focus drawn as the lists' focus mark, a ring in the accent that reads on a light and a dark page.
 namespace VeltraneOrlet::AppStyle {
 
-// Makes it the application's style (once; later calls keep it).
-void install();
+// Makes it the application's style (once; later calls keep it), then gives the application
+// `appearance`: what a process that shows windows does first. Later changes of appearance are
+// Theme::apply's alone.
+void start(Theme::Appearance appearance);
 
 } // namespace VeltraneOrlet::AppStyle

@@ -1,6 +1,5 @@
 #include "VeltraneOrlet/views/common/Theme.hpp"
 
-#include "VeltraneOrlet/views/common/AppStyle.hpp"
 #include "VeltraneOrlet/views/common/Fonts.hpp"
 
 #include <QApplication>
@@ -122,7 +121,6 @@ QPalette palette(Appearance appearance)
 void apply(Appearance appearance)
 {
     current = appearance;
-    AppStyle::install();
     QApplication::setPalette(palette(appearance));
     QFont font = QApplication::font();
     font.setPixelSize(Fonts::bodySize);

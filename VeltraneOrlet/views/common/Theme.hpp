@@ -43,9 +43,9 @@ QColor warning();
 
 // The palettes of our own (Fusion style), and the appearance in effect.
 QPalette palette(Appearance appearance);
-// Sets the style, the palette and the font of the application object. Every open window takes
-// it at once: what reads its colours when it draws repaints, and what was given them calls its
-// `follow` function again.
+// Sets the palette and the font of the application object (its style is set once, at the start,
+// by AppStyle::start). Every open window takes it at once: what reads its colours when it draws
+// repaints, and what was given them calls its `follow` function again.
 void apply(Appearance appearance);
 Appearance appearance();
 

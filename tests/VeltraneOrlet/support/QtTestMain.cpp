@@ -2,7 +2,7 @@
 // offscreen platform, a fixed locale and time zone; widget tests get the Fusion style, the light
 // palette and DejaVu Sans, so pictures look alike on every machine.
 #ifdef ORLET_TEST_WIDGETS
-#include "VeltraneOrlet/views/common/Theme.hpp"
+#include "VeltraneOrlet/views/common/AppStyle.hpp"
 
 #include <QApplication>
 #include <QFont>
@@ -28,7 +28,7 @@ int main(int argc, char** argv)
 #ifdef ORLET_TEST_WIDGETS
     QApplication application(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
-    VeltraneOrlet::Theme::apply(VeltraneOrlet::Theme::Appearance::light);
+    VeltraneOrlet::AppStyle::start(VeltraneOrlet::Theme::Appearance::light);
 #else
     QCoreApplication application(argc, argv);
 #endif
