@@ -4,8 +4,11 @@
 
 namespace VeltraneOrlet {
 
-// Which of a series of requests is the newest: every request takes the next number, and what a
-// request brings back applies only while its number is still the newest. Used on one thread.
+// Which of a series of requests is the newest: every request takes the next number. Used on one
+// thread, two ways: what a request brings back applies only while its number is still the
+// newest; or, where requests wait for the one running (the two lists the model refreshes, Large &
+// Old and Tidy), what it brings back is kept, and the work runs once more when a newer request came
+// in the meantime.
 class Latest {
 public:
     using Number = std::uint64_t;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -417,15 +418,18 @@ TEST(AppModel, ResultsForAModelThatIsGoneAreDropped)
     auto environment = fake.make();
     auto release = std::make_shared<std::promise<void>>();
     std::shared_future<void> released = release->get_future().share();
-    environment.core.measure = [released](const std::string&, std::int64_t) {
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    environment.core.measure = [released, started](const std::string&, std::int64_t) {
+        *started = true;
         released.wait();
         return OrletCore::TreeScanner::Measurement{1};
     };
     auto model = std::make_unique<AppModel>(std::move(environment));
+    // The Trash's measurement is under way when the model goes, or nothing would come back late.
+    EXPECT_TRUE(waitUntil([&] { return started->load(); }, 5));
     model.reset();
     release->set_value();
     settle(0.2);
-    SUCCEED();
 }
 
 TEST(AppModel, AccessThatCannotBeToldCountsAsGranted)

@@ -245,7 +245,10 @@ const Shown everyScreen[] = {
     {Screen::journal, 0, "journal"},
 };
 
-TEST_F(WindowPictures, NothingLiesBehindAHorizontalScrollBarAtAnyWidth)
+// The widths are a check; the pictures below are for a person to look at.
+class WindowWidths : public WindowPictures {};
+
+TEST_F(WindowWidths, NothingLiesBehindAHorizontalScrollBarAtAnyWidth)
 {
     MainWindow window(*env.model);
     window.show();
