@@ -1,9 +1,11 @@
 #include "OrletCore/platform/Parallel.hpp"
 
 #include "OrletCore/platform/NamedThread.hpp"
+#include "OrletCore/platform/Scheduling.hpp"
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -23,8 +25,8 @@ std::atomic<std::uint64_t> threadsStarted{0};
 
 } // namespace
 
-ParallelTeam::ParallelTeam(std::string threadName, std::size_t threads)
-    : threadName_(std::move(threadName)), threads_(std::max<std::size_t>(threads, 1))
+ParallelTeam::ParallelTeam(std::string threadName, std::size_t threads, TimeSlices slices)
+    : threadName_(std::move(threadName)), threads_(std::max<std::size_t>(threads, 1)), slices_(slices)
 {
 }
 
@@ -65,20 +67,29 @@ std::uint64_t ParallelTeam::threadsStartedByEveryTeam()
 
 void ParallelTeam::forEachIndex(std::size_t count, std::size_t chunk, const std::function<void(std::size_t)>& body)
 {
+    forEachIndex(count, chunk, threads_, body);
+}
+
+void ParallelTeam::forEachIndex(std::size_t count, std::size_t chunk, std::size_t threads,
+                                const std::function<void(std::size_t)>& body)
+{
     chunk = std::max<std::size_t>(chunk, 1);
-    if (threads_ == 1 || count <= chunk) {
+    const std::size_t chunks = count / chunk + (count % chunk != 0);
+    const std::size_t wanted = std::min({threads, threads_, chunks}); // the caller's thread included
+    if (wanted <= 1) {
         for (std::size_t i = 0; i < count; ++i) body(i);
         return;
     }
+    const std::size_t helpers = wanted - 1;
     const std::lock_guard turn(caller_);
-    if (helpers_.empty()) {
-        std::vector<NamedThread> helpers;
-        helpers.reserve(threads_ - 1);
-        for (std::size_t t = 1; t < threads_; ++t)
-            helpers.emplace_back(threadName_, NamedThread::defaultStack, [this] { help(); });
-        threadsStarted.fetch_add(helpers.size());
+    if (helpers_.size() < helpers) {
+        std::vector<NamedThread> more;
+        more.reserve(helpers - helpers_.size());
+        for (std::size_t t = helpers_.size(); t < helpers; ++t)
+            more.emplace_back(threadName_, NamedThread::defaultStack, [this] { help(); });
+        threadsStarted.fetch_add(more.size());
         const std::lock_guard lock(mutex_);
-        helpers_ = std::move(helpers);
+        for (NamedThread& thread : more) helpers_.push_back(std::move(thread));
     }
     {
         const std::lock_guard lock(mutex_);
@@ -87,9 +98,15 @@ void ParallelTeam::forEachIndex(std::size_t count, std::size_t chunk, const std:
         chunk_ = chunk;
         next_.store(0, std::memory_order_relaxed);
         open_ = true;
+        places_ = helpers;
         ++generation_;
     }
-    started_.notify_all();
+    // Only as many helpers are woken as may join; one that wakes anyway finds no place and sleeps on.
+    if (helpers == helpers_.size()) {
+        started_.notify_all();
+    } else {
+        for (std::size_t h = 0; h < helpers; ++h) started_.notify_one();
+    }
     work();
     std::unique_lock lock(mutex_);
     open_ = false; // every index is taken: a helper that comes now has nothing to do
@@ -109,13 +126,16 @@ void ParallelTeam::work()
 
 void ParallelTeam::help()
 {
+    std::optional<ShortTimeSlices> turns;
+    if (slices_ == TimeSlices::brief) turns.emplace();
     std::uint64_t seen = 0;
     std::unique_lock lock(mutex_);
     for (;;) {
         started_.wait(lock, [&] { return stopping_ || generation_ != seen; });
         if (stopping_) return;
         seen = generation_;
-        if (!open_) continue;
+        if (!open_ || places_ == 0) continue;
+        --places_;
         ++busy_;
         lock.unlock();
         work();
@@ -153,6 +173,8 @@ void SideThread::runBeside(const std::function<void()>& own, const std::function
 
 void SideThread::serve()
 {
+    std::optional<ShortTimeSlices> turns;
+    if (slices_ == TimeSlices::brief) turns.emplace();
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [&] { return stopping_ || job_ != nullptr; });

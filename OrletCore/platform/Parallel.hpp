@@ -13,6 +13,10 @@
 
 namespace OrletCore::platform {
 
+// How a team's or side thread's threads take their turns on a processor: as the scheduler gives
+// them, or short ones (`ShortTimeSlices`), for threads whose caller waits on each of their jobs.
+enum class TimeSlices : bool { usual, brief };
+
 // Calls `body(i)` once for every i below `count`, on the calling thread and up to `threads` − 1
 // helper threads named `threadName`; each thread takes `chunk` indices at a time. Returns when
 // every call has returned. Each call must touch only what belongs to its own index, so the result
@@ -26,7 +30,7 @@ void forEachIndexInParallel(const std::string& threadName, std::size_t count, st
 class ParallelTeam {
 public:
     // `threads` counts the calling thread; with one there are no helpers and loops run inline.
-    ParallelTeam(std::string threadName, std::size_t threads);
+    ParallelTeam(std::string threadName, std::size_t threads, TimeSlices slices = TimeSlices::usual);
     ParallelTeam(const ParallelTeam&) = delete;
     ParallelTeam& operator=(const ParallelTeam&) = delete;
     ~ParallelTeam();
@@ -39,8 +43,9 @@ public:
     static ParallelTeam& alone();
 
     std::size_t size() const { return threads_; }
-    // How many helper threads this team has started: none before its first loop that spreads,
-    // size() − 1 from then on, however many loops follow.
+    // How many helper threads this team has started: none before its first loop that spreads, then
+    // as many as the widest loop so far has needed (size() − 1 once a loop used the whole team),
+    // however many loops follow.
     std::size_t startedThreads() const;
     // The same for every team of the process together, and every side thread.
     static std::uint64_t threadsStartedByEveryTeam();
@@ -50,6 +55,10 @@ public:
     // loop's last index was taken stays out of it, so a helper kept from running by a busy
     // machine never holds the loop up.
     void forEachIndex(std::size_t count, std::size_t chunk, const std::function<void(std::size_t)>& body);
+    // The same on at most `threads` of the team's threads, the caller's included: only as many
+    // helpers are woken, and the others sleep on. With one thread the loop runs inline.
+    void forEachIndex(std::size_t count, std::size_t chunk, std::size_t threads,
+                      const std::function<void(std::size_t)>& body);
 
 private:
     void help();
@@ -57,12 +66,14 @@ private:
 
     const std::string threadName_;
     const std::size_t threads_;
+    const TimeSlices slices_;
     std::mutex caller_; // held by the thread whose loop the team runs
     mutable std::mutex mutex_;
     std::condition_variable started_, finished_;
     std::vector<NamedThread> helpers_; // changed only by the caller of a loop, under both locks
     std::uint64_t generation_ = 0; // one per loop
     bool open_ = false;            // helpers may still join the current loop
+    std::size_t places_ = 0;       // how many more helpers may join it
     std::size_t busy_ = 0;         // helpers in the current loop
     bool stopping_ = false;
     const std::function<void(std::size_t)>* body_ = nullptr;
@@ -75,7 +86,10 @@ private:
 // job done again and again starts no thread of its own. It starts with its first job.
 class SideThread {
 public:
-    explicit SideThread(std::string threadName) : threadName_(std::move(threadName)) {}
+    explicit SideThread(std::string threadName, TimeSlices slices = TimeSlices::usual)
+        : threadName_(std::move(threadName)), slices_(slices)
+    {
+    }
     SideThread(const SideThread&) = delete;
     SideThread& operator=(const SideThread&) = delete;
     ~SideThread();
@@ -88,6 +102,7 @@ private:
     void serve();
 
     const std::string threadName_;
+    const TimeSlices slices_;
     std::mutex caller_; // held by the thread whose job runs
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -68,6 +68,45 @@ TEST(ParallelTeam, StartsItsThreadsOnceWithTheFirstLoopThatSpreads)
     EXPECT_EQ(ParallelTeam::threadsStartedByEveryTeam() - before, 3u);
 }
 
+// A loop given fewer threads than the team has runs on exactly that many, the caller's included,
+// and the team starts only the helpers that its widest loop so far has needed.
+TEST(ParallelTeam, ALoopGivenFewerThreadsRunsOnThatManyAndStartsNoMore)
+{
+    ParallelTeam team("orlet.test-team", 6);
+    std::size_t widest = 1;
+    for (const std::size_t threads : {1, 3, 2, 5, 9, 4}) {
+        SCOPED_TRACE(threads);
+        const std::size_t used = std::min<std::size_t>(threads, team.size());
+        for (int loop = 0; loop < 20; ++loop) {
+            std::mutex mutex;
+            std::set<std::thread::id> ids;
+            std::atomic<std::size_t> arrived{0};
+            std::atomic<bool> tooFew{false};
+            // Every call waits until `used` calls are under way, so the loop ends only with that
+            // many threads in it.
+            team.forEachIndex(used, 1, threads, [&](std::size_t) {
+                {
+                    const std::lock_guard lock(mutex);
+                    ids.insert(std::this_thread::get_id());
+                }
+                arrived.fetch_add(1);
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (arrived.load() < used && !tooFew) {
+                    if (std::chrono::steady_clock::now() > giveUp) tooFew = true;
+                    std::this_thread::yield();
+                }
+            });
+            ASSERT_FALSE(tooFew) << "loop " << loop << ": fewer threads came than it was given";
+            ASSERT_EQ(ids.size(), used) << "loop " << loop;
+            std::vector<std::atomic<int>> visits(3000);
+            team.forEachIndex(visits.size(), 3, threads, [&](std::size_t i) { visits[i].fetch_add(1); });
+            for (std::size_t i = 0; i < visits.size(); ++i) ASSERT_EQ(visits[i].load(), 1) << "index " << i;
+        }
+        widest = std::max(widest, used);
+        EXPECT_EQ(team.startedThreads(), widest - 1);
+    }
+}
+
 TEST(ParallelTeam, AloneRunsInlineOnTheCaller)
 {
     ParallelTeam team("orlet.test-team", 1);
