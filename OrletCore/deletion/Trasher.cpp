@@ -4,6 +4,7 @@
 #include "OrletCore/platform/FileStatus.hpp"
 #include "OrletCore/platform/Parallel.hpp"
 #include "OrletCore/platform/ProcessId.hpp"
+#include "OrletCore/platform/Scheduling.hpp"
 #include "OrletCore/platform/Uuid.hpp"
 #include "OrletCore/safety/InUseChecker.hpp"
 #include "OrletCore/support/Check.hpp"
@@ -19,10 +20,11 @@ namespace {
 constexpr int measuringWorkers = 2;
 
 // The thread that prepares each move while the trasher's thread checks the item, kept for the
-// process: a session of many items starts it once.
+// process: a session of many items starts it once. The trasher waits for it at every item, so it
+// takes short turns, as the trasher's own thread does.
 platform::SideThread& besideTheChecks()
 {
-    static platform::SideThread* const thread = new platform::SideThread("orlet.trash-ahead");
+    static platform::SideThread* const thread = new platform::SideThread("orlet.trash-ahead", platform::TimeSlices::brief);
     return *thread;
 }
 
@@ -237,6 +239,10 @@ Trasher::Trasher(SafetyPolicy policy, std::shared_ptr<JournalStore> journal, std
 DeletionReport Trasher::run(const std::vector<DeletionItem>& items, const std::string& sessionID,
                             const Progress& progress, const IsCancelled& isCancelled) const
 {
+    // Every item waits on the disk (the journal's and the info file's flushes) and on the threads
+    // that check it; on a machine whose processors other programs keep busy, short turns bring the
+    // session back to a processor sooner after each wait.
+    const platform::ShortTimeSlices turns;
     Session session(*this, sessionID);
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (isCancelled && isCancelled()) {

@@ -2,13 +2,13 @@
 
 #include "OrletCore/platform/NamedThread.hpp"
 #include "OrletCore/platform/Parallel.hpp"
+#include "OrletCore/platform/Scheduling.hpp"
+
+#include <algorithm>
 
 namespace OrletCore::ProcessTableScan {
 namespace {
 
-// Reading one process costs some microseconds; waking the team is worth it from about this many
-// processes on.
-constexpr std::size_t spreadFrom = 48;
 constexpr std::size_t chunk = 4;
 
 ProcessUse named(std::int32_t pid, std::optional<ProcessReader::BSDInfo> info)
@@ -31,18 +31,28 @@ ProcessUse useOf(const ProcessReader::Process& process)
 
 platform::ParallelTeam& team()
 {
-    // Never destroyed, like the shared team: its threads sleep between passes.
-    static platform::ParallelTeam* const threads = new platform::ParallelTeam("orlet.proc-scan", platform::processorCount());
+    // Never destroyed, like the shared team: its threads sleep between passes. Every pass waits
+    // for its last helper, so they take short turns, which a busy machine gives back sooner.
+    static platform::ParallelTeam* const threads =
+        new platform::ParallelTeam("orlet.proc-scan", platform::processorCount(), platform::TimeSlices::brief);
     return *threads;
+}
+
+std::size_t threadsFor(std::size_t processes, unsigned processors, std::optional<unsigned> runnable)
+{
+    const unsigned others = runnable && *runnable > 0 ? *runnable - 1 : 0;
+    const bool busy = 2 * static_cast<std::size_t>(others) >= processors;
+    if (processes < (busy ? spreadOnBusyFrom : spreadFrom)) return 1;
+    const std::size_t wanted = (processes + processesPerThread - 1) / processesPerThread;
+    return std::clamp<std::size_t>(wanted, 2, std::max(processors, 2u));
 }
 
 void forEachIndex(std::size_t count, const std::function<void(std::size_t)>& body)
 {
-    if (count < spreadFrom) {
-        for (std::size_t i = 0; i < count; ++i) body(i);
-        return;
-    }
-    team().forEachIndex(count, chunk, body);
+    // A pass too small to spread on any machine asks nothing of the kernel.
+    const std::size_t threads =
+        count < spreadOnBusyFrom ? 1 : threadsFor(count, static_cast<unsigned>(team().size()), platform::runnableThreads());
+    team().forEachIndex(count, chunk, threads, body);
 }
 
 std::vector<ProcessFiles> filesOfEveryProcess(const ProcessReader& reader, std::int32_t excluding,

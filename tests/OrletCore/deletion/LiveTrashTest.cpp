@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -197,9 +198,12 @@ TEST(LiveTrash, ASessionStartsTheProcessTableThreadsOnceForAllItsItems)
     EXPECT_EQ(report.moved.size(), itemCount - 1u);
     ASSERT_EQ(report.skipped.size(), 1u);
     EXPECT_EQ(report.skipped[0].reason, "In use by holder (pid 1200)");
+    // Every pass over the whole table takes as many threads, however busy the machine.
     const platform::ParallelTeam& team = ProcessTableScan::team();
-    EXPECT_EQ(team.startedThreads(), team.size() - 1);
-    EXPECT_LE(platform::ParallelTeam::threadsStartedByEveryTeam() - startedBefore, team.size());
+    const std::size_t threads = std::min(ProcessTableScan::threadsFor(201, static_cast<unsigned>(team.size()), 1u), team.size());
+    ASSERT_EQ(threads, std::min(ProcessTableScan::threadsFor(201, static_cast<unsigned>(team.size()), 1000u), team.size()));
+    EXPECT_GE(team.startedThreads(), threads - 1);
+    EXPECT_LE(platform::ParallelTeam::threadsStartedByEveryTeam() - startedBefore, threads) << "its helpers and the side thread";
 }
 
 } // namespace
