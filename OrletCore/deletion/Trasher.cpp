@@ -19,6 +19,10 @@ namespace {
 
 constexpr int measuringWorkers = 2;
 
+// The most a Trash path takes: a Trash folder's path, which the kernel takes whole (PATH_MAX),
+// and the item's name there (NAME_MAX).
+constexpr std::size_t trashPathBytes = 4096 + 255;
+
 // The thread that prepares each move while the trasher's thread checks the item, kept for the
 // process: a session of many items starts it once. The trasher waits for it at every item, so it
 // takes short turns, as the trasher's own thread does.
@@ -118,6 +122,15 @@ Session::Next Session::process(const DeletionItem& item)
         journalable = journalable && Text::isValidUtf8(*text);
     if (item.note) journalable = journalable && Text::isValidUtf8(*item.note);
 
+    // The write test makes sure of room for the entry written after the move, known but for where
+    // the item lands in the Trash and the note or reason that may join it.
+    JournalEntry planned = entryFor(item, JournalEntry::Result::trashed);
+    planned.originalParentRealPath = PathComponents::parent(approved->realPath);
+    planned.approvedRealPath = approved->realPath;
+    planned.note = item.note;
+    const std::uint64_t entryRoom =
+        JournalStore::roomFor(planned, trashPathBytes + Trasher::hardLinkNote.size() + Trasher::mismatch.size());
+
     // The in-use check and then the journal's checks, while the move's own preparation (the item's
     // info file, written and flushed under no name) runs beside them: it touches neither the item
     // nor any name in the Trash.
@@ -130,7 +143,7 @@ Session::Next Session::process(const DeletionItem& item)
             use = trasher_.operations().inUse(approved->realPath, approved->stamp, *snapshot_);
             if (use.isInUse() || !journalable) return;
             untrustedJournal = trasher_.journal()->trustProblem();
-            if (!untrustedJournal) unwritableJournal = trasher_.journal()->preflight();
+            if (!untrustedJournal) unwritableJournal = trasher_.journal()->preflight(entryRoom);
         },
         [&] { prepared = trasher_.trash()->prepare(approved->realPath); });
     if (use.isInUse()) return skip(item, use.reason());

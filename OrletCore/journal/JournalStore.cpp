@@ -7,6 +7,7 @@
 #include "OrletCore/platform/PrivateToUser.hpp"
 #include "OrletCore/support/Json.hpp"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_set>
 
@@ -15,11 +16,13 @@ namespace {
 
 constexpr std::uint32_t folderMode = 0700;
 constexpr std::uint32_t fileMode = 0600;
-// Room the write test keeps reserved past the journal's end, so that the entry written after the
-// move that follows it cannot fail for want of space: more than any entry takes. It reserves
-// again only when less than that is left, and then enough for a few hundred entries at once.
-constexpr std::uint64_t entryRoom = 64 * 1024;
-constexpr std::uint64_t reservedAtOnce = 4 * entryRoom;
+// The write test keeps room reserved past the journal's end, so that the entry written after the
+// move that follows it cannot fail for want of space. It reserves again only when less than that
+// entry takes is left, and then enough for a few hundred ordinary entries at once.
+constexpr std::uint64_t reservedAtOnce = 4 * JournalStore::ordinaryEntryRoom;
+// What an entry's line may hold beyond its texts and numbers so far: the numbers it has yet to
+// get (a size, an identity), a line feed ending a torn line before it, and its own.
+constexpr std::uint64_t numbersToCome = 512;
 
 } // namespace
 
@@ -50,24 +53,32 @@ std::error_code JournalStore::append(const JournalEntry& entry)
     *line += '\n';
 
     const std::lock_guard guard(lock_);
-    return writeLocked(*line, false);
+    return writeLocked(*line, 0);
 }
 
-std::error_code JournalStore::preflight()
+std::error_code JournalStore::preflight(std::uint64_t room)
 {
     const std::lock_guard guard(lock_);
-    return writeLocked("\n", true);
+    return writeLocked("\n", std::max(room, ordinaryEntryRoom));
 }
 
-std::error_code JournalStore::writeLocked(std::string_view data, bool reserve)
+std::uint64_t JournalStore::roomFor(const JournalEntry& entry, std::size_t unknownTextBytes)
+{
+    // An entry that cannot be encoded is never written.
+    const std::optional<std::string> line = encodeLine(entry);
+    const std::uint64_t known = line ? line->size() : 0;
+    return known + 6 * static_cast<std::uint64_t>(unknownTextBytes) + numbersToCome;
+}
+
+std::error_code JournalStore::writeLocked(std::string_view data, std::uint64_t room)
 {
     if (const std::error_code failed = platform::makeFolders(platform::folderOf(url_), folderMode)) return failed;
 
     platform::Result<platform::AppendOnlyFile> file = platform::AppendOnlyFile::open(url_, fileMode);
     if (!file) return file.error();
     if (const std::error_code failed = file->lock()) return failed;
-    if (reserve) {
-        auto reserved = file->reserve(entryRoom, reservedAtOnce, reservation_);
+    if (room > 0) {
+        auto reserved = file->reserve(room, std::max(room, reservedAtOnce), reservation_);
         if (!reserved) {
             reservation_.reset();
             return reserved.error();

@@ -45,12 +45,22 @@ public:
     // entry cannot be encoded).
     [[nodiscard]] std::error_code append(const JournalEntry& entry);
 
+    // Room past the journal's end that every write test makes sure of: more than an ordinary
+    // entry takes.
+    static constexpr std::uint64_t ordinaryEntryRoom = 64 * 1024;
+
     // The write test run right before every move: appends one empty line exactly as `append`
     // writes, proving that the journal can be written and flushed now. Where the file system
-    // allows, it first makes sure of room past the end for more than any entry takes, so the
-    // entry journaled after the move cannot fail for want of space; without that room it fails.
-    // The room it reserved stays for the write tests after it until too little of it is left.
-    [[nodiscard]] std::error_code preflight();
+    // allows, it first makes sure of room past the end for `room` bytes (`ordinaryEntryRoom` at
+    // least), so the entry journaled after the move cannot fail for want of space; without that
+    // room it fails. The room it reserved stays for the write tests after it until too little of
+    // it is left.
+    [[nodiscard]] std::error_code preflight(std::uint64_t room = ordinaryEntryRoom);
+
+    // The room the line of `entry` takes once `unknownTextBytes` more bytes of text, not known
+    // yet, join it (each may take six bytes, a control character written as \u00XX), with some
+    // to spare for numbers it does not hold yet.
+    static std::uint64_t roomFor(const JournalEntry& entry, std::size_t unknownTextBytes = 0);
 
     // Why the journal must not be trusted, as a sentence naming its folder or file and the
     // problem, or nothing: its folder or the file is a symbolic link, belongs to another user or
@@ -78,8 +88,8 @@ public:
     static std::optional<JournalEntry> decodeLine(std::string_view line);
 
 private:
-    // Appends under the lock; with `reserve`, room for an entry past the end is made sure of first.
-    std::error_code writeLocked(std::string_view data, bool reserve);
+    // Appends under the lock; with `room`, that much room past the end is made sure of first.
+    std::error_code writeLocked(std::string_view data, std::uint64_t room);
 
     std::string url_;
     mutable std::mutex lock_;

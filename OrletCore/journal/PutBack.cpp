@@ -21,6 +21,9 @@ namespace {
 // before the move, the entry right after it, each to the second.
 constexpr std::chrono::seconds infoDateSlack{10};
 
+// The most the sentence of a failed move takes, the platform's description of the error included.
+constexpr std::size_t reasonBytes = 1024;
+
 // The real visible path, or the path unchanged when it cannot be resolved.
 std::string realVisibleOr(const std::string& path)
 {
@@ -78,7 +81,8 @@ PutBackResult PutBack::putBack(const JournalEntry& entry) const
         return result;
     }
 
-    if (const std::error_code unwritable = journal_->preflight()) {
+    // The entry written after the move copies this one's texts and adds a sentence.
+    if (const std::error_code unwritable = journal_->preflight(JournalStore::roomFor(entry, reasonBytes))) {
         result.reason = std::string(journalUnwritable);
         return result;
     }

@@ -249,6 +249,39 @@ TEST(JournalStoreDeathTest, AWriteTestThatPassedLeavesRoomForTheEntryAfterIt)
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST(JournalStoreDeathTest, AWriteTestLeavesRoomForTheEntryAfterItHoweverLong)
+{
+    if (!OrletTest::canMakePrivateMounts()) GTEST_SKIP() << "no private mount namespace here";
+    const TempDir dir;
+    const std::string small = dir.makeFolder("small");
+    // An entry whose texts are control characters takes six bytes for each of them: this one
+    // takes more than the room any write test keeps for an ordinary entry. Asked for it, the
+    // write test makes room for it before the disk fills up.
+    EXPECT_EXIT(
+        {
+            if (!OrletTest::enterPrivateMounts() || !OrletTest::mountSmallTmpfs(small, 1 << 20)) _exit(2);
+            const std::string path = small + "/journal.jsonl";
+            JournalStore store(path);
+            JournalEntry big = entry("B");
+            big.title = std::string(30'000, '\x01');
+            big.originalPath = "/home/user/" + std::string(25'000, '\x02');
+            const std::uint64_t room = JournalStore::roomFor(big);
+            if (room < JournalStore::encodeLine(big)->size() + 1 || room < 4 * JournalStore::ordinaryEntryRoom) _exit(3);
+            if (store.preflight(room)) _exit(4);
+            {
+                std::FILE* fill = std::fopen((small + "/filler").c_str(), "w");
+                const std::string block(4096, 'f');
+                while (fill != nullptr && std::fwrite(block.data(), 1, block.size(), fill) == block.size() &&
+                       std::fflush(fill) == 0) {
+                }
+                if (fill != nullptr) std::fclose(fill);
+            }
+            if (store.append(big)) _exit(5);
+            _exit(store.entries() == std::vector{big} ? 0 : 6);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(JournalStore, TheWriteTestReservesAgainOnlyWhenTheRoomLeftWouldNotHoldAnEntry)
 {
     const TempDir dir;
@@ -259,7 +292,7 @@ TEST(JournalStore, TheWriteTestReservesAgainOnlyWhenTheRoomLeftWouldNotHoldAnEnt
         EXPECT_EQ(::stat(path.c_str(), &info), 0);
         return std::pair<std::int64_t, std::int64_t>(info.st_blocks * 512, info.st_size);
     };
-    constexpr std::int64_t entryRoom = 64 * 1024;
+    constexpr auto entryRoom = static_cast<std::int64_t>(JournalStore::ordinaryEntryRoom);
     ASSERT_FALSE(store.preflight());
     const auto [first, firstSize] = allocated();
     if (first - firstSize < entryRoom) GTEST_SKIP() << "this file system does not allocate ahead";
