@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_set>
 
 namespace OrletCore {
 namespace {
@@ -26,10 +25,19 @@ constexpr std::uint64_t numbersToCome = 512;
 
 } // namespace
 
+struct JournalStore::Kept {
+    JournalRecords::Builder builder;
+    std::optional<JournalReader::Position> position;
+    std::optional<JournalEntry> last; // the last line without its line feed, as read last
+    JournalRecords records;
+};
+
 JournalStore::JournalStore(std::string url)
-    : url_(std::move(url))
+    : url_(std::move(url)), kept_(std::make_unique<Kept>())
 {
 }
+
+JournalStore::~JournalStore() = default;
 
 std::string JournalStore::defaultURL()
 {
@@ -98,46 +106,68 @@ std::optional<std::string> JournalStore::trustProblem() const
     return platform::trustProblem("The journal", url_);
 }
 
+JournalRecords JournalStore::records() const
+{
+    const std::lock_guard guard(readLock_);
+    Kept& kept = *kept_;
+    JournalReader::Read read = JournalReader::read(url_, lock_, kept.position);
+    if (!read.readable) {
+        kept = Kept{};
+        return kept.records;
+    }
+    if (!read.continued) kept.builder = JournalRecords::Builder();
+    const bool same = read.continued && read.lines.empty() && read.last == kept.last;
+    kept.position = std::move(read.position);
+    if (same) return kept.records;
+    for (std::vector<JournalEntry>& piece : read.lines) kept.builder.append(std::move(piece));
+    kept.last = read.last;
+    kept.records = kept.builder.records(std::move(read.last));
+    return kept.records;
+}
+
+std::uint64_t JournalStore::unreadBytes() const
+{
+    const std::lock_guard guard(readLock_);
+    const platform::Result<platform::OpenedFile> file = platform::openRegularFile(url_);
+    if (!file) return 0;
+    const std::optional<JournalReader::Position>& read = kept_->position;
+    if (read && read->device == file->device && read->inode == file->inode && read->end <= file->size)
+        return file->size - read->end;
+    return file->size;
+}
+
 std::vector<JournalEntry> JournalStore::entries() const
 {
-    return JournalReader::read(url_, lock_);
+    return records().toVector();
 }
 
 std::vector<JournalEntry> JournalStore::entriesSince(std::chrono::system_clock::time_point date) const
 {
-    std::vector<JournalEntry> all = entries();
-    std::erase_if(all, [date](const JournalEntry& entry) { return entry.time < date; });
-    return all;
+    std::vector<JournalEntry> since;
+    for (const JournalEntry& entry : records())
+        if (entry.time >= date) since.push_back(entry);
+    return since;
 }
 
 std::vector<JournalEntry> JournalStore::restorable() const
 {
-    std::vector<JournalEntry> all = entries();
-    const std::unordered_set<std::string> ids = restorableIDs(all);
-    std::erase_if(all, [&](const JournalEntry& entry) {
-        return entry.result != JournalEntry::Result::trashed || !ids.contains(entry.id);
-    });
-    return all;
+    return records().restorableEntries();
 }
 
-std::unordered_set<std::string> JournalStore::restorableIDs(std::span<const JournalEntry> entries)
+std::optional<JournalEntry> JournalStore::restorableEntry(std::string_view id) const
 {
-    const std::vector<bool> marks = restorableMarks(entries);
-    std::unordered_set<std::string> ids;
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (marks[i]) ids.insert(entries[i].id);
-    return ids;
+    const JournalRecords read = records();
+    const std::optional<std::size_t> at = read.restorableWithID(id);
+    if (!at) return std::nullopt;
+    return read[*at];
 }
 
-std::vector<bool> JournalStore::restorableMarks(std::span<const JournalEntry> entries)
+std::vector<JournalEntry> JournalStore::restorableInSession(std::string_view sessionID) const
 {
-    std::unordered_set<std::string_view> restored;
-    for (const JournalEntry& entry : entries)
-        if (entry.result == JournalEntry::Result::restored && entry.refersTo) restored.insert(*entry.refersTo);
-    std::vector<bool> marks(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        marks[i] = entries[i].result == JournalEntry::Result::trashed && !restored.contains(entries[i].id);
-    return marks;
+    const JournalRecords read = records();
+    std::vector<JournalEntry> entries;
+    for (const std::size_t i : read.restorableInSession(sessionID)) entries.push_back(read[i]);
+    return entries;
 }
 
 } // namespace OrletCore

@@ -1,17 +1,17 @@
 #pragma once
 
 #include "OrletCore/journal/JournalEntry.hpp"
+#include "OrletCore/journal/JournalRecords.hpp"
 #include "OrletCore/platform/AppendOnlyFile.hpp"
 
 #include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <unordered_set>
+#include <memory>
 #include <vector>
 
 namespace OrletCore {
@@ -24,11 +24,13 @@ namespace OrletCore {
 // One store is shared by reference between the trash session's thread and the main thread; all
 // of its file access goes through its one lock, which is not re-entrant. Between processes, each
 // append and write test also holds an advisory lock on the file, so two programs writing one
-// journal never mix their lines.
+// journal never mix their lines. Reads, from any thread, go one at a time, each on from where the
+// last one stopped.
 class JournalStore {
 public:
     // Stores the location; touches no file.
     explicit JournalStore(std::string url);
+    ~JournalStore();
     JournalStore(const JournalStore&) = delete;
     JournalStore& operator=(const JournalStore&) = delete;
 
@@ -68,20 +70,31 @@ public:
     // journal that others can write could send put back anywhere. Missing ones are fine.
     std::optional<std::string> trustProblem() const;
 
-    // Every entry that decodes, in file order. A missing or unreadable file, or anything but a
-    // regular file at the path (a symbolic link is not followed), reads as empty; lines that do
-    // not decode are left out and the lines after them are still read.
+    // Every entry that decodes, in file order, as one shared value. A missing or unreadable file,
+    // or anything but a regular file at the path (a symbolic link is not followed), reads as
+    // empty; lines that do not decode are left out and the lines after them are still read.
+    //
+    // The store keeps what it read: a later read decodes only the lines added since, and its
+    // records share the earlier ones. It reads the whole file again when the file at the path is
+    // another one, is shorter than what was read, or no longer holds the same bytes at its start
+    // or right before where the last read stopped. A last line without its line feed is read
+    // each time, as it may still grow.
+    JournalRecords records() const;
+    // The same entries as a list of their own.
     std::vector<JournalEntry> entries() const;
+    // How many bytes the next read would decode: those past where the last read stopped, or the
+    // whole file's when the last read was of another file. Waits for a read going on.
+    std::uint64_t unreadBytes() const;
 
     // The entries whose time is at or after `date`, in file order.
     std::vector<JournalEntry> entriesSince(std::chrono::system_clock::time_point date) const;
 
     // The "trashed" entries that no "restored" entry refers to, in file order.
     std::vector<JournalEntry> restorable() const;
-    // The ids of the "trashed" entries among `entries` that no "restored" entry refers to.
-    static std::unordered_set<std::string> restorableIDs(std::span<const JournalEntry> entries);
-    // The same, as one mark per entry of `entries`: true where the entry is restorable.
-    static std::vector<bool> restorableMarks(std::span<const JournalEntry> entries);
+    // The first of those with this id, or nothing.
+    std::optional<JournalEntry> restorableEntry(std::string_view id) const;
+    // Those of one trash session, in file order.
+    std::vector<JournalEntry> restorableInSession(std::string_view sessionID) const;
 
     // The text of one journal line, without its line feed: compact JSON, keys sorted, "/" plain.
     static std::optional<std::string> encodeLine(const JournalEntry& entry);
@@ -91,8 +104,14 @@ private:
     // Appends under the lock; with `room`, that much room past the end is made sure of first.
     std::error_code writeLocked(std::string_view data, std::uint64_t room);
 
+    // What the reads so far found, under `readLock_`.
+    struct Kept;
+
     std::string url_;
     mutable std::mutex lock_;
+    // Taken before `lock_`, for the whole of a read: one read at a time goes on from the last.
+    mutable std::mutex readLock_;
+    std::unique_ptr<Kept> kept_;
     // The room the last write test reserved past the journal's end, under the lock.
     std::optional<platform::AppendOnlyFile::Reservation> reservation_;
 };

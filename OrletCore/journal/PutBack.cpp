@@ -49,15 +49,14 @@ PutBack::PutBack(SafetyPolicy policy, std::shared_ptr<JournalStore> journal,
 
 std::optional<PutBackResult> PutBack::putBackEntry(const std::string& id) const
 {
-    for (const JournalEntry& entry : journal_->restorable())
-        if (entry.id == id) return putBack(entry);
-    return std::nullopt;
+    const std::optional<JournalEntry> entry = journal_->restorableEntry(id);
+    if (!entry) return std::nullopt;
+    return putBack(*entry);
 }
 
 std::vector<PutBackResult> PutBack::putBackSession(const std::string& sessionID) const
 {
-    std::vector<JournalEntry> entries = journal_->restorable();
-    std::erase_if(entries, [&](const JournalEntry& entry) { return entry.sessionID != sessionID; });
+    const std::vector<JournalEntry> entries = journal_->restorableInSession(sessionID);
     std::vector<PutBackResult> results;
     results.reserve(entries.size());
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) results.push_back(putBack(*entry));

@@ -149,7 +149,8 @@ Result<OpenedFile> openRegularFile(const std::string& path)
     struct stat info{};
     if (::fstat(fd.get(), &info) != 0) return lastError();
     if (!S_ISREG(info.st_mode)) return std::make_error_code(std::errc::invalid_argument);
-    return OpenedFile{std::move(fd), info.st_size < 0 ? 0 : static_cast<std::uint64_t>(info.st_size)};
+    return OpenedFile{std::move(fd), info.st_size < 0 ? 0 : static_cast<std::uint64_t>(info.st_size),
+                      static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
 } // namespace OrletCore::platform

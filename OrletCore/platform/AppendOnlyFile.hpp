@@ -62,10 +62,12 @@ private:
     FileDescriptor fd_;
 };
 
-// A regular file opened for reading whole, with its length when it was opened.
+// A regular file opened for reading, with its identity and its length when it was opened.
 struct OpenedFile {
     FileDescriptor fd;
     std::uint64_t size = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
 };
 
 // Opens a regular file for reading without following a symbolic link at the path and without

@@ -41,7 +41,7 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     if (options_.openScreen && *options_.openScreen != screen()) setScreen(*options_.openScreen);
     refreshVolume();
     refreshFullDiskAccess();
-    journalEntries_.set(*this, journal_->entries());
+    journalEntries_.set(*this, journal_->records());
     restartAlertLoop();
 }
 

@@ -17,6 +17,7 @@
 #include "OrletCore/finders/EmptyFolderFinder.hpp"
 #include "OrletCore/finders/LargeOldQuery.hpp"
 #include "OrletCore/journal/JournalEntry.hpp"
+#include "OrletCore/journal/JournalRecords.hpp"
 #include "OrletCore/journal/JournalStore.hpp"
 #include "OrletCore/journal/PutBack.hpp"
 #include "OrletCore/lowdisk/LowDiskAlert.hpp"
@@ -45,20 +46,6 @@
 class QTimer;
 
 namespace VeltraneOrlet {
-
-// The journal's entries as the model read them last, held shared so that a view keeps them
-// without a copy; two are equal when their entries are.
-struct JournalEntries {
-    JournalEntries() = default;
-    JournalEntries(std::vector<OrletCore::JournalEntry> entries) // not explicit: a read of the journal stands for it
-        : shared(std::make_shared<const std::vector<OrletCore::JournalEntry>>(std::move(entries)))
-    {
-    }
-    bool operator==(const JournalEntries& other) const { return shared == other.shared || *shared == *other.shared; }
-
-    std::shared_ptr<const std::vector<OrletCore::JournalEntry>> shared =
-        std::make_shared<const std::vector<OrletCore::JournalEntry>>(); // never null
-};
 
 // The application's one model: it owns the core's services, holds every piece of state that more
 // than one view needs, and starts every operation. It lives on the main thread and is touched only
@@ -118,12 +105,8 @@ public:
     bool isDeleting() const { return isDeleting_.get(); }
     const std::optional<std::string>& deletingTitle() const { return deletingTitle_.get(); }
     const std::optional<OrletCore::DeletionReport>& lastReport() const { return lastReport_.get(); }
-    const std::vector<OrletCore::JournalEntry>& journalEntries() const { return *journalEntries_.get().shared; }
-    // The same entries, for a view to keep as long as it shows them.
-    const std::shared_ptr<const std::vector<OrletCore::JournalEntry>>& sharedJournalEntries() const
-    {
-        return journalEntries_.get().shared;
-    }
+    // The journal's entries as last read; a view keeps them as long as it shows them.
+    const OrletCore::JournalRecords& journalEntries() const { return journalEntries_.get(); }
     const std::optional<std::string>& putBackMessage() const { return putBackMessage_.get(); }
     const OrletCore::LargeOldQuery& largeOldQuery() const { return largeOldQuery_.get(); }
     const std::vector<OrletCore::LargeOldQuery::Row>& largeOldRows() const { return largeOldRows_.get(); }
@@ -335,7 +318,7 @@ private:
     Observed<bool, Notify::onChange, &AppModel::isDeletingChanged> isDeleting_{false};
     Observed<std::optional<std::string>, Notify::onChange, &AppModel::deletingTitleChanged> deletingTitle_;
     Observed<std::optional<OrletCore::DeletionReport>, Notify::onChange, &AppModel::lastReportChanged> lastReport_;
-    Observed<JournalEntries, Notify::onChange, &AppModel::journalEntriesChanged> journalEntries_;
+    Observed<OrletCore::JournalRecords, Notify::onChange, &AppModel::journalEntriesChanged> journalEntries_;
     Observed<std::optional<std::string>, Notify::onChange, &AppModel::putBackMessageChanged> putBackMessage_;
     Observed<std::shared_ptr<OrletCore::ScanCancellation>, Notify::always, &AppModel::deletionCancellationChanged>
         deletionCancellation_;

@@ -121,7 +121,7 @@ void AppModel::finishTrash(OrletCore::DeletionReport report, EditedTree prepared
     isDeleting_.set(*this, false);
     deletingTitle_.set(*this, std::nullopt);
     lastReport_.set(*this, std::move(report));
-    journalEntries_.set(*this, journal_->entries());
+    journalEntries_.set(*this, journal_->records());
     refreshVolume();
 }
 
@@ -180,11 +180,14 @@ void AppModel::cancelDeletion()
 
 // The journal entries that can still be put back, from the entries as last read: the journal is
 // read again after every session and put back, and only this program writes it, so the main
-// thread need not read the whole file each time a view draws.
+// thread need not read the file each time a view draws.
 std::set<std::string> AppModel::restorableIDs() const
 {
-    const std::unordered_set<std::string> ids = OrletCore::JournalStore::restorableIDs(journalEntries());
-    return {ids.begin(), ids.end()};
+    const OrletCore::JournalRecords& entries = journalEntries();
+    std::set<std::string> ids;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries.restorable(i)) ids.insert(entries[i].id);
+    return ids;
 }
 
 // Puts back one journaled item; an id that is not restorable changes nothing.
@@ -206,7 +209,7 @@ void AppModel::putBackSession(const std::string& sessionID)
 // Restored items are not added back to the tree; the bump lets the map and the lists catch up.
 void AppModel::afterPutBack()
 {
-    journalEntries_.set(*this, journal_->entries());
+    journalEntries_.set(*this, journal_->records());
     refreshVolume();
     if (tree()) bumpTreeVersion();
 }

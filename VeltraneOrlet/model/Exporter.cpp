@@ -61,11 +61,11 @@ void exportReport(const AppEnvironment& environment, const OrletCore::DeletionRe
     });
 }
 
-void exportJournal(const AppEnvironment& environment, const std::vector<OrletCore::JournalEntry>& entries,
-                   Format format)
+void exportJournal(const AppEnvironment& environment, const OrletCore::JournalRecords& records, Format format)
 {
     const Date now = environment.now ? environment.now() : std::chrono::system_clock::now();
     save(environment.desktop, fileName("orlet-journal-", now, format), [&]() -> std::optional<std::string> {
+        const std::vector<OrletCore::JournalEntry> entries = records.toVector();
         if (format == Format::markdown) return OrletCore::ReportRenderer::markdown(entries);
         return OrletCore::ReportRenderer::json(entries);
     });

@@ -3,7 +3,7 @@
 #include "VeltraneOrlet/model/AppEnvironment.hpp"
 
 #include "OrletCore/deletion/DeletionReport.hpp"
-#include "OrletCore/journal/JournalEntry.hpp"
+#include "OrletCore/journal/JournalRecords.hpp"
 
 #include <vector>
 
@@ -19,7 +19,7 @@ enum class Format { markdown, json };
 void exportReport(const AppEnvironment& environment, const OrletCore::DeletionReport& report, Format format);
 
 // Suggests "orlet-journal-" and the UTC day of the export.
-void exportJournal(const AppEnvironment& environment, const std::vector<OrletCore::JournalEntry>& entries,
+void exportJournal(const AppEnvironment& environment, const OrletCore::JournalRecords& entries,
                    Format format);
 
 } // namespace VeltraneOrlet::Exporter

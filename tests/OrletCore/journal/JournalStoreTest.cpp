@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -373,6 +374,153 @@ TEST(JournalStore, LargeJournalKeepsFileOrder)
     EXPECT_EQ(ids(store.entries()), expected);
 }
 
+// The entries that can be put back, by the journal's rule: "trashed" ones no "restored" one
+// refers to.
+std::vector<std::string> restorableIDs(const std::vector<JournalEntry>& entries)
+{
+    std::set<std::string> restored;
+    for (const JournalEntry& e : entries)
+        if (e.result == Result::restored && e.refersTo) restored.insert(*e.refersTo);
+    std::vector<std::string> result;
+    for (const JournalEntry& e : entries)
+        if (e.result == Result::trashed && !restored.contains(e.id)) result.push_back(e.id);
+    return result;
+}
+
+// Appends bytes to the file as another program would, without the store.
+void appendRaw(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
+}
+
+TEST(JournalStore, AKeptReadReturnsWhatAWholeReadReturns)
+{
+    // One store reads after every change to the file; each time it must return what a store
+    // reading the whole file for the first time returns, sharing the entries it read before only
+    // when the file merely grew.
+    const TempDir dir;
+    const std::string path = dir / "journal.jsonl";
+    const std::string c = line(entry("C"));
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool grows; // the file only grew since the last read
+    };
+    JournalStore writer(path);
+    JournalStore other(path); // a second session writing the same file
+    const Step steps[] = {
+        {"no file yet", [] {}, true},
+        {"an entry", [&] { ASSERT_FALSE(writer.append(entry("A"))); }, true},
+        {"a write test and an entry by another store",
+         [&] {
+             ASSERT_FALSE(other.preflight());
+             ASSERT_FALSE(other.append(entry("B")));
+         },
+         true},
+        {"nothing new", [] {}, true},
+        {"half a line", [&] { appendRaw(path, c.substr(0, 30)); }, true},
+        {"the same half", [] {}, true},
+        {"the line completed", [&] { appendRaw(path, c.substr(30)); }, true},
+        {"a restore of A and a line that is not JSON",
+         [&] {
+             ASSERT_FALSE(writer.append(entry("R", Result::restored, "A")));
+             appendRaw(path, "not json\n");
+         },
+         true},
+        {"a whole line without its line feed", [&] { appendRaw(path, line(entry("D")).substr(0, line(entry("D")).size() - 1)); },
+         true},
+        {"the next entry after it", [&] { ASSERT_FALSE(other.append(entry("E"))); }, true},
+        {"a restore of C without its line feed",
+         [&] { appendRaw(path, line(entry("R2", Result::restored, "C")).substr(0, line(entry("R2", Result::restored, "C")).size() - 1)); },
+         true},
+        {"that line run on into a torn one", [&] { appendRaw(path, "{\"torn\":\n"); }, false},
+        {"another file put in its place",
+         [&] {
+             const std::string replacement = dir.writeFile("replacement.jsonl", line(entry("A")) + line(entry("F")));
+             std::filesystem::rename(replacement, path);
+         },
+         false},
+        {"an entry", [&] { ASSERT_FALSE(writer.append(entry("G"))); }, true},
+        {"cut back to its first line", [&] { std::filesystem::resize_file(path, line(entry("A")).size()); }, false},
+        {"an entry", [&] { ASSERT_FALSE(writer.append(entry("H"))); }, true},
+        {"written anew, longer, in the same file",
+         [&] {
+             std::string text;
+             for (int i = 0; i < 40; ++i) text += line(entry("I" + std::to_string(i)));
+             std::ofstream(path, std::ios::binary | std::ios::trunc) << text + line(entry("K"));
+         },
+         false},
+        {"its last line changed in place, far from its start",
+         [&] {
+             std::string text = contents(path);
+             text.replace(text.rfind("\"K\""), 3, "\"L\"");
+             std::ofstream(path, std::ios::binary | std::ios::in | std::ios::out) << text;
+         },
+         false},
+        {"removed", [&] { std::filesystem::remove(path); }, false},
+        {"made again", [&] { ASSERT_FALSE(writer.append(entry("M"))); }, true},
+        {"a link in its place",
+         [&] {
+             std::filesystem::remove(path);
+             std::filesystem::create_symlink(dir.writeFile("elsewhere.jsonl", line(entry("N"))), path);
+         },
+         false},
+    };
+
+    const JournalStore kept(path);
+    OrletCore::JournalRecords before = kept.records();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const JournalStore whole(path);
+        const OrletCore::JournalRecords now = kept.records();
+        const std::vector<JournalEntry> all = whole.entries();
+        EXPECT_EQ(now.toVector(), all);
+        const std::vector<std::string> restorable = restorableIDs(all);
+        EXPECT_EQ(ids(kept.restorable()), restorable);
+        EXPECT_EQ(ids(whole.restorable()), restorable);
+        EXPECT_EQ(ids(kept.restorableInSession("S")), restorable);
+        for (std::size_t i = 0; i < now.size(); ++i)
+            EXPECT_EQ(now.restorable(i), std::find(restorable.begin(), restorable.end(), now[i].id) != restorable.end())
+                << now[i].id;
+        for (const char* id : {"A", "B", "C", "D", "E", "nothing"}) {
+            const auto found = std::find_if(all.begin(), all.end(), [&](const JournalEntry& e) {
+                return e.id == id && std::find(restorable.begin(), restorable.end(), e.id) != restorable.end();
+            });
+            EXPECT_EQ(kept.restorableEntry(id), found == all.end() ? std::nullopt : std::optional(*found)) << id;
+            EXPECT_EQ(whole.restorableEntry(id), kept.restorableEntry(id)) << id;
+        }
+        if (step.grows || before.empty()) {
+            EXPECT_TRUE(now.extends(before)) << "shares what it read before";
+        } else {
+            EXPECT_FALSE(now.extends(before)) << "reads the whole file again";
+        }
+        before = now;
+    }
+}
+
+TEST(JournalStore, RecordsOfTheSameReadingAreEqualWithoutLookingAtTheirEntries)
+{
+    const TempDir dir;
+    JournalStore store(dir / "journal.jsonl");
+    ASSERT_FALSE(store.append(entry("A")));
+    const OrletCore::JournalRecords first = store.records();
+    EXPECT_EQ(store.records(), first);
+    ASSERT_FALSE(store.preflight()); // an empty line changes no record
+    EXPECT_EQ(store.records(), first);
+    EXPECT_TRUE(store.records().extends(first));
+    ASSERT_FALSE(store.append(entry("B")));
+    const OrletCore::JournalRecords second = store.records();
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(second.extends(first));
+    EXPECT_FALSE(first.extends(second));
+    // Records that stand on their own are equal by their entries, and extend only empty ones.
+    const OrletCore::JournalRecords own(std::vector{entry("A"), entry("B")});
+    EXPECT_EQ(own, second);
+    EXPECT_FALSE(own.extends(first));
+    EXPECT_TRUE(own.extends(OrletCore::JournalRecords()));
+}
+
 TEST(JournalStore, TwoProcessesAppendingLoseNothing)
 {
     const TempDir dir;
@@ -410,6 +558,49 @@ TEST(JournalStore, TwoProcessesAppendingLoseNothing)
         EXPECT_EQ(e.id, std::to_string(p) + "-" + std::to_string(next[p]++)); // each writer's order kept
     }
     EXPECT_EQ(next, (std::vector<int>{perProcess, perProcess}));
+}
+
+TEST(JournalStore, AReadWhileAnotherProcessAppendsMissesNothing)
+{
+    // Another instance of the program appends, now and then putting an entry back, while this one
+    // reads the journal again and again, each time going on from the read before.
+    const TempDir dir;
+    const std::string path = dir / "journal.jsonl";
+    constexpr int count = 1500;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        JournalStore store(path);
+        int failures = 0;
+        for (int i = 0; i < count; ++i) {
+            JournalEntry e = i % 7 == 6 ? entry(std::to_string(i), Result::restored, std::to_string(i - 3))
+                                        : entry(std::to_string(i));
+            e.title = std::string(static_cast<std::size_t>(100 + (i * 37) % 3000), 'x');
+            if (store.preflight() || store.append(e)) ++failures;
+        }
+        ::_exit(failures == 0 ? 0 : 1);
+    }
+
+    const JournalStore kept(path);
+    OrletCore::JournalRecords before;
+    int status = 0;
+    bool ended = false;
+    while (!ended) {
+        ended = ::waitpid(child, &status, WNOHANG) == child; // a last read after the end
+        const OrletCore::JournalRecords now = kept.records();
+        const std::vector<JournalEntry> entries = now.toVector();
+        ASSERT_TRUE(now.extends(before)) << "after " << before.size() << " entries";
+        for (std::size_t i = 0; i < entries.size(); ++i) ASSERT_EQ(entries[i].id, std::to_string(i));
+        const std::vector<std::string> restorable = restorableIDs(entries);
+        std::vector<std::string> marked;
+        for (std::size_t i = 0; i < now.size(); ++i)
+            if (now.restorable(i)) marked.push_back(now[i].id);
+        ASSERT_EQ(marked, restorable) << "after " << entries.size() << " entries";
+        before = now;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(before.size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(before.toVector(), JournalStore(path).entries());
 }
 
 } // namespace

@@ -72,7 +72,7 @@ struct AppModelTestAccess {
             {"lastReport", &M::lastReportChanged, [](M& m) { m.setLastReport(m.lastReport()); },
              [](M& m) { m.setLastReport(OrletCore::DeletionReport{}); }, false},
             {"journalEntries", &M::journalEntriesChanged, [](M& m) { set(m, &M::journalEntries_, m.journalEntries()); },
-             [](M& m) { set(m, &M::journalEntries_, std::vector<OrletCore::JournalEntry>(1)); }, false},
+             [](M& m) { set(m, &M::journalEntries_, OrletCore::JournalRecords(std::vector<OrletCore::JournalEntry>(1))); }, false},
             {"putBackMessage", &M::putBackMessageChanged, [](M& m) { m.setPutBackMessage(m.putBackMessage()); },
              [](M& m) { m.setPutBackMessage("Put back 1 item"); }, false},
             {"deletionCancellation", &M::deletionCancellationChanged,

@@ -75,7 +75,7 @@ TEST(Exporter, NamesCarryTheUtcDayAndTheFormatsExtension)
     const system_clock::time_point day = sys_days{2026y / December / 18};
     for (const system_clock::time_point moment : {day + 1s, day + 23h + 59min}) {
         saves.now = moment;
-        Exporter::exportJournal(saves.environment, entries(), Format::json);
+        Exporter::exportJournal(saves.environment, OrletCore::JournalRecords(entries()), Format::json);
     }
     saves.now = sys_days{2027y / January / 1};
     Exporter::exportJournal(saves.environment, {}, Format::markdown);
@@ -99,10 +99,10 @@ TEST(Exporter, WritesWhatTheRendererMakesReplacingAnEarlierFileWhole)
     EXPECT_EQ(OrletTest::readFile(path), OrletCore::ReportRenderer::markdown(report(finished)));
     Exporter::exportReport(saves.environment, report(finished), Format::json);
     EXPECT_EQ(OrletTest::readFile(path), OrletCore::ReportRenderer::json(report(finished)).value());
-    Exporter::exportJournal(saves.environment, entries(), Format::markdown);
+    Exporter::exportJournal(saves.environment, OrletCore::JournalRecords(entries()), Format::markdown);
     EXPECT_EQ(OrletTest::readFile(path), OrletCore::ReportRenderer::markdown(entries()));
     EXPECT_THAT(OrletTest::readFile(path), HasSubstr("Holiday.mov"));
-    Exporter::exportJournal(saves.environment, entries(), Format::json);
+    Exporter::exportJournal(saves.environment, OrletCore::JournalRecords(entries()), Format::json);
     EXPECT_EQ(OrletTest::readFile(path), OrletCore::ReportRenderer::json(entries()).value());
     Exporter::exportJournal(saves.environment, {}, Format::markdown);
     EXPECT_EQ(OrletTest::readFile(path), OrletCore::ReportRenderer::markdown(std::vector<OrletCore::JournalEntry>{}))
@@ -119,7 +119,7 @@ TEST(Exporter, AFailedWriteIsShownWithItsReason)
     saves.answer(saves.folder / "missing/report.md");
     Exporter::exportReport(saves.environment, report(finished), Format::markdown);
     saves.answer(saves.folder.makeFolder("taken.json")); // a folder where the file would go
-    Exporter::exportJournal(saves.environment, entries(), Format::json);
+    Exporter::exportJournal(saves.environment, OrletCore::JournalRecords(entries()), Format::json);
 
     const std::vector<std::string> alerts = saves.alerts();
     ASSERT_EQ(alerts.size(), 2u);

@@ -65,7 +65,7 @@ TEST(JournalGroups, SessionsNewestFirstByTheirEarliestRecord)
         std::vector<std::size_t> entries;
     };
     const std::vector<Expected> expected = {{"B", 200, {1, 3}}, {"C", 200, {4}}, {"A", 100, {0, 2}}};
-    const std::vector<SessionGroup> groups = sessionGroups(entries);
+    const std::vector<SessionGroup> groups = sessionGroups(OrletCore::JournalRecords(entries));
     ASSERT_EQ(groups.size(), expected.size());
     for (std::size_t i = 0; i < groups.size(); ++i) {
         EXPECT_EQ(groups[i].id, expected[i].id);
@@ -82,17 +82,30 @@ JournalEntry restoredRecord(const char* id, const char* session, int seconds, co
     return entry;
 }
 
-JournalModel::Entries shared(std::vector<JournalEntry> entries)
-{
-    return std::make_shared<const std::vector<JournalEntry>>(std::move(entries));
-}
+// Reads of a journal as the store gives them: records that begin with the ones read before
+// share them, and others are a reading of their own.
+class Reads {
+public:
+    JournalModel::Entries read(const std::vector<JournalEntry>& entries)
+    {
+        bool follows = entries.size() >= builder_.size();
+        for (std::size_t i = 0; follows && i < builder_.size(); ++i) follows = entries[i] == builder_[i];
+        if (!follows) builder_ = OrletCore::JournalRecords::Builder();
+        builder_.append({entries.begin() + static_cast<std::ptrdiff_t>(builder_.size()), entries.end()});
+        return builder_.records();
+    }
+
+private:
+    OrletCore::JournalRecords::Builder builder_;
+};
 
 TEST(JournalGroups, TheListShowsEveryRecordOnceUnderItsSession)
 {
     // Each journal in turn, as the model reads them: most grow the one before, some do not.
     JournalModel list;
     ListChecks::Watch watch(list);
-    ListChecks::expectConsistent(list, {});
+    Reads reads;
+    ListChecks::expectConsistent(list, std::vector<JournalEntry>{});
     const std::vector<JournalEntry> first = {record("a2", "A", 300), record("b1", "B", 200), record("a1", "A", 100),
                                              restoredRecord("b2", "B", 400, "b1"), record("c1", "C", 200)};
     std::vector<JournalEntry> grown = first;
@@ -116,7 +129,7 @@ TEST(JournalGroups, TheListShowsEveryRecordOnceUnderItsSession)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        list.update(shared(c.entries));
+        list.update(reads.read(c.entries));
         ListChecks::expectConsistent(list, c.entries);
     }
 }
@@ -132,8 +145,9 @@ TEST(JournalGroups, RecordsThatFollowComeInAsRowsAddedAndTheRestStays)
     view.resize(600, 400);
     view.show();
 
+    Reads reads;
     std::vector<JournalEntry> entries = {record("a1", "A", 100), record("a2", "A", 110), record("b1", "B", 200)};
-    list.update(shared(entries));
+    list.update(reads.read(entries));
     QSignalSpy resets(&list, &QAbstractItemModel::modelReset);
     const auto rowOf = [&](const std::string& id) {
         for (int s = 0; s < list.rowCount(); ++s)
@@ -147,7 +161,7 @@ TEST(JournalGroups, RecordsThatFollowComeInAsRowsAddedAndTheRestStays)
 
     // A session newest of all, a put back in a session shown, and a session between the others.
     entries.insert(entries.end(), {record("c1", "C", 300), restoredRecord("a3", "A", 310, "a1"), record("d1", "D", 150)});
-    list.update(shared(entries));
+    list.update(reads.read(entries));
     EXPECT_EQ(resets.count(), 0);
     ListChecks::expectConsistent(list, entries);
     ASSERT_TRUE(a2.isValid());
@@ -164,7 +178,7 @@ TEST(JournalGroups, RecordsThatFollowComeInAsRowsAddedAndTheRestStays)
 
     // Records that do not follow the ones shown start afresh, and the sessions are open again.
     entries.erase(entries.begin());
-    list.update(shared(entries));
+    list.update(reads.read(entries));
     EXPECT_EQ(resets.count(), 1);
     ListChecks::expectConsistent(list, entries);
     for (int s = 0; s < list.rowCount(); ++s) EXPECT_TRUE(view.isExpanded(list.index(s, 0)));

@@ -5,11 +5,8 @@
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/lists/RowView.hpp"
 
-#include "OrletCore/journal/JournalStore.hpp"
-
 #include <algorithm>
 #include <set>
-
 
 namespace VeltraneOrlet {
 
@@ -17,7 +14,7 @@ namespace {
 
 // Takes the records from `first` on into their sessions, opening a session, in `groups`, for each
 // one not seen before.
-void addToSessions(const std::vector<OrletCore::JournalEntry>& entries, std::size_t first,
+void addToSessions(const OrletCore::JournalRecords& entries, std::size_t first,
                    std::vector<SessionGroup>& groups, std::unordered_map<std::string, std::size_t>& sessionOf)
 {
     std::size_t session = groups.size();
@@ -48,7 +45,7 @@ std::vector<std::size_t> newestFirst(const std::vector<SessionGroup>& groups)
 
 } // namespace
 
-std::vector<SessionGroup> sessionGroups(const std::vector<OrletCore::JournalEntry>& entries)
+std::vector<SessionGroup> sessionGroups(const OrletCore::JournalRecords& entries)
 {
     std::vector<SessionGroup> groups;
     std::unordered_map<std::string, std::size_t> sessionOf;
@@ -59,37 +56,30 @@ std::vector<SessionGroup> sessionGroups(const std::vector<OrletCore::JournalEntr
     return sorted;
 }
 
-JournalModel::JournalModel(QObject* parent)
-    : SectionedRowsModel(parent), entries_(std::make_shared<const std::vector<OrletCore::JournalEntry>>())
-{
-}
+JournalModel::JournalModel(QObject* parent) : SectionedRowsModel(parent) {}
 
 void JournalModel::update(Entries entries)
 {
-    const std::size_t shown = entries_->size();
-    if (shown == 0 || !follows(*entries)) {
+    const std::size_t shown = entries_.size();
+    if (shown == 0 || !entries.extends(entries_)) {
         rebuild(std::move(entries));
         return;
     }
     // A record older than the first of its session would move the session among the others.
-    for (std::size_t i = shown; i < entries->size(); ++i) {
-        const auto session = sessionOf_.find((*entries)[i].sessionID);
-        if (session != sessionOf_.end() && (*entries)[i].time < groups_[session->second].time) {
+    for (std::size_t i = shown; i < entries.size(); ++i) {
+        const auto session = sessionOf_.find(entries[i].sessionID);
+        if (session != sessionOf_.end() && entries[i].time < groups_[session->second].time) {
             rebuild(std::move(entries));
             return;
         }
     }
 
     // The records shown whose put back changed, told of once the new rows stand.
-    std::vector<bool> restorable = OrletCore::JournalStore::restorableMarks(*entries);
-    std::vector<std::size_t> changed;
-    for (std::size_t i = 0; i < shown; ++i)
-        if (restorable[i] != restorable_[i]) changed.push_back(i);
+    const std::vector<std::size_t> changed = entries.restorableChanged(entries_);
     entries_ = std::move(entries);
-    restorable_ = std::move(restorable);
 
     const std::size_t sessionsShown = groups_.size();
-    addToSessions(*entries_, shown, groups_, sessionOf_);
+    addToSessions(entries_, shown, groups_, sessionOf_);
     placeRecords(shown);
     shownRows_.resize(groups_.size(), 0);
 
@@ -142,10 +132,9 @@ void JournalModel::rebuild(Entries entries)
 {
     beginResetModel();
     entries_ = std::move(entries);
-    restorable_ = OrletCore::JournalStore::restorableMarks(*entries_);
     groups_.clear();
     sessionOf_.clear();
-    addToSessions(*entries_, 0, groups_, sessionOf_);
+    addToSessions(entries_, 0, groups_, sessionOf_);
     places_.clear();
     placeRecords(0);
     order_ = newestFirst(groups_);
@@ -156,20 +145,9 @@ void JournalModel::rebuild(Entries entries)
     endResetModel();
 }
 
-bool JournalModel::follows(const std::vector<OrletCore::JournalEntry>& entries) const
-{
-    const std::vector<OrletCore::JournalEntry>& shown = *entries_;
-    if (&entries == &shown) return true;
-    if (entries.size() < shown.size()) return false;
-    for (std::size_t i = 0; i < shown.size(); ++i)
-        if (entries[i].id != shown[i].id || entries[i].sessionID != shown[i].sessionID || entries[i].time != shown[i].time)
-            return false;
-    return true;
-}
-
 void JournalModel::placeRecords(std::size_t first)
 {
-    places_.resize(entries_->size());
+    places_.resize(entries_.size());
     for (std::size_t session = 0; session < groups_.size(); ++session) {
         const std::vector<std::size_t>& records = groups_[session].entries;
         // Only the newest records are placed again: they stand at the end of their sessions.
@@ -212,13 +190,13 @@ std::optional<std::size_t> JournalModel::recordAt(const QModelIndex& index) cons
 const OrletCore::JournalEntry* JournalModel::entry(const QModelIndex& index) const
 {
     const std::optional<std::size_t> record = recordAt(index);
-    return record ? &(*entries_)[*record] : nullptr;
+    return record ? &entries_[*record] : nullptr;
 }
 
 bool JournalModel::sessionRestorable(const SessionGroup& group) const
 {
     return std::any_of(group.entries.begin(), group.entries.end(),
-                       [&](std::size_t i) { return restorable_[i]; });
+                       [&](std::size_t i) { return entries_.restorable(i); });
 }
 
 int JournalModel::rowsUnder(int session) const
@@ -229,8 +207,8 @@ int JournalModel::rowsUnder(int session) const
 QVariant JournalModel::data(const QModelIndex& index, int role) const
 {
     if (const std::optional<std::size_t> position = recordAt(index)) {
-        const OrletCore::JournalEntry* record = &(*entries_)[*position];
-        const bool restorable = restorable_[*position];
+        const OrletCore::JournalEntry* record = &entries_[*position];
+        const bool restorable = entries_.restorable(*position);
         switch (role) {
         case Qt::DisplayRole: return Text::of(record->title);
         case kindRole: return static_cast<int>(Kind::entry);

@@ -3,6 +3,7 @@
 #include "VeltraneOrlet/views/lists/SectionedRowsModel.hpp"
 
 #include "OrletCore/journal/JournalEntry.hpp"
+#include "OrletCore/journal/JournalRecords.hpp"
 
 #include <chrono>
 #include <cstddef>
@@ -27,7 +28,7 @@ struct SessionGroup {
 
 // The journal's records grouped by session, the newest session first (by its earliest record;
 // sessions of the same time in the order they first appear).
-std::vector<SessionGroup> sessionGroups(const std::vector<OrletCore::JournalEntry>& entries);
+std::vector<SessionGroup> sessionGroups(const OrletCore::JournalRecords& entries);
 
 // The journal as the item model of a two-level list: sessions, and under each its records.
 class JournalModel final : public SectionedRowsModel {
@@ -42,15 +43,15 @@ public:
     enum class Kind { session, entry };
 
     // The journal's records, shared with the model that read them.
-    using Entries = std::shared_ptr<const std::vector<OrletCore::JournalEntry>>;
+    using Entries = OrletCore::JournalRecords;
 
     explicit JournalModel(QObject* parent = nullptr);
 
-    // Shows these records, never null; a "trashed" record that no "restored" record refers to can
-    // be put back. The journal only grows, and a record never changes: records that follow the
-    // ones shown come in as rows added, in their sessions or as sessions of their own, and the
-    // rows whose put back changed are told of; every other row stays as it is. Records that do
-    // not follow the ones shown start the list afresh.
+    // Shows these records; those marked restorable can be put back. The journal only grows, and a
+    // record never changes: records that follow the ones shown (a later read of the same journal)
+    // come in as rows added, in their sessions or as sessions of their own, and the rows whose put
+    // back changed are told of; every other row stays as it is. Records that do not follow the
+    // ones shown start the list afresh.
     void update(Entries entries);
 
     bool empty() const { return order_.empty(); }
@@ -77,8 +78,6 @@ private:
     int topOfKey(quintptr key) const override;
 
     void rebuild(Entries entries);
-    // Whether `entries` begin with the records shown.
-    bool follows(const std::vector<OrletCore::JournalEntry>& entries) const;
     // The places of the records from `first` on, which stand at the end of their sessions.
     void placeRecords(std::size_t first);
     // The top row of each session, after the order of the sessions changed.
@@ -94,7 +93,6 @@ private:
     void tellChanged(const std::vector<std::size_t>& records, std::set<std::size_t> headers);
 
     Entries entries_;
-    std::vector<bool> restorable_;                           // one per record: whether it can be put back
     std::vector<SessionGroup> groups_;                       // in the order sessions first appear
     std::unordered_map<std::string, std::size_t> sessionOf_; // a session's place in `groups_`
     std::vector<Place> places_;                              // one per record, in journal order

@@ -94,7 +94,7 @@ JournalView::JournalView(AppModel& model, QWidget* parent) : QWidget(parent), mo
 
 void JournalView::reload()
 {
-    listModel_.update(model_.sharedJournalEntries());
+    listModel_.update(model_.journalEntries());
     body_->setCurrentIndex(listModel_.empty() ? 0 : 1);
 }
 

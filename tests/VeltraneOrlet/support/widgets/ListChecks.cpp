@@ -9,7 +9,6 @@
 #include "VeltraneOrlet/views/screens/uninstall/AppListModel.hpp"
 #include "VeltraneOrlet/views/screens/uninstall/PlanModel.hpp"
 
-#include "OrletCore/journal/JournalStore.hpp"
 
 #include <QAbstractItemModelTester>
 
@@ -272,7 +271,13 @@ void expectConsistent(const VeltraneOrlet::JournalModel& list, const std::vector
     std::map<std::string, std::size_t> position;
     for (std::size_t i = 0; i < entries.size(); ++i) ASSERT_TRUE(position.emplace(entries[i].id, i).second);
 
-    const std::unordered_set<std::string> restorable = OrletCore::JournalStore::restorableIDs(entries);
+    // The journal's rule: a "trashed" record can be put back until a "restored" one refers to it.
+    std::unordered_set<std::string> restored, restorable;
+    for (const OrletCore::JournalEntry& entry : entries)
+        if (entry.result == OrletCore::JournalEntry::Result::restored && entry.refersTo) restored.insert(*entry.refersTo);
+    for (const OrletCore::JournalEntry& entry : entries)
+        if (entry.result == OrletCore::JournalEntry::Result::trashed && !restored.contains(entry.id))
+            restorable.insert(entry.id);
 
     std::map<std::string, int> shown;
     std::set<std::string> sessions;
@@ -320,6 +325,11 @@ void expectConsistent(const VeltraneOrlet::JournalModel& list, const std::vector
         previous = std::pair(earliest, first);
     }
     for (const OrletCore::JournalEntry& entry : entries) EXPECT_EQ(shown[entry.id], 1) << entry.id << " shows once";
+}
+
+void expectConsistent(const VeltraneOrlet::JournalModel& list, const OrletCore::JournalRecords& entries)
+{
+    expectConsistent(list, entries.toVector());
 }
 
 void expectConsistent(const VeltraneOrlet::AppListModel& list, const std::vector<OrletCore::InstalledApp>& apps,

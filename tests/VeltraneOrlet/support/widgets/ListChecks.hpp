@@ -8,6 +8,7 @@
 #include "OrletCore/deletion/DeletionReport.hpp"
 #include "OrletCore/finders/DuplicateFinder.hpp"
 #include "OrletCore/journal/JournalEntry.hpp"
+#include "OrletCore/journal/JournalRecords.hpp"
 #include "OrletCore/uninstall/InstalledApp.hpp"
 #include "OrletCore/uninstall/UninstallPlan.hpp"
 
@@ -70,6 +71,7 @@ void expectConsistent(VeltraneOrlet::PlanModel& list, const std::optional<OrletC
 // under each the records of that session in journal order, every record once; the records that
 // can be put back say so, with the key, and so does the header of each session that has one.
 void expectConsistent(const VeltraneOrlet::JournalModel& list, const std::vector<OrletCore::JournalEntry>& entries);
+void expectConsistent(const VeltraneOrlet::JournalModel& list, const OrletCore::JournalRecords& entries);
 
 // The applications over `apps` and the search text: a header per section that lists any, in the
 // sections' order, then its applications in the inventory's order, every one that the search lets
