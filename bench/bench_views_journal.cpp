@@ -1,15 +1,23 @@
 // The Journal screen over journals of 1,000, 10,000 and 100,000 records in sessions of 50, and the
-// deletion report sheet of 10,000 items, under the offscreen platform. Everything timed here runs
-// on the main thread in one piece, so each time is also the longest stall of the window there.
+// deletion report sheet of 10,000 items, under the offscreen platform.
+//   JournalOpen         the program opened on the Journal: the model made over the journal and the
+//                       screen shown at once, until the first page of records is painted; the
+//                       journal may be read on a thread of its own meanwhile. "stall_ms" is the
+//                       longest piece of work the main thread did without a break;
 //   JournalFirstFrame   the screen made over the model's records, laid out and its first page
 //                       painted;
 //   JournalAfterSession a session of 50 records more in the journal: the model reads the journal
 //                       again (as after every session and put back), the screen takes the change
 //                       in and paints; "screen_ms" is the screen's share;
+//   JournalAfterPutBack a put back of one record of the newest session, which is refused (its item
+//                       is not in the Trash) and journaled: the model reads the journal again and
+//                       the screen takes the refusal in and paints;
 //   ReportSheet         the report of a session of 10,000 items (half moved, a third of those with
 //                       a note, half skipped with a reason) shown with its first page painted.
-// "peak_MB" is the process's peak resident memory so far: run one size per process to compare
-// sizes (--benchmark_filter=/100000).
+// But for JournalOpen, everything timed runs on the main thread in one piece, so each time is also
+// the longest stall of the window there. "peak_MB" is the process's peak resident memory so far,
+// and "KB_per_record" what the model's records of the journal hold resident: run one size per
+// process to compare sizes (--benchmark_filter=/100000/).
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/views/deletion/ReportView.hpp"
 #include "VeltraneOrlet/views/lists/RowView.hpp"
@@ -25,13 +33,16 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPixmap>
+#include <QThread>
 #include <QTreeView>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -80,19 +91,39 @@ void writeSessions(const std::string& path, int sessions, int& written)
     }
 }
 
+// Runs the main thread's events until `done`, pausing between turns as an idle event loop would;
+// answers the longest turn, in milliseconds.
+double runUntil(const std::function<bool()>& done)
+{
+    double longest = 0;
+    while (!done()) {
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents();
+        longest = std::max(longest, static_cast<double>(turn.nsecsElapsed()) / 1e6);
+        if (!done()) QThread::usleep(200);
+    }
+    return longest;
+}
+
 // A model over a journal of `records` records, in a temporary home of its own.
 struct Journaled {
     VeltraneOrletTest::FakeEnvironment fake;
     std::string path;
     int written = 0;
     std::unique_ptr<AppModel> model;
+    double bytesPerRecord = 0; // resident, once the model holds the records
 
     explicit Journaled(int records)
     {
         AppEnvironment environment = fake.make();
         path = environment.journalPath;
         writeSessions(path, records / recordsPerSession, written);
+        const auto before = static_cast<double>(OrletCore::platform::residentBytes());
         model = std::make_unique<AppModel>(std::move(environment));
+        runUntil([&] { return !model->journalLoading(); });
+        if (records > 0)
+            bytesPerRecord = (static_cast<double>(OrletCore::platform::residentBytes()) - before) / records;
     }
 };
 
@@ -111,11 +142,43 @@ void paintNow(QTreeView& view)
     benchmark::DoNotOptimize(view.viewport()->grab());
 }
 
-void counters(benchmark::State& state, const AppModel& model)
+void counters(benchmark::State& state, const Journaled& journal)
 {
-    state.counters["records"] = static_cast<double>(model.journalEntries().size());
+    state.counters["records"] = static_cast<double>(journal.model->journalEntries().size());
     state.counters["peak_MB"] = static_cast<double>(OrletCore::platform::peakResidentBytes()) / 1e6;
+    state.counters["KB_per_record"] = journal.bytesPerRecord / 1e3;
 }
+
+void BM_JournalOpen(benchmark::State& state)
+{
+    Journaled& journal = journaled(static_cast<int>(state.range(0)));
+    double stall = 0;
+    for (auto _ : state) {
+        QElapsedTimer start;
+        start.start();
+        auto model = std::make_unique<AppModel>(journal.fake.make());
+        auto screen = std::make_unique<JournalView>(*model);
+        screen->resize(900, 700);
+        screen->show();
+        stall = std::max(stall, static_cast<double>(start.nsecsElapsed()) / 1e6);
+        stall = std::max(stall, runUntil([&] { return !model->journalLoading(); }));
+        QElapsedTimer last;
+        last.start();
+        QCoreApplication::processEvents();
+        paintNow(*screen->listView());
+        stall = std::max(stall, static_cast<double>(last.nsecsElapsed()) / 1e6);
+        state.PauseTiming();
+        if (static_cast<int>(model->journalEntries().size()) != state.range(0))
+            state.SkipWithError("the model did not read every record of the journal");
+        screen.reset();
+        model.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["stall_ms"] = stall;
+    counters(state, journal);
+}
+BENCHMARK(BM_JournalOpen)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(OrletBench::iterations(5));
 
 void BM_JournalFirstFrame(benchmark::State& state)
 {
@@ -133,7 +196,7 @@ void BM_JournalFirstFrame(benchmark::State& state)
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
-    counters(state, *journal.model);
+    counters(state, journal);
 }
 BENCHMARK(BM_JournalFirstFrame)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -165,9 +228,33 @@ void BM_JournalAfterSession(benchmark::State& state)
             state.SkipWithError("the model did not read the new session");
     }
     state.counters["screen_ms"] = benchmark::Counter(screenMs, benchmark::Counter::kAvgIterations);
-    counters(state, *journal.model);
+    counters(state, journal);
 }
 BENCHMARK(BM_JournalAfterSession)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(OrletBench::iterations(5));
+
+void BM_JournalAfterPutBack(benchmark::State& state)
+{
+    Journaled& journal = journaled(static_cast<int>(state.range(0)));
+    JournalView screen(*journal.model);
+    screen.resize(900, 700);
+    screen.show();
+    QCoreApplication::processEvents();
+    paintNow(*screen.listView());
+    // The newest record that can be put back; a refused put back leaves it so.
+    const OrletCore::JournalRecords& entries = journal.model->journalEntries();
+    std::string id;
+    for (std::size_t i = entries.size(); i-- > 0 && id.empty();)
+        if (entries.restorable(i)) id = entries[i].id;
+    for (auto _ : state) {
+        const std::size_t before = journal.model->journalEntries().size();
+        journal.model->putBackEntry(id);
+        QCoreApplication::processEvents();
+        paintNow(*screen.listView());
+        if (journal.model->journalEntries().size() != before + 1) state.SkipWithError("the refusal was not journaled");
+    }
+    counters(state, journal);
+}
+BENCHMARK(BM_JournalAfterPutBack)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(OrletBench::iterations(5));
 
 OrletCore::DeletionReport reportOf(int items)
 {

@@ -6,10 +6,11 @@
 #include <charconv>
 
 namespace OrletCore::platform {
+namespace {
 
-std::uint64_t peakResidentBytesIn(std::string_view status)
+// The figure of `key` (a name and a colon) at the start of a line of a status text, in bytes.
+std::uint64_t bytesIn(std::string_view status, std::string_view key)
 {
-    constexpr std::string_view key = "VmHWM:";
     std::size_t at = status.find(key);
     while (at != std::string_view::npos && at != 0 && status[at - 1] != '\n') at = status.find(key, at + 1);
     if (at == std::string_view::npos) return 0;
@@ -22,10 +23,27 @@ std::uint64_t peakResidentBytesIn(std::string_view status)
     return kilobytes * 1024;
 }
 
-std::uint64_t peakResidentBytes()
+std::uint64_t statusBytes(std::string_view key)
 {
     const auto status = readSmallFile("/proc/self/status", 1 << 16);
-    return status ? peakResidentBytesIn(*status) : 0;
+    return status ? bytesIn(*status, key) : 0;
+}
+
+} // namespace
+
+std::uint64_t peakResidentBytesIn(std::string_view status)
+{
+    return bytesIn(status, "VmHWM:");
+}
+
+std::uint64_t peakResidentBytes()
+{
+    return statusBytes("VmHWM:");
+}
+
+std::uint64_t residentBytes()
+{
+    return statusBytes("VmRSS:");
 }
 
 } // namespace OrletCore::platform

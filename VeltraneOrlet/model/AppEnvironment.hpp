@@ -187,6 +187,9 @@ struct AppEnvironment {
     CoreServices core;
     Desktop desktop;
     Timing timing;
+    // A journal of at most this many bytes is read at start on the main thread, in a few
+    // milliseconds; a longer one on a thread of its own, so the window is not held up.
+    std::uint64_t quickJournalBytes = 4 << 20;
     UnattendedEnds unattended;
     // The low-disk notification's service and badge, and the login item Settings switches.
     Notifier::Operations notifications;

@@ -41,7 +41,7 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     if (options_.openScreen && *options_.openScreen != screen()) setScreen(*options_.openScreen);
     refreshVolume();
     refreshFullDiskAccess();
-    journalEntries_.set(*this, journal_->records());
+    loadJournal();
     restartAlertLoop();
 }
 
@@ -66,6 +66,38 @@ void AppModel::refreshVolume()
                 if (model.trashMeasurements_.isNewest(request)) model.trashBytes_.set(model, bytes);
             });
         });
+}
+
+void AppModel::loadJournal()
+{
+    if (journal_->unreadBytes() <= environment_.quickJournalBytes) {
+        readJournal();
+        return;
+    }
+    journalLoading_.set(*this, true);
+    const Latest::Number read = journalReads_.next();
+    // The read starts once the event loop runs, when the window is up: its threads, busy making
+    // room for the entries, would otherwise hold up the window's first frame.
+    MainThread::post(receiver(), [read](AppModel& model) {
+        if (!model.journalReads_.isNewest(read)) return; // read on the main thread meanwhile
+        OrletCore::BlockingWork::run(
+            "orlet.journal", [journal = model.journal_] { return journal->records(); },
+            [receiver = model.receiver(), read](OrletCore::JournalRecords records) {
+                MainThread::post(receiver, [read, records = std::move(records)](AppModel& model) {
+                    if (!model.journalReads_.isNewest(read)) return; // read again since, and later
+                    model.journalEntries_.set(model, records);
+                    model.journalLoading_.set(model, false);
+                });
+            });
+    });
+}
+
+void AppModel::readJournal()
+{
+    journalReads_.next(); // a first read still on its way is older than this one
+    // While the first read is still going on, this waits for it and then reads what came after.
+    journalEntries_.set(*this, journal_->records());
+    journalLoading_.set(*this, false);
 }
 
 void AppModel::storeVolume(std::optional<OrletCore::VolumeInfo> volume)

@@ -107,6 +107,9 @@ public:
     const std::optional<OrletCore::DeletionReport>& lastReport() const { return lastReport_.get(); }
     // The journal's entries as last read; a view keeps them as long as it shows them.
     const OrletCore::JournalRecords& journalEntries() const { return journalEntries_.get(); }
+    // Whether the journal is being read for the first time, on a thread of its own: until then
+    // its entries are not known (and read as none).
+    bool journalLoading() const { return journalLoading_.get(); }
     const std::optional<std::string>& putBackMessage() const { return putBackMessage_.get(); }
     const OrletCore::LargeOldQuery& largeOldQuery() const { return largeOldQuery_.get(); }
     const std::vector<OrletCore::LargeOldQuery::Row>& largeOldRows() const { return largeOldRows_.get(); }
@@ -226,6 +229,7 @@ signals:
     void deletingTitleChanged();
     void lastReportChanged();
     void journalEntriesChanged();
+    void journalLoadingChanged();
     void putBackMessageChanged();
     void deletionCancellationChanged();
     void largeOldQueryChanged();
@@ -292,6 +296,12 @@ private:
     static std::vector<OrletCore::DuplicateGroup> withoutMovedCopies(std::vector<OrletCore::DuplicateGroup> groups,
                                                                      const std::unordered_set<std::string>& moved);
     void afterPutBack();
+    // The journal's first read: on the main thread when the journal is short, else on a thread of
+    // its own once the event loop runs, whose entries count unless the journal was read again
+    // meanwhile.
+    void loadJournal();
+    // Reads the journal on the main thread, going on from the last read.
+    void readJournal();
     // Every reading of the volume the model takes becomes the stored figures, so what the
     // Overview shows is what the low-disk alert and the coverage were measured against.
     void storeVolume(std::optional<OrletCore::VolumeInfo> volume);
@@ -319,6 +329,7 @@ private:
     Observed<std::optional<std::string>, Notify::onChange, &AppModel::deletingTitleChanged> deletingTitle_;
     Observed<std::optional<OrletCore::DeletionReport>, Notify::onChange, &AppModel::lastReportChanged> lastReport_;
     Observed<OrletCore::JournalRecords, Notify::onChange, &AppModel::journalEntriesChanged> journalEntries_;
+    Observed<bool, Notify::onChange, &AppModel::journalLoadingChanged> journalLoading_{false};
     Observed<std::optional<std::string>, Notify::onChange, &AppModel::putBackMessageChanged> putBackMessage_;
     Observed<std::shared_ptr<OrletCore::ScanCancellation>, Notify::always, &AppModel::deletionCancellationChanged>
         deletionCancellation_;
@@ -365,6 +376,7 @@ private:
     Latest largeOldRequests_;
     Latest tidyRequests_;
     Latest uninstallPlans_;
+    Latest journalReads_;
     Latest alertLoops_; // the current low-disk loop; every restart counts on
     // The readings of the volume: a reading taken on another thread is stored only when no
     // reading was stored after it had started.

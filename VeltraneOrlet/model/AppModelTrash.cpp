@@ -121,7 +121,7 @@ void AppModel::finishTrash(OrletCore::DeletionReport report, EditedTree prepared
     isDeleting_.set(*this, false);
     deletingTitle_.set(*this, std::nullopt);
     lastReport_.set(*this, std::move(report));
-    journalEntries_.set(*this, journal_->records());
+    readJournal();
     refreshVolume();
 }
 
@@ -209,7 +209,7 @@ void AppModel::putBackSession(const std::string& sessionID)
 // Restored items are not added back to the tree; the bump lets the map and the lists catch up.
 void AppModel::afterPutBack()
 {
-    journalEntries_.set(*this, journal_->records());
+    readJournal();
     refreshVolume();
     if (tree()) bumpTreeVersion();
 }

@@ -97,7 +97,7 @@ protected:
 
     ~TrashSessions() override { trash->gate.releaseAll(); }
 
-    void makeModel(const std::function<void(AppEnvironment&)>& adjust = {})
+    void makeModel(const std::function<void(AppEnvironment&)>& adjust = {}, bool settled = true)
     {
         AppEnvironment environment = fake.make();
         CoreServices& core = environment.core;
@@ -124,7 +124,7 @@ protected:
         };
         if (adjust) adjust(environment);
         model = std::make_unique<AppModel>(std::move(environment));
-        settle();
+        if (settled) settle();
     }
 
     void scan()
@@ -540,6 +540,47 @@ TEST_F(TrashSessions, PutBackTellsOfAFailedMoveAndOfAJournalThatCouldNotBeWritte
     EXPECT_EQ(model->putBackMessage(), "Put back 1 item (Put back, but the journal could not be written); 1 could "
                                        "not be put back (see the journal)");
     EXPECT_TRUE(fs::exists(root + "/a.bin"));
+}
+
+TEST_F(TrashSessions, ALongJournalIsFirstReadOnAThreadOfItsOwnAndAPutBackMeanwhileReadsItAgain)
+{
+    makeModel();
+    scan();
+    OrletTest::waitForTheNextSecond();
+    session({"a.bin", "b.bin"});
+    const std::vector<std::string> ids = trashedIDs();
+    ASSERT_EQ(ids.size(), 2u);
+
+    // Every journal counts as long here: the model starts without its entries.
+    model.reset();
+    makeModel([](AppEnvironment& environment) { environment.quickJournalBytes = 0; }, false);
+    EXPECT_TRUE(model->journalLoading());
+    EXPECT_TRUE(model->journalEntries().empty());
+    record();
+    QObject::connect(model.get(), &AppModel::journalLoadingChanged, model.get(),
+                     [events = events] { events->push_back("journalLoading"); });
+    (void)model->journal().records(); // the first read is done, its entries not yet handed over
+
+    // A put back before they arrive finds its entry, and the journal it reads then stands: the
+    // first read's older entries, arriving later, are dropped.
+    model->putBackEntry(ids[0]);
+    EXPECT_EQ(model->putBackMessage(), "Put back: a.bin");
+    EXPECT_FALSE(model->journalLoading());
+    ASSERT_EQ(model->journalEntries().size(), 3u);
+    EXPECT_EQ(model->journalEntries().back().result, JournalEntry::Result::restored);
+    settle(0.2);
+    EXPECT_EQ(model->journalEntries().size(), 3u);
+    EXPECT_EQ(model->restorableIDs(), std::set<std::string>{ids[1]});
+    EXPECT_EQ(std::count(events->begin(), events->end(), "journalEntries"), 1);
+    EXPECT_EQ(std::count(events->begin(), events->end(), "journalLoading"), 1);
+
+    // Without a put back, the entries arrive on their own.
+    model.reset();
+    makeModel([](AppEnvironment& environment) { environment.quickJournalBytes = 0; }, false);
+    EXPECT_TRUE(model->journalLoading());
+    ASSERT_TRUE(waitUntil([&] { return !model->journalLoading(); }));
+    EXPECT_EQ(model->journalEntries().size(), 3u);
+    EXPECT_EQ(model->restorableIDs(), std::set<std::string>{ids[1]});
 }
 
 // The whole road on the real freedesktop Trash of a temporary home: scan, the item from the

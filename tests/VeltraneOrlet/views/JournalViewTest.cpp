@@ -265,6 +265,29 @@ TEST(JournalScreen, AJournalOfThousandsOfRecordsShowsItsSessionsAsBefore)
     EXPECT_TRUE(view.listView()->currentIndex().data(JournalModel::restorableRole).toBool());
 }
 
+TEST(JournalScreen, WhileALongJournalIsFirstReadItSaysNothingOfAnEmptyOne)
+{
+    FakeEnvironment fake;
+    AppEnvironment environment = fake.make();
+    environment.quickJournalBytes = 0; // every journal is long here
+    fs::create_directories(fs::path(environment.journalPath).parent_path());
+    std::ofstream(environment.journalPath, std::ios::binary)
+        << *OrletCore::JournalStore::encodeLine(record("a1", "A", 100)) << '\n';
+    AppModel model(std::move(environment));
+    JournalView view(model);
+    view.resize(860, 560);
+    view.show();
+    ASSERT_TRUE(model.journalLoading());
+    EXPECT_FALSE(Widgets::isShown(Widgets::label(view, "Nothing has been moved to the Trash by Pellum yet.")));
+    EXPECT_TRUE(Widgets::isShown(view.listView()));
+    EXPECT_EQ(view.listModel().rowCount(), 0);
+
+    ASSERT_TRUE(waitUntil([&] { return !model.journalLoading(); }));
+    ListChecks::expectConsistent(view.listModel(), model.journalEntries());
+    ASSERT_EQ(view.listModel().rowCount(), 1);
+    EXPECT_TRUE(view.listView()->isExpanded(view.listModel().index(0, 0)));
+}
+
 // Moves back out of the Trash as the live restore does, except the files named in `failing`.
 class RefusingRestore final : public OrletCore::RestoreOperations {
 public:

@@ -62,6 +62,9 @@ JournalView::JournalView(AppModel& model, QWidget* parent) : QWidget(parent), mo
 
     listView_ = new RowView(RowView::Look::sections, this);
     listView_->setObjectName(QStringLiteral("journalList"));
+    // Scrolling by rows, the platform's way: by pixels, every change of the rows would have the
+    // view measure each of a long journal's rows again to size its scroll bar.
+    listView_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     listView_->setFrameShape(QFrame::NoFrame);
     listView_->setModel(&listModel_);
     keepSectionsOpen(listView_);
@@ -89,13 +92,16 @@ JournalView::JournalView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     layout->addLayout(body_, 1);
 
     connect(&model_, &AppModel::journalEntriesChanged, this, &JournalView::reload);
+    connect(&model_, &AppModel::journalLoadingChanged, this, &JournalView::reload);
     reload();
 }
 
 void JournalView::reload()
 {
     listModel_.update(model_.journalEntries());
-    body_->setCurrentIndex(listModel_.empty() ? 0 : 1);
+    // While the journal is first read its records are not known yet: an empty list, not the word
+    // that nothing was ever moved.
+    body_->setCurrentIndex(listModel_.empty() && !model_.journalLoading() ? 0 : 1);
 }
 
 } // namespace VeltraneOrlet
