@@ -210,6 +210,16 @@ TEST(JournalStore, AFailedAppendIsCutBackToWhereItBegan)
     EXPECT_EQ(contents(path), line(entry("A")));
 }
 
+// Writes a file at `path` until its file system has no room left.
+void fillUp(const std::string& path)
+{
+    std::FILE* fill = std::fopen(path.c_str(), "w");
+    const std::string block(4096, 'f');
+    while (fill != nullptr && std::fwrite(block.data(), 1, block.size(), fill) == block.size() && std::fflush(fill) == 0) {
+    }
+    if (fill != nullptr) std::fclose(fill);
+}
+
 TEST(JournalStoreDeathTest, AWriteTestThatPassedLeavesRoomForTheEntryAfterIt)
 {
     if (!OrletTest::canMakePrivateMounts()) GTEST_SKIP() << "no private mount namespace here";
@@ -225,14 +235,7 @@ TEST(JournalStoreDeathTest, AWriteTestThatPassedLeavesRoomForTheEntryAfterIt)
             if (!(std::ofstream(path) << std::string(4000, 'x') << '\n')) _exit(3);
             JournalStore store(path);
             if (store.preflight()) _exit(4);
-            {
-                std::FILE* fill = std::fopen(filler.c_str(), "w");
-                const std::string block(4096, 'f');
-                while (fill != nullptr && std::fwrite(block.data(), 1, block.size(), fill) == block.size() &&
-                       std::fflush(fill) == 0) {
-                }
-                if (fill != nullptr) std::fclose(fill);
-            }
+            fillUp(filler);
             // Every write test that passes leaves room for the entry after it. The room reserved
             // serves many entries; once what is left would not hold another, the write test
             // reserves again and fails on the full disk.
@@ -269,14 +272,7 @@ TEST(JournalStoreDeathTest, AWriteTestLeavesRoomForTheEntryAfterItHoweverLong)
             const std::uint64_t room = JournalStore::roomFor(big);
             if (room < JournalStore::encodeLine(big)->size() + 1 || room < 4 * JournalStore::ordinaryEntryRoom) _exit(3);
             if (store.preflight(room)) _exit(4);
-            {
-                std::FILE* fill = std::fopen((small + "/filler").c_str(), "w");
-                const std::string block(4096, 'f');
-                while (fill != nullptr && std::fwrite(block.data(), 1, block.size(), fill) == block.size() &&
-                       std::fflush(fill) == 0) {
-                }
-                if (fill != nullptr) std::fclose(fill);
-            }
+            fillUp(small + "/filler");
             if (store.append(big)) _exit(5);
             _exit(store.entries() == std::vector{big} ? 0 : 6);
         },
