@@ -554,8 +554,6 @@ TEST_F(DuplicatesScreen, TicksLockTheLastCopyAndGoOverAsItems)
     EXPECT_TRUE(locked(*list, at("Projects/copies/t2")));
     EXPECT_EQ(moveButton(shown.screen)->text(), QStringLiteral("Move 3 to Trash\u2026"));
 
-    for (const auto& item : shown.screen.listModel().tickedItems()) std::cerr << "DEBUG " << item.id << " " << item.blockedReason.value_or("-") << "\n";
-    for (const auto& item : shown.screen.listModel().tickedItems()) std::cerr << "DEBUG " << item.id << " " << item.blockedReason.value_or("-") << "\n";
     W::click(moveButton(shown.screen));
     const auto id = [&](const char* name) {
         return OrletCore::DeletionItem::identifier(OrletCore::DeletionModule::duplicates, at(name));
