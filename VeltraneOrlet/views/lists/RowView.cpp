@@ -231,6 +231,16 @@ void RowView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, con
                      Theme::accent());
 }
 
+void RowView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTreeView::currentChanged(current, previous);
+    for (const QModelIndex& row : {previous, current}) {
+        if (!row.isValid()) continue;
+        const QRect cell = visualRect(row);
+        if (cell.isValid()) viewport()->update(0, cell.top(), viewport()->width(), cell.height());
+    }
+}
+
 void keepSectionsOpen(QTreeView* view)
 {
     QAbstractItemModel* model = view->model();

@@ -76,6 +76,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The focus mark spans the whole row: the rows left and reached are drawn again whole, not
+    // only the cells that were current.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     // The actions a row's menu lists: the reveal when the row has a path, then its own.

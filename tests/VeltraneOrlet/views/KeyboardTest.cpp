@@ -34,6 +34,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QStyleOption>
 #include <QToolButton>
@@ -260,6 +261,48 @@ TEST_P(KeyboardLists, TickAndMoveWithoutAMouse)
     ASSERT_EQ(report.moved.size(), 1u) << (report.skipped.empty() ? "" : report.skipped[0].reason);
     EXPECT_FALSE(fs::exists(paths[1]));
     EXPECT_TRUE(fs::exists(paths[0]));
+}
+
+// The focus mark spans the row: a step of the current row draws the row left and the row reached
+// again across the whole list, or a piece of the mark stays behind on the one and is missing on
+// the other.
+TEST_P(KeyboardLists, AStepDrawsTheRowsLeftAndReachedWhole)
+{
+    const ListCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(env.finishScan());
+    c.fill(*this);
+    ASSERT_NO_FATAL_FAILURE(open(c.screen));
+    window->rootView().sidebar()->setFocus(Qt::MouseFocusReason);
+    if (c.before) {
+        ASSERT_NO_FATAL_FAILURE(c.before(*this));
+    }
+    RowView* view = find(c.list);
+    ASSERT_NO_FATAL_FAILURE(reach(view));
+    const QModelIndex left = view->currentIndex();
+    ASSERT_TRUE(left.isValid());
+    settle();
+
+    struct Painted : QObject {
+        QRegion region;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } painted;
+    view->viewport()->installEventFilter(&painted);
+    press(Qt::Key_Down);
+    const QModelIndex reached = view->currentIndex();
+    ASSERT_NE(reached, left);
+    ASSERT_TRUE(waitUntil([&] { return !painted.region.isEmpty(); }));
+    settle();
+    view->viewport()->removeEventFilter(&painted);
+
+    for (const QModelIndex& row : {left, reached}) {
+        const QRect cell = view->visualRect(row);
+        const QRegion whole(0, cell.top(), view->viewport()->width(), cell.height());
+        EXPECT_TRUE((whole - painted.region).isEmpty()) << "row " << row.row() << " drawn only in part";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
