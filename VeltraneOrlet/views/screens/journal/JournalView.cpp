@@ -92,13 +92,18 @@ JournalView::JournalView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     layout->addLayout(body_, 1);
 
     connect(&model_, &AppModel::journalEntriesChanged, this, &JournalView::reload);
-    connect(&model_, &AppModel::journalLoadingChanged, this, &JournalView::reload);
+    connect(&model_, &AppModel::journalLoadingChanged, this, &JournalView::showBody);
     reload();
 }
 
 void JournalView::reload()
 {
     listModel_.update(model_.journalEntries());
+    showBody();
+}
+
+void JournalView::showBody()
+{
     // While the journal is first read its records are not known yet: an empty list, not the word
     // that nothing was ever moved.
     body_->setCurrentIndex(listModel_.empty() && !model_.journalLoading() ? 0 : 1);

@@ -29,6 +29,8 @@ private:
     // The title and the export menu.
     void addHeader(QBoxLayout& layout);
     void reload();
+    // The list, or the text that nothing was ever moved when there is nothing to list.
+    void showBody();
 
     AppModel& model_;
     JournalModel listModel_;
