@@ -6,6 +6,7 @@
 
 #include "tests/VeltraneOrlet/views/MapFixture.hpp"
 
+#include "OrletCore/deletion/DeletionItem.hpp"
 #include "OrletCore/paths/PathCanonicalizer.hpp"
 
 #include <gmock/gmock.h>
@@ -152,6 +153,124 @@ TEST(MapLayout, DetachedFocusReturnsToTheRootBeforeTheLayout)
     f.map->setFocus(f.node("/r/Music"));
     f.scan("/r", musicTree("/r"));
     EXPECT_EQ(f.map->focus(), f.node("/r/Music"));
+}
+
+// A scan's tree is not the tree before it: the folder that was open is looked for by its path,
+// and every index of the old tree is forgotten.
+TEST(MapLayout, AScanShowsTheFolderOpenBeforeAtItsPathOrTheRoot)
+{
+    const auto withFirst = [](std::vector<OrletTest::TreeEntry> first, const std::vector<OrletTest::TreeEntry>& rest) {
+        first.insert(first.end(), rest.begin(), rest.end());
+        return first;
+    };
+    const std::vector<OrletTest::TreeEntry> music = {{"Music/a.mp3", 3'000'000'000}, {"Music/b.mp3", 2'000'000'000},
+                                                     {"Docs/sub/x.txt", 1'000'000'000}, {"Docs/y.txt", 500'000'000},
+                                                     {"file.txt", 100'000'000}};
+    const std::vector<OrletTest::TreeEntry> filler = {{"New/n1.bin", 10}, {"New/n2.bin", 10}, {"New/n3.bin", 10},
+                                                      {"New/n4.bin", 10}, {"New/n5.bin", 10}, {"New/n6.bin", 10}};
+    struct Case {
+        const char* what;
+        const char* open; // the folder open before the scan, below "/r"; "" for the root
+        const char* root; // what is scanned next
+        std::vector<OrletTest::TreeEntry> entries;
+        const char* shown; // the folder shown after it; nothing for its root
+    };
+    const Case cases[] = {
+        {"the same folder again, grown", "Docs/sub", "/r", withFirst(filler, music), "/r/Docs/sub"},
+        {"the same folder again, with it gone", "Docs/sub", "/r", withFirst(filler, {{"Docs/y.txt", 5}}), nullptr},
+        {"the same folder again, with it empty", "Docs/sub", "/r",
+         withFirst(filler, {{"Docs/sub", 0, OrletCore::NodeFlags::folder}, {"Docs/y.txt", 5}}), nullptr},
+        {"the same folder again, with a file in its place", "Docs/sub", "/r",
+         withFirst(filler, {{"Docs/sub", 5}, {"Docs/y.txt", 5}}), nullptr},
+        {"another folder", "Docs/sub", "/elsewhere", withFirst(filler, music), nullptr},
+        {"the folder that holds the open one", "Docs/sub", "/r/Docs",
+         withFirst(filler, {{"sub/x.txt", 5}, {"y.txt", 5}}), "/r/Docs/sub"},
+        {"the open folder itself", "Docs", "/r/Docs", withFirst(filler, {{"sub/x.txt", 5}, {"y.txt", 5}}), nullptr},
+        {"a folder around the scanned one, from its root", "", "/", withFirst(filler, {{"r/Music/a.mp3", 5}}), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MapFixture f;
+        f.scan("/r", OrletTest::makeTree("/r", music));
+        f.map->setCanvasSize({400, 300});
+        if (*c.open != '\0') f.map->setFocus(f.node(std::string("/r/") + c.open));
+        ASSERT_TRUE(f.laidOut());
+
+        f.scan(c.root, OrletTest::makeTree(c.root, c.entries));
+        const std::int64_t shown = c.shown != nullptr ? f.node(c.shown) : 0;
+        EXPECT_EQ(f.map->focus(), shown);
+        EXPECT_EQ(f.map->layoutKey()->focus, shown) << "the first layout of the new tree is for it";
+        EXPECT_EQ(f.map->breadcrumbs().back(), shown);
+    }
+}
+
+// The tile last pointed at names a node of the old tree: until the new tree's first layout, the
+// readout and the context menu see no tile at all.
+TEST(MapLayout, AScanForgetsTheTilePointedAt)
+{
+    SlowLayout slow;
+    MapFixture f(slow.operations());
+    f.scan("/r", musicTree("/r"));
+    f.map->setCanvasSize({400, 300});
+    ASSERT_TRUE(slow.job->waitForCalls(1));
+    slow.job->release(0);
+    ASSERT_TRUE(f.laidOut());
+    const auto file = f.tileOf(f.node("/r/file.txt"));
+    ASSERT_TRUE(file);
+    f.map->hoverAt(spot(*file));
+    ASSERT_TRUE(f.map->describedTile());
+
+    f.scan("/elsewhere", OrletTest::makeTree("/elsewhere", {{"a/1", 5}, {"a/2", 5}, {"b/3", 5}, {"b/4", 5}, {"c/5", 5},
+                                                             {"c/6", 5}, {"d/7", 5}, {"d/8", 5}, {"e/9", 5}, {"e/10", 5},
+                                                             {"f/11", 5}, {"f/12", 5}, {"g/13", 5}}));
+    ASSERT_TRUE(slow.job->waitForCalls(2)); // held: the tiles are still the old tree's
+    EXPECT_FALSE(f.map->hovered());
+    EXPECT_FALSE(f.map->describedTile());
+    EXPECT_EQ(f.map->contextMenu().size(), 1u) << "only \"Nothing to do here\"";
+    slow.job->releaseAll();
+}
+
+// A session's moves and a put back edit the tree the focus belongs to: its node stays, unless it
+// went to the Trash itself.
+TEST(MapLayout, AnEditOfTheTreeKeepsTheFocusedNode)
+{
+    MapFixture f(MapLayoutJob::Operations::live(),
+                 [](AppEnvironment& environment) { environment.core.scan = CoreServices::live().scan; });
+    const std::string root = scanFiles(f.fake, *f.model,
+                                       {{"Folder/inner/c.bin", 5000}, {"Folder/inner/d.bin", 5000}, {"Folder/e.bin", 5000},
+                                        {"a.bin", 5000}, {"b.bin", 5000}});
+    f.map->setCanvasSize({400, 300});
+    const std::int64_t inner = f.node(root + "/Folder/inner");
+    f.map->setFocus(inner);
+    ASSERT_TRUE(f.laidOut());
+
+    const auto moveToTrash = [&](const std::string& path) {
+        const auto item = OrletCore::DeletionItem::fromTree(*f.model->tree(), f.node(path), OrletCore::DeletionModule::map,
+                                                            f.model->policy());
+        ASSERT_TRUE(item && item->isSelectable()) << path;
+        f.model->setLastReport(std::nullopt);
+        f.model->requestTrash({*item});
+        f.model->confirmTrash();
+        ASSERT_TRUE(waitUntil([&] { return f.model->lastReport().has_value(); }));
+        ASSERT_EQ(f.model->lastReport()->moved.size(), 1u) << path;
+    };
+
+    const std::shared_ptr<const OrletCore::FileTree> before = f.model->tree();
+    ASSERT_NO_FATAL_FAILURE(moveToTrash(root + "/a.bin"));
+    ASSERT_NE(f.model->tree(), before) << "an edit makes a new tree";
+    EXPECT_EQ(f.map->focus(), inner);
+    EXPECT_EQ(f.model->tree()->walkedPath(inner), root + "/Folder/inner");
+    ASSERT_NO_FATAL_FAILURE(moveToTrash(root + "/Folder/inner/c.bin"));
+    EXPECT_EQ(f.map->focus(), inner) << "what went was inside it";
+
+    const std::int64_t version = f.model->treeVersion();
+    f.model->putBackSession(f.model->lastReport()->sessionID);
+    ASSERT_EQ(f.model->treeVersion(), version + 1);
+    EXPECT_EQ(f.map->focus(), inner);
+    EXPECT_EQ(f.map->layoutKey()->focus, inner);
+
+    ASSERT_NO_FATAL_FAILURE(moveToTrash(root + "/Folder"));
+    EXPECT_EQ(f.map->focus(), 0) << "the folder above it went";
 }
 
 TEST(MapInteraction, HoverClickAndBreadcrumbs)

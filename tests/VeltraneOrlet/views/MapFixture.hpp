@@ -94,7 +94,7 @@ struct MapModel {
     std::int64_t node(const std::string& path) const
     {
         for (std::int64_t i = 0; i < model->tree()->count(); ++i)
-            if (model->tree()->walkedPath(i) == path) return i;
+            if (model->tree()->isAttached(i) && model->tree()->walkedPath(i) == path) return i;
         ADD_FAILURE() << "no node " << path;
         return 0;
     }

@@ -411,5 +411,45 @@ TEST(MapPictures, ContextMenuOfAFolder)
     }
 }
 
+// After a rescan of the whole disk that found more than before, the folder that was open, light
+// and dark; then a scan of another folder, at its root.
+TEST(MapPictures, ARescanKeepsTheOpenFolder)
+{
+    for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+        const Widgets::Appearance picked(appearance);
+        const std::string suffix = appearance == Theme::Appearance::dark ? "-dark" : "-light";
+        MapScreen screen;
+        screen.scan(dataVolume, wholeDisk());
+        const std::string downloads = std::string(dataVolume) + "/Users/ann/Downloads";
+        screen.controller().setFocus(screen.node(downloads));
+        ASSERT_TRUE(screen.laidOutAt(screen.node(downloads)));
+
+        // The same disk with two more files, the first of them listed first: the old node
+        // indices name other nodes now.
+        std::vector<OrletTest::TreeEntry> entries = {{"Applications/Blender.app", 0, NodeFlags::folder | NodeFlags::package},
+                                                     {"Applications/Blender.app/Contents/Blender", 2 * GB},
+                                                     {"Users/ann/Downloads/debian-12-netinst.iso", 700'000'000}};
+        const OrletCore::FileTree before = wholeDisk();
+        for (std::int64_t i = 1; i < before.count(); ++i)
+            if (!before.isFolder(i) || before.flags(i).contains(NodeFlags::package))
+                entries.push_back({before.walkedPath(i).substr(std::string(dataVolume).size() + 1), before.allocated(i),
+                                   before.flags(i)});
+        screen.scan(dataVolume, OrletTest::makeTree(dataVolume, entries));
+        ASSERT_TRUE(screen.laidOutAt(screen.node(downloads)));
+        EXPECT_EQ(screen.crumbs(), (QStringList{QString::fromUtf8("This computer\u2019s disk"), "Users", "ann", "Downloads"}));
+        EXPECT_TRUE(screen.tile(downloads + "/debian-12-netinst.iso")) << "what the rescan found";
+        settle();
+        Widgets::saveSnapshot(*screen.view, "map-rescanned" + suffix);
+
+        screen.scan("/home/ann/Projects", OrletTest::makeTree("/home/ann/Projects", {{"site/index.html", 5'000'000},
+                                                                                     {"site/logo.png", 2'000'000},
+                                                                                     {"notes.txt", 1'000'000}}));
+        ASSERT_TRUE(screen.laidOutAt(0));
+        EXPECT_EQ(screen.crumbs(), QStringList{"Projects"});
+        settle();
+        Widgets::saveSnapshot(*screen.view, "map-other-folder" + suffix);
+    }
+}
+
 } // namespace
 } // namespace VeltraneOrlet

@@ -45,6 +45,19 @@ std::int64_t wholePoints(double points)
     return std::isfinite(points) ? static_cast<std::int64_t>(points) : 0;
 }
 
+// A node index the tree holds: below its count and attached.
+bool holds(const OrletCore::FileTree& tree, std::int64_t node)
+{
+    return node >= 0 && node < tree.count() && tree.isAttached(node);
+}
+
+// A folder the map opens: one with content that is not a package.
+bool opensInMap(const OrletCore::FileTree& tree, std::int64_t node)
+{
+    return tree.isFolder(node) && !tree.flags(node).contains(OrletCore::NodeFlags::package) &&
+           tree.descendantCount(node) > 0;
+}
+
 } // namespace
 
 MapController::MapController(AppModel& model, Operations operations, QObject* parent)
@@ -53,8 +66,9 @@ MapController::MapController(AppModel& model, Operations operations, QObject* pa
       operations_(std::move(operations)),
       job_(operations_.layout, [this](std::vector<TreemapTile> tiles, double ms) { layoutArrived(std::move(tiles), ms); })
 {
+    focusTree_ = model_.tree();
     connect(&model_, &AppModel::treeVersionChanged, this, [this] {
-        resetFocusAfterTreeChange();
+        followTree();
         relayout();
     });
     connect(&model_, &AppModel::progressChanged, this, &MapController::updateProgressTiles);
@@ -86,7 +100,7 @@ OrletCore::TreemapRect MapController::layoutRect() const
 bool MapController::resolves(std::int64_t node) const
 {
     const auto& tree = model_.tree();
-    return tree && node >= 0 && node < tree->count() && tree->isAttached(node);
+    return tree && holds(*tree, node);
 }
 
 std::int64_t MapController::effectiveFocus() const
@@ -94,13 +108,40 @@ std::int64_t MapController::effectiveFocus() const
     return focus_ != 0 && resolves(focus_) ? focus_ : 0;
 }
 
-// A folder that is gone from the tree (moved to the Trash, or left over from an earlier scan)
-// gives way to the root before the next layout is keyed, so it is never laid out.
-void MapController::resetFocusAfterTreeChange()
+// Runs before the next layout is keyed, so that no layout is made for a focus that names nothing
+// in the tree. The model's tree goes away only when a scan starts, and the tree that comes next
+// is that scan's; every other change of the version edits the tree the focus belongs to (a
+// session's moves) or leaves it as it was (a put back).
+void MapController::followTree()
 {
-    if (!model_.tree()) return; // a scan is running: the focus waits for its tree
-    if (focus_ == 0 || resolves(focus_)) return;
-    focus_ = 0;
+    const std::shared_ptr<const OrletCore::FileTree>& tree = model_.tree();
+    if (!tree) {
+        // A scan started: a folder opened below the old root is kept by its path.
+        if (focusTree_ && focus_ != 0 && holds(*focusTree_, focus_)) focusPath_ = focusTree_->walkedPathBytes(focus_);
+        focusTree_.reset();
+        return;
+    }
+    if (focusTree_) {
+        // The same tree, edited: the focus stays unless its folder, or one above it, was moved.
+        focusTree_ = tree;
+        if (focus_ == 0 || resolves(focus_)) return;
+        focus_ = 0;
+        emit focusChanged();
+        return;
+    }
+
+    // A scan's tree: the folder at the same path when it holds one the map opens, else its root.
+    focusTree_ = tree;
+    std::int64_t found = 0;
+    if (focusPath_)
+        if (const auto node = tree->indexOfPath(*focusPath_, OrletCore::PathCanonicalizer::shared());
+            node && opensInMap(*tree, *node))
+            found = *node;
+    focusPath_.reset();
+    leftFolder_ = 0; // it named a node of the old tree,
+    setHovered(std::nullopt); // and so did the tile last pointed at
+    if (found == focus_) return;
+    focus_ = found;
     emit focusChanged();
 }
 
@@ -230,9 +271,7 @@ void MapController::drillInto(const TreemapTile& tile)
     if (node == nullptr || !resolves(*node)) return;
     const OrletCore::FileTree& tree = *model_.tree();
     std::optional<std::int64_t> target = *node;
-    const bool opens = tree.isFolder(*node) && !tree.flags(*node).contains(OrletCore::NodeFlags::package) &&
-                       tree.descendantCount(*node) > 0;
-    if (!opens) target = tree.parent(*node);
+    if (!opensInMap(tree, *node)) target = tree.parent(*node);
     if (target && *target != focus_) setFocus(*target);
 }
 
@@ -345,7 +384,7 @@ std::vector<MapMenuItem> MapController::menuFor(const std::optional<TreemapTile>
     items.push_back({Texts::showInFileManager, true, false, [reveal = operations_.reveal, path] {
                          if (reveal) reveal(path);
                      }});
-    if (tree.isFolder(n) && !tree.flags(n).contains(OrletCore::NodeFlags::package) && tree.descendantCount(n) > 0) {
+    if (opensInMap(tree, n)) {
         items.push_back({Texts::openInMapBefore + tree.name(n) + Texts::openInMapAfter, true, false,
                          [controller = QPointer<MapController>(const_cast<MapController*>(this)), opened = *tile] {
                              if (controller) controller->drillInto(opened);

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -131,7 +132,8 @@ signals:
 
 private:
     void relayout();
-    void resetFocusAfterTreeChange();
+    // Brings the focus over to the model's tree after every change of its version.
+    void followTree();
     void layoutArrived(std::vector<OrletCore::TreemapTile> tiles, double milliseconds);
     void setTiles(std::vector<OrletCore::TreemapTile> tiles);
     void setHovered(std::optional<OrletCore::TreemapTile> tile);
@@ -155,6 +157,11 @@ private:
     MapLayoutJob job_;
 
     std::int64_t focus_ = 0;
+    // The tree `focus_` is a node of: the model's tree, or none while a scan runs. A scan replaces
+    // the tree by one whose node indices mean nothing for the old one; meanwhile the focused
+    // folder is kept as its path, to be found again in the scan's tree.
+    std::shared_ptr<const OrletCore::FileTree> focusTree_;
+    std::optional<std::string> focusPath_;
     std::vector<OrletCore::TreemapTile> tiles_;
     std::optional<OrletCore::TreemapTile> hovered_;
     std::optional<OrletCore::TreemapTile> current_;
