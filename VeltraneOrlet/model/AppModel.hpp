@@ -119,6 +119,9 @@ public:
     const std::optional<OrletCore::DuplicateProgress>& duplicateProgress() const { return duplicateProgress_.get(); }
     bool duplicatesRunning() const { return duplicatesRunning_.get(); }
     bool duplicatesSearched() const { return duplicatesSearched_.get(); }
+    // Whether the last search to end was stopped before it had compared everything: its groups are
+    // those found by then, and finding none says nothing of the copies there are.
+    bool duplicatesStopped() const { return duplicatesStopped_.get(); }
     const OrletCore::EmptyFolderFinder& emptyFolderFinder() const { return emptyFolderFinder_.get(); }
     const std::vector<OrletCore::EmptyFolderFinder::Row>& emptyFolderRows() const { return emptyFolderRows_.get(); }
     const std::vector<OrletCore::BrokenShortcutFinder::Row>& brokenShortcutRows() const
@@ -241,6 +244,7 @@ signals:
     void duplicateProgressChanged();
     void duplicatesRunningChanged();
     void duplicatesSearchedChanged();
+    void duplicatesStoppedChanged();
     void duplicateCancellationChanged();
     void emptyFolderFinderChanged();
     void emptyFolderRowsChanged();
@@ -343,6 +347,7 @@ private:
         duplicateProgress_;
     Observed<bool, Notify::onChange, &AppModel::duplicatesRunningChanged> duplicatesRunning_{false};
     Observed<bool, Notify::onChange, &AppModel::duplicatesSearchedChanged> duplicatesSearched_{false};
+    Observed<bool, Notify::onChange, &AppModel::duplicatesStoppedChanged> duplicatesStopped_{false};
     Observed<std::shared_ptr<OrletCore::ScanCancellation>, Notify::always, &AppModel::duplicateCancellationChanged>
         duplicateCancellation_;
     Observed<OrletCore::EmptyFolderFinder, Notify::always, &AppModel::emptyFolderFinderChanged> emptyFolderFinder_;

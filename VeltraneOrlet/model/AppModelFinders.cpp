@@ -38,12 +38,17 @@ void AppModel::findDuplicates()
                     });
                 },
                 [handle] { return handle->isCancelled(); }));
-            MainThread::post(receiver, [groups, search](AppModel& model) {
+            // A stop asked for after the search's last check changed nothing, but it cannot be
+            // told apart: the search then counts as stopped, and its groups are never taken for
+            // all there are.
+            const bool stopped = handle->isCancelled();
+            MainThread::post(receiver, [groups, stopped, search](AppModel& model) {
                 if (!model.duplicateSearches_.isNewest(search)) return;
                 // Sessions that ended while the search ran may have moved copies it had listed.
                 if (!model.movedDuringSearch_.empty())
                     *groups = withoutMovedCopies(std::move(*groups), std::exchange(model.movedDuringSearch_, {}));
                 model.duplicateGroups_.set(model, std::move(*groups));
+                model.duplicatesStopped_.set(model, stopped);
                 model.duplicatesRunning_.set(model, false);
                 model.duplicatesSearched_.set(model, true);
             });

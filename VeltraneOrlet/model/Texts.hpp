@@ -176,6 +176,7 @@ inline constexpr const char* searchAgain = "Search Again";
 inline constexpr const char* cancel = "Cancel";
 inline constexpr const char* groupsFound = "%1 groups";
 inline constexpr const char* noDuplicatesFound = "No byte-identical copies found.";
+inline constexpr const char* duplicatesStopped = "Stopped before it finished.";
 inline constexpr const char* duplicatesIntro = "Compares files in your home folder byte by byte.";
 inline constexpr const char* duplicatesLeftOut = "Library, hidden folders, node_modules and the inside of apps are left out.";
 inline constexpr const char* copiesEach = "%1 copies \u00b7 %2 each";

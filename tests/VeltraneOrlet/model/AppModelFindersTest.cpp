@@ -291,6 +291,7 @@ TEST_F(FinderJobs, DuplicateSearchReportsProgressAndStoresWhatItFound)
     EXPECT_EQ(model->duplicateGroups(), (std::vector{group(2), group(1)}));
     EXPECT_EQ(model->duplicateProgress(), (DuplicateProgress{300, 300, 2}));
     EXPECT_TRUE(model->duplicatesSearched());
+    EXPECT_FALSE(model->duplicatesStopped()) << "it ran to its end";
 
     // The next search starts from no groups, keeps the last figures until its first report, and
     // uses the minimum as it stands now.
@@ -313,15 +314,18 @@ TEST_F(FinderJobs, CancelledDuplicateSearchKeepsWhatItConfirmed)
     ASSERT_TRUE(waitUntil([&] { return !model->duplicatesRunning(); }));
     EXPECT_EQ(model->duplicateGroups(), std::vector{group(2)});
     EXPECT_TRUE(model->duplicatesSearched());
+    EXPECT_TRUE(model->duplicatesStopped()) << "what it found is not all there is";
 
     scanAnotherTree();
     EXPECT_EQ(model->duplicateGroups(), std::vector{group(2)}) << "a new scan leaves the groups until the next search";
     model->cancelDuplicates(); // after the end: no effect on the next search
     model->findDuplicates();
     ASSERT_TRUE(duplicates->waitForCalls(2));
+    EXPECT_TRUE(model->duplicatesStopped()) << "the last search to end is still the stopped one";
     duplicates->release(1);
     ASSERT_TRUE(waitUntil([&] { return !model->duplicatesRunning(); }));
     EXPECT_EQ(model->duplicateGroups().size(), 2u);
+    EXPECT_FALSE(model->duplicatesStopped()) << "the search after it ran to its end";
 }
 
 TEST_F(FinderJobs, ResultsOfAModelThatIsGoneAreDropped)

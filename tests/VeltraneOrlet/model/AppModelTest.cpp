@@ -103,6 +103,8 @@ struct AppModelTestAccess {
              [](M& m) { set(m, &M::duplicatesRunning_, true); }, false},
             {"duplicatesSearched", &M::duplicatesSearchedChanged, [](M& m) { set(m, &M::duplicatesSearched_, false); },
              [](M& m) { set(m, &M::duplicatesSearched_, true); }, false},
+            {"duplicatesStopped", &M::duplicatesStoppedChanged, [](M& m) { set(m, &M::duplicatesStopped_, false); },
+             [](M& m) { set(m, &M::duplicatesStopped_, true); }, false},
             {"duplicateCancellation", &M::duplicateCancellationChanged,
              [handle](M& m) { set(m, &M::duplicateCancellation_, handle); },
              [](M& m) { set(m, &M::duplicateCancellation_, std::shared_ptr<OrletCore::ScanCancellation>()); }, true},

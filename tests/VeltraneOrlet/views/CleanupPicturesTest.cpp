@@ -8,6 +8,7 @@
 #include "VeltraneOrlet/views/screens/tidy/BrokenShortcutModel.hpp"
 #include "VeltraneOrlet/views/screens/tidy/EmptyFolderModel.hpp"
 #include "VeltraneOrlet/views/screens/tidy/TidyView.hpp"
+#include "VeltraneOrlet/views/shell/MainWindow.hpp"
 
 #include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
 #include "tests/VeltraneOrlet/views/CleanupFixture.hpp"
@@ -179,6 +180,39 @@ TEST_F(CleanupPictures, Duplicates)
     settle(0.05);
     save(screen, "duplicates-searching");
     env.duplicatesJob->releaseAll();
+}
+
+// A search stopped before it found anything: the screen alone, and the window at its least size,
+// light and dark.
+TEST_F(CleanupPictures, DuplicatesStopped)
+{
+    env.setDuplicates({});
+    env.answers->holdDuplicates = true;
+    env.model->findDuplicates();
+    ASSERT_TRUE(env.duplicatesJob->waitForCalls(1));
+    env.model->cancelDuplicates();
+    env.duplicatesJob->release(0);
+    ASSERT_TRUE(waitUntil([&] { return !env.model->duplicatesRunning(); }));
+    ASSERT_TRUE(env.model->duplicatesStopped());
+    env.model->setScreen(Screen::duplicates);
+
+    for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+        const W::Appearance scheme(appearance);
+        const std::string suffix = appearance == Theme::Appearance::dark ? "-dark" : "";
+        DuplicatesView screen(*env.model);
+        screen.resize(960, 300);
+        screen.show();
+        settle(0.05);
+        EXPECT_TRUE(W::isShown(W::byName(screen, "duplicatesStopped")));
+        save(screen, "duplicates-stopped" + suffix);
+
+        MainWindow window(*env.model);
+        window.resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+        window.show();
+        settle(0.1);
+        EXPECT_EQ(window.size(), QSize(MainWindow::minimumWidth, MainWindow::minimumHeight)) << "nothing widens it";
+        save(window, "window-duplicates-stopped-" + std::to_string(MainWindow::minimumWidth) + suffix);
+    }
 }
 
 } // namespace

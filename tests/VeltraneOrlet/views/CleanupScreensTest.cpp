@@ -2,6 +2,7 @@
 // shows in each state, their filters and the refreshes they ask for, ticking by clicks, and the
 // hand-over to the confirmation request.
 
+#include "VeltraneOrlet/views/common/ElidedLabel.hpp"
 #include "VeltraneOrlet/views/common/Spinner.hpp"
 #include "VeltraneOrlet/views/frame/Picker.hpp"
 #include "VeltraneOrlet/views/frame/ScreenFrame.hpp"
@@ -531,6 +532,57 @@ TEST_F(DuplicatesScreen, ARepeatedSearchAfterNoneWereFoundShowsTheExplanation)
     env.duplicatesJob->release(1);
     ASSERT_TRUE(waitUntil([&] { return !env.model->duplicatesRunning(); }));
     EXPECT_EQ(page(), std::make_pair(true, QStringLiteral("No byte-identical copies found.")));
+}
+
+// Only a search that ran to its end found nothing. One stopped before it found anything says so
+// beside "Search Again", over the page that says what a search does; what one found before it was
+// stopped is listed as always. The searches follow each other on one screen.
+TEST_F(DuplicatesScreen, AStoppedSearchIsNeverTakenForOneThatFoundNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(env.finishScan());
+    Shown<DuplicatesView> shown(*env.model);
+    const QString stopped = "Stopped before it finished.";
+    EXPECT_FALSE(W::isShown(W::byName(shown.screen, "duplicatesStopped"))) << "before any search";
+
+    const std::vector<OrletCore::DuplicateGroup> some{duplicateGroup(5'000'000, {at("a"), at("b")})};
+    struct Case {
+        const char* what;
+        bool stop;
+        std::vector<OrletCore::DuplicateGroup> found;
+        const char* emptyTitle; // nothing: the list of groups shows
+        bool saysStopped;
+    };
+    const Case cases[] = {
+        {"stopped with none found", true, {}, "Compares files in your home folder byte by byte.", true},
+        {"finished with none found", false, {}, "No byte-identical copies found.", false},
+        {"stopped with some found", true, some, nullptr, false},
+        {"stopped again with none found", true, {}, "Compares files in your home folder byte by byte.", true},
+        {"finished with some found", false, some, nullptr, false},
+    };
+    env.answers->holdDuplicates = true;
+    std::size_t searches = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        env.setDuplicates(c.found);
+        W::click(searchButton(shown.screen));
+        ASSERT_TRUE(env.duplicatesJob->waitForCalls(++searches));
+        EXPECT_FALSE(W::isShown(W::byName(shown.screen, "duplicatesStopped"))) << "while a search runs";
+        if (c.stop) W::click(W::byName<QPushButton>(shown.screen, "cancelButton"));
+        env.duplicatesJob->release(searches - 1);
+        ASSERT_TRUE(waitUntil([&] { return !env.model->duplicatesRunning(); }));
+
+        EXPECT_EQ(env.model->duplicatesStopped(), c.stop);
+        EXPECT_TRUE(W::isShown(searchButton(shown.screen)));
+        EXPECT_EQ(searchButton(shown.screen)->text(), "Search Again");
+        EXPECT_EQ(W::isShown(W::byName(shown.screen, "duplicatesStopped")), c.saysStopped);
+        EXPECT_EQ(W::byName<ElidedLabel>(shown.screen, "duplicatesStopped")->text(), stopped);
+        if (c.emptyTitle != nullptr) {
+            EXPECT_EQ(shownTable(shown.screen), nullptr);
+            EXPECT_EQ(emptyTitle(shown.screen), QString::fromUtf8(c.emptyTitle));
+        } else {
+            EXPECT_NE(shownTable(shown.screen), nullptr);
+        }
+    }
 }
 
 TEST_F(DuplicatesScreen, TicksLockTheLastCopyAndGoOverAsItems)

@@ -2,6 +2,7 @@
 
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/common/ElidedLabel.hpp"
 #include "VeltraneOrlet/views/common/FocusHandOver.hpp"
 #include "VeltraneOrlet/views/common/Fonts.hpp"
 #include "VeltraneOrlet/views/common/PlainLabel.hpp"
@@ -41,9 +42,12 @@ DuplicatesView::DuplicatesView(AppModel& model, QWidget* parent)
     connect(&model_, &AppModel::duplicateMinimumBytesChanged, this,
             [this] { sizePicker_->showValue(static_cast<double>(model_.duplicateMinimumBytes())); });
     for (auto changed : {&AppModel::duplicatesRunningChanged, &AppModel::duplicatesSearchedChanged,
+                         &AppModel::duplicatesStoppedChanged, &AppModel::duplicateGroupsChanged,
                          &AppModel::duplicateProgressChanged, &AppModel::treeChanged})
         connect(&model_, changed, this, &DuplicatesView::showSearch);
-    showContentOn({&AppModel::duplicatesSearchedChanged, &AppModel::duplicatesRunningChanged}, {listModel_});
+    showContentOn({&AppModel::duplicatesSearchedChanged, &AppModel::duplicatesStoppedChanged,
+                   &AppModel::duplicatesRunningChanged},
+                  {listModel_});
 
     // A search started from the keyboard leaves the focus on "Cancel"; its end on the groups found,
     // or on the button that searches again.
@@ -74,6 +78,11 @@ void DuplicatesView::addSearch()
         listModel_->clearTicks();
     });
     row->addWidget(searchButton_);
+    // Cut at its end, with the whole line as its tooltip, where a narrow window leaves it too little.
+    stopped_ = new ElidedLabel(Text::of(Texts::duplicatesStopped), Qt::ElideRight, header);
+    stopped_->setTone(Theme::Tone::secondary);
+    stopped_->setObjectName(QStringLiteral("duplicatesStopped"));
+    row->addWidget(stopped_);
     spinner_ = addSpinner(QStringLiteral("duplicatesSpinner"), header);
     row->addWidget(spinner_);
     progressBar_ = new QProgressBar(header);
@@ -127,6 +136,10 @@ void DuplicatesView::showSearch()
     // The coming button shows before the going one hides, so the focus has somewhere to go.
     (running ? cancelButton_ : searchButton_)->setVisible(true);
     (running ? searchButton_ : cancelButton_)->setVisible(false);
+    // A search stopped before it found anything: the page must not read as a search that found
+    // nothing; what it found before the stop shows as a list, as always.
+    stopped_->setVisible(!running && model_.duplicatesSearched() && model_.duplicatesStopped() &&
+                         model_.duplicateGroups().empty());
 
     const auto& progress = model_.duplicateProgress();
     const bool measured = progress && progress->bytesToCompare > 0;
@@ -142,9 +155,11 @@ void DuplicatesView::showSearch()
 
 void DuplicatesView::showContent()
 {
-    // A search that runs again has found nothing yet: what the search does is shown, not what the
-    // last one found, under the header's progress.
-    const bool foundNothing = model_.duplicatesSearched() && !model_.duplicatesRunning();
+    // Only a search that ran to its end found nothing. One that runs again has found nothing yet,
+    // and one that was stopped had not looked everywhere: what the search does is shown instead,
+    // under the header's progress or beside the line that it was stopped.
+    const bool foundNothing =
+        model_.duplicatesSearched() && !model_.duplicatesRunning() && !model_.duplicatesStopped();
     emptyTitle_->setText(Text::of(foundNothing ? Texts::noDuplicatesFound : Texts::duplicatesIntro));
     showPages(pages_, {.scanned = model_.tree() != nullptr, .hasRows = !model_.duplicateGroups().empty()});
 }

@@ -9,6 +9,7 @@ class QPushButton;
 namespace VeltraneOrlet {
 
 class DuplicatesModel;
+class ElidedLabel;
 class RowView;
 
 // The Duplicates screen: starts and stops the model's search, lists the groups of identical copies
@@ -30,6 +31,7 @@ private:
     DuplicatesModel* listModel_;
     Picker* sizePicker_;
     QPushButton* searchButton_;
+    ElidedLabel* stopped_;
     Spinner* spinner_;
     QProgressBar* progressBar_;
     QLabel* groupsFound_;
