@@ -278,11 +278,12 @@ private:
     // without doing anything once another loop has started.
     void checkLowDisk(Latest::Number loop);
     void scheduleLowDiskCheck(Latest::Number loop);
-    // The two lists recomputed from the tree, the large-and-old list and the tidy lists, by one
-    // kind of job.
-    struct LargeOldList;
-    struct TidyList;
-    template <typename List>
+    // How the two lists recomputed from the tree are refreshed, the large-and-old list and the
+    // tidy lists: each recipe names the job's thread, its work, its filter and where its rows go,
+    // and one kind of job runs both.
+    struct LargeOldRefresh;
+    struct TidyRefresh;
+    template <typename Refresh>
     void refresh(bool force);
     // Moving to the Trash and putting back: what a finished session changes, in its order.
     // A tree without what a session moved, made off the main thread from the tree as it stood

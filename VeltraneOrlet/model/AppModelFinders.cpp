@@ -61,9 +61,9 @@ void AppModel::cancelDuplicates()
     if (duplicateCancellation_.get()) duplicateCancellation_.get()->cancel();
 }
 
-// The large-and-old list: rows of the large-and-old query, with one snapshot of what other
-// processes hold open for every candidate.
-struct AppModel::LargeOldList {
+// How the large-and-old list is refreshed: rows of the large-and-old query, with one snapshot of
+// what other processes hold open for every candidate.
+struct AppModel::LargeOldRefresh {
     static constexpr const char* thread = "orlet.large-old";
     using Rows = std::vector<OrletCore::LargeOldQuery::Row>;
 
@@ -85,9 +85,9 @@ struct AppModel::LargeOldList {
     void store(Rows rows) { model.largeOldRows_.set(model, std::move(rows)); }
 };
 
-// The tidy lists: the empty folders, then the broken shortcuts, in one job. Both finders resolve
-// the plain home folder themselves.
-struct AppModel::TidyList {
+// How the tidy lists are refreshed: the empty folders, then the broken shortcuts, in one job. Both
+// finders resolve the plain home folder themselves.
+struct AppModel::TidyRefresh {
     static constexpr const char* thread = "orlet.tidy";
     struct Rows {
         std::vector<OrletCore::EmptyFolderFinder::Row> emptyFolders;
@@ -123,38 +123,39 @@ struct AppModel::TidyList {
 // request is numbered: the rows that arrive are stored, marked with the tree version they were
 // computed for, and when a newer request came while the job ran, the list is refreshed once more,
 // forced when its filter changed meanwhile (a changed tree is caught by the version).
-template <typename List>
+template <typename Refresh>
 void AppModel::refresh(bool force)
 {
     if (!tree()) return;
-    List list{*this};
-    const Latest::Number request = list.requests().next();
-    if (list.running().get()) return; // served when the running job ends
-    if (!force && list.version().get() == treeVersion()) return;
-    list.running().set(*this, true);
+    Refresh recipe{*this};
+    const Latest::Number request = recipe.requests().next();
+    if (recipe.running().get()) return; // served when the running job ends
+    if (!force && recipe.version().get() == treeVersion()) return;
+    recipe.running().set(*this, true);
 
     OrletCore::BlockingWork::run(
-        List::thread, list.job(),
-        [receiver = receiver(), request, filter = list.filter(), version = treeVersion()](typename List::Rows&& rows) {
-            MainThread::post(receiver, [rows = std::make_shared<typename List::Rows>(std::move(rows)), request, filter,
-                                        version](AppModel& model) {
-                List list{model};
-                list.store(std::move(*rows));
-                list.version().set(model, version);
-                list.running().set(model, false);
-                if (!list.requests().isNewest(request)) model.refresh<List>(list.filter() != filter);
+        Refresh::thread, recipe.job(),
+        [receiver = receiver(), request, filter = recipe.filter(),
+         version = treeVersion()](typename Refresh::Rows&& rows) {
+            MainThread::post(receiver, [rows = std::make_shared<typename Refresh::Rows>(std::move(rows)), request,
+                                        filter, version](AppModel& model) {
+                Refresh recipe{model};
+                recipe.store(std::move(*rows));
+                recipe.version().set(model, version);
+                recipe.running().set(model, false);
+                if (!recipe.requests().isNewest(request)) model.refresh<Refresh>(recipe.filter() != filter);
             });
         });
 }
 
 void AppModel::refreshLargeOld(bool force)
 {
-    refresh<LargeOldList>(force);
+    refresh<LargeOldRefresh>(force);
 }
 
 void AppModel::refreshTidy(bool force)
 {
-    refresh<TidyList>(force);
+    refresh<TidyRefresh>(force);
 }
 
 } // namespace VeltraneOrlet
