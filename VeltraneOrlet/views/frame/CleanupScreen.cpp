@@ -14,8 +14,8 @@ CleanupScreen::CleanupScreen(AppModel& model, QBoxLayout::Direction headerDirect
 {
 }
 
-Picker* CleanupScreen::addPicker(const char* title, std::vector<Picker::Choice> choices, const QString& objectName,
-                                 QWidget* parent, std::function<void(double)> picked)
+Picker* CleanupScreen::makePicker(const char* title, std::vector<Picker::Choice> choices, const QString& objectName,
+                                  QWidget* parent, std::function<void(double)> picked)
 {
     auto* picker = new Picker(title, std::move(choices), parent);
     picker->setObjectName(objectName);
@@ -23,7 +23,7 @@ Picker* CleanupScreen::addPicker(const char* title, std::vector<Picker::Choice> 
     return picker;
 }
 
-Spinner* CleanupScreen::addSpinner(const QString& objectName, QWidget* parent)
+Spinner* CleanupScreen::makeSpinner(const QString& objectName, QWidget* parent)
 {
     auto* spinner = new Spinner(Spinner::Size::small, parent);
     spinner->setObjectName(objectName);
@@ -54,7 +54,7 @@ ContentPages CleanupScreen::addPages(QWidget* empty, QWidget* list)
 
 void CleanupScreen::showPages(const ContentPages& pages, const ContentState& state)
 {
-    VeltraneOrlet::showContent(*frame_.content, pages, state);
+    showPageFor(*frame_.content, pages, state);
 }
 
 void CleanupScreen::showContentOn(std::initializer_list<void (AppModel::*)()> changes,

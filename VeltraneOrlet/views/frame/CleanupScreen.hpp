@@ -31,11 +31,12 @@ protected:
 
     QWidget* header() const { return frame_.header; }
     QBoxLayout* headerLayout() const { return frame_.headerLayout; }
-    // A picker in `parent` (the header or a part of it) that hands each choice picked to `picked`.
-    Picker* addPicker(const char* title, std::vector<Picker::Choice> choices, const QString& objectName, QWidget* parent,
-                      std::function<void(double)> picked);
-    // The header's small spinner, in `parent`.
-    Spinner* addSpinner(const QString& objectName, QWidget* parent);
+    // Makes a picker in `parent` (the header or a part of it) that hands each choice picked to
+    // `picked`; the screen lays it out.
+    Picker* makePicker(const char* title, std::vector<Picker::Choice> choices, const QString& objectName, QWidget* parent,
+                       std::function<void(double)> picked);
+    // Makes the header's small spinner in `parent`; the screen lays it out.
+    Spinner* makeSpinner(const QString& objectName, QWidget* parent);
     // Ends the header with the move button, in `row` (the header's layout when none), handing over
     // the ticks of `from`, and starts the content with the invitation to scan first: the content's
     // pages come after the header, so Tab goes through the header first.

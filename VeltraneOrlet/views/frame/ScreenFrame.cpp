@@ -34,7 +34,7 @@ QLabel* emptyText(const QString& text, QWidget* parent)
     return label;
 }
 
-void showContent(QStackedWidget& content, const ContentPages& pages, const ContentState& state)
+void showPageFor(QStackedWidget& content, const ContentPages& pages, const ContentState& state)
 {
     if (!state.scanned)
         content.setCurrentWidget(pages.scanFirst);

@@ -37,7 +37,8 @@ struct ContentState {
     bool hasRows;
     bool rowsComing = false;
 };
-// The one rule of the clean-up screens' content: scan first, the list, or its empty text.
-void showContent(QStackedWidget& content, const ContentPages& pages, const ContentState& state);
+// The one rule of the clean-up screens' content: shows the page for `state` of `pages`, scan
+// first, the list, or its empty text.
+void showPageFor(QStackedWidget& content, const ContentPages& pages, const ContentState& state);
 
 } // namespace VeltraneOrlet

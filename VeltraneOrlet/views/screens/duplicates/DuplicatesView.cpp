@@ -66,8 +66,8 @@ void DuplicatesView::addSearch()
 {
     QWidget* header = this->header();
     QBoxLayout* row = headerLayout();
-    sizePicker_ = addPicker(Texts::atLeast, sizeChoices, QStringLiteral("atLeastPicker"), header,
-                            [this](double bytes) { model_.setDuplicateMinimumBytes(static_cast<std::uint64_t>(bytes)); });
+    sizePicker_ = makePicker(Texts::atLeast, sizeChoices, QStringLiteral("atLeastPicker"), header,
+                             [this](double bytes) { model_.setDuplicateMinimumBytes(static_cast<std::uint64_t>(bytes)); });
     sizePicker_->setFixedWidth(170);
     row->addWidget(sizePicker_);
 
@@ -83,7 +83,7 @@ void DuplicatesView::addSearch()
     stopped_->setTone(Theme::Tone::secondary);
     stopped_->setObjectName(QStringLiteral("duplicatesStopped"));
     row->addWidget(stopped_);
-    spinner_ = addSpinner(QStringLiteral("duplicatesSpinner"), header);
+    spinner_ = makeSpinner(QStringLiteral("duplicatesSpinner"), header);
     row->addWidget(spinner_);
     progressBar_ = new QProgressBar(header);
     progressBar_->setObjectName(QStringLiteral("duplicatesProgress"));

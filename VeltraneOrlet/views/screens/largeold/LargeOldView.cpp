@@ -73,12 +73,12 @@ void LargeOldView::addFilters()
     filterRow->setContentsMargins(0, 0, 0, 0);
     filterRow->setSpacing(ScreenFrame::headerSpacing);
 
-    sizePicker_ = addPicker(Texts::atLeast, sizeChoices, QStringLiteral("atLeastPicker"), filters_, [this](double bytes) {
+    sizePicker_ = makePicker(Texts::atLeast, sizeChoices, QStringLiteral("atLeastPicker"), filters_, [this](double bytes) {
         OrletCore::LargeOldQuery query = model_.largeOldQuery();
         query.minimumBytes = static_cast<std::uint64_t>(bytes);
         model_.setLargeOldQuery(query);
     });
-    agePicker_ = addPicker(Texts::notUsedFor, ageChoices, QStringLiteral("notUsedForPicker"), filters_, [this](double seconds) {
+    agePicker_ = makePicker(Texts::notUsedFor, ageChoices, QStringLiteral("notUsedForPicker"), filters_, [this](double seconds) {
         OrletCore::LargeOldQuery query = model_.largeOldQuery();
         query.unusedFor = seconds < 0 ? std::nullopt : std::optional<double>(seconds);
         model_.setLargeOldQuery(query);
@@ -90,7 +90,7 @@ void LargeOldView::addFilters()
     systemItems_->setToolTip(Text::of(Texts::showSystemItemsHelp));
     connect(systemItems_, &QCheckBox::toggled, this, [this](bool on) { listModel_->setShowSystemItems(on); });
 
-    spinner_ = addSpinner(QStringLiteral("largeOldSpinner"), filters_);
+    spinner_ = makeSpinner(QStringLiteral("largeOldSpinner"), filters_);
 
     for (QWidget* filter : {static_cast<QWidget*>(sizePicker_), static_cast<QWidget*>(agePicker_),
                             static_cast<QWidget*>(kindsMenu_), static_cast<QWidget*>(systemItems_),

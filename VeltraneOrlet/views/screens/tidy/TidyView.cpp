@@ -34,14 +34,14 @@ TidyView::TidyView(AppModel& model, QWidget* parent)
 {
     setObjectName(QStringLiteral("tidyView"));
     headerLayout()->addWidget(listSwitch());
-    agePicker_ = addPicker(Texts::olderThan, ageChoices, QStringLiteral("olderThanPicker"), header(), [this](double seconds) {
+    agePicker_ = makePicker(Texts::olderThan, ageChoices, QStringLiteral("olderThanPicker"), header(), [this](double seconds) {
         OrletCore::EmptyFolderFinder finder = model_.emptyFolderFinder();
         finder.minimumAge = seconds < 0 ? std::nullopt : std::optional<double>(seconds);
         model_.setEmptyFolderFinder(std::move(finder));
     });
     headerLayout()->addWidget(agePicker_);
     headerLayout()->addStretch(1);
-    spinner_ = addSpinner(QStringLiteral("tidySpinner"), header());
+    spinner_ = makeSpinner(QStringLiteral("tidySpinner"), header());
     headerLayout()->addWidget(spinner_);
     moveButton_ = endHeader(
         {.lists = {folderModel_, shortcutModel_}, .shown = [this]() -> TickableModel& { return shownModel(); }});
