@@ -2,7 +2,10 @@
 
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/views/common/Spinner.hpp"
+#include "VeltraneOrlet/views/lists/RowView.hpp"
 #include "VeltraneOrlet/views/scan/ScanFirst.hpp"
+
+#include "OrletCore/support/Check.hpp"
 
 #include <QAbstractItemModel>
 #include <QStackedWidget>
@@ -32,12 +35,13 @@ Spinner* CleanupScreen::makeSpinner(const QString& objectName, QWidget* parent)
 
 MoveButton* CleanupScreen::endHeader(HandOverFrom from, QBoxLayout* row)
 {
-    auto* button = new MoveButton(frame_.header);
-    handOver(*button, model_, std::move(from));
-    (row ? row : frame_.headerLayout)->addWidget(button);
+    ORLET_CHECK(moveButton_ == nullptr, "a clean-up screen ends its header once");
+    moveButton_ = new MoveButton(frame_.header);
+    handOver(*moveButton_, model_, std::move(from));
+    (row ? row : frame_.headerLayout)->addWidget(moveButton_);
     scanFirst_ = new ScanFirst(model_, frame_.content);
     frame_.content->addWidget(scanFirst_);
-    return button;
+    return moveButton_;
 }
 
 QWidget* CleanupScreen::content() const
@@ -45,8 +49,10 @@ QWidget* CleanupScreen::content() const
     return frame_.content;
 }
 
-ContentPages CleanupScreen::addPages(QWidget* empty, QWidget* list)
+ContentPages CleanupScreen::addPages(QWidget* empty, RowView* list)
 {
+    ORLET_CHECK(scanFirst_ != nullptr, "a clean-up screen ends its header before it adds the pages of a list");
+    list->pressOnReturn(moveButton_);
     frame_.content->addWidget(empty);
     frame_.content->addWidget(list);
     return {scanFirst_, empty, list};

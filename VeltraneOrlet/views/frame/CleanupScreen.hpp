@@ -15,6 +15,7 @@ class QAbstractItemModel;
 namespace VeltraneOrlet {
 
 class AppModel;
+class RowView;
 class ScanFirst;
 class Spinner;
 
@@ -23,6 +24,10 @@ class Spinner;
 // its rule (scan first, the list, or its empty text), shown again as the model and the lists
 // change. A screen adds its filters to the header, its lists to the content, and tells where its
 // list stands in `showContent`.
+//
+// The order a screen builds in: the header's items, then `endHeader`, then `addPages` for each of
+// its lists. `endHeader` makes the move button and the invitation to scan first that the lists'
+// pages share, so a list added before it, or a second end of the header, stops the program at once.
 class CleanupScreen : public QWidget {
     Q_OBJECT
 
@@ -39,14 +44,18 @@ protected:
     Spinner* makeSpinner(const QString& objectName, QWidget* parent);
     // Ends the header with the move button, in `row` (the header's layout when none), handing over
     // the ticks of `from`, and starts the content with the invitation to scan first: the content's
-    // pages come after the header, so Tab goes through the header first.
+    // pages come after the header, so Tab goes through the header first. Once only, before any
+    // `addPages`.
     MoveButton* endHeader(HandOverFrom from, QBoxLayout* row = nullptr);
+    // The move button, once the header has ended.
+    MoveButton* moveButton() const { return moveButton_; }
 
     // The parent of the content's pages.
     QWidget* content() const;
     // The pages of a list, `empty` and `list`, both made in `content()`, with the invitation to
-    // scan first that every list of the screen shares.
-    ContentPages addPages(QWidget* empty, QWidget* list);
+    // scan first that every list of the screen shares; Return in `list` presses the move button.
+    // Only after `endHeader`.
+    ContentPages addPages(QWidget* empty, RowView* list);
     // Shows what the rule says of `pages` in `state`.
     void showPages(const ContentPages& pages, const ContentState& state);
     // Calls `showContent` on each of the model's `changes`, on each change of the tree, and on
@@ -59,6 +68,8 @@ protected:
 
 private:
     ScreenFrame frame_;
+    // Made by `endHeader`.
+    MoveButton* moveButton_ = nullptr;
     ScanFirst* scanFirst_ = nullptr;
 };
 

@@ -12,7 +12,9 @@ class AppModel;
 class TickableModel;
 
 // "Move %1 to Trash…" with the number of ticks (see `handOver`), disabled while nothing is ticked.
-// Return presses it from its list, and from the button itself once it has the focus.
+// Return presses it from the button itself once it has the focus, and from each list of its screen:
+// the clean-up screens' frame, which makes the button, has each list it is given press it
+// (`RowView::pressOnReturn`).
 class MoveButton final : public QPushButton {
     Q_OBJECT
 

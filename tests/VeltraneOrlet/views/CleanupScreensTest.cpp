@@ -4,10 +4,12 @@
 
 #include "VeltraneOrlet/views/common/ElidedLabel.hpp"
 #include "VeltraneOrlet/views/common/Spinner.hpp"
+#include "VeltraneOrlet/views/frame/CleanupScreen.hpp"
 #include "VeltraneOrlet/views/frame/Picker.hpp"
 #include "VeltraneOrlet/views/frame/ScreenFrame.hpp"
 #include "VeltraneOrlet/views/lists/Cells.hpp"
 #include "VeltraneOrlet/views/lists/MoveButton.hpp"
+#include "VeltraneOrlet/views/lists/RowView.hpp"
 #include "VeltraneOrlet/views/scan/ScanFirst.hpp"
 #include "VeltraneOrlet/views/screens/duplicates/DuplicatesModel.hpp"
 #include "VeltraneOrlet/views/screens/duplicates/DuplicatesView.hpp"
@@ -122,6 +124,40 @@ protected:
 
     CleanupModel env;
 };
+
+// A clean-up screen that ends its header and adds the pages of its lists in the order it is given.
+class BuiltInOrder final : public CleanupScreen {
+public:
+    enum class Step { endHeader, addPages };
+    BuiltInOrder(AppModel& model, const std::vector<Step>& steps)
+        : CleanupScreen(model, QBoxLayout::LeftToRight, nullptr), list_(new LargeOldModel(model, this))
+    {
+        for (const Step step : steps) {
+            if (step == Step::endHeader)
+                endHeader({.lists = {list_}});
+            else
+                addPages(emptyText({}, content()), new RowView(RowView::Look::cleanup, content()));
+        }
+    }
+    void showContent() override {}
+
+private:
+    LargeOldModel* list_;
+};
+
+// The pages of a list share the invitation to scan first that the end of the header makes: a list
+// added before the header ends, or a second end, stops the program at once.
+TEST(CleanupScreenDeathTest, AListBeforeTheEndOfTheHeaderStopsAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CleanupModel env;
+    using Step = BuiltInOrder::Step;
+    EXPECT_DEATH({ BuiltInOrder built(*env.model, {Step::addPages, Step::endHeader}); },
+                 "ends its header before it adds the pages of a list");
+    EXPECT_DEATH({ BuiltInOrder built(*env.model, {Step::endHeader, Step::endHeader}); }, "ends its header once");
+    const BuiltInOrder built(*env.model, {Step::endHeader, Step::addPages, Step::addPages});
+    EXPECT_NE(built.findChild<ScanFirst*>(), nullptr);
+}
 
 TEST_F(CleanupScreens, TheWindowMakesThemForTheirScreens)
 {

@@ -101,7 +101,7 @@ void DuplicatesView::addSearch()
     row->addStretch(1);
 
     // The ticked copies, each naming the copy that stays, go to the model; then no ticks.
-    moveButton_ = endHeader({.lists = {listModel_}});
+    endHeader({.lists = {listModel_}});
 }
 
 void DuplicatesView::addList()
@@ -123,7 +123,6 @@ void DuplicatesView::addList()
     groups_->setModel(listModel_);
     groups_->setItemDelegate(new DuplicatesDelegate([this](const std::string& path) { model_.reveal(path); }, groups_));
     groups_->setReveal([this](const std::string& path) { model_.reveal(path); });
-    groups_->pressOnReturn(moveButton_);
     groups_->header()->setStretchLastSection(true);
     pages_ = addPages(emptyTexts, groups_);
 }

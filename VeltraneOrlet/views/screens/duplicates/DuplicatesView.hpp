@@ -36,7 +36,6 @@ private:
     QProgressBar* progressBar_;
     QLabel* groupsFound_;
     QPushButton* cancelButton_;
-    MoveButton* moveButton_;
     QLabel* emptyTitle_;
     RowView* groups_;
     ContentPages pages_;

@@ -100,7 +100,7 @@ void LargeOldView::addFilters()
     wideRow_->addSpacing(wideGap);
     wideRow_->addStretch(1);
 
-    moveButton_ = endHeader({.lists = {listModel_}}, wideRow_);
+    endHeader({.lists = {listModel_}}, wideRow_);
     narrowRow_ = new QWidget(header());
     auto* narrowLayout = new QHBoxLayout(narrowRow_);
     narrowLayout->setContentsMargins(0, 0, 0, 0);
@@ -135,7 +135,6 @@ void LargeOldView::addList()
 {
     QLabel* nothing = emptyText(Text::of(Texts::nothingMatches), content());
     table_ = new TableView(*listModel_, [this](const std::string& path) { model_.reveal(path); }, content());
-    table_->pressOnReturn(moveButton_);
     pages_ = addPages(nothing, table_);
 }
 
@@ -171,17 +170,17 @@ void LargeOldView::resizeEvent(QResizeEvent* event)
 void LargeOldView::arrangeHeader()
 {
     const int needed = 2 * ScreenFrame::headerPaddingX + filters_->sizeHint().width() + ScreenFrame::headerSpacing +
-                       wideGap + ScreenFrame::headerSpacing + moveButton_->sizeHint().width();
+                       wideGap + ScreenFrame::headerSpacing + moveButton()->sizeHint().width();
     const bool wide = width() >= needed;
     if (wide == wide_) return;
     wide_ = wide;
     if (wide) {
-        narrowRow_->layout()->removeWidget(moveButton_);
-        wideRow_->addWidget(moveButton_);
+        narrowRow_->layout()->removeWidget(moveButton());
+        wideRow_->addWidget(moveButton());
         narrowRow_->hide();
     } else {
-        wideRow_->removeWidget(moveButton_);
-        narrowRow_->layout()->addWidget(moveButton_);
+        wideRow_->removeWidget(moveButton());
+        narrowRow_->layout()->addWidget(moveButton());
         narrowRow_->show();
     }
 }

@@ -41,7 +41,6 @@ private:
     QPushButton* kindsMenu_;
     QCheckBox* systemItems_;
     Spinner* spinner_;
-    MoveButton* moveButton_;
     QWidget* filters_;
     QHBoxLayout* wideRow_;
     QWidget* narrowRow_;

@@ -43,8 +43,7 @@ TidyView::TidyView(AppModel& model, QWidget* parent)
     headerLayout()->addStretch(1);
     spinner_ = makeSpinner(QStringLiteral("tidySpinner"), header());
     headerLayout()->addWidget(spinner_);
-    moveButton_ = endHeader(
-        {.lists = {folderModel_, shortcutModel_}, .shown = [this]() -> TickableModel& { return shownModel(); }});
+    endHeader({.lists = {folderModel_, shortcutModel_}, .shown = [this]() -> TickableModel& { return shownModel(); }});
     addLists();
 
     connect(&model_, &AppModel::treeVersionChanged, this, [this] { model_.refreshTidy(false); });
@@ -114,8 +113,6 @@ void TidyView::addLists()
     auto* shortcutTable = new TableView(*shortcutModel_, [this](const std::string& path) { model_.reveal(path); }, content());
     folderTable->setObjectName(QStringLiteral("emptyFoldersTable"));
     shortcutTable->setObjectName(QStringLiteral("brokenShortcutsTable"));
-    folderTable->pressOnReturn(moveButton_);
-    shortcutTable->pressOnReturn(moveButton_);
     folderPages_ = addPages(noFolders, folderTable);
     shortcutPages_ = addPages(noShortcuts, shortcutTable);
 }

@@ -44,7 +44,6 @@ private:
     QPushButton* tabButtons_[2];
     Picker* agePicker_;
     Spinner* spinner_;
-    MoveButton* moveButton_;
     ContentPages folderPages_;
     ContentPages shortcutPages_;
 };
