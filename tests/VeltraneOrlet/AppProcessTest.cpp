@@ -182,30 +182,39 @@ TEST(AppProcess, AnUnattendedStartRunsAsItsOwnInstance)
 }
 
 // Without a display a windowed start says so in one line and ends, instead of Qt's abort; also
-// when the desktop asks Qt for a platform whose display is not there.
+// when the desktop asks Qt for a platform whose display is not there, or for one that has no
+// plugin, which the line names with the platforms that have one.
 TEST(AppProcess, AWindowedStartWithoutADisplaySaysSo)
 {
     OrletTest::TempHome home;
     struct Case {
         std::vector<std::string> arguments;
         const char* platform;
+        const char* waylandDisplay = nullptr;
+        std::vector<std::string> said = {}; // what the line says besides
     };
+    const std::string app = ORLET_APP_BINARY;
     const Case cases[] = {
-        {{ORLET_APP_BINARY}, nullptr},
-        {{ORLET_APP_BINARY, "--snapshot", home / "x.png", "--quit-after-scan"}, nullptr},
-        {{ORLET_APP_BINARY}, "xcb"},
-        {{ORLET_APP_BINARY}, "wayland"},
+        {{app}, nullptr},
+        {{app, "--snapshot", home / "x.png", "--quit-after-scan"}, nullptr},
+        {{app}, "xcb"},
+        {{app}, "wayland", nullptr, {"WAYLAND_DISPLAY is not set"}},
+        {{app}, "bogus", nullptr, {"QT_QPA_PLATFORM=bogus", "\"bogus\"", "offscreen", "xcb"}},
+        {{app}, "bogus;nothing", "wayland-0", {"\"bogus\" or \"nothing\"", "wayland"}},
+        {{app, "-platform", "bogus"}, "offscreen", nullptr, {"-platform bogus", "\"bogus\"", "offscreen"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments) + " " + (c.platform ? c.platform : ""));
         withoutDisplay();
         if (c.platform) ::setenv("QT_QPA_PLATFORM", c.platform, 1);
+        if (c.waylandDisplay) ::setenv("WAYLAND_DISPLAY", c.waylandDisplay, 1);
         const auto run = OrletTest::runProgram(c.arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(run.err.starts_with("VeltraneOrlet: ")) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         for (const char* headless : {"--scan-json", "--duplicates-json", "--leftovers-dry-run"})
             EXPECT_NE(run.err.find(headless), std::string::npos) << run.err;
+        for (const std::string& part : c.said) EXPECT_NE(run.err.find(part), std::string::npos) << part << " in " << run.err;
         EXPECT_EQ(run.out, "");
     }
 }
