@@ -35,6 +35,7 @@ public:
     // The move is timed; its preparation runs beside the in-use check and is not.
     explicit TimedTrash(std::int64_t& nanos) : nanos_(nanos) {}
     std::unique_ptr<Prepared> prepare(const std::string& path) const override { return live_.prepare(path); }
+    std::size_t locationBytesAtMost(const std::string& path) const override { return live_.locationBytesAtMost(path); }
     OrletCore::TrashMove moveToTrash(const std::string& path, const OrletCore::FileIdentity& approved) const override
     {
         return moveToTrash(path, approved, nullptr);

@@ -25,6 +25,12 @@ std::unique_ptr<TrashOperations::Prepared> LiveTrash::prepare(const std::string&
     return std::make_unique<PreparedInfo>(std::move(*info));
 }
 
+std::size_t LiveTrash::locationBytesAtMost(const std::string&) const
+{
+    const auto trash = platform::FreedesktopTrash::ofHome(platform::homeFolder());
+    return trash.folder().files.size() + 1 + platform::FreedesktopTrash::maxNameBytes;
+}
+
 TrashMove LiveTrash::moveToTrash(const std::string& path, const FileIdentity& approved) const
 {
     return moveToTrash(path, approved, nullptr);

@@ -23,6 +23,8 @@ public:
 
     // Writes and flushes the item's info file under no name, for its move to link.
     std::unique_ptr<Prepared> prepare(const std::string& path) const override;
+    // files/NAME in the home Trash, NAME shortened to fit beside its info file.
+    std::size_t locationBytesAtMost(const std::string& path) const override;
     TrashMove moveToTrash(const std::string& path, const FileIdentity& approved) const override;
     TrashMove moveToTrash(const std::string& path, const FileIdentity& approved, const Prepared* prepared) const override;
 

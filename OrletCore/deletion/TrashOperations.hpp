@@ -2,6 +2,7 @@
 
 #include "OrletCore/paths/FileIdentity.hpp"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,11 @@ public:
     // the item or the names in the Trash, so that the move then takes less time; nothing by
     // default. May run on another thread than the move, beside the checks.
     virtual std::unique_ptr<Prepared> prepare(const std::string& path) const;
+
+    // The most bytes that the location a move of the item at `path` reports can take, for the
+    // journal to keep room for it ahead of the move: by default a path as long as the kernel
+    // takes one (PATH_MAX) and a name (NAME_MAX).
+    virtual std::size_t locationBytesAtMost(const std::string& path) const;
 
     // Moves the item at `path` to the Trash, provided it still has the `approved` identity, and
     // reports where it went. An item that arrives elsewhere than by a rename on its own volume

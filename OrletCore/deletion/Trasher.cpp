@@ -19,10 +19,6 @@ namespace {
 
 constexpr int measuringWorkers = 2;
 
-// The most a Trash path takes: a Trash folder's path, which the kernel takes whole (PATH_MAX),
-// and the item's name there (NAME_MAX).
-constexpr std::size_t trashPathBytes = 4096 + 255;
-
 // The thread that prepares each move while the trasher's thread checks the item, kept for the
 // process: a session of many items starts it once. The trasher waits for it at every item, so it
 // takes short turns, as the trasher's own thread does.
@@ -129,7 +125,8 @@ Session::Next Session::process(const DeletionItem& item)
     planned.approvedRealPath = approved->realPath;
     planned.note = item.note;
     const std::uint64_t entryRoom =
-        JournalStore::roomFor(planned, trashPathBytes + Trasher::hardLinkNote.size() + Trasher::mismatch.size());
+        JournalStore::roomFor(planned, trasher_.trash()->locationBytesAtMost(approved->realPath) +
+                                           Trasher::hardLinkNote.size() + Trasher::mismatch.size());
 
     // The in-use check and then the journal's checks, while the move's own preparation (the item's
     // info file, written and flushed under no name) runs beside them: it touches neither the item

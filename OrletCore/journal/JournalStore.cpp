@@ -17,8 +17,11 @@ constexpr std::uint32_t folderMode = 0700;
 constexpr std::uint32_t fileMode = 0600;
 // The write test keeps room reserved past the journal's end, so that the entry written after the
 // move that follows it cannot fail for want of space. It reserves again only when less than that
-// entry takes is left, and then enough for a few hundred ordinary entries at once.
-constexpr std::uint64_t reservedAtOnce = 4 * JournalStore::ordinaryEntryRoom;
+// entry takes is left, and then that entry's room and a margin for the entries after it: up to a
+// few hundred ordinary entries, but never more than a small share of the room the disk offers,
+// which a nearly full disk needs for what the moves themselves write (the Trash's info files).
+constexpr std::uint64_t marginAtMost = 4 * JournalStore::ordinaryEntryRoom;
+constexpr std::uint64_t marginShareOfRoom = 64; // the margin takes at most 1/64 of the room offered
 // What an entry's line may hold beyond its texts and numbers so far: the numbers it has yet to
 // get (a size, an identity), a line feed ending a torn line before it, and its own.
 constexpr std::uint64_t numbersToCome = 512;
@@ -67,7 +70,7 @@ std::error_code JournalStore::append(const JournalEntry& entry)
 std::error_code JournalStore::preflight(std::uint64_t room)
 {
     const std::lock_guard guard(lock_);
-    return writeLocked("\n", std::max(room, ordinaryEntryRoom));
+    return writeLocked("\n", room);
 }
 
 std::uint64_t JournalStore::roomFor(const JournalEntry& entry, std::size_t unknownTextBytes)
@@ -86,7 +89,9 @@ std::error_code JournalStore::writeLocked(std::string_view data, std::uint64_t r
     if (!file) return file.error();
     if (const std::error_code failed = file->lock()) return failed;
     if (room > 0) {
-        auto reserved = file->reserve(room, std::max(room, reservedAtOnce), reservation_);
+        const platform::Result<std::uint64_t> offered = file->roomOffered();
+        const std::uint64_t margin = offered ? std::min(marginAtMost, *offered / marginShareOfRoom) : 0;
+        auto reserved = file->reserve(room, margin, reservation_);
         if (!reserved) {
             reservation_.reset();
             return reserved.error();

@@ -47,16 +47,18 @@ public:
     // entry cannot be encoded).
     [[nodiscard]] std::error_code append(const JournalEntry& entry);
 
-    // Room past the journal's end that every write test makes sure of: more than an ordinary
-    // entry takes.
+    // Room past the journal's end that a write test asked for no particular entry makes sure of:
+    // more than an ordinary entry takes.
     static constexpr std::uint64_t ordinaryEntryRoom = 64 * 1024;
 
     // The write test run right before every move: appends one empty line exactly as `append`
     // writes, proving that the journal can be written and flushed now. Where the file system
-    // allows, it first makes sure of room past the end for `room` bytes (`ordinaryEntryRoom` at
-    // least), so the entry journaled after the move cannot fail for want of space; without that
-    // room it fails. The room it reserved stays for the write tests after it until too little of
-    // it is left.
+    // allows, it first makes sure of room past the end for `room` bytes, the entry journaled after
+    // the move (`roomFor`), so that entry cannot fail for want of space; without that room it
+    // fails. It reserves a margin beyond, for the write tests after it, only as far as the disk
+    // has room for it, and never more than a small share of that room: on a nearly full disk the
+    // write test asks for no more than its entry. The room it reserved stays for the write tests
+    // after it until too little of it is left.
     [[nodiscard]] std::error_code preflight(std::uint64_t room = ordinaryEntryRoom);
 
     // The room the line of `entry` takes once `unknownTextBytes` more bytes of text, not known

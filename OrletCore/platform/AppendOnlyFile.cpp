@@ -1,11 +1,11 @@
 #include "OrletCore/platform/AppendOnlyFile.hpp"
 
-#include "OrletCore/support/Check.hpp"
 #include "OrletCore/support/PathComponents.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -96,10 +96,9 @@ std::error_code AppendOnlyFile::lock()
     return {};
 }
 
-Result<std::optional<AppendOnlyFile::Reservation>> AppendOnlyFile::reserve(std::uint64_t needed, std::uint64_t chunk,
+Result<std::optional<AppendOnlyFile::Reservation>> AppendOnlyFile::reserve(std::uint64_t needed, std::uint64_t margin,
                                                                            const std::optional<Reservation>& held)
 {
-    ORLET_CHECK(chunk >= needed, "a reservation holds at least what is needed");
     struct stat info{};
     if (::fstat(fd_.get(), &info) != 0) return lastError();
     const auto end = static_cast<std::uint64_t>(info.st_size);
@@ -108,12 +107,41 @@ Result<std::optional<AppendOnlyFile::Reservation>> AppendOnlyFile::reserve(std::
     const bool covered = held && held->device == info.st_dev && held->inode == info.st_ino && end <= held->end &&
                          held->end - end >= needed && static_cast<std::uint64_t>(info.st_blocks) * 512 >= held->end;
     if (covered) return held;
-    while (::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, info.st_size, static_cast<off_t>(chunk)) != 0) {
-        if (errno == EINTR) continue;
-        if (errno == EOPNOTSUPP || errno == ENOSYS) return std::optional<Reservation>();
-        return lastError();
+
+    // Some file systems keep what an allocation got before it ran out of room: cutting the file
+    // back to its own length gives that back, with any room reserved before.
+    const auto giveBack = [&] {
+        while (::ftruncate(fd_.get(), info.st_size) != 0 && errno == EINTR) {
+        }
+    };
+    const auto allocate = [&](std::uint64_t bytes) -> std::error_code {
+        while (::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, info.st_size, static_cast<off_t>(bytes)) != 0) {
+            if (errno == EINTR) continue;
+            const std::error_code failed = lastError();
+            if (errno != EOPNOTSUPP && errno != ENOSYS) giveBack();
+            return failed;
+        }
+        return {};
+    };
+    std::uint64_t room = needed + margin;
+    std::error_code failed = allocate(room);
+    if (failed == std::errc::no_space_on_device && margin > 0) {
+        room = needed;
+        failed = allocate(room);
     }
-    return std::optional(Reservation{info.st_dev, info.st_ino, end + chunk});
+    if (failed == std::errc::operation_not_supported || failed == std::errc::function_not_supported)
+        return std::optional<Reservation>();
+    if (failed) return failed;
+    return std::optional(Reservation{info.st_dev, info.st_ino, end + room});
+}
+
+Result<std::uint64_t> AppendOnlyFile::roomOffered() const
+{
+    struct statvfs info{};
+    while (::fstatvfs(fd_.get(), &info) != 0) {
+        if (errno != EINTR) return lastError();
+    }
+    return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
 std::error_code AppendOnlyFile::appendLines(std::string_view bytes)

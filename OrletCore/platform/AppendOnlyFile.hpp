@@ -44,12 +44,17 @@ public:
     // Makes sure that room for `needed` more bytes past the end is allocated, without changing the
     // file's length, so that a later append of up to that much cannot fail for want of space.
     // `held` is the reservation made last in this file: while it still covers `needed` bytes past
-    // the end and its room is still allocated, it is kept as it is; otherwise `chunk` bytes (at
-    // least `needed`) are allocated past the end, ENOSPC when there is no such room. Answers the
-    // reservation that covers the end now; none where the file system cannot allocate ahead,
-    // which leaves the file as it is.
-    Result<std::optional<Reservation>> reserve(std::uint64_t needed, std::uint64_t chunk,
+    // the end and its room is still allocated, it is kept as it is. Otherwise `needed` and
+    // `margin` more bytes are allocated past the end, or, when the disk has no room for both, just
+    // `needed`; ENOSPC when it has no room for that either. An allocation that fails gives back
+    // what it took on the way, so a full disk is left no fuller. Answers the reservation that
+    // covers the end now; none where the file system cannot allocate ahead, which leaves the file
+    // as it is.
+    Result<std::optional<Reservation>> reserve(std::uint64_t needed, std::uint64_t margin,
                                                const std::optional<Reservation>& held);
+
+    // The room the file's file system offers to this process, in bytes.
+    Result<std::uint64_t> roomOffered() const;
 
     // Appends `bytes` and flushes the file to stable storage. A file whose last line was cut off
     // gets a line feed first, unless `bytes` begins with one. On failure the file is cut back to

@@ -1,9 +1,17 @@
 #include "tests/support/PrivateMounts.hpp"
 
+#include "tests/support/RunProgram.hpp"
+#include "tests/support/TempDir.hpp"
+
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <string>
 
 namespace OrletTest {
 
@@ -25,6 +33,69 @@ bool mountSmallTmpfs(const std::string& folder, std::size_t bytes)
 {
     const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
     return ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+bool mountSmallExt4(const std::string& folder, const std::string& image, std::size_t bytes)
+{
+    const int fd = ::open(image.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool sized = ::ftruncate(fd, static_cast<off_t>(bytes)) == 0;
+    ::close(fd);
+    if (!sized) return false;
+    std::string mkfs = "mkfs.ext4";
+    for (const char* at : {"/sbin/mkfs.ext4", "/usr/sbin/mkfs.ext4"})
+        if (::access(at, X_OK) == 0) mkfs = at;
+    if (runProgram({mkfs, "-q", "-F", "-m", "0", image}).status != 0) return false;
+    return runProgram({"mount", "-o", "loop", image, folder}).status == 0;
+}
+
+bool canMountSmallExt4()
+{
+    if (!canMakePrivateMounts()) return false;
+    const TempDir dir;
+    const std::string folder = dir.makeFolder("disk");
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(enterPrivateMounts() && mountSmallExt4(folder, dir / "image", 4 << 20) ? 0 : 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::uint64_t roomOffered(const std::string& folder)
+{
+    struct statvfs info{};
+    if (::statvfs(folder.c_str(), &info) != 0) return 0;
+    return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
+bool fillUntilRoomIs(const std::string& folder, std::uint64_t bytes)
+{
+    struct statvfs info{};
+    if (::statvfs(folder.c_str(), &info) != 0) return false;
+    const std::uint64_t block = info.f_frsize;
+    // One large file to a few blocks above the room asked for, then files of one block each, which
+    // take just that.
+    const auto fill = [&](const std::string& name, std::uint64_t length) {
+        const int fd = ::open((folder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        const std::string chunk(64 * 1024, 'f');
+        bool written = true;
+        for (std::uint64_t left = length; written && left > 0;) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
+            written = ::write(fd, chunk.data(), n) == static_cast<ssize_t>(n);
+            left -= n;
+        }
+        written = ::fsync(fd) == 0 && written;
+        ::close(fd);
+        return written;
+    };
+    const std::uint64_t room = roomOffered(folder);
+    if (room > bytes + 8 * block) (void)fill("filler", room - bytes - 8 * block);
+    for (int n = 0; roomOffered(folder) > bytes; ++n) {
+        if (n > 64) return false;
+        (void)fill("filler-" + std::to_string(n), block); // the last may find no room
+    }
+    return roomOffered(folder) + block > bytes;
 }
 
 } // namespace OrletTest

@@ -1,0 +1,128 @@
+// Trash sessions on a nearly full disk that holds the home folder, its Trash and its journal.
+#include "OrletCore/deletion/LiveTrash.hpp"
+#include "OrletCore/deletion/Trasher.hpp"
+#include "tests/OrletCore/deletion/TrasherFixture.hpp"
+#include "tests/support/PrivateMounts.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+namespace OrletCore {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class FileSystem { tmpfs, ext4 };
+
+constexpr std::size_t diskBytes = 4 << 20;
+constexpr int itemCount = 60;
+
+bool mountSmall(FileSystem kind, const std::string& folder, const std::string& image)
+{
+    return kind == FileSystem::tmpfs ? OrletTest::mountSmallTmpfs(folder, diskBytes)
+                                     : OrletTest::mountSmallExt4(folder, image, diskBytes);
+}
+
+// Says what went wrong, for the test's output, and gives the status the test fails with.
+int failed(const std::string& what)
+{
+    std::fprintf(stderr, "%s\n", what.c_str());
+    return 1;
+}
+
+// Runs one session over 60 small files with the live Trash and journal on a 4 MiB file system
+// filled until it offers `room` bytes, and checks what it did; 0 when all is well. Runs in a
+// process of its own, which ends with it and its mounts.
+int sessionOnANearlyFullDisk(FileSystem kind, std::uint64_t room)
+{
+    if (!OrletTest::enterPrivateMounts()) return failed("no private mounts");
+    const OrletTest::TempDir images;
+    OrletTest::TrasherFixture f; // its home is on the small disk from here on
+    if (!mountSmall(kind, f.home.path(), images / "image")) return failed("cannot mount");
+    std::vector<DeletionItem> items;
+    for (int i = 0; i < itemCount; ++i) items.push_back(f.item(f.file("item-" + std::to_string(i) + ".txt", "x")));
+    if (!OrletTest::fillUntilRoomIs(f.home.path(), room)) return failed("cannot fill the disk");
+
+    const Trasher trasher(f.policy(), f.journal, std::make_shared<LiveTrash>(), f.operations());
+    const DeletionReport report = trasher.run(items, "SESSION-1", {}, [] { return false; });
+    const std::uint64_t roomAfter = OrletTest::roomOffered(f.home.path());
+
+    // Nothing lost: every item is where it was or in the Trash with its "trashed" entry, which
+    // names it there, and the Trash holds nothing else.
+    std::map<std::string, JournalEntry> trashedEntries; // by original path
+    std::size_t skippedEntries = 0;
+    for (const JournalEntry& e : f.journal->entries()) {
+        if (e.result == JournalEntry::Result::trashed) trashedEntries.emplace(e.originalPath, e);
+        if (e.result == JournalEntry::Result::skipped) ++skippedEntries;
+    }
+    std::set<std::string> journaledInTrash;
+    for (const DeletionItem& item : items) {
+        const auto entry = trashedEntries.find(item.url);
+        const bool inPlace = fs::exists(fs::symlink_status(item.url));
+        if (inPlace == (entry != trashedEntries.end())) return failed(item.url + ": moved without its entry, or journaled but still there");
+        if (inPlace) continue;
+        const auto landed = FileStamp::of(*entry->second.trashPath);
+        if (!landed || landed->identity != item.scanStamp.identity) return failed(item.url + ": not in the Trash where its entry says");
+        journaledInTrash.insert(*entry->second.trashPath);
+    }
+    const std::string trashFiles = f.home.dataHome() + "/Trash/files";
+    for (const auto& inTrash : fs::exists(trashFiles) ? fs::directory_iterator(trashFiles) : fs::directory_iterator())
+        if (!journaledInTrash.contains(inTrash.path().string())) return failed(inTrash.path().string() + ": in the Trash without an entry");
+    if (report.moved.size() != trashedEntries.size()) return failed("the report and the journal differ on what moved");
+
+    // Items are skipped only when their info file finds no room, and the session stops only when
+    // the entry after a move would find none.
+    const std::string noRoom = std::string(Trasher::moveFailedPrefix) + std::strerror(ENOSPC);
+    for (std::size_t i = 0; i < report.skipped.size(); ++i) {
+        const std::string& reason = report.skipped[i].reason;
+        const bool stop = reason == Trasher::journalUnwritable && i + 1 == report.skipped.size() && report.journalFailed;
+        if (reason != noRoom && !stop) return failed("skipped with \"" + reason + "\"");
+    }
+    if (report.stoppedForMismatch || report.cancelled) return failed("stopped for another reason");
+    if (skippedEntries != report.skipped.size() - (report.journalFailed ? 1 : 0)) return failed("a skip was not journaled");
+
+    // What the disk has room for moves: a session that left items behind leaves less room than an
+    // item and its entry take, and every item moved took no more than its info file and its entry.
+    const std::uint64_t block = kind == FileSystem::tmpfs ? 4096 : 1024;
+    const std::uint64_t perItem = block + (block < 4096 ? 2 * block : 1024);
+    const std::uint64_t left = static_cast<std::uint64_t>(itemCount) - report.moved.size();
+    if (left > 0 && roomAfter >= 16 * 1024) return failed(std::to_string(left) + " items left behind with " + std::to_string(roomAfter) + " bytes free");
+    const std::uint64_t slack = 32 * 1024; // the Trash's and the journal's folders, the last entries' room
+    const std::uint64_t expected = room > slack ? std::min<std::uint64_t>(itemCount, (room - slack) / perItem) : 0;
+    if (report.moved.size() < expected)
+        return failed("moved " + std::to_string(report.moved.size()) + " of " + std::to_string(itemCount) + ", fewer than the " +
+                      std::to_string(expected) + " the disk has room for");
+
+    ::umount2(f.home.path().c_str(), MNT_DETACH);
+    return 0;
+}
+
+TEST(TrasherOnAFullDisk, MovesWhatTheDiskHasRoomForAndJournalsEveryMove)
+{
+    if (!OrletTest::canMakePrivateMounts()) GTEST_SKIP() << "no private mount namespace here";
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // the session's threads need a process of their own
+    for (const FileSystem kind : {FileSystem::tmpfs, FileSystem::ext4}) {
+        const char* name = kind == FileSystem::tmpfs ? "tmpfs" : "ext4";
+        if (kind == FileSystem::ext4 && !OrletTest::canMountSmallExt4()) {
+            std::printf("no small %s file system can be mounted here\n", name);
+            continue;
+        }
+        for (const std::uint64_t kib : {100, 200, 268, 328}) {
+            SCOPED_TRACE(std::string(name) + " with " + std::to_string(kib) + " KiB free");
+            EXPECT_EXIT(::_exit(sessionOnANearlyFullDisk(kind, kib * 1024)), ::testing::ExitedWithCode(0), "");
+        }
+    }
+}
+
+} // namespace
+} // namespace OrletCore

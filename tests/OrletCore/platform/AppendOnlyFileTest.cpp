@@ -1,0 +1,71 @@
+#include "OrletCore/platform/AppendOnlyFile.hpp"
+
+#include "tests/support/PrivateMounts.hpp"
+#include "tests/support/TempDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+namespace OrletCore::platform {
+namespace {
+
+constexpr std::uint64_t KiB = 1024;
+
+// Says what went wrong, for the test's output, and gives the status the test fails with.
+int failed(const char* what, std::uint64_t room)
+{
+    std::fprintf(stderr, "%s (%llu bytes free)\n", what, static_cast<unsigned long long>(room));
+    return 1;
+}
+
+// On a 4 MiB file system that offers 200 KiB: room asked for with a margin that does not fit is
+// reserved without the margin, and room that does not fit at all is refused without taking any of
+// what the disk has left. 0 when all is well.
+int reserveOnANearlyFullDisk(bool ext4)
+{
+    const OrletTest::TempDir dir;
+    const std::string disk = dir.makeFolder("disk");
+    if (!OrletTest::enterPrivateMounts()) return failed("no private mounts", 0);
+    if (!(ext4 ? OrletTest::mountSmallExt4(disk, dir / "image", 4 << 20) : OrletTest::mountSmallTmpfs(disk, 4 << 20)))
+        return failed("cannot mount", 0);
+    const std::string path = disk + "/journal";
+    auto file = AppendOnlyFile::open(path, 0600);
+    if (!file || file->appendLines("a line\n")) return failed("cannot write", 0);
+    if (!OrletTest::fillUntilRoomIs(disk, 200 * KiB)) return failed("cannot fill", 0);
+    struct stat info{};
+    const auto size = [&] { return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0; };
+
+    const std::uint64_t before = OrletTest::roomOffered(disk);
+    const auto reserved = file->reserve(16 * KiB, 1024 * KiB, std::nullopt);
+    if (!reserved || !*reserved) return failed("room for the entry alone was refused", OrletTest::roomOffered(disk));
+    if ((*reserved)->end != size() + 16 * KiB) return failed("the reservation holds the margin", OrletTest::roomOffered(disk));
+    if (OrletTest::roomOffered(disk) + 24 * KiB < before) return failed("more was taken than the entry's room", OrletTest::roomOffered(disk));
+
+    const std::uint64_t beforeRefusal = OrletTest::roomOffered(disk) + 16 * KiB; // the refusal gives the room back too
+    const auto refused = file->reserve(1024 * KiB, 0, *reserved);
+    if (refused || refused.error() != std::errc::no_space_on_device) return failed("room that does not fit was not refused", 0);
+    if (OrletTest::roomOffered(disk) + 4 * KiB < beforeRefusal) return failed("the refusal kept room", OrletTest::roomOffered(disk));
+    if (size() != 7) return failed("the file changed", 0);
+    ::umount2(disk.c_str(), MNT_DETACH);
+    return 0;
+}
+
+TEST(AppendOnlyFileDeathTest, ARoomThatDoesNotFitTakesNoMarginAndARefusalTakesNothing)
+{
+    if (!OrletTest::canMakePrivateMounts()) GTEST_SKIP() << "no private mount namespace here";
+    // tmpfs gives back by itself what an allocation that ran out of room got; ext4 keeps it.
+    EXPECT_EXIT(::_exit(reserveOnANearlyFullDisk(false)), ::testing::ExitedWithCode(0), "") << "tmpfs";
+    if (OrletTest::canMountSmallExt4())
+        EXPECT_EXIT(::_exit(reserveOnANearlyFullDisk(true)), ::testing::ExitedWithCode(0), "") << "ext4";
+    else
+        std::printf("no small ext4 file system can be mounted here\n");
+}
+
+} // namespace
+} // namespace OrletCore::platform
