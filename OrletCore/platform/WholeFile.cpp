@@ -6,8 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 namespace OrletCore::platform {
 
 std::error_code writeWholeFile(const std::string& path, std::string_view bytes, std::uint32_t newFileMode)
@@ -18,8 +16,12 @@ std::error_code writeWholeFile(const std::string& path, std::string_view bytes, 
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                              static_cast<mode_t>(newFileMode)));
     if (!fd) {
-        if (errno == ENXIO || errno == EISDIR) return notAFile;
-        return lastError();
+        const std::error_code failed = lastError();
+        // Whatever refused to open (a FIFO, a folder, a device on a file system that allows none,
+        // or without its driver) is named for what it is.
+        struct stat info{};
+        if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return notAFile;
+        return failed;
     }
     struct stat info{};
     if (::fstat(fd.get(), &info) != 0) return lastError();

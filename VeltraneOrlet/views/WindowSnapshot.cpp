@@ -5,15 +5,19 @@
 #include "VeltraneOrlet/views/common/Theme.hpp"
 #include "VeltraneOrlet/views/shell/SheetHost.hpp"
 
+#include "OrletCore/platform/WholeFile.hpp"
+
 #include <QApplication>
+#include <QBuffer>
 #include <QDialog>
-#include <QFile>
 #include <QPainter>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdio>
+#include <string_view>
+#include <system_error>
 
 namespace VeltraneOrlet::WindowSnapshot {
 namespace {
@@ -86,13 +90,16 @@ bool write(const std::string& path)
     if (window == nullptr) return false;
     const std::optional<QImage> image = render(*window);
     if (!image) return false;
-    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (!image->save(&file, "PNG")) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // Made in memory and written through the one door that opens only a regular file or makes a
+    // new one: a FIFO or a device at the path would otherwise be replaced, or written to.
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image->save(&buffer, "PNG")) return false;
+    const std::error_code failed =
+        OrletCore::platform::writeWholeFile(path, std::string_view(png.constData(), std::size_t(png.size())), 0666);
+    if (failed == std::errc::invalid_argument)
+        std::fprintf(stderr, "VeltraneOrlet: the snapshot was not written: %s is not a regular file\n", path.c_str());
+    return !failed;
 }
 
 } // namespace VeltraneOrlet::WindowSnapshot

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -43,6 +45,27 @@ TEST(SnapshotRun, TheScannedWindowIsWrittenAsAPicture)
                                                 "--snapshot-delay", "0", "--quit-after-scan", "--appearance"});
     EXPECT_EQ(missing.status, 0) << missing.err;
     EXPECT_EQ(OrletTest::readFile(home / "no/such/out.png"), "");
+}
+
+// A picture asked for into a FIFO: the FIFO stays, the run says why there is no picture and ends
+// as it would have.
+TEST(SnapshotRun, APictureIntoAFifoLeavesItAndEndsTheRunAsUsual)
+{
+    OrletTest::TempHome home;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("XDG_CONFIG_HOME", (home.path() + "/.config").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", home.makeFolder("runtime").c_str(), 1);
+    const std::string fifo = home / "out.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    const auto run = OrletTest::runProgram({ORLET_APP_BINARY, "--snapshot", fifo, "--snapshot-delay", "0", "--quit-after-scan"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("VeltraneOrlet: the snapshot was not written: " + fifo + " is not a regular file\n"),
+              std::string::npos)
+        << run.err;
+    struct stat info{};
+    ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the FIFO is still there";
 }
 
 } // namespace

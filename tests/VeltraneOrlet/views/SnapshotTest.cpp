@@ -20,6 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
 namespace {
 using namespace VeltraneOrlet;
 using VeltraneOrletTest::FakeEnvironment;
@@ -130,6 +137,97 @@ TEST(WindowSnapshot, ChoosesTheMainWindowThenAnyShownWindowElseWritesNothing)
     }
     EXPECT_FALSE(WindowSnapshot::write(folder / "none.png")) << "no window shown";
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder / "none.png")));
+}
+
+// What lies at a path, and what it leads to.
+struct PathKind {
+    struct stat own{};    // of the path itself (lstat)
+    struct stat reached{}; // of what it leads to (stat)
+    bool ownExists = false, reachedExists = false;
+
+    static PathKind of(const std::string& path)
+    {
+        PathKind kind;
+        kind.ownExists = ::lstat(path.c_str(), &kind.own) == 0;
+        kind.reachedExists = ::stat(path.c_str(), &kind.reached) == 0;
+        return kind;
+    }
+
+    // The same things lie there: of the same type, identity and device numbers.
+    bool same(const PathKind& other) const
+    {
+        const auto sameStat = [](const struct stat& a, const struct stat& b) {
+            return (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT) && a.st_ino == b.st_ino && a.st_dev == b.st_dev &&
+                   a.st_rdev == b.st_rdev;
+        };
+        return ownExists == other.ownExists && reachedExists == other.reachedExists &&
+               (!ownExists || sameStat(own, other.own)) && (!reachedExists || sameStat(reached, other.reached));
+    }
+};
+
+// The picture goes into a regular file (a link to one followed) or a new one, and nowhere else:
+// whatever else lies at the path is left as it is, with a line on standard error.
+TEST(WindowSnapshot, WritesOnlyIntoARegularFileOrANewOne)
+{
+    // The null device's numbers in a node of the test's own: the system's /dev/null stays out of
+    // reach whatever the writer does. Nothing when nodes cannot be made here.
+    const auto device = [](const OrletTest::TempDir& dir) {
+        const std::string path = dir / "device.png";
+        return ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0 ? path : std::string();
+    };
+    struct Case {
+        const char* name;
+        std::function<std::string(const OrletTest::TempDir&)> make; // the path written to
+        bool written;
+    };
+    const Case cases[] = {
+        {"a new file", [](const OrletTest::TempDir& dir) { return dir / "new.png"; }, true},
+        {"a longer regular file", [](const OrletTest::TempDir& dir) { return dir.writeFile("old.png", std::string(1 << 20, 'x')); }, true},
+        {"a regular file through a link",
+         [](const OrletTest::TempDir& dir) { return dir.makeSymlink("link.png", dir.writeFile("kept.png", "x")); }, true},
+        {"a FIFO without a reader",
+         [](const OrletTest::TempDir& dir) {
+             const std::string path = dir / "fifo.png";
+             return ::mkfifo(path.c_str(), 0600) == 0 ? path : std::string();
+         },
+         false},
+        {"a folder", [](const OrletTest::TempDir& dir) { return dir.makeFolder("folder.png"); }, false},
+        {"a device", device, false},
+        {"a device through a link",
+         [&device](const OrletTest::TempDir& dir) {
+             const std::string node = device(dir);
+             return node.empty() ? node : dir.makeSymlink("to-device.png", node);
+         },
+         false},
+    };
+    Window shown;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OrletTest::TempDir dir;
+        const std::string path = c.make(dir);
+        if (path.empty()) {
+            std::printf("%s cannot be made here\n", c.name);
+            continue;
+        }
+        const PathKind before = PathKind::of(path);
+        testing::internal::CaptureStderr();
+        const bool written = WindowSnapshot::write(path);
+        const std::string said = testing::internal::GetCapturedStderr();
+        const std::string line = "VeltraneOrlet: the snapshot was not written: " + path + " is not a regular file\n";
+        EXPECT_EQ(written, c.written);
+        if (c.written) {
+            EXPECT_EQ(said.find(line), std::string::npos) << said;
+            const std::string bytes = OrletTest::readFile(path);
+            EXPECT_TRUE(bytes.ends_with(std::string("IEND\xAE\x42\x60\x82", 8))) << "the PNG alone";
+            EXPECT_EQ(QImage(QString::fromStdString(path)).size(), shown.window->size() * shown.window->devicePixelRatio());
+            if (before.ownExists) {
+                EXPECT_TRUE(PathKind::of(path).same(before)) << "written in place, a link kept";
+            }
+        } else {
+            EXPECT_NE(said.find(line), std::string::npos) << said;
+            EXPECT_TRUE(PathKind::of(path).same(before)) << "left as it was";
+        }
+    }
 }
 
 TEST(ShellPictures, Banners)
