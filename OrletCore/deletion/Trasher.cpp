@@ -81,6 +81,27 @@ private:
         return Next::goOn;
     }
 
+    // A stop for want of a journal to write to: the report names the item, at `path` (its own by
+    // default), and the journal gets nothing.
+    Next stop(const DeletionItem& item, std::string reason, std::optional<std::string> path = std::nullopt)
+    {
+        report_.skipped.push_back({item.title, path ? std::move(*path) : item.url, std::move(reason)});
+        report_.journalFailed = true;
+        return Next::stop;
+    }
+
+    // A stop because what reached the Trash was not the approved item: `entry` says what is known
+    // of it, and is journaled with the sentence.
+    Next stopForMismatch(const DeletionItem& item, JournalEntry entry)
+    {
+        report_.skipped.push_back({item.title, item.url, std::string(Trasher::mismatch)});
+        entry.reason = std::string(Trasher::mismatch);
+        if (entry.trashPath) entry.trashPath = journalText(std::move(*entry.trashPath));
+        (void)trasher_.journal()->append(entry); // the stop is reported either way
+        report_.stoppedForMismatch = true;
+        return Next::stop;
+    }
+
     const Trasher& trasher_;
     DeletionReport report_;
     std::optional<MappedFilesSnapshot> snapshot_;
@@ -149,16 +170,8 @@ Session::Next Session::process(const DeletionItem& item)
     if (!journalable) return skip(item, std::string(Trasher::nameNotJournalable));
 
     // A journal that others can change could later send put back anywhere: nothing moves then.
-    if (untrustedJournal) {
-        report_.skipped.push_back({item.title, item.url, *untrustedJournal + std::string(Trasher::untrustedJournalSuffix)});
-        report_.journalFailed = true;
-        return Next::stop;
-    }
-    if (unwritableJournal) {
-        report_.skipped.push_back({item.title, item.url, std::string(Trasher::journalUnwritable)});
-        report_.journalFailed = true;
-        return Next::stop;
-    }
+    if (untrustedJournal) return stop(item, *untrustedJournal + std::string(Trasher::untrustedJournalSuffix));
+    if (unwritableJournal) return stop(item, std::string(Trasher::journalUnwritable));
 
     const std::string parent = PathComponents::parent(approved->realPath);
     std::optional<std::string> note = item.note;
@@ -175,11 +188,7 @@ Session::Next Session::process(const DeletionItem& item)
         JournalEntry entry = entryFor(item, JournalEntry::Result::skipped);
         entry.originalParentRealPath = parent;
         entry.approvedRealPath = approved->realPath;
-        entry.reason = std::string(Trasher::mismatch);
-        report_.skipped.push_back({item.title, item.url, std::string(Trasher::mismatch)});
-        (void)trasher_.journal()->append(entry); // the stop is reported either way
-        report_.stoppedForMismatch = true;
-        return Next::stop;
+        return stopForMismatch(item, std::move(entry));
     }
     if (!move.location)
         return skip(item, std::string(Trasher::moveFailedPrefix) + move.errorDescription);
@@ -197,23 +206,12 @@ Session::Next Session::process(const DeletionItem& item)
     entry.trashPath = trashPath;
     entry.trashedIdentity = landedIdentity;
 
-    if (!isApproved) {
-        report_.skipped.push_back({item.title, item.url, std::string(Trasher::mismatch)});
-        entry.reason = std::string(Trasher::mismatch);
-        entry.trashPath = journalText(std::move(*entry.trashPath));
-        (void)trasher_.journal()->append(entry); // the stop is reported either way
-        report_.stoppedForMismatch = true;
-        return Next::stop;
-    }
+    if (!isApproved) return stopForMismatch(item, std::move(entry));
 
     report_.moved.push_back({item.title, item.url, measured.bytes, note});
     entry.bytes = measured.bytes;
     entry.note = note;
-    if (const std::error_code failed = trasher_.journal()->append(entry)) {
-        report_.journalFailed = true;
-        report_.skipped.push_back({item.title, trashPath, std::string(Trasher::movedButNotJournaled)});
-        return Next::stop;
-    }
+    if (trasher_.journal()->append(entry)) return stop(item, std::string(Trasher::movedButNotJournaled), trashPath);
     return Next::goOn;
 }
 
