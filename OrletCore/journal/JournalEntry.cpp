@@ -6,7 +6,9 @@
 #include "OrletCore/support/RawTable.hpp"
 
 #include <array>
+#include <cstddef>
 #include <limits>
+#include <string_view>
 
 #ifndef ORLET_APP_VERSION
 #define ORLET_APP_VERSION ""
@@ -16,9 +18,24 @@ namespace OrletCore {
 
 namespace {
 
-// Reads an entry straight from the parser's events, without building a document first: the
-// journal is read whole every time, so this is the path that decides how fast it opens. It
-// answers as a lookup by key in the parsed object would: a key written twice counts with its
+// Stands for any value, to count the fields an aggregate is built from.
+struct AnyField {
+    template <class T>
+    operator T() const;
+};
+
+// The number of fields of the aggregate `Record`: the most values it can be built from.
+template <class Record, class... Fields>
+constexpr std::size_t fieldCountOf()
+{
+    if constexpr (requires { Record{Fields{}..., AnyField{}}; }) return fieldCountOf<Record, Fields..., AnyField>();
+    else return sizeof...(Fields);
+}
+
+// Reads an entry straight from the parser's events, without building a document first: every
+// line of the journal passes through here once, when the store first reads the file and then as
+// it reads the lines added since, so this is the path that decides how fast a long journal opens.
+// It answers as a lookup by key in the parsed object would: a key written twice counts with its
 // last value.
 class LineReader {
 public:
@@ -197,17 +214,25 @@ private:
         mode, trashPath, trashedIdentity, result, reason, note, refersTo, appVersion, unknown,
     };
     static constexpr std::size_t fieldCount = static_cast<std::size_t>(Field::unknown);
-    static constexpr std::array<std::string_view, fieldCount> fieldNames = {
+    static constexpr auto fieldNames = std::to_array<std::string_view>({
         "id", "sessionID", "time", "module", "title", "originalPath", "originalParentRealPath", "approvedRealPath",
         "root", "bytes", "mode", "trashPath", "trashedIdentity", "result", "reason", "note", "refersTo",
         "appVersion",
-    };
+    });
 
     enum class IdentityField : std::uint8_t { device, inode, size, isDirectory, birthNanos, unknown };
     static constexpr std::size_t identityFieldCount = static_cast<std::size_t>(IdentityField::unknown);
-    static constexpr std::array<std::string_view, identityFieldCount> identityFieldNames = {
+    static constexpr auto identityFieldNames = std::to_array<std::string_view>({
         "device", "inode", "size", "isDirectory", "birthNanos",
-    };
+    });
+
+    // A field of the record that this reader does not know would never be read back: each field
+    // has its case and its name.
+    static_assert(fieldCountOf<JournalEntry>() == fieldCount && fieldNames.size() == fieldCount,
+                  "every field of JournalEntry needs its case in Field and its name in fieldNames");
+    static_assert(fieldCountOf<JournalEntry::TrashedIdentity>() == identityFieldCount &&
+                      identityFieldNames.size() == identityFieldCount,
+                  "every field of TrashedIdentity needs its case in IdentityField and its name in identityFieldNames");
 
     // missing: never seen; null: last written as null; ok: last value read well; bad: last value
     // of the wrong type or not a known name.
