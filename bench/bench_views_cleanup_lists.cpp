@@ -1,12 +1,21 @@
-// The clean-up lists at 50,000 rows, under the offscreen platform: filling the view when the
+// The clean-up lists under the offscreen platform. At 50,000 rows: filling the view when the
 // model's rows arrive (the list reads them again, the view lays out and paints the first page), and
-// scrolling one page (the view paints the next page). The Large & Old table and the Duplicates list
-// each have a delegate of their own.
+// scrolling one page (the view paints the next page). At 1,000, 10,000 and 100,000 rows, for the
+// Large & Old table, the Tidy screen's empty folders and the Duplicates list:
+//   Tick        one tick switched on a row in sight, as a click does, and the page painted;
+//   TickEvery   every row that can be ticked ticked at once, and the page painted;
+//   ClearEvery  those ticks cleared at once, as after a move, and the page painted.
+// Each time is work the main thread does in one piece, so it is also the window's stall.
+// The Large & Old table and the Duplicates list each have a delegate of their own; the Tidy
+// screen's tables are those of Large & Old.
 #include "VeltraneOrlet/model/AppModel.hpp"
+#include "VeltraneOrlet/views/lists/RowRoles.hpp"
 #include "VeltraneOrlet/views/screens/duplicates/DuplicatesModel.hpp"
 #include "VeltraneOrlet/views/screens/duplicates/DuplicatesView.hpp"
 #include "VeltraneOrlet/views/screens/largeold/LargeOldModel.hpp"
 #include "VeltraneOrlet/views/screens/largeold/LargeOldView.hpp"
+#include "VeltraneOrlet/views/screens/tidy/EmptyFolderModel.hpp"
+#include "VeltraneOrlet/views/screens/tidy/TidyView.hpp"
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
 #include "tests/support/TreeFixture.hpp"
@@ -18,27 +27,31 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace {
 using namespace VeltraneOrlet;
 
-constexpr int rows = 50'000;
+// The rows the finders answer at their next run.
+std::atomic<int> wanted{50'000};
 
-// A model whose finders answer `rows` rows of long, varied names, some of them blocked.
-struct Fifty {
+// A model whose finders answer `wanted` rows of long, varied names, some of them blocked.
+struct Lists {
     VeltraneOrletTest::FakeEnvironment fake;
     std::unique_ptr<AppModel> model;
 
-    Fifty()
+    Lists()
     {
         AppEnvironment environment = fake.make();
         const std::string home = fake.home.path();
         environment.core.largeOld = [home](const OrletCore::LargeOldQuery&, const OrletCore::FileTree&,
                                            const OrletCore::SafetyPolicy&, std::chrono::system_clock::time_point,
                                            const OrletCore::InUseChecker::OpenFiles&) {
-            std::vector<OrletCore::LargeOldQuery::Row> made(rows);
+            const int rows = wanted;
+            std::vector<OrletCore::LargeOldQuery::Row> made(static_cast<std::size_t>(rows));
             for (int i = 0; i < rows; ++i) {
                 auto& row = made[static_cast<std::size_t>(i)];
                 const std::string path = home + "/Projects/folder " + std::to_string(i % 97) + "/a rather long file name " +
@@ -53,11 +66,32 @@ struct Fifty {
             }
             return made;
         };
+        environment.core.emptyFolders = [home](const OrletCore::EmptyFolderFinder&, const OrletCore::FileTree&,
+                                               const std::string&, const OrletCore::SafetyPolicy&) {
+            const int rows = wanted;
+            std::vector<OrletCore::EmptyFolderFinder::Row> made(static_cast<std::size_t>(rows));
+            for (int i = 0; i < rows; ++i) {
+                auto& row = made[static_cast<std::size_t>(i)];
+                const std::string path = home + "/Projects/folder " + std::to_string(i % 97) + "/an empty build folder " +
+                                         std::to_string(i);
+                row.item.id = "emptyFolders:" + path;
+                row.item.title = path.substr(path.rfind('/') + 1);
+                row.item.url = path;
+                if (i % 10 == 0) row.item.blockedReason = "Inside a protected folder";
+                row.nestedCount = i % 7 == 0 ? 3 : 1;
+                row.bytes = 4096 * static_cast<std::uint64_t>(row.nestedCount);
+            }
+            return made;
+        };
+        environment.core.brokenShortcuts = [](const OrletCore::FileTree&, const std::string&,
+                                              const OrletCore::SafetyPolicy&) {
+            return std::vector<OrletCore::BrokenShortcutFinder::Row>{};
+        };
         environment.core.duplicates = [home](std::uint64_t, const OrletCore::FileTree&, const std::string&,
                                              const OrletCore::DuplicateFinder::Progress&,
                                              const OrletCore::DuplicateFinder::IsCancelled&) {
-            // A section row and two copies per group: 50,001 rows.
-            std::vector<OrletCore::DuplicateGroup> groups(rows / 3 + 1);
+            // A section row and two copies per group: about `wanted` rows.
+            std::vector<OrletCore::DuplicateGroup> groups(static_cast<std::size_t>(wanted / 3 + 1));
             for (std::size_t g = 0; g < groups.size(); ++g) {
                 groups[g].bytes = 9'000'000 - g;
                 for (int copy = 0; copy < 2; ++copy) {
@@ -81,15 +115,18 @@ struct Fifty {
     }
 };
 
-Fifty& fifty()
+Lists& lists()
 {
     // Kept to the end of the process: the model outlives the application object.
-    static Fifty* shared = new Fifty;
+    static Lists* shared = new Lists;
     return *shared;
 }
 
-QTreeView& tableOf(QWidget& screen)
+// The list of a screen that shows `model`.
+QTreeView& tableOf(QWidget& screen, const QAbstractItemModel& model)
 {
+    for (QTreeView* view : screen.findChildren<QTreeView*>())
+        if (view->model() == &model) return *view;
     return *screen.findChild<QTreeView*>();
 }
 
@@ -99,34 +136,51 @@ void paintNow(QTreeView& view)
     benchmark::DoNotOptimize(view.viewport()->grab());
 }
 
-// The screens over the model's 50,000 rows: every Large & Old row, blocked ones too, and the
-// duplicate groups.
-std::unique_ptr<LargeOldView> largeOldScreen()
+// The screens over the model's `rows` rows: every Large & Old row, blocked ones too; the empty
+// folders; the duplicate groups.
+std::unique_ptr<LargeOldView> largeOldScreen(int rows)
 {
-    Fifty& model = fifty();
-    model.model->refreshLargeOld(true);
-    VeltraneOrletTest::waitUntil([&] { return !model.model->largeOldRunning(); });
-    auto screen = std::make_unique<LargeOldView>(*model.model);
+    Lists& shared = lists();
+    wanted = rows;
+    shared.model->refreshLargeOld(true);
+    VeltraneOrletTest::waitUntil([&] { return !shared.model->largeOldRunning(); });
+    auto screen = std::make_unique<LargeOldView>(*shared.model);
     screen->listModel().setShowSystemItems(true);
     return screen;
 }
 
-std::unique_ptr<DuplicatesView> duplicatesScreen()
+std::unique_ptr<TidyView> tidyScreen(int rows)
 {
-    Fifty& model = fifty();
-    model.model->findDuplicates();
-    VeltraneOrletTest::waitUntil([&] { return !model.model->duplicatesRunning(); });
-    return std::make_unique<DuplicatesView>(*model.model);
+    Lists& shared = lists();
+    wanted = rows;
+    shared.model->refreshTidy(true);
+    VeltraneOrletTest::waitUntil([&] { return !shared.model->tidyRunning(); });
+    return std::make_unique<TidyView>(*shared.model);
+}
+
+std::unique_ptr<DuplicatesView> duplicatesScreen(int rows)
+{
+    Lists& shared = lists();
+    wanted = rows;
+    shared.model->findDuplicates();
+    VeltraneOrletTest::waitUntil([&] { return !shared.model->duplicatesRunning(); });
+    return std::make_unique<DuplicatesView>(*shared.model);
+}
+
+QTreeView& shown(QWidget& screen, const QAbstractItemModel& list)
+{
+    screen.resize(1180, 760);
+    screen.show();
+    QTreeView& table = tableOf(screen, list);
+    paintNow(table);
+    return table;
 }
 
 // The rows arrive: the list reads them, the view lays them out and paints a page.
 template <typename Screen>
 void fill(benchmark::State& state, Screen& screen)
 {
-    screen.resize(1180, 760);
-    screen.show();
-    QTreeView& table = tableOf(screen);
-    paintNow(table);
+    QTreeView& table = shown(screen, screen.listModel());
     for (auto _ : state) {
         screen.listModel().reload();
         table.doItemsLayout();
@@ -136,12 +190,9 @@ void fill(benchmark::State& state, Screen& screen)
 }
 
 // The user scrolls a page: the view paints the next one.
-void scrollPages(benchmark::State& state, QWidget& screen)
+void scrollPages(benchmark::State& state, QWidget& screen, const QAbstractItemModel& list)
 {
-    screen.resize(1180, 760);
-    screen.show();
-    QTreeView& table = tableOf(screen);
-    paintNow(table);
+    QTreeView& table = shown(screen, list);
     QScrollBar& bar = *table.verticalScrollBar();
     for (auto _ : state) {
         const int next = bar.value() + bar.pageStep();
@@ -151,13 +202,134 @@ void scrollPages(benchmark::State& state, QWidget& screen)
     state.counters["rows"] = table.model()->rowCount();
 }
 
-void BM_LargeOldFill(benchmark::State& state) { fill(state, *largeOldScreen()); }
-BENCHMARK(BM_LargeOldFill)->Unit(benchmark::kMillisecond);
-void BM_LargeOldScrollPage(benchmark::State& state) { scrollPages(state, *largeOldScreen()); }
-BENCHMARK(BM_LargeOldScrollPage)->Unit(benchmark::kMillisecond);
-void BM_DuplicatesFill(benchmark::State& state) { fill(state, *duplicatesScreen()); }
-BENCHMARK(BM_DuplicatesFill)->Unit(benchmark::kMillisecond);
-void BM_DuplicatesScrollPage(benchmark::State& state) { scrollPages(state, *duplicatesScreen()); }
-BENCHMARK(BM_DuplicatesScrollPage)->Unit(benchmark::kMillisecond);
+// A screen shown over rows to tick: its list, and the identifiers of every row that can be ticked
+// (for the Duplicates, every copy but the first of each group, all the list lets the user tick).
+struct Ticking {
+    std::unique_ptr<QWidget> screen;
+    TickableModel* list = nullptr;
+    std::set<std::string> every;
+};
+
+template <typename Rows>
+std::set<std::string> selectable(const Rows& rows)
+{
+    std::set<std::string> ids;
+    for (const auto& row : rows)
+        if (row.item.isSelectable()) ids.insert(row.item.id);
+    return ids;
+}
+
+Ticking largeOldTicking(int rows)
+{
+    auto screen = largeOldScreen(rows);
+    TickableModel* list = &screen->listModel();
+    return {std::move(screen), list, selectable(lists().model->largeOldRows())};
+}
+
+Ticking tidyTicking(int rows)
+{
+    auto screen = tidyScreen(rows);
+    TickableModel* list = &screen->folderModel();
+    return {std::move(screen), list, selectable(lists().model->emptyFolderRows())};
+}
+
+Ticking duplicatesTicking(int rows)
+{
+    auto screen = duplicatesScreen(rows);
+    TickableModel* list = &screen->listModel();
+    std::set<std::string> ids;
+    for (const OrletCore::DuplicateGroup& group : lists().model->duplicateGroups())
+        for (std::size_t copy = 1; copy < group.files.size(); ++copy) ids.insert(group.files[copy].path);
+    return {std::move(screen), list, std::move(ids)};
+}
+
+// One tick of the first row in sight that takes one, on and off in turns, as a click switches it.
+void tickOne(benchmark::State& state, const Ticking& ticking)
+{
+    TickableModel& list = *ticking.list;
+    QTreeView& table = shown(*ticking.screen, list);
+    QModelIndex row;
+    for (int r = 0; r < list.rowCount() && !row.isValid(); ++r)
+        if (list.index(r, 0).data(RowRoles::tickable).toBool()) row = list.index(r, 0);
+    bool on = true;
+    for (auto _ : state) {
+        list.setData(row, on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+        paintNow(table);
+        on = !on;
+    }
+    state.counters["rows"] = list.rowCount();
+}
+
+// Every tick set at once, or, `clearing`, cleared at once.
+void tickEvery(benchmark::State& state, const Ticking& ticking, bool clearing)
+{
+    TickableModel& list = *ticking.list;
+    QTreeView& table = shown(*ticking.screen, list);
+    for (auto _ : state) {
+        if (clearing) {
+            state.PauseTiming();
+            list.setTicks(ticking.every);
+            paintNow(table);
+            state.ResumeTiming();
+            list.clearTicks();
+            paintNow(table);
+        } else {
+            list.setTicks(ticking.every);
+            paintNow(table);
+            state.PauseTiming();
+            list.clearTicks();
+            paintNow(table);
+            state.ResumeTiming();
+        }
+    }
+    state.counters["rows"] = list.rowCount();
+    state.counters["ticks"] = static_cast<double>(ticking.every.size());
+}
+
+int rowsOf(const benchmark::State& state)
+{
+    return static_cast<int>(state.range(0));
+}
+
+void tickSizes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+}
+
+void BM_LargeOldFill(benchmark::State& state) { fill(state, *largeOldScreen(rowsOf(state))); }
+BENCHMARK(BM_LargeOldFill)->Arg(50'000)->Unit(benchmark::kMillisecond);
+void BM_LargeOldScrollPage(benchmark::State& state)
+{
+    auto screen = largeOldScreen(rowsOf(state));
+    scrollPages(state, *screen, screen->listModel());
+}
+BENCHMARK(BM_LargeOldScrollPage)->Arg(50'000)->Unit(benchmark::kMillisecond);
+void BM_DuplicatesFill(benchmark::State& state) { fill(state, *duplicatesScreen(rowsOf(state))); }
+BENCHMARK(BM_DuplicatesFill)->Arg(50'000)->Unit(benchmark::kMillisecond);
+void BM_DuplicatesScrollPage(benchmark::State& state)
+{
+    auto screen = duplicatesScreen(rowsOf(state));
+    scrollPages(state, *screen, screen->listModel());
+}
+BENCHMARK(BM_DuplicatesScrollPage)->Arg(50'000)->Unit(benchmark::kMillisecond);
+
+void BM_LargeOldTick(benchmark::State& state) { tickOne(state, largeOldTicking(rowsOf(state))); }
+BENCHMARK(BM_LargeOldTick)->Apply(tickSizes);
+void BM_LargeOldTickEvery(benchmark::State& state) { tickEvery(state, largeOldTicking(rowsOf(state)), false); }
+BENCHMARK(BM_LargeOldTickEvery)->Apply(tickSizes);
+void BM_LargeOldClearEvery(benchmark::State& state) { tickEvery(state, largeOldTicking(rowsOf(state)), true); }
+BENCHMARK(BM_LargeOldClearEvery)->Apply(tickSizes);
+void BM_TidyTick(benchmark::State& state) { tickOne(state, tidyTicking(rowsOf(state))); }
+BENCHMARK(BM_TidyTick)->Apply(tickSizes);
+void BM_TidyTickEvery(benchmark::State& state) { tickEvery(state, tidyTicking(rowsOf(state)), false); }
+BENCHMARK(BM_TidyTickEvery)->Apply(tickSizes);
+void BM_TidyClearEvery(benchmark::State& state) { tickEvery(state, tidyTicking(rowsOf(state)), true); }
+BENCHMARK(BM_TidyClearEvery)->Apply(tickSizes);
+void BM_DuplicatesTick(benchmark::State& state) { tickOne(state, duplicatesTicking(rowsOf(state))); }
+BENCHMARK(BM_DuplicatesTick)->Apply(tickSizes);
+void BM_DuplicatesTickEvery(benchmark::State& state) { tickEvery(state, duplicatesTicking(rowsOf(state)), false); }
+BENCHMARK(BM_DuplicatesTickEvery)->Apply(tickSizes);
+void BM_DuplicatesClearEvery(benchmark::State& state) { tickEvery(state, duplicatesTicking(rowsOf(state)), true); }
+BENCHMARK(BM_DuplicatesClearEvery)->Apply(tickSizes);
 
 } // namespace

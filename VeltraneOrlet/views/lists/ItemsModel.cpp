@@ -47,10 +47,18 @@ std::optional<TickableModel::Tick> ItemsModel::tickOf(const QModelIndex& index) 
     return Tick{&item.id, item.isSelectable()};
 }
 
-void ItemsModel::ticksShown(const std::string*)
+void ItemsModel::ticksShown(const TickChange& change, const QModelIndex& switched)
 {
-    // A tick shows in one cell; finding its row is a search, and the tick column is narrow.
-    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
+    // A click tells of its own row, which need not be looked for.
+    if (switched.isValid()) {
+        tellRange(switched.row(), switched.row());
+        return;
+    }
+    const std::size_t count = sourceCount();
+    tellRows(rowCount(), [&](int row) {
+        const std::size_t source = listed_[static_cast<std::size_t>(row)];
+        return source < count && change.contains(sourceItem(source).id);
+    });
 }
 
 std::vector<OrletCore::DeletionItem> ItemsModel::tickedItems() const

@@ -72,7 +72,7 @@ private:
     int topRows() const override { return static_cast<int>(listed_.size()); }
     int columnsPerRow() const override { return static_cast<int>(columns_.size()); }
     std::optional<Tick> tickOf(const QModelIndex& index) const override;
-    void ticksShown(const std::string* id) override;
+    void ticksShown(const TickChange& change, const QModelIndex& switched) override;
 
     // The source row a row shows; none while the source has changed and the reload that follows
     // it has not come yet.

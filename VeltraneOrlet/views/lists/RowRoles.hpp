@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <Qt>
 
 namespace VeltraneOrlet {
@@ -11,6 +12,13 @@ enum : int {
     tickable = Qt::UserRole + 64, // bool: the row's tick can be switched now
     reveal,                       // QByteArray: the path the row shows in the file manager
 };
+
+// What a switch of ticks changes in the rows it tells of: the tick, whether it can be switched,
+// and what the row says of that. None of them changes a row's height.
+inline QList<int> tickChanges()
+{
+    return {Qt::CheckStateRole, tickable, Qt::ToolTipRole, Qt::AccessibleDescriptionRole};
+}
 } // namespace RowRoles
 
 } // namespace VeltraneOrlet

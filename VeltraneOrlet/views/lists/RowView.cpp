@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace VeltraneOrlet {
 
 QKeySequence RowView::revealKey()
@@ -90,6 +92,37 @@ void RowView::setModel(QAbstractItemModel* model)
     // Once the list's owner has laid the new rows out (it opens the sections after a reset).
     modelConnections_.push_back(connect(model, &QAbstractItemModel::modelReset, this,
                                         [this] { QTimer::singleShot(0, this, &RowView::restorePlace); }));
+}
+
+void RowView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    const QList<int> tickChanges = RowRoles::tickChanges();
+    const bool onlyTicks = !roles.isEmpty() && std::all_of(roles.begin(), roles.end(), [&](int role) {
+        return tickChanges.contains(role);
+    });
+    // Of a list's own rows; the rows of sections are few and told as they are.
+    if (!onlyTicks || model() == nullptr || topLeft.parent() != rootIndex() || bottomRight.parent() != rootIndex()) {
+        QTreeView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    // The view itself would measure every row of the range again, and find where each of them
+    // lies by adding up the heights of the rows above it: seconds for a clear of the ticks of a
+    // long list.
+    if (!isVisible()) return;
+    const QModelIndex top = indexAt(QPoint(0, 0));
+    if (!top.isValid()) return; // no row in sight
+    if (top.parent() != rootIndex()) {
+        QTreeView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    const QModelIndex bottom = indexAt(QPoint(0, viewport()->height() - 1));
+    const int lastInSight =
+        bottom.isValid() && bottom.parent() == rootIndex() ? bottom.row() : model()->rowCount(rootIndex()) - 1;
+    const int first = std::max(topLeft.row(), top.row());
+    const int last = std::min(bottomRight.row(), lastInSight);
+    if (first > last) return;
+    QTreeView::dataChanged(model()->index(first, topLeft.column(), rootIndex()),
+                           model()->index(last, bottomRight.column(), rootIndex()), roles);
 }
 
 void RowView::rememberPlace()

@@ -71,6 +71,10 @@ public:
 
     // The current row stays where it was when the model resets its rows.
     void setModel(QAbstractItemModel* model) override;
+    // A switch of ticks (`RowRoles::tickChanges` only) leaves every row as high as it was: of the
+    // rows it tells of, those in sight are drawn again and no other is measured anew.
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

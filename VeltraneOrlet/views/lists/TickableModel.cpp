@@ -6,23 +6,36 @@ namespace VeltraneOrlet {
 
 void TickableModel::setTicked(const std::string& id, bool ticked)
 {
-    if (!ticks_.set(id, ticked)) return;
-    ticksShown(&id);
+    switchTick(id, ticked, {});
+}
+
+bool TickableModel::switchTick(const std::string& id, bool ticked, const QModelIndex& switched)
+{
+    if (!ticks_.set(id, ticked)) return false;
+    ticksShown(TickChange(id), switched);
     emit ticksChanged();
+    return true;
 }
 
 void TickableModel::setTicks(std::set<std::string> ids)
 {
-    if (!ticks_.replace(std::move(ids))) return;
-    ticksShown(nullptr);
+    if (ids == ticks_.ids()) return;
+    const std::set<std::string> before = ticks_.exchange(std::move(ids));
+    ticksShown(TickChange(before, ticks_.ids()), {});
     emit ticksChanged();
 }
 
 void TickableModel::clearTicks()
 {
-    if (!ticks_.clear()) return;
-    ticksShown(nullptr);
+    if (ticks_.empty()) return;
+    const std::set<std::string> before = ticks_.exchange({});
+    ticksShown(TickChange(before, ticks_.ids()), {});
     emit ticksChanged();
+}
+
+void TickableModel::tellRange(int first, int last, const QModelIndex& parent)
+{
+    emit dataChanged(index(first, 0, parent), index(last, 0, parent), RowRoles::tickChanges());
 }
 
 bool TickableModel::setData(const QModelIndex& index, const QVariant& value, int role)
@@ -31,7 +44,7 @@ bool TickableModel::setData(const QModelIndex& index, const QVariant& value, int
     const std::optional<Tick> tick = tickOf(index);
     // A blocked item, or the copy that has to stay, cannot be ticked.
     if (!tick || !tick->switchable) return false;
-    setTicked(*tick->id, value.toInt() == Qt::Checked);
+    switchTick(*tick->id, value.toInt() == Qt::Checked, index);
     return true;
 }
 

@@ -16,7 +16,8 @@ namespace VeltraneOrlet {
 // The item model of a list whose rows the user ticks to move their items to the Trash. The ticks
 // are identifiers kept while the rows change; a row's tick shows whether its identifier is ticked,
 // and a click or Space switches it where the row allows. The ticked items come out in the source's
-// order, whatever the order of ticking.
+// order, whatever the order of ticking. A change of ticks tells the views of the rows it changes
+// only, in as few ranges as they make, and of the tick roles only (RowRoles::tickChanges).
 class TickableModel : public SectionedRowsModel {
     Q_OBJECT
 
@@ -48,8 +49,26 @@ protected:
     };
     // The tick of `index`; none for a row or cell without one.
     virtual std::optional<Tick> tickOf(const QModelIndex& index) const = 0;
-    // Tells the views which rows show other ticks now: the rows of `id`, or every row when null.
-    virtual void ticksShown(const std::string* id) = 0;
+    // Tells the views of the rows that show otherwise now that the identifiers of `change` have
+    // switched (through `tellRows` or `tellRange`). `switched`, when valid, is the row whose tick
+    // the user switched, of the one identifier that did.
+    virtual void ticksShown(const TickChange& change, const QModelIndex& switched) = 0;
+
+    // Tells the views of those of the `count` rows under `parent` for which `changed(row)` holds,
+    // each run of them as one range.
+    template <typename Changed>
+    void tellRows(int count, Changed changed, const QModelIndex& parent = {})
+    {
+        int first = -1;
+        for (int row = 0; row <= count; ++row) {
+            if (row < count && changed(row)) {
+                if (first < 0) first = row;
+            } else if (first >= 0) {
+                tellRange(first, row - 1, parent);
+                first = -1;
+            }
+        }
+    }
 
     // What the tick of `index` answers for the check state and `RowRoles::tickable`; nothing for
     // other roles and rows without a tick.
@@ -67,7 +86,12 @@ protected:
         return items;
     }
 
+    // Tells the views of the rows `first` to `last` under `parent`.
+    void tellRange(int first, int last, const QModelIndex& parent = {});
+
 private:
+    bool switchTick(const std::string& id, bool ticked, const QModelIndex& switched);
+
     Ticks ticks_;
 };
 

@@ -1,5 +1,8 @@
 #include "VeltraneOrlet/views/lists/Ticks.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 namespace VeltraneOrlet {
 
 bool Ticks::set(const std::string& id, bool ticked)
@@ -8,18 +11,29 @@ bool Ticks::set(const std::string& id, bool ticked)
     return ids_.erase(id) > 0;
 }
 
-bool Ticks::replace(std::set<std::string> ids)
+std::set<std::string> Ticks::exchange(std::set<std::string> ids)
 {
-    if (ids == ids_) return false;
-    ids_ = std::move(ids);
-    return true;
+    std::swap(ids, ids_);
+    return ids;
 }
 
-bool Ticks::clear()
+TickChange::TickChange(std::string_view id) : one_(id) {}
+
+TickChange::TickChange(const std::set<std::string>& before, const std::set<std::string>& now)
 {
-    if (ids_.empty()) return false;
-    ids_.clear();
-    return true;
+    many_.reserve(std::max(before.size(), now.size()));
+    std::set_symmetric_difference(before.begin(), before.end(), now.begin(), now.end(),
+                                  std::inserter(many_, many_.end()));
+    if (many_.size() == 1) {
+        one_ = *many_.begin();
+        many_.clear();
+    }
+}
+
+bool TickChange::contains(std::string_view id) const
+{
+    if (many_.empty()) return id == one_ && one_.data() != nullptr;
+    return many_.contains(id);
 }
 
 } // namespace VeltraneOrlet

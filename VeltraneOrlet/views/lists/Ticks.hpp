@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 namespace VeltraneOrlet {
 
@@ -16,11 +18,27 @@ public:
     const std::set<std::string>& ids() const { return ids_; }
     // Answers whether the set changed.
     bool set(const std::string& id, bool ticked);
-    bool replace(std::set<std::string> ids);
-    bool clear();
+    // Takes `ids` in place of the set, and gives the set it had.
+    std::set<std::string> exchange(std::set<std::string> ids);
 
 private:
     std::set<std::string> ids_;
+};
+
+// The identifiers whose ticks have just switched, on or off: each was ticked before exactly when
+// it is not now. It holds views of identifiers that its maker keeps while it is read.
+class TickChange {
+public:
+    explicit TickChange(std::string_view id);
+    // The identifiers in one set of the two and not in the other.
+    TickChange(const std::set<std::string>& before, const std::set<std::string>& now);
+
+    bool contains(std::string_view id) const;
+    bool wasTicked(const std::string& id, const Ticks& now) const { return now.contains(id) != contains(id); }
+
+private:
+    std::string_view one_; // when only one switched, the common case of a click
+    std::unordered_set<std::string_view> many_;
 };
 
 } // namespace VeltraneOrlet

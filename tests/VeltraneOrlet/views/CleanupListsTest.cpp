@@ -2,6 +2,7 @@
 // can be ticked, the ticks across reloads and the items a hand-over collects. Each list is watched
 // by Qt's model tester and checked whole after every change.
 
+#include "VeltraneOrlet/views/lists/RowRoles.hpp"
 #include "VeltraneOrlet/views/screens/duplicates/DuplicatesModel.hpp"
 #include "VeltraneOrlet/views/screens/largeold/LargeOldModel.hpp"
 #include "VeltraneOrlet/views/screens/tidy/BrokenShortcutModel.hpp"
@@ -10,8 +11,15 @@
 #include "tests/VeltraneOrlet/support/widgets/ListChecks.hpp"
 #include "tests/VeltraneOrlet/views/CleanupFixture.hpp"
 
+#include <QList>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace VeltraneOrlet {
 namespace {
@@ -61,6 +69,26 @@ std::vector<OrletCore::DeletionItem> itemsOf(const Rows& rows)
     for (const auto& row : rows) items.push_back(row.item);
     return items;
 }
+
+// The ranges of rows a list tells its views of, each as (first row, last row), while it lives;
+// every one must be of the ticks' cells and roles only.
+struct ToldRows {
+    explicit ToldRows(QAbstractItemModel& list)
+    {
+        QObject::connect(&list, &QAbstractItemModel::dataChanged, &guard,
+                         [this](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
+                             EXPECT_EQ(first.column(), 0);
+                             EXPECT_EQ(last.column(), 0);
+                             EXPECT_EQ(roles, RowRoles::tickChanges());
+                             ranges.emplace_back(first.row(), last.row());
+                         });
+    }
+    // The ranges told since the last call.
+    std::vector<std::pair<int, int>> take() { return std::exchange(ranges, {}); }
+
+    QObject guard;
+    std::vector<std::pair<int, int>> ranges;
+};
 
 class CleanupLists : public ::testing::Test {
 protected:
@@ -181,6 +209,53 @@ TEST_F(CleanupLists, TicksOutliveReloadsAndHandOverInTheModelsOrder)
     list.setTicked("largeOld:" + at("b"), true);
     EXPECT_EQ(changes, 4);
     expectConsistent(list);
+}
+
+// A tick tells of its own row alone, and ticks set or cleared at once of the rows they change, each
+// run of them as one range: a range over rows that did not change would have the views measure
+// them all again, which took seconds in a long list.
+TEST_F(CleanupLists, TicksTellOfTheRowsTheyChangeOnly)
+{
+    std::vector<OrletCore::LargeOldQuery::Row> rows;
+    for (int i = 0; i < 8; ++i) rows.push_back(largeOldRow(at("f" + std::to_string(i)), 1000 - i));
+    env.setLargeOld(rows);
+    ASSERT_NO_FATAL_FAILURE(env.loadLargeOld());
+    LargeOldModel list(*env.model, nullptr);
+    ListChecks::Watch watch(list);
+    ToldRows told(list);
+    const auto idsOf = [&](std::initializer_list<int> picked) {
+        std::set<std::string> ids;
+        for (const int i : picked) ids.insert("largeOld:" + at("f" + std::to_string(i)));
+        return ids;
+    };
+    using Ranges = std::vector<std::pair<int, int>>;
+
+    ASSERT_TRUE(tick(list, 2));
+    EXPECT_EQ(told.take(), (Ranges{{2, 2}})) << "a click";
+    list.setTicked("largeOld:" + at("f5"), true);
+    EXPECT_EQ(told.take(), (Ranges{{5, 5}}));
+    list.setTicked("largeOld:" + at("gone"), true);
+    EXPECT_EQ(told.take(), Ranges{}) << "a tick of no row listed tells of none";
+
+    struct Case {
+        std::set<std::string> from, to;
+        Ranges told;
+    };
+    const Case cases[] = {
+        {{}, idsOf({0, 1, 3, 5, 6}), {{0, 1}, {3, 3}, {5, 6}}},
+        {idsOf({0, 1, 3, 5, 6}), {}, {{0, 1}, {3, 3}, {5, 6}}}, // a clear, as after a move
+        {idsOf({0, 1, 3}), idsOf({1, 2, 3, 4}), {{0, 0}, {2, 2}, {4, 4}}},
+        {idsOf({0, 3}), idsOf({1, 2}), {{0, 3}}},
+        {{}, idsOf({0, 1, 2, 3, 4, 5, 6, 7}), {{0, 7}}},
+    };
+    for (const Case& c : cases) {
+        list.setTicks(c.from);
+        told.take();
+        if (c.to.empty()) list.clearTicks();
+        else list.setTicks(c.to);
+        EXPECT_EQ(told.take(), c.told) << c.from.size() << " ticks to " << c.to.size();
+        expectConsistent(list);
+    }
 }
 
 TEST_F(CleanupLists, HiddenTickedRowsAreHandedOverToo)
@@ -331,6 +406,28 @@ TEST_F(DuplicateLists, TheLastCopyOfAGroupIsLocked)
     expectConsistent(list);
     EXPECT_FALSE(locked(list, at("p1"))) << "another group is not touched";
     EXPECT_EQ(list.ticks().size(), 2u);
+}
+
+// A tick tells of its copy's row and of the rows of the copies it locks or unlocks.
+TEST_F(DuplicateLists, TicksTellOfTheCopiesTheyTickLockOrUnlock)
+{
+    // Rows: 0 a section, 1 p1, 2 p2, 3 a section, 4 t1, 5 t2, 6 t3.
+    env.setDuplicates({duplicateGroup(10, {at("p1"), at("p2")}), duplicateGroup(10, {at("t1"), at("t2"), at("t3")})});
+    ASSERT_NO_FATAL_FAILURE(env.loadDuplicates());
+    DuplicatesModel list(*env.model, nullptr);
+    ListChecks::Watch watch(list);
+    ToldRows told(list);
+    using Ranges = std::vector<std::pair<int, int>>;
+
+    ASSERT_TRUE(tickPath(list, at("p1")));
+    EXPECT_EQ(told.take(), (Ranges{{1, 2}})) << "p2 is locked now";
+    ASSERT_TRUE(tickPath(list, at("t1")));
+    EXPECT_EQ(told.take(), (Ranges{{4, 4}})) << "two copies stay: nothing locks";
+    ASSERT_TRUE(tickPath(list, at("t3")));
+    EXPECT_EQ(told.take(), (Ranges{{5, 6}})) << "t2 is locked now";
+    list.clearTicks();
+    EXPECT_EQ(told.take(), (Ranges{{1, 2}, {4, 6}})) << "not the groups' sections";
+    expectConsistent(list);
 }
 
 TEST_F(DuplicateLists, TickedCopiesBecomeItemsThatKeepACopy)

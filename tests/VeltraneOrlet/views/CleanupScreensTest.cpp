@@ -30,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTreeView>
 
@@ -40,6 +41,7 @@
 #include <memory>
 #include <mutex>
 #include <ostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -458,6 +460,88 @@ TEST_F(CleanupScreens, TidyContentAndHandOver)
     env.setTidy({}, {});
     env.loadTidy();
     EXPECT_EQ(shownEmptyText(shown.screen), "No broken shortcuts in this scan.");
+}
+
+// Forwards to a list's own delegate, and notes the rows the list measures and paints.
+struct Noting : QStyledItemDelegate {
+    explicit Noting(QAbstractItemDelegate& own) : own(own) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        measured.insert(index.row());
+        return own.sizeHint(option, index);
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painted.insert(index.row());
+        own.paint(painter, option, index);
+    }
+    QAbstractItemDelegate& own;
+    mutable std::set<int> measured, painted;
+};
+
+// Sets every tick of `every` at once and clears them again: each time the rows in sight are drawn
+// again, and no row out of sight is measured or drawn.
+void expectTicksDrawnInSightOnly(QTreeView& table, TickableModel& list, const std::set<std::string>& every)
+{
+    ASSERT_GT(list.rowCount(), 100);
+    settle();
+    QAbstractItemDelegate* own = table.itemDelegate();
+    Noting noting(*own);
+    table.setItemDelegate(&noting);
+    const std::unique_ptr<QTreeView, std::function<void(QTreeView*)>> restore(
+        &table, [own](QTreeView* view) { view->setItemDelegate(own); });
+    settle();
+    const int top = table.indexAt(QPoint(0, 0)).row();
+    const int bottom = table.indexAt(QPoint(0, table.viewport()->height() - 1)).row();
+    ASSERT_GE(top, 0);
+    ASSERT_GT(bottom, top);
+    ASSERT_LT(bottom, list.rowCount() / 2) << "most rows are out of sight";
+
+    for (const bool ticking : {true, false}) {
+        noting.measured.clear();
+        noting.painted.clear();
+        if (ticking) list.setTicks(every);
+        else list.clearTicks();
+        settle();
+        ASSERT_FALSE(noting.painted.empty()) << "the ticks in sight are drawn again";
+        EXPECT_GE(*noting.painted.begin(), top);
+        EXPECT_LE(*noting.painted.rbegin(), bottom);
+        for (const int row : noting.measured) EXPECT_TRUE(row >= top && row <= bottom) << "row " << row << " measured";
+    }
+}
+
+// A switch of ticks, one or every one, draws the rows in sight again and leaves the others alone:
+// a long list, measured again whole at every tick or clear, froze the window for seconds.
+TEST_F(CleanupScreens, TicksDrawTheRowsInSightAndMeasureNoOther)
+{
+    ASSERT_NO_FATAL_FAILURE(env.finishScan());
+    std::vector<OrletCore::LargeOldQuery::Row> rows;
+    std::vector<OrletCore::DuplicateGroup> groups;
+    std::set<std::string> rowIDs, copies;
+    for (int i = 0; i < 300; ++i) {
+        rows.push_back(largeOldRow(at("f" + std::to_string(i)), 900'000'000 - static_cast<std::uint64_t>(i)));
+        rowIDs.insert(rows.back().item.id);
+        if (i % 3 == 0) {
+            groups.push_back(duplicateGroup(10, {at("a/" + std::to_string(i)), at("b/" + std::to_string(i))}));
+            copies.insert(groups.back().files[1].path);
+        }
+    }
+    env.setLargeOld(rows);
+    env.setDuplicates(groups);
+    {
+        Shown<LargeOldView> shown(*env.model);
+        ASSERT_TRUE(waitUntil([&] { return shown.screen.listModel().rowCount() == 300; }));
+        QTreeView* table = shownTable(shown.screen);
+        ASSERT_NE(table, nullptr);
+        SCOPED_TRACE("Large & Old");
+        expectTicksDrawnInSightOnly(*table, shown.screen.listModel(), rowIDs);
+    }
+    ASSERT_NO_FATAL_FAILURE(env.loadDuplicates());
+    Shown<DuplicatesView> shown(*env.model);
+    QTreeView* list = shownTable(shown.screen);
+    ASSERT_NE(list, nullptr);
+    SCOPED_TRACE("Duplicates");
+    expectTicksDrawnInSightOnly(*list, shown.screen.listModel(), copies);
 }
 
 // Duplicates.

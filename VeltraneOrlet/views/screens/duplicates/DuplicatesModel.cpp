@@ -8,6 +8,8 @@
 
 #include "OrletCore/paths/ByteFormat.hpp"
 
+#include <algorithm>
+
 namespace VeltraneOrlet {
 
 DuplicatesModel::DuplicatesModel(const AppModel& model, QObject* parent) : TickableModel(parent), model_(model)
@@ -67,22 +69,38 @@ std::optional<TickableModel::Tick> DuplicatesModel::tickOf(const QModelIndex& in
     return Tick{&file.path, !isLocked(group, file, ticks())};
 }
 
-void DuplicatesModel::ticksShown(const std::string* path)
+void DuplicatesModel::ticksShown(const TickChange& change, const QModelIndex& switched)
 {
-    if (path == nullptr) {
-        if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1));
-        return;
-    }
-    // The tick may lock or unlock the group's other copies: its rows change together.
+    // A copy's row shows its tick and whether it is locked: a switch may lock or unlock the other
+    // copies of its group, whose rows change with it. A click changes its own group alone.
+    std::vector<char> changed(entries_.size(), 0);
     const auto& groups = model_.duplicateGroups();
-    for (std::size_t g = 0; g < groups.size() && g < sectionRows_.size(); ++g) {
-        for (const OrletCore::DuplicateFile& file : groups[g].files) {
-            if (file.path != *path) continue;
-            const int first = sectionRows_[g] + 1;
-            const int end = g + 1 < sectionRows_.size() ? sectionRows_[g + 1] : rowCount();
-            if (first < end) emit dataChanged(index(first), index(end - 1));
+    const Entry* clicked = entryAt(switched);
+    const std::size_t from = clicked != nullptr ? clicked->group : 0;
+    const std::size_t to = clicked != nullptr ? clicked->group + 1 : groups.size();
+    std::vector<char> now, before;
+    for (std::size_t g = from; g < to && g < groups.size() && g < sectionRows_.size(); ++g) {
+        const std::vector<OrletCore::DuplicateFile>& files = groups[g].files;
+        if (std::none_of(files.begin(), files.end(), [&](const auto& file) { return change.contains(file.path); }))
+            continue;
+        now.assign(files.size(), 0);
+        before.assign(files.size(), 0);
+        std::size_t untickedNow = 0, untickedBefore = 0;
+        for (std::size_t f = 0; f < files.size(); ++f) {
+            now[f] = ticks().contains(files[f].path);
+            before[f] = now[f] != change.contains(files[f].path);
+            untickedNow += !now[f];
+            untickedBefore += !before[f];
+        }
+        for (std::size_t f = 0; f < files.size(); ++f) {
+            const auto row = static_cast<std::size_t>(sectionRows_[g]) + 1 + f;
+            if (row >= entries_.size() || entries_[row].group != g) break; // the reload has not come yet
+            const bool lockedNow = !now[f] && untickedNow == 1;
+            const bool lockedBefore = !before[f] && untickedBefore == 1;
+            if (now[f] != before[f] || lockedNow != lockedBefore) changed[row] = 1;
         }
     }
+    tellRows(rowCount(), [&](int row) { return changed[static_cast<std::size_t>(row)] != 0; });
 }
 
 std::vector<OrletCore::DeletionItem> DuplicatesModel::tickedItems() const

@@ -49,7 +49,7 @@ private:
     };
     int topRows() const override { return static_cast<int>(entries_.size()); }
     std::optional<Tick> tickOf(const QModelIndex& index) const override;
-    void ticksShown(const std::string* path) override;
+    void ticksShown(const TickChange& change, const QModelIndex& switched) override;
 
     // The row's entry and its group; none while the groups have changed and the reload that
     // follows them has not come yet.

@@ -49,10 +49,11 @@ std::optional<TickableModel::Tick> PlanModel::tickOf(const QModelIndex& index) c
     return Tick{&item.id, item.isSelectable()};
 }
 
-void PlanModel::ticksShown(const std::string*)
+void PlanModel::ticksShown(const TickChange& change, const QModelIndex&)
 {
-    // A tick shows in its item's row; finding it is a search, and a plan is short.
-    if (!items_.empty()) emit dataChanged(index(0, 0, index(0, 0)), index(static_cast<int>(items_.size()) - 1, 0, index(0, 0)));
+    tellRows(
+        static_cast<int>(items_.size()),
+        [&](int row) { return change.contains(items_[static_cast<std::size_t>(row)].id); }, index(0, 0));
 }
 
 std::vector<OrletCore::DeletionItem> PlanModel::tickedItems() const

@@ -42,7 +42,7 @@ private:
     int topRows() const override { return leftovers_.empty() ? 1 : 2; }
     int rowsUnder(int section) const override;
     std::optional<Tick> tickOf(const QModelIndex& index) const override;
-    void ticksShown(const std::string* id) override;
+    void ticksShown(const TickChange& change, const QModelIndex& switched) override;
 
     std::vector<OrletCore::DeletionItem> items_;
     std::vector<OrletCore::Leftover> leftovers_;
