@@ -55,11 +55,11 @@ bool continuesFrom(int fd, const platform::OpenedFile& file, const JournalReader
 // Many bytes are read and decoded by several threads: each reads its share of the bytes, and
 // once all are in, decodes the lines that begin in its share.
 constexpr std::size_t bytesPerReader = 2 << 20;
-constexpr unsigned maxReaders = 16;
 
 } // namespace
 
-JournalReader::Read JournalReader::read(const std::string& path, std::mutex& lock, const std::optional<Position>& from)
+JournalReader::Read JournalReader::read(const std::string& path, std::mutex& lock, const std::optional<Position>& from,
+                                        unsigned mostReaders)
 {
     std::unique_lock guard(lock);
     platform::Result<platform::OpenedFile> opened = platform::openRegularFile(path);
@@ -77,7 +77,7 @@ JournalReader::Read JournalReader::read(const std::string& path, std::mutex& loc
     platform::FileDescriptor fd = std::move(opened->fd);
     const auto size = static_cast<std::size_t>(opened->size - begin);
     const auto readers = static_cast<unsigned>(std::clamp<std::size_t>(
-        std::min<std::size_t>({platform::processorCount(), maxReaders, size / bytesPerReader}), 1, maxReaders));
+        std::min<std::size_t>({platform::processorCount(), mostReaders, size / bytesPerReader}), 1, maxReaders));
     const platform::ReadBuffer buffer(size);
     if (!buffer) return {}; // more than this process can hold: read as unreadable
     const auto shareStart = [&](unsigned i) { return size * i / readers; };

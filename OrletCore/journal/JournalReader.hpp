@@ -34,11 +34,16 @@ struct Read {
     std::optional<JournalEntry> last; // the piece after the last line feed, when it decodes
 };
 
+// The most threads a read takes.
+constexpr unsigned maxReaders = 16;
+
 // Reads the journal at `path`: from `from` on when the file is the one read then (the same file
 // and at least as long) and still holds the same bytes at its start and right before `from`;
 // otherwise from its start. The bytes are read under `lock`, which is released before the lines
-// are decoded; many bytes are read and decoded by several threads. Anything but a regular file at
-// the path (a symbolic link is not followed), or one that cannot be opened, is not readable.
-Read read(const std::string& path, std::mutex& lock, const std::optional<Position>& from);
+// are decoded; many bytes are read and decoded by several threads, `readers` at most (the calling
+// thread is one of them). Anything but a regular file at the path (a symbolic link is not
+// followed), or one that cannot be opened, is not readable.
+Read read(const std::string& path, std::mutex& lock, const std::optional<Position>& from,
+          unsigned readers = maxReaders);
 
 } // namespace OrletCore::JournalReader

@@ -111,11 +111,12 @@ std::optional<std::string> JournalStore::trustProblem() const
     return platform::trustProblem("The journal", url_);
 }
 
-JournalRecords JournalStore::records() const
+JournalRecords JournalStore::records(Readers readers) const
 {
     const std::lock_guard guard(readLock_);
     Kept& kept = *kept_;
-    JournalReader::Read read = JournalReader::read(url_, lock_, kept.position);
+    JournalReader::Read read =
+        JournalReader::read(url_, lock_, kept.position, readers == Readers::one ? 1 : JournalReader::maxReaders);
     if (!read.readable) {
         kept = Kept{};
         return kept.records;

@@ -81,7 +81,13 @@ public:
     // another one, is shorter than what was read, or no longer holds the same bytes at its start
     // or right before where the last read stopped. A last line without its line feed is read
     // each time, as it may still grow.
-    JournalRecords records() const;
+    //
+    // A long read is decoded by several threads side by side, for a caller that waits for it; a
+    // read in the background is better decoded by the calling thread alone: threads that fill
+    // their new memory side by side hold up every other thread of the process that maps memory
+    // meanwhile, as a window's painting does.
+    enum class Readers { several, one };
+    JournalRecords records(Readers readers = Readers::several) const;
     // The same entries as a list of their own.
     std::vector<JournalEntry> entries() const;
     // How many bytes the next read would decode: those past where the last read stopped, or the

@@ -76,12 +76,14 @@ void AppModel::loadJournal()
     }
     journalLoading_.set(*this, true);
     const Latest::Number read = journalReads_.next();
-    // The read starts once the event loop runs, when the window is up: its threads, busy making
-    // room for the entries, would otherwise hold up the window's first frame.
+    // The read starts once the event loop runs, when the window is up: its work, busy making room
+    // for the entries, would otherwise hold up the window's first frame.
     MainThread::post(receiver(), [read](AppModel& model) {
         if (!model.journalReads_.isNewest(read)) return; // read on the main thread meanwhile
         OrletCore::BlockingWork::run(
-            "orlet.journal", [journal = model.journal_] { return journal->records(); },
+            "orlet.journal",
+            // By this thread alone: decoders side by side would hold up the window's painting.
+            [journal = model.journal_] { return journal->records(OrletCore::JournalStore::Readers::one); },
             [receiver = model.receiver(), read](OrletCore::JournalRecords records) {
                 MainThread::post(receiver, [read, records = std::move(records)](AppModel& model) {
                     if (!model.journalReads_.isNewest(read)) return; // read again since, and later

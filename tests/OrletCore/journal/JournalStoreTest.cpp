@@ -366,8 +366,12 @@ TEST(JournalStore, LargeJournalKeepsFileOrder)
             expected.push_back(e.id);
         }
     }
-    JournalStore store(dir.writeFile("journal.jsonl", text));
+    const std::string path = dir.writeFile("journal.jsonl", text);
+    JournalStore store(path);
     EXPECT_EQ(ids(store.entries()), expected);
+    // Read in the background, by one thread: the same entries.
+    JournalStore alone(path);
+    EXPECT_EQ(ids(alone.records(JournalStore::Readers::one).toVector()), expected);
 }
 
 // The entries that can be put back, by the journal's rule: "trashed" ones no "restored" one
