@@ -19,6 +19,8 @@
 #include "OrletCore/paths/PathCanonicalizer.hpp"
 
 #include <QAction>
+#include <QApplication>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -459,6 +461,34 @@ TEST_F(Journal, PutBackOfAnEntryAndOfASession)
     EXPECT_EQ(rows(), (QStringList{"# Put Back All", "a.bin trashed", "b.bin trashed Put Back", "a.bin restored",
                                    "b.bin restoreFailed (" + refused + ")"}));
     EXPECT_EQ(model->putBackMessage(), "Put back 0 items; 1 could not be put back (see the journal)");
+}
+
+// The rows follow the application's font: a family with lines of another height gives the rows
+// other heights.
+TEST_F(Journal, TheRowsFollowTheApplicationsFont)
+{
+    moveToTrash({"a.bin"});
+    show();
+    const QFont before = QApplication::font();
+    const auto lineHeight = [](const QString& family) {
+        QFont font(family);
+        font.setPixelSize(13);
+        return QFontMetrics(font).height();
+    };
+    QString other;
+    for (const QString& family : QFontDatabase::families())
+        if (lineHeight(family) != lineHeight(before.family())) other = family;
+    if (other.isEmpty()) GTEST_SKIP() << "no font with lines of another height";
+    QTreeView* list = view->listView();
+    const QModelIndex row = rowOf("a.bin", Result::trashed);
+    const int height = list->itemDelegate()->sizeHint(QStyleOptionViewItem(), row).height();
+    QApplication::setFont(QFont(other));
+    settle();
+    const int changed = list->itemDelegate()->sizeHint(QStyleOptionViewItem(), row).height();
+    QApplication::setFont(before);
+    settle();
+    EXPECT_NE(changed, height) << other.toStdString();
+    EXPECT_EQ(list->itemDelegate()->sizeHint(QStyleOptionViewItem(), row).height(), height);
 }
 
 TEST_F(Journal, PictureOfTwoSessionsWithRestoredFailedAndSkippedRecords)

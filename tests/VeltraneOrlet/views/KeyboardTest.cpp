@@ -158,6 +158,42 @@ public:
         env.loadDuplicates();
         return {group.files[0].path, group.files[1].path};
     }
+    std::vector<std::string> emptyFolders()
+    {
+        std::vector<OrletCore::EmptyFolderFinder::Row> rows;
+        std::vector<std::string> paths;
+        for (const char* name : {"Old/one", "Old/two"}) {
+            paths.push_back(env.fake.home.makeFolder(name));
+            OrletCore::EmptyFolderFinder::Row row = emptyFolderRow(paths.back());
+            row.item = onDiskItem(OrletCore::DeletionModule::emptyFolders, paths.back());
+            rows.push_back(row);
+        }
+        env.setTidy(rows, {});
+        return paths;
+    }
+    std::vector<std::string> brokenShortcuts()
+    {
+        std::vector<OrletCore::BrokenShortcutFinder::Row> rows;
+        std::vector<std::string> paths;
+        // Files stand for the shortcuts: the deletion side never moves a symbolic link.
+        for (const char* name : {"Desktop/gone alias", "Desktop/lost alias"}) {
+            paths.push_back(env.fake.home.writeFile(name, "alias"));
+            OrletCore::BrokenShortcutFinder::Row row = shortcutRow(paths.back());
+            row.item = onDiskItem(OrletCore::DeletionModule::brokenShortcuts, paths.back());
+            rows.push_back(row);
+        }
+        env.setTidy({}, rows);
+        return paths;
+    }
+    // The Tidy screen's other list, by its segment: Tab reaches the chosen segment, the arrow the other.
+    void chooseBrokenShortcuts()
+    {
+        ASSERT_TRUE(tabTo(find<QPushButton>("emptyFoldersTab")));
+        press(Qt::Key_Right);
+        auto* segment = find<QPushButton>("brokenShortcutsTab");
+        ASSERT_TRUE(segment->hasFocus());
+        ASSERT_TRUE(segment->isChecked());
+    }
     std::vector<std::string> uninstall()
     {
         env.fake.home.makeFolder("Applications/Tool.app/Contents");
@@ -310,47 +346,95 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ListCase{"LargeOld", Screen::large, "cleanupTable", "moveButton", [](Keyboard& k) { return k.largeOld(); }, {}},
         ListCase{"TidyEmptyFolders", Screen::tidy, "emptyFoldersTable", "moveButton",
-                 [](Keyboard& k) {
-                     std::vector<OrletCore::EmptyFolderFinder::Row> rows;
-                     std::vector<std::string> paths;
-                     for (const char* name : {"Old/one", "Old/two"}) {
-                         paths.push_back(k.env.fake.home.makeFolder(name));
-                         OrletCore::EmptyFolderFinder::Row row = emptyFolderRow(paths.back());
-                         row.item = onDiskItem(OrletCore::DeletionModule::emptyFolders, paths.back());
-                         rows.push_back(row);
-                     }
-                     k.env.setTidy(rows, {});
-                     return paths;
-                 },
-                 {}},
+                 [](Keyboard& k) { return k.emptyFolders(); }, {}},
         ListCase{"TidyBrokenShortcuts", Screen::tidy, "brokenShortcutsTable", "moveButton",
-                 [](Keyboard& k) {
-                     std::vector<OrletCore::BrokenShortcutFinder::Row> rows;
-                     std::vector<std::string> paths;
-                     // Files stand for the shortcuts: the deletion side never moves a symbolic link.
-                     for (const char* name : {"Desktop/gone alias", "Desktop/lost alias"}) {
-                         paths.push_back(k.env.fake.home.writeFile(name, "alias"));
-                         OrletCore::BrokenShortcutFinder::Row row = shortcutRow(paths.back());
-                         row.item = onDiskItem(OrletCore::DeletionModule::brokenShortcuts, paths.back());
-                         rows.push_back(row);
-                     }
-                     k.env.setTidy({}, rows);
-                     return paths;
-                 },
-                 // The other list, by its segment: Tab reaches the chosen segment, the arrow the other.
-                 [](Keyboard& k) {
-                     ASSERT_TRUE(tabTo(k.find<QPushButton>("emptyFoldersTab")));
-                     press(Qt::Key_Right);
-                     auto* segment = k.find<QPushButton>("brokenShortcutsTab");
-                     ASSERT_TRUE(segment->hasFocus());
-                     ASSERT_TRUE(segment->isChecked());
-                 }},
+                 [](Keyboard& k) { return k.brokenShortcuts(); },
+                 [](Keyboard& k) { k.chooseBrokenShortcuts(); }},
         ListCase{"Duplicates", Screen::duplicates, "duplicateGroups", "moveButton",
                  [](Keyboard& k) { return k.duplicates(); }, {}},
         // The bundle, blocked, is the first row; the second is a leftover.
         ListCase{"Uninstall", Screen::uninstall, "planItems", "moveToTrash", [](Keyboard& k) { return k.uninstall(); },
                  [](Keyboard& k) { k.chooseTool(); }}),
     [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
+
+// Every list of the screens lets the keyboard go on: Tab leaves it forward and Shift+Tab back, and
+// Escape in a list that stays while a scan runs cancels the scan, as it does anywhere in the window;
+// none of it makes Qt complain (as it does of a delegate that takes its view for an editor).
+struct ListFocusCase {
+    const char* name;
+    Screen screen;
+    const char* list; // the list's object name
+    std::function<void(Keyboard&)> fill;
+    // Keys before the list is reached.
+    std::function<void(Keyboard&)> before;
+    // Whether the list stays while a scan runs (the lists built from the tree go with it).
+    bool staysWhileScanning;
+};
+
+void PrintTo(const ListFocusCase& c, std::ostream* out) { *out << c.name; }
+
+class KeyboardListFocus : public Keyboard, public ::testing::WithParamInterface<ListFocusCase> {};
+
+TEST_P(KeyboardListFocus, TabLeavesTheListBothWaysAndEscapeCancelsTheScan)
+{
+    const ListFocusCase& c = GetParam();
+    const W::FailOnWarnings warnings;
+    ASSERT_NO_FATAL_FAILURE(env.finishScan());
+    ASSERT_NO_FATAL_FAILURE(c.fill(*this));
+    ASSERT_NO_FATAL_FAILURE(open(c.screen));
+    window->rootView().sidebar()->setFocus(Qt::MouseFocusReason);
+    if (c.before) {
+        ASSERT_NO_FATAL_FAILURE(c.before(*this));
+    }
+    auto* view = find<QAbstractItemView>(c.list);
+    ASSERT_NO_FATAL_FAILURE(reach(view));
+    press(Qt::Key_Down);
+
+    press(Qt::Key_Tab);
+    QWidget* next = QApplication::focusWidget();
+    EXPECT_NE(next, view) << "Tab leaves the list";
+    EXPECT_NE(next, nullptr);
+    press(Qt::Key_Backtab);
+    EXPECT_TRUE(view->hasFocus()) << "Shift+Tab comes back";
+    press(Qt::Key_Backtab);
+    EXPECT_FALSE(view->hasFocus()) << "Shift+Tab leaves the list";
+    EXPECT_NE(QApplication::focusWidget(), nullptr);
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(view->hasFocus()) << "Tab comes back";
+
+    if (!c.staysWhileScanning) return;
+    env.model->startScan(env.home());
+    settle();
+    ASSERT_EQ(env.model->scanState(), AppModel::ScanState::scanning);
+    ASSERT_TRUE(view->hasFocus()) << "the list stays while the scan runs";
+    press(Qt::Key_Escape);
+    {
+        std::lock_guard guard(env.fake.log->lock);
+        EXPECT_TRUE(env.fake.log->scanCancellations.back()->isCancelled()) << "Escape in the list cancels the scan";
+    }
+    ASSERT_NO_FATAL_FAILURE(endScan());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryList, KeyboardListFocus,
+    ::testing::Values(
+        ListFocusCase{"LargeOld", Screen::large, "cleanupTable", [](Keyboard& k) { k.largeOld(); }, {}, false},
+        ListFocusCase{"TidyEmptyFolders", Screen::tidy, "emptyFoldersTable", [](Keyboard& k) { k.emptyFolders(); }, {},
+                      false},
+        ListFocusCase{"TidyBrokenShortcuts", Screen::tidy, "brokenShortcutsTable",
+                      [](Keyboard& k) { k.brokenShortcuts(); }, [](Keyboard& k) { k.chooseBrokenShortcuts(); }, false},
+        ListFocusCase{"Duplicates", Screen::duplicates, "duplicateGroups", [](Keyboard& k) { k.duplicates(); }, {},
+                      false},
+        ListFocusCase{"UninstallApps", Screen::uninstall, "appList", [](Keyboard& k) { k.uninstall(); }, {}, true},
+        ListFocusCase{"UninstallPlan", Screen::uninstall, "planItems", [](Keyboard& k) { k.uninstall(); },
+                      [](Keyboard& k) { k.chooseTool(); }, true},
+        ListFocusCase{"Journal", Screen::journal, "journalList",
+                      [](Keyboard& k) {
+                          const std::string path = k.env.fake.home.writeFile("Old/a.txt", "x");
+                          ASSERT_NO_FATAL_FAILURE(k.moveToTrash({path}));
+                      },
+                      {}, true}),
+    [](const ::testing::TestParamInfo<ListFocusCase>& info) { return std::string(info.param.name); });
 
 // The arrows, Home, End and the page keys move from row to row, past the groups' titles.
 TEST_F(Keyboard, TheKeysMoveFromRowToRowPastTheTitles)

@@ -79,7 +79,9 @@ JournalDelegate::JournalDelegate(PutBack putBack, QObject* parent) : RowPartsDel
 bool JournalDelegate::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::ApplicationFontChange || event->type() == QEvent::FontChange) heights_ = {};
-    return RowPartsDelegate::eventFilter(watched, event);
+    // The list is no editor: the item delegate's own filter would take its Tab, Shift+Tab and
+    // Escape, and close it as an editor on Return and when the focus leaves it.
+    return QObject::eventFilter(watched, event);
 }
 
 QRect JournalDelegate::buttonRect(const QRect& row, Kind kind)

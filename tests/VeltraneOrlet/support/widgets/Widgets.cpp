@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include <gtest/gtest.h>
+
 namespace VeltraneOrletTest::Widgets {
 QString unmnemonic(QString text)
 {
@@ -84,6 +86,26 @@ std::string saveSnapshot(QWidget& widget, const std::string& name)
                                          : std::optional<QImage>(widget.grab().toImage());
     if (!image || !image->save(path, "PNG")) return {};
     return path.toStdString();
+}
+
+namespace {
+
+QtMessageHandler beforeWatch = nullptr;
+
+void failOnWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg) ADD_FAILURE() << "Qt warns: " << message.toStdString();
+    if (beforeWatch != nullptr) beforeWatch(type, context, message);
+}
+
+} // namespace
+
+FailOnWarnings::FailOnWarnings() { beforeWatch = qInstallMessageHandler(failOnWarning); }
+
+FailOnWarnings::~FailOnWarnings()
+{
+    qInstallMessageHandler(beforeWatch);
+    beforeWatch = nullptr;
 }
 
 Appearance::Appearance(VeltraneOrlet::Theme::Appearance appearance) { VeltraneOrlet::Theme::apply(appearance); }

@@ -63,4 +63,14 @@ public:
     Appearance& operator=(const Appearance&) = delete;
 };
 
+// Fails the running test on each warning Qt prints while the object lives (a delegate that takes
+// its view for an editor, a connection to nothing…); the warnings are printed as before.
+class FailOnWarnings {
+public:
+    FailOnWarnings();
+    ~FailOnWarnings();
+    FailOnWarnings(const FailOnWarnings&) = delete;
+    FailOnWarnings& operator=(const FailOnWarnings&) = delete;
+};
+
 } // namespace VeltraneOrletTest::Widgets
