@@ -62,8 +62,11 @@ ScanToolbar::ScanToolbar(AppModel& model, QWidget* parent)
 void ScanToolbar::refresh()
 {
     const bool scanning = model_.scanState() == AppModel::ScanState::scanning;
-    // The coming button shows before the going one hides, so the focus has somewhere to go.
+    // The coming button shows before the going one hides, so the focus has somewhere to go: the
+    // toolbar would show it only when it lays itself out again, while hiding the going one's place
+    // disables that button at once, which sends the focus on.
     (scanning ? cancelPlace_ : scanPlace_)->setVisible(true);
+    (scanning ? static_cast<QWidget*>(cancel_) : scan_)->setVisible(true);
     (scanning ? scanPlace_ : cancelPlace_)->setVisible(false);
     scan_->setEnabled(scanning || ScanActions::of(model_).wholeDisk()->isEnabled());
 }

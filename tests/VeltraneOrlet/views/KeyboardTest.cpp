@@ -510,12 +510,26 @@ INSTANTIATE_TEST_SUITE_P(EveryEnd, DuplicateSearchFocus,
                                            SearchCase{"CancelledFromTheKeyboard", true, true}),
                          [](const ::testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
 
-// The toolbar's two buttons take each other's place and the focus: Space on "Scan" leaves it on
-// "Cancel Scan", and the scan's end on "Scan". Escape in the window cancels the running scan, as
-// does the File menu's "Cancel Scan", which only a running scan enables.
-TEST_F(Keyboard, TheToolbarsButtonsHandTheFocusOnAndEscapeCancelsTheScan)
+// The toolbar's two buttons take each other's place and the focus, whichever screen shows: Space on
+// "Scan" leaves it on "Cancel Scan", and the scan's end on "Scan". Escape in the window cancels the
+// running scan, as does the File menu's "Cancel Scan", which only a running scan enables.
+struct HandOverCase {
+    const char* name;
+    Screen screen;
+    bool scanned; // a tree is there before the scan (the screen shows it, and goes back to waiting)
+};
+
+void PrintTo(const HandOverCase& c, std::ostream* out) { *out << c.name; }
+
+class ToolbarHandOver : public Keyboard, public ::testing::WithParamInterface<HandOverCase> {};
+
+TEST_P(ToolbarHandOver, TheToolbarsButtonsHandTheFocusOnAndEscapeCancelsTheScan)
 {
-    ASSERT_NO_FATAL_FAILURE(open(Screen::overview));
+    const HandOverCase& c = GetParam();
+    if (c.scanned) {
+        ASSERT_NO_FATAL_FAILURE(env.finishScan());
+    }
+    ASSERT_NO_FATAL_FAILURE(open(c.screen));
     ScanToolbar& toolbar = window->scanToolbar();
     QAction* cancelItem = W::action(*window, "Cancel Scan");
     ASSERT_NE(cancelItem, nullptr);
@@ -523,9 +537,13 @@ TEST_F(Keyboard, TheToolbarsButtonsHandTheFocusOnAndEscapeCancelsTheScan)
     window->rootView().sidebar()->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(tabTo(toolbar.scanButton()));
 
-    const auto scans = [&] {
+    const std::size_t before = [&] {
         std::lock_guard guard(env.fake.log->lock);
         return env.fake.log->scanCompletions.size();
+    }();
+    const auto scans = [&] {
+        std::lock_guard guard(env.fake.log->lock);
+        return env.fake.log->scanCompletions.size() - before;
     };
     const auto cancelled = [&] {
         std::lock_guard guard(env.fake.log->lock);
@@ -559,6 +577,17 @@ TEST_F(Keyboard, TheToolbarsButtonsHandTheFocusOnAndEscapeCancelsTheScan)
     EXPECT_TRUE(cancelled());
     ASSERT_NO_FATAL_FAILURE(endScan());
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryScreen, ToolbarHandOver,
+                         ::testing::Values(HandOverCase{"Overview", Screen::overview, false},
+                                           HandOverCase{"MapBeforeAnyScan", Screen::map, false},
+                                           HandOverCase{"Map", Screen::map, true},
+                                           HandOverCase{"LargeOld", Screen::large, true},
+                                           HandOverCase{"Duplicates", Screen::duplicates, true},
+                                           HandOverCase{"Uninstall", Screen::uninstall, true},
+                                           HandOverCase{"Tidy", Screen::tidy, true},
+                                           HandOverCase{"Journal", Screen::journal, true}),
+                         [](const ::testing::TestParamInfo<HandOverCase>& info) { return std::string(info.param.name); });
 
 // The main window over a real scan of a folder of the temporary home, showing the map.
 struct KeyboardMap {
