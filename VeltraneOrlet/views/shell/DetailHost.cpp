@@ -1,11 +1,24 @@
 #include "VeltraneOrlet/views/shell/DetailHost.hpp"
 
 #include "VeltraneOrlet/model/AppModel.hpp"
+#include "VeltraneOrlet/views/common/FocusHandOver.hpp"
 #include "VeltraneOrlet/views/shell/ScreenFactory.hpp"
 
+#include <QApplication>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace VeltraneOrlet {
+namespace {
+
+// A control that Tab reaches and that can take the focus now.
+bool isControl(const QWidget* widget)
+{
+    return FocusHandOver::canTake(widget) && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+           widget->focusProxy() == nullptr;
+}
+
+} // namespace
 
 DetailHost::DetailHost(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
 {
@@ -14,6 +27,7 @@ DetailHost::DetailHost(AppModel& model, QWidget* parent) : QWidget(parent), mode
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     connect(&model_, &AppModel::screenChanged, this, &DetailHost::showScreen);
+    connect(qApp, &QApplication::focusChanged, this, &DetailHost::focusMoved);
     showScreen();
 }
 
@@ -29,6 +43,53 @@ void DetailHost::showScreen()
     current_ = makeScreen(model_.screen(), model_, this);
     layout()->addWidget(current_);
     current_->show();
+}
+
+QWidget* DetailHost::firstControl() const
+{
+    if (!current_) return nullptr;
+    for (QWidget* widget = current_->nextInFocusChain(); widget != current_ && current_->isAncestorOf(widget);
+         widget = widget->nextInFocusChain())
+        if (isControl(widget)) return widget;
+    // The chain may leave the screen before its end (a widget given a place in it elsewhere).
+    for (QWidget* widget : current_->findChildren<QWidget*>())
+        if (isControl(widget)) return widget;
+    return nullptr;
+}
+
+bool DetailHost::holdsAControl() const
+{
+    QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr && current_ && current_->isAncestorOf(focus) && isControl(focus);
+}
+
+void DetailHost::focusMoved(QWidget* old, QWidget*)
+{
+    if (waiting_ || old == nullptr || !current_ || !current_->isAncestorOf(old)) return;
+    // Tab, a click, a hand-over still to come: all is known once the change is done.
+    waiting_ = true;
+    QTimer::singleShot(0, this, [this, lost = QPointer<QWidget>(old)] {
+        waiting_ = false;
+        keepOnScreen(lost);
+    });
+}
+
+void DetailHost::keepOnScreen(QPointer<QWidget> lost)
+{
+    if (lost && lost->isVisible() && lost->isEnabled()) return; // given away (Tab, a click), not lost
+    if (!current_ || window() != QApplication::activeWindow() || holdsAControl()) return;
+    QWidget* first = firstControl();
+    if (first == nullptr) return;
+    // Shown as the keyboard shows it when the keyboard is in use.
+    const bool keyboard = window()->testAttribute(Qt::WA_KeyboardFocusChange);
+    first->setFocus(keyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
+}
+
+void DetailHost::windowBack(QWidget* before)
+{
+    if (before == nullptr || !current_ || !current_->isAncestorOf(before) || isControl(before)) return;
+    // Qt gives the focus back once the window's activation has been told: after it, the focus is set.
+    QTimer::singleShot(0, this, [this] { keepOnScreen(nullptr); });
 }
 
 } // namespace VeltraneOrlet

@@ -8,6 +8,11 @@ namespace VeltraneOrlet {
 class AppModel;
 
 // The detail column: the screen the model's `screen` names, made anew at every change of screen.
+// It keeps the keyboard on the shown screen: when the control that holds the focus there hides or
+// is disabled (a list that empties, a list that goes while a scan runs) and no hand-over keeps the
+// focus on a control of the screen, Qt would leave it on the page that took the list's place or
+// send it on to the sidebar, where the next arrow key switches screens; the screen's first control
+// takes it instead.
 class DetailHost final : public QWidget {
     Q_OBJECT
 
@@ -16,11 +21,25 @@ public:
 
     QWidget* current() const { return current_; }
 
+    // The shown screen's first control that Tab reaches, or none.
+    QWidget* firstControl() const;
+
+    // The window is active again (a sheet over it closed) and had left its focus on `before`: when
+    // that was on the shown screen and is no longer a control there that can take it (the list
+    // that emptied meanwhile), the screen's first control takes the focus.
+    void windowBack(QWidget* before);
+
 private:
     void showScreen();
+    void focusMoved(QWidget* old, QWidget* now);
+    // Once the change under way is done: the focus that left `lost` stays where it went when that
+    // is a control of the shown screen, and goes to the screen's first control otherwise.
+    void keepOnScreen(QPointer<QWidget> lost);
+    bool holdsAControl() const;
 
     AppModel& model_;
     QPointer<QWidget> current_;
+    bool waiting_ = false;
 };
 
 } // namespace VeltraneOrlet

@@ -4,6 +4,7 @@
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/scan/ScanActions.hpp"
+#include "VeltraneOrlet/views/shell/DetailHost.hpp"
 #include "VeltraneOrlet/views/shell/RootView.hpp"
 #include "VeltraneOrlet/views/shell/ScanToolbar.hpp"
 #include "VeltraneOrlet/views/shell/ScreenFactory.hpp"
@@ -146,8 +147,11 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::changeEvent(QEvent* event)
 {
+    // Told before Qt gives the focus back: the window's focus is still where it was left.
+    const bool back = event->type() == QEvent::ActivationChange && isActiveWindow();
+    if (back) rootView_->detail()->windowBack(focusWidget());
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) model_.rereadVolume();
+    if (back) model_.rereadVolume();
 }
 
 bool MainWindow::keepsPlace() const

@@ -7,6 +7,7 @@
 #include "VeltraneOrlet/views/common/FocusMark.hpp"
 #include "VeltraneOrlet/views/deletion/ConfirmTrashSheet.hpp"
 #include "VeltraneOrlet/views/deletion/ReportView.hpp"
+#include "VeltraneOrlet/views/frame/Picker.hpp"
 #include "VeltraneOrlet/views/lists/RowView.hpp"
 #include "VeltraneOrlet/views/screens/journal/JournalView.hpp"
 #include "VeltraneOrlet/views/screens/largeold/LargeOldModel.hpp"
@@ -29,6 +30,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QListView>
@@ -70,6 +72,15 @@ bool tabTo(const QWidget* target)
 {
     for (int i = 0; i < 40 && !target->hasFocus(); ++i) press(Qt::Key_Tab);
     return target->hasFocus();
+}
+
+// Whether `widget` draws its focus ring now, as the style is told: it holds the focus, and its
+// window shows focus for the keyboard.
+bool ringShown(const QWidget* widget)
+{
+    QStyleOption option;
+    option.initFrom(widget);
+    return option.state.testFlag(QStyle::State_HasFocus) && option.state.testFlag(QStyle::State_KeyboardFocusChange);
 }
 
 // A file of the temporary home as a clean-up item of `module`, stamped as it is now.
@@ -435,6 +446,140 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       {}, true}),
     [](const ::testing::TestParamInfo<ListFocusCase>& info) { return std::string(info.param.name); });
+
+// The keyboard stays on the shown screen when what held the focus there goes: a move that empties
+// the list leaves the focus, once its report closes, on the screen's first control, shown; a sheet
+// closed over a list that stays gives it back to the list; a scan started from the keyboard, which
+// takes the lists built from the tree away, leaves it on the screen's first control, never on the
+// sidebar.
+struct StayCase {
+    const char* name;
+    Screen screen;
+    const char* list; // the list's object name; the keys start there
+    std::function<void(Keyboard&)> fill;
+    std::function<void(Keyboard&)> keys;
+    // The control that has the focus in the end, by object name (a picker: its choices).
+    const char* expected;
+};
+
+void PrintTo(const StayCase& c, std::ostream* out) { *out << c.name; }
+
+class FocusStaysOnTheScreen : public Keyboard, public ::testing::WithParamInterface<StayCase> {
+public:
+    QWidget* control(const char* name) const
+    {
+        QWidget* found = find<QWidget>(name);
+        if (auto* picker = qobject_cast<Picker*>(found)) return picker->combo();
+        return found;
+    }
+    template <typename Sheet>
+    void waitForSheet()
+    {
+        ASSERT_TRUE(waitUntil([&] { return qobject_cast<Sheet*>(window->sheets().current()) != nullptr; }));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window->sheets().current()));
+    }
+    // Return on the list opens the confirmation of its ticks, Return moves them; the finders then
+    // find nothing more.
+    void move()
+    {
+        press(Qt::Key_Return);
+        ASSERT_NO_FATAL_FAILURE(waitForSheet<ConfirmTrashSheet>());
+        env.setLargeOld({});
+        env.setTidy({}, {});
+        press(Qt::Key_Return);
+        ASSERT_NO_FATAL_FAILURE(waitForSheet<ReportView>());
+    }
+    // A key closes the sheet, and the window is active again.
+    void close(Qt::Key key)
+    {
+        press(key);
+        ASSERT_TRUE(waitUntil([&] { return window->sheets().current() == nullptr; }));
+        window->activateWindow(); // as the desktop does when a window's dialog closes
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        settle();
+    }
+    void scanFromTheKeyboard(Qt::Key key)
+    {
+        press(key, Qt::ControlModifier);
+        ASSERT_EQ(env.model->scanState(), AppModel::ScanState::scanning);
+        settle();
+    }
+};
+
+TEST_P(FocusStaysOnTheScreen, WhenWhatHeldItGoes)
+{
+    const StayCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(env.finishScan());
+    ASSERT_NO_FATAL_FAILURE(c.fill(*this));
+    ASSERT_NO_FATAL_FAILURE(open(c.screen));
+    window->rootView().sidebar()->setFocus(Qt::MouseFocusReason);
+    ASSERT_NO_FATAL_FAILURE(reach(find<QAbstractItemView>(c.list)));
+    ASSERT_NO_FATAL_FAILURE(c.keys(*this));
+    QWidget* expected = control(c.expected);
+    ASSERT_NE(expected, nullptr) << c.expected;
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_EQ(focused, expected) << (focused ? focused->objectName().toStdString() + " of " +
+                                                   focused->metaObject()->className()
+                                             : "nothing has the focus");
+    EXPECT_TRUE(qobject_cast<QAbstractItemView*>(expected) ? FocusMark::shown(expected) : ringShown(expected))
+        << "shown: the keyboard is in use";
+    if (env.model->scanState() == AppModel::ScanState::scanning) {
+        ASSERT_NO_FATAL_FAILURE(endScan());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWay, FocusStaysOnTheScreen,
+    ::testing::Values(
+        StayCase{"AMoveEmptiesLargeAndOldAndEscapeClosesTheReport", Screen::large, "cleanupTable",
+                 [](Keyboard& k) {
+                     const std::vector<std::string> paths = k.largeOld();
+                     std::vector<OrletCore::LargeOldQuery::Row> rows;
+                     rows.push_back(largeOldRow(paths[0], 2000));
+                     rows.back().item = onDiskItem(OrletCore::DeletionModule::largeOld, paths[0]);
+                     k.env.setLargeOld(rows);
+                 },
+                 [](Keyboard& k) {
+                     auto& t = static_cast<FocusStaysOnTheScreen&>(k);
+                     press(Qt::Key_Space);
+                     ASSERT_NO_FATAL_FAILURE(t.move());
+                     ASSERT_TRUE(waitUntil([&] { return !W::isShown(t.find("cleanupTable")); })) << "the list empties";
+                     ASSERT_NO_FATAL_FAILURE(t.close(Qt::Key_Escape));
+                 },
+                 "atLeastPicker"},
+        StayCase{"AMoveEmptiesTidyAndReturnClosesTheReport", Screen::tidy, "emptyFoldersTable",
+                 [](Keyboard& k) { k.emptyFolders(); },
+                 [](Keyboard& k) {
+                     auto& t = static_cast<FocusStaysOnTheScreen&>(k);
+                     press(Qt::Key_Space);
+                     press(Qt::Key_Down);
+                     press(Qt::Key_Space);
+                     ASSERT_NO_FATAL_FAILURE(t.move());
+                     ASSERT_TRUE(waitUntil([&] { return !W::isShown(t.find("emptyFoldersTable")); }));
+                     ASSERT_NO_FATAL_FAILURE(t.close(Qt::Key_Return));
+                 },
+                 "emptyFoldersTab"},
+        StayCase{"TheConfirmationCancelledOverAListThatStays", Screen::large, "cleanupTable",
+                 [](Keyboard& k) { k.largeOld(); },
+                 [](Keyboard& k) {
+                     auto& t = static_cast<FocusStaysOnTheScreen&>(k);
+                     press(Qt::Key_Space);
+                     press(Qt::Key_Return);
+                     ASSERT_NO_FATAL_FAILURE(t.waitForSheet<ConfirmTrashSheet>());
+                     ASSERT_NO_FATAL_FAILURE(t.close(Qt::Key_Escape));
+                 },
+                 "cleanupTable"},
+        StayCase{"AScanOfAFolderChosenFromDuplicates", Screen::duplicates, "duplicateGroups",
+                 [](Keyboard& k) {
+                     k.duplicates();
+                     k.env.fake.desktop.log->chosenFolders.push_back(k.env.home());
+                 },
+                 [](Keyboard& k) { static_cast<FocusStaysOnTheScreen&>(k).scanFromTheKeyboard(Qt::Key_O); },
+                 "atLeastPicker"},
+        StayCase{"AScanOfTheWholeDiskFromLargeAndOld", Screen::large, "cleanupTable", [](Keyboard& k) { k.largeOld(); },
+                 [](Keyboard& k) { static_cast<FocusStaysOnTheScreen&>(k).scanFromTheKeyboard(Qt::Key_R); },
+                 "atLeastPicker"}),
+    [](const ::testing::TestParamInfo<StayCase>& info) { return std::string(info.param.name); });
 
 // The arrows, Home, End and the page keys move from row to row, past the groups' titles.
 TEST_F(Keyboard, TheKeysMoveFromRowToRowPastTheTitles)
@@ -955,15 +1100,6 @@ TEST_F(Keyboard, PicturesOfTheFocusMarks)
         picture("focus-uninstall-plan");
         window.reset();
     }
-}
-
-// Whether `widget` draws its focus ring now, as the style is told: it holds the focus, and its
-// window shows focus for the keyboard.
-bool ringShown(const QWidget* widget)
-{
-    QStyleOption option;
-    option.initFrom(widget);
-    return option.state.testFlag(QStyle::State_HasFocus) && option.state.testFlag(QStyle::State_KeyboardFocusChange);
 }
 
 // The Settings window opens with its focus shown on its first switch, so a Tab and a Space there are
