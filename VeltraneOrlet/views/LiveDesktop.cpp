@@ -1,6 +1,7 @@
 #include "VeltraneOrlet/views/LiveDesktop.hpp"
 
 #include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/common/FocusMark.hpp"
 #include "VeltraneOrlet/views/common/Fonts.hpp"
 #include "VeltraneOrlet/views/common/PlainLabel.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
@@ -80,9 +81,19 @@ constexpr int alertTextWidth = 400;
 
 // A path on lines of its own that break wherever a line is full, not at its slashes, spaces or
 // dashes, which belong to the path; it can be selected and copied as it reads.
+// A text field whose lines keep the room of the focus ring around them.
+class RingedText final : public QTextEdit {
+public:
+    explicit RingedText(QWidget* parent) : QTextEdit(parent)
+    {
+        const int room = FocusMark::ringRoom;
+        setViewportMargins(room, room, room, room);
+    }
+};
+
 QTextEdit* pathText(const std::string& path, QWidget* parent)
 {
-    auto* shown = new QTextEdit(parent);
+    auto* shown = new RingedText(parent);
     shown->setObjectName(QStringLiteral("alertPath"));
     shown->setReadOnly(true);
     shown->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -102,7 +113,8 @@ QTextEdit* pathText(const std::string& path, QWidget* parent)
     lines.setDefaultTextOption(shown->document()->defaultTextOption());
     lines.setPlainText(shown->toPlainText());
     lines.setTextWidth(alertTextWidth);
-    shown->setFixedSize(alertTextWidth, static_cast<int>(std::ceil(lines.size().height())));
+    const int room = FocusMark::ringRoom;
+    shown->setFixedSize(alertTextWidth + 2 * room, static_cast<int>(std::ceil(lines.size().height())) + 2 * room);
     return shown;
 }
 
@@ -117,18 +129,20 @@ void alert(QWidget* parent, const std::string& title, const std::string& message
     auto* across = new QHBoxLayout(box);
     across->setSizeConstraint(QLayout::SetFixedSize);
     across->setContentsMargins(20, 20, 20, 16);
-    across->setSpacing(16);
+    across->setSpacing(16 - FocusMark::ringRoom); // to the texts, which keep the ring's room
     QLabel* icon = pictureLabel(box);
     const int iconSize = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
     icon->setPixmap(box->style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, box).pixmap(iconSize));
     across->addWidget(icon, 0, Qt::AlignTop);
 
     auto* column = new QVBoxLayout;
-    column->setSpacing(8);
+    column->setSpacing(8 - 2 * FocusMark::ringRoom);
     const auto selectable = [box](const QString& shown, const QFont& font) {
         QLabel* label = plainLabel(shown, box, {.font = font, .wraps = true});
-        label->setFixedWidth(alertTextWidth);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        // The keyboard selects in it too: room for the focus ring around the text.
+        label->setMargin(FocusMark::ringRoom);
+        label->setFixedWidth(alertTextWidth + 2 * FocusMark::ringRoom);
         return label;
     };
     QLabel* heading = selectable(text(title), Fonts::body(QFont::DemiBold));
@@ -146,6 +160,7 @@ void alert(QWidget* parent, const std::string& title, const std::string& message
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     buttons->button(QDialogButtonBox::Ok)->setFocus();
     box->open();
+    box->setAttribute(Qt::WA_KeyboardFocusChange); // the focus shown from the start
 }
 
 // Asks the file manager to show the item selected through the freedesktop file-manager

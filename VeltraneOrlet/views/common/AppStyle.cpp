@@ -6,8 +6,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QStyleOption>
+#include <QTextEdit>
 #include <QToolButton>
 
 namespace VeltraneOrlet::AppStyle {
@@ -16,6 +23,45 @@ namespace {
 // Room for the ring around a check box's label: beside the text, above and below it, and between
 // the ring and the box.
 constexpr int checkBoxRingRoom = 4, checkBoxRingRise = 1, checkBoxRingGap = 2;
+
+// Between a field's text and the ring on its edge, beside the style's own margin.
+constexpr int lineEditTextRoom = 2;
+
+// The corners of Fusion's buttons, choices and fields.
+constexpr qreal fusionRadius = 2;
+
+const QMargins ringMargins(FocusMark::ringRoom, FocusMark::ringRoom, FocusMark::ringRoom, FocusMark::ringRoom);
+const QPoint ringOffset(FocusMark::ringRoom, FocusMark::ringRoom);
+
+// A control's body inside the ring's room, drawn from its own origin: Fusion and the common style
+// place some parts (a menu button's arrow) by the height of the rect they are given alone.
+QRect bodyRect(const QRect& whole)
+{
+    return QRect(QPoint(0, 0), whole.marginsRemoved(ringMargins).size());
+}
+
+bool keyboardFocus(const QStyleOption* option)
+{
+    return option->state.testFlag(QStyle::State_HasFocus) && option->state.testFlag(QStyle::State_KeyboardFocusChange);
+}
+
+// A control drawn whole for a widget of type T: its room for the ring is the style's to keep. A
+// button a list paints into a row is drawn for the list, and a part drawn for a smaller rect is
+// the style's own drawing of the body.
+template <typename T>
+bool wholeControl(const QStyleOption* option, const QWidget* widget)
+{
+    return qobject_cast<const T*>(widget) != nullptr && option->rect == widget->rect();
+}
+
+// A text the keyboard moves in: a text field that is no list, or a label whose text it selects.
+bool textTakesKeyboard(const QWidget* widget)
+{
+    if (qobject_cast<const QTextEdit*>(widget) != nullptr || qobject_cast<const QPlainTextEdit*>(widget) != nullptr)
+        return true;
+    const auto* label = qobject_cast<const QLabel*>(widget);
+    return label != nullptr && (label->textInteractionFlags() & (Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByKeyboard));
+}
 
 class Style final : public QProxyStyle {
 public:
@@ -36,6 +82,19 @@ public:
             Tick::paint(painter, QRectF(option->rect).adjusted(1.5, 1.5, -1.5, -1.5), check, state.testFlag(State_Enabled));
             return;
         }
+        case PE_FrameLineEdit:
+            if (keyboardFocus(option) && qobject_cast<const QLineEdit*>(widget) != nullptr) {
+                // The ring stands on the field's edge, in place of the style's faint outline.
+                QStyleOptionFrame plain;
+                if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option)) plain = *frame;
+                else plain.QStyleOption::operator=(*option);
+                plain.state &= ~State_HasFocus;
+                QProxyStyle::drawPrimitive(element, &plain, painter, widget);
+                FocusMark::paint(painter, QRectF(option->rect), Theme::accent(), fusionRadius + 1);
+                return;
+            }
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
         case PE_FrameFocusRect: {
             // Fusion's frame is a faint tint of the highlight; like it, the ring shows only while
             // the keyboard moves the focus. A tool button is ringed whole, its menu's arrow with it.
@@ -55,6 +114,68 @@ public:
         }
     }
 
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+        if (element == CE_PushButton && button != nullptr && wholeControl<QPushButton>(option, widget)) {
+            // The body inside its room, without the style's own mark of the focus: an outline in
+            // the highlight, as the default button has.
+            QStyleOptionButton body(*button);
+            body.rect = bodyRect(button->rect);
+            body.state &= ~State_HasFocus;
+            painter->save();
+            painter->translate(ringOffset);
+            QProxyStyle::drawControl(element, &body, painter, widget);
+            painter->restore();
+            if (keyboardFocus(option)) FocusMark::paintRing(painter, QRectF(button->rect), fusionRadius);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+        // A text field's or a selectable label's frame carries the ring round its text.
+        if (element == CE_ShapedFrame && keyboardFocus(option) && textTakesKeyboard(widget))
+            FocusMark::paint(painter, QRectF(widget->rect()), Theme::accent(), fusionRadius + 1);
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override
+    {
+        const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+        if (control == CC_ComboBox && combo != nullptr && wholeControl<QComboBox>(option, widget)) {
+            QStyleOptionComboBox body(*combo);
+            body.rect = bodyRect(combo->rect);
+            body.state &= ~State_HasFocus;
+            painter->save();
+            painter->translate(ringOffset);
+            QProxyStyle::drawComplexControl(control, &body, painter, widget);
+            painter->restore();
+            if (keyboardFocus(option)) FocusMark::paintRing(painter, QRectF(combo->rect), fusionRadius);
+            return;
+        }
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget) const override
+    {
+        const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+        if (control == CC_ComboBox && combo != nullptr && wholeControl<QComboBox>(option, widget)) {
+            QStyleOptionComboBox body(*combo);
+            body.rect = bodyRect(combo->rect);
+            return QProxyStyle::subControlRect(control, &body, part, widget).translated(ringOffset);
+        }
+        return QProxyStyle::subControlRect(control, option, part, widget);
+    }
+
+    // A field's text keeps clear of the ring that stands on its edge.
+    QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override
+    {
+        const QRect base = QProxyStyle::subElementRect(element, option, widget);
+        if (element == SE_LineEditContents && qobject_cast<const QLineEdit*>(widget) != nullptr)
+            return base.adjusted(lineEditTextRoom, 0, -lineEditTextRoom, 0);
+        return base;
+    }
+
     // A check box's label stands a little further from its box, and the check box is a little larger,
     // to make room for the ring around the label.
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
@@ -66,7 +187,17 @@ public:
                            const QWidget* widget) const override
     {
         const QSize base = QProxyStyle::sizeFromContents(type, option, size, widget);
-        return type == CT_CheckBox ? base + QSize(checkBoxRingRoom, 2 * checkBoxRingRise) : base;
+        switch (type) {
+        case CT_CheckBox:
+            return base + QSize(checkBoxRingRoom, 2 * checkBoxRingRise);
+        case CT_PushButton:
+            // Buttons and choices keep the ring's room around their bodies.
+            return qobject_cast<const QPushButton*>(widget) != nullptr ? base.grownBy(ringMargins) : base;
+        case CT_ComboBox:
+            return qobject_cast<const QComboBox*>(widget) != nullptr ? base.grownBy(ringMargins) : base;
+        default:
+            return base;
+        }
     }
 };
 

@@ -13,7 +13,7 @@ namespace VeltraneOrlet::FocusMark {
 namespace {
 
 constexpr const char* byKeyboardProperty = "focusMarkByKeyboard";
-constexpr qreal lineWidth = 2, radius = 5;
+constexpr qreal lineWidth = 2;
 
 // Watches the widget and its painted area (a click lands on an item view's viewport).
 class Tracker final : public QObject {
@@ -80,7 +80,7 @@ bool shown(const QWidget* widget)
     return widget->hasFocus() && widget->property(byKeyboardProperty).toBool();
 }
 
-void paint(QPainter* painter, const QRectF& rect, const QColor& color)
+void paint(QPainter* painter, const QRectF& rect, const QColor& color, qreal radius)
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -89,6 +89,13 @@ void paint(QPainter* painter, const QRectF& rect, const QColor& color)
     const qreal inset = lineWidth / 2;
     painter->drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius, radius);
     painter->restore();
+}
+
+void paintRing(QPainter* painter, const QRectF& rect, qreal bodyRadius)
+{
+    // The line's middle stands the gap and half the line off the body: its corners bend with the
+    // body's, that much wider.
+    paint(painter, rect, Theme::accent(), bodyRadius + ringRoom - lineWidth / 2);
 }
 
 StyledRowDelegate::StyledRowDelegate(QMargins inset, QObject* parent) : QStyledItemDelegate(parent), inset_(inset) {}

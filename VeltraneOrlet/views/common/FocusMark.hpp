@@ -21,8 +21,16 @@ void track(QWidget* widget, QWidget* painted = nullptr);
 // used in it.
 bool shown(const QWidget* widget);
 
-// Draws the mark just inside `rect`: a rounded line of two points in `color`.
-void paint(QPainter* painter, const QRectF& rect, const QColor& color);
+// Draws the mark just inside `rect`: a rounded line of two points in `color`, its corners bent
+// by `radius` along the line's middle.
+void paint(QPainter* painter, const QRectF& rect, const QColor& color, qreal radius = 5);
+
+// The ring of a control that takes the keyboard (a button, a choice, a text field): the mark in
+// the accent, around the control's body with a point of the page between them, so it reads apart
+// from the default button's edge. A control keeps this room around its body on every side.
+constexpr int ringRoom = 3;
+// The ring around a body that stands `ringRoom` inside `rect`, with corners of `bodyRadius`.
+void paintRing(QPainter* painter, const QRectF& rect, qreal bodyRadius);
 
 // Paints the rows of a list whose style draws them (the sidebar, the applications), with the
 // mark on the current row in place of the style's own: in the accent, or in the selected text's

@@ -1,5 +1,6 @@
 #include "VeltraneOrlet/views/common/ProminentButton.hpp"
 
+#include "VeltraneOrlet/views/common/FocusMark.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
 
 #include <QPainter>
@@ -10,6 +11,7 @@ namespace VeltraneOrlet {
 namespace {
 
 constexpr int horizontalPadding = 12;
+constexpr qreal bodyRadius = 6;
 
 } // namespace
 
@@ -23,9 +25,10 @@ QSize ProminentButton::sizeHint() const
     const QFontMetrics metrics = fontMetrics();
     QStyleOptionButton option;
     initStyleOption(&option);
-    int width = metrics.horizontalAdvance(option.text) + 2 * horizontalPadding;
+    int width = metrics.horizontalAdvance(option.text) + 2 * horizontalPadding + 2 * FocusMark::ringRoom;
     if (!icon().isNull()) width += option.iconSize.width() + 7;
-    const int height = std::max(QPushButton::sizeHint().height(), metrics.height() + 10);
+    // As high as the style's push button, whose height keeps the ring's room too.
+    const int height = std::max(QPushButton::sizeHint().height(), metrics.height() + 10 + 2 * FocusMark::ringRoom);
     return {width, height};
 }
 
@@ -44,21 +47,23 @@ void ProminentButton::paintEvent(QPaintEvent*)
     } else if (underMouse()) {
         fill = fill.lighter(108);
     }
-    const QRectF body = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    const qreal room = FocusMark::ringRoom;
+    const QRectF body = QRectF(rect()).adjusted(room, room, -room, -room);
     QPainterPath shape;
-    shape.addRoundedRect(body, 6, 6);
+    shape.addRoundedRect(body, bodyRadius, bodyRadius);
     painter.fillPath(shape, fill);
-    if (hasFocus() && isEnabled()) {
-        QColor ring = Theme::accent();
-        ring.setAlphaF(0.5f);
-        painter.setPen(QPen(ring, 2));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
-    }
+    // The ring of every control that takes the keyboard, while the keyboard is in use, as the
+    // style draws it.
+    QStyleOption state;
+    state.initFrom(this);
+    if (state.state.testFlag(QStyle::State_HasFocus) && state.state.testFlag(QStyle::State_KeyboardFocusChange))
+        FocusMark::paintRing(&painter, QRectF(rect()), bodyRadius);
 
     QStyleOptionButton option;
     initStyleOption(&option);
     painter.setPen(label);
-    QRect content = rect().adjusted(horizontalPadding, 0, -horizontalPadding, 0);
+    const int inset = horizontalPadding + FocusMark::ringRoom;
+    QRect content = rect().adjusted(inset, 0, -inset, 0);
     if (!icon().isNull()) {
         const QSize iconSize = option.iconSize;
         const int textWidth = fontMetrics().horizontalAdvance(option.text);

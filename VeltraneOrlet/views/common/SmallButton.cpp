@@ -1,5 +1,6 @@
 #include "VeltraneOrlet/views/common/SmallButton.hpp"
 
+#include "VeltraneOrlet/views/common/FocusMark.hpp"
 #include "VeltraneOrlet/views/common/Fonts.hpp"
 
 #include <QFontMetrics>
@@ -29,7 +30,9 @@ SmallButton::SmallButton(const QString& text, QWidget* parent) : QPushButton(tex
 
 QSize SmallButton::sizeHint() const
 {
-    return sizeFor(text());
+    // The body a list draws, and the room of the focus ring around it.
+    const int room = FocusMark::ringRoom;
+    return sizeFor(text()).grownBy(QMargins(room, room, room, room));
 }
 
 } // namespace VeltraneOrlet

@@ -1,6 +1,7 @@
 #include "VeltraneOrlet/views/deletion/ConfirmTrashSheet.hpp"
 
 #include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/common/FocusMark.hpp"
 #include "VeltraneOrlet/views/common/Fonts.hpp"
 #include "VeltraneOrlet/views/common/PlainLabel.hpp"
 #include "VeltraneOrlet/views/common/ProminentButton.hpp"
@@ -75,6 +76,8 @@ void ConfirmTrashSheet::addList(QBoxLayout& layout)
 void ConfirmTrashSheet::addButtons(QBoxLayout& layout, long long count, std::uint64_t total)
 {
     auto* bottom = new QHBoxLayout;
+    // The buttons' bodies end where the list ends; the room of their focus rings lies beyond.
+    bottom->setContentsMargins(0, 0, -FocusMark::ringRoom, 0);
     QLabel* totalLabel =
         plainLabel(Text::of(Texts::totalPrefix) + Text::of(OrletCore::ByteFormat::string(total)), this);
     totalLabel->setObjectName(QStringLiteral("total"));

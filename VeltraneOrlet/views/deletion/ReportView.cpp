@@ -3,6 +3,7 @@
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Exporter.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/common/FocusMark.hpp"
 #include "VeltraneOrlet/views/common/Fonts.hpp"
 #include "VeltraneOrlet/views/common/Icons.hpp"
 #include "VeltraneOrlet/views/common/PlainLabel.hpp"
@@ -106,6 +107,8 @@ void ReportView::addList(QBoxLayout& layout)
 QPushButton* ReportView::addButtons(QBoxLayout& layout)
 {
     auto* buttons = new QHBoxLayout;
+    // The buttons' bodies stand where the list stands; the room of their focus rings lies beyond.
+    buttons->setContentsMargins(-FocusMark::ringRoom, 0, -FocusMark::ringRoom, 0);
     auto* openTrash = new QPushButton(Text::of(Texts::openTrash), this);
     openTrash->setObjectName(QStringLiteral("openTrash"));
     openTrash->setAutoDefault(false);

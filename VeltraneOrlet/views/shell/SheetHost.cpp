@@ -79,6 +79,10 @@ void SheetHost::show(std::size_t kind, std::string key)
     dialog->adjustSize();
     dialog->move(window_.mapToGlobal(sheetPlace(window_, dialog->width())));
     dialog->open();
+    // The focus shown from the start, as the keyboard shows it: the user sees which button a Space
+    // would press before pressing one, apart from the default button that Return presses. (Showing
+    // a window forgets the keyboard's last use in it.)
+    dialog->setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void SheetHost::closeByHost()

@@ -3,6 +3,7 @@
 // confirms it; a row that cannot be ticked says why; the reveal key and the row's menu; the focus
 // mark, which shows while the keyboard is in use, and its pictures.
 
+#include "VeltraneOrlet/views/LiveDesktop.hpp"
 #include "VeltraneOrlet/views/common/ElidedLabel.hpp"
 #include "VeltraneOrlet/views/common/FocusMark.hpp"
 #include "VeltraneOrlet/views/deletion/ConfirmTrashSheet.hpp"
@@ -33,12 +34,14 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QStyleOption>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QTest>
 #include <QToolTip>
@@ -1133,7 +1136,8 @@ TEST_F(Keyboard, TheSettingsWindowOpensWithItsFocusShown)
 }
 
 // Pictures of the focus rings, light and dark, in a window of the least size: the toolbar's Scan
-// and Cancel Scan, and the Settings window's first switch and its next control.
+// and Cancel Scan, the Settings window's first switch and its next control, a choice of a screen's
+// header and the search field of the applications.
 TEST_F(Keyboard, PicturesOfTheFocusRings)
 {
     for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
@@ -1162,6 +1166,97 @@ TEST_F(Keyboard, PicturesOfTheFocusRings)
             settle();
             EXPECT_FALSE(W::saveSnapshot(settings, "focus-settings-next" + suffix).empty());
         }
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+        // A choice of a screen's header, and a search field.
+        env.model->setScreen(Screen::large);
+        settle();
+        QWidget* choices = find<Picker>("atLeastPicker")->combo();
+        ASSERT_TRUE(tabTo(choices));
+        EXPECT_TRUE(ringShown(choices));
+        settle();
+        EXPECT_FALSE(W::saveSnapshot(*window, "focus-picker" + suffix).empty());
+        env.model->setScreen(Screen::uninstall);
+        settle();
+        auto* search = find<QLineEdit>("appSearch");
+        ASSERT_TRUE(tabTo(search));
+        EXPECT_TRUE(ringShown(search));
+        settle();
+        EXPECT_FALSE(W::saveSnapshot(*window, "focus-search" + suffix).empty());
+        window.reset();
+    }
+}
+
+// Pictures of the sheets' focus, light and dark, in a window of the least size: the confirmation
+// as it opens (its move button has the focus), the report with the focus on each of its buttons in
+// turn (Done, the default, as it opens), and the alert with the focus in its path.
+TEST_F(Keyboard, PicturesOfTheSheetsFocus)
+{
+    ASSERT_NO_FATAL_FAILURE(env.finishScan());
+    for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+        const W::Appearance scheme(appearance);
+        const std::string suffix = appearance == Theme::Appearance::dark ? "-dark" : "";
+        const auto picture = [&](const std::string& name) {
+            settle();
+            EXPECT_FALSE(W::saveSnapshot(*window, name + suffix).empty()) << name;
+        };
+        largeOld(); // the files again, as they are now
+        ASSERT_NO_FATAL_FAILURE(env.loadLargeOld());
+        ASSERT_NO_FATAL_FAILURE(open(Screen::large));
+        window->resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+        window->rootView().sidebar()->setFocus(Qt::MouseFocusReason);
+        ASSERT_NO_FATAL_FAILURE(reach(find("cleanupTable")));
+        press(Qt::Key_Space);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return qobject_cast<ConfirmTrashSheet*>(window->sheets().current()) != nullptr; }));
+        QDialog* sheet = window->sheets().current();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        EXPECT_TRUE(ringShown(QApplication::focusWidget())) << "the move button's ring, as the sheet opens";
+        picture("focus-confirm-opens");
+
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return qobject_cast<ReportView*>(window->sheets().current()) != nullptr; }));
+        sheet = window->sheets().current();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        {
+            const OrletCore::DeletionReport& report = qobject_cast<ReportView*>(sheet)->report();
+            ASSERT_EQ(report.moved.size(), 1u) << (report.skipped.empty() ? "" : report.skipped[0].reason);
+        }
+        const std::pair<const char*, const char*> buttons[] = {
+            {"done", "focus-report-done"},
+            {"openTrash", "focus-report-open-trash"},
+            {"putBackAll", "focus-report-put-back-all"},
+            {"export", "focus-report-export"},
+        };
+        for (const auto& [name, file] : buttons) {
+            auto* button = sheet->findChild<QPushButton*>(name);
+            ASSERT_NE(button, nullptr) << name;
+            ASSERT_TRUE(tabTo(button)) << name;
+            EXPECT_TRUE(ringShown(button)) << name;
+            picture(file);
+        }
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return window->sheets().current() == nullptr; }));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+        const std::string path = env.home() + "/Documents/Projects/2026/Quarterly reports/"
+                                              "a-very-long-file-name-that-goes-on-and-on-until-it-wraps.pdf";
+        const LiveDesktop::FileManager fileManager{
+            .showItem = [](const QUrl&, std::function<void(bool)> answered) { answered(false); },
+            .open = [](const QUrl&) { return false; },
+            .alert = LiveDesktop::FileManager::live([this] { return window.get(); }).alert,
+        };
+        LiveDesktop::reveal(fileManager, path);
+        auto* box = window->findChild<QDialog*>("alertBox");
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+        auto* field = box->findChild<QTextEdit*>("alertPath");
+        ASSERT_TRUE(tabTo(field));
+        settle();
+        EXPECT_FALSE(W::saveSnapshot(*box, "focus-alert-path" + suffix).empty());
+        box->close();
         window.reset();
     }
 }
