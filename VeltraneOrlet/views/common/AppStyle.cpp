@@ -54,6 +54,14 @@ bool wholeControl(const QStyleOption* option, const QWidget* widget)
     return qobject_cast<const T*>(widget) != nullptr && option->rect == widget->rect();
 }
 
+// A field that one types into shows its ring whenever it has the focus, as the style marks it;
+// one that only shows a text, while the keyboard is in use.
+bool fieldRinged(const QStyleOption* option, const QLineEdit* field)
+{
+    if (field == nullptr || !option->state.testFlag(QStyle::State_HasFocus)) return false;
+    return !field->isReadOnly() || option->state.testFlag(QStyle::State_KeyboardFocusChange);
+}
+
 // A text the keyboard moves in: a text field that is no list, or a label whose text it selects.
 bool textTakesKeyboard(const QWidget* widget)
 {
@@ -83,7 +91,7 @@ public:
             return;
         }
         case PE_FrameLineEdit:
-            if (keyboardFocus(option) && qobject_cast<const QLineEdit*>(widget) != nullptr) {
+            if (fieldRinged(option, qobject_cast<const QLineEdit*>(widget))) {
                 // The ring stands on the field's edge, in place of the style's faint outline.
                 QStyleOptionFrame plain;
                 if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option)) plain = *frame;

@@ -34,6 +34,11 @@ protected:
             case Qt::ActiveWindowFocusReason:
             case Qt::PopupFocusReason:
                 break; // back from another window or a menu: as it was
+            case Qt::OtherFocusReason:
+                // Given by the program (a page that comes back in place of another): shown while
+                // the keyboard is in use in the window, as the style shows the rings.
+                set(widget_->window()->testAttribute(Qt::WA_KeyboardFocusChange));
+                break;
             default:
                 set(false);
             }

@@ -10,7 +10,8 @@ class QWidget;
 
 // The mark of the keyboard focus in the lists and the sidebar, which draw their rows themselves.
 // As on the desktop, the mark shows while the keyboard is in use: moving there with Tab or
-// pressing a key shows it, a click gives the focus without it.
+// pressing a key shows it, a click gives the focus without it, and the focus the program gives
+// shows it while the keyboard is in use in the window.
 namespace VeltraneOrlet::FocusMark {
 
 // Follows how `widget` came by the focus and repaints `painted` (the widget itself when none, or

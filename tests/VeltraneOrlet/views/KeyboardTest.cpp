@@ -579,6 +579,24 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  [](Keyboard& k) { static_cast<FocusStaysOnTheScreen&>(k).scanFromTheKeyboard(Qt::Key_O); },
                  "atLeastPicker"},
+        // The folder chooser takes the window's activation meanwhile, and a short scan is over before
+        // it comes back: the list that went and came back has the focus, shown.
+        StayCase{"AShortScanWhileAChooserIsOpen", Screen::duplicates, "duplicateGroups",
+                 [](Keyboard& k) { k.duplicates(); },
+                 [](Keyboard& k) {
+                     QWidget chooser;
+                     chooser.show();
+                     chooser.activateWindow();
+                     ASSERT_TRUE(QTest::qWaitForWindowActive(&chooser));
+                     k.env.model->startScan(k.env.home());
+                     settle();
+                     ASSERT_NO_FATAL_FAILURE(k.endScan());
+                     chooser.close();
+                     k.window->activateWindow();
+                     ASSERT_TRUE(QTest::qWaitForWindowActive(k.window.get()));
+                     settle();
+                 },
+                 "duplicateGroups"},
         StayCase{"AScanOfTheWholeDiskFromLargeAndOld", Screen::large, "cleanupTable", [](Keyboard& k) { k.largeOld(); },
                  [](Keyboard& k) { static_cast<FocusStaysOnTheScreen&>(k).scanFromTheKeyboard(Qt::Key_R); },
                  "atLeastPicker"}),
@@ -709,9 +727,21 @@ TEST_P(ToolbarHandOver, TheToolbarsButtonsHandTheFocusOnAndEscapeCancelsTheScan)
     EXPECT_TRUE(toolbar.scanButton()->hasFocus()) << "the scan has ended: Scan again";
     EXPECT_FALSE(cancelItem->isEnabled());
 
+    // Space on Cancel Scan cancels, and the end of the scan cancelled gives Scan the focus, which
+    // Space presses again; and so on.
+    for (std::size_t round = 0; round < 2; ++round) {
+        press(Qt::Key_Space);
+        ASSERT_EQ(scans(), 2 + round) << "Space on Scan scans again";
+        ASSERT_TRUE(toolbar.cancelButton()->hasFocus());
+        press(Qt::Key_Space);
+        EXPECT_TRUE(cancelled());
+        ASSERT_NO_FATAL_FAILURE(endScan());
+        EXPECT_TRUE(toolbar.scanButton()->hasFocus());
+    }
+
     // Escape wherever the focus is in the window: here on the sidebar.
     press(Qt::Key_Space);
-    ASSERT_EQ(scans(), 2u);
+    ASSERT_EQ(scans(), 4u);
     window->rootView().sidebar()->setFocus(Qt::TabFocusReason);
     EXPECT_FALSE(cancelled());
     press(Qt::Key_Escape);
@@ -720,7 +750,7 @@ TEST_P(ToolbarHandOver, TheToolbarsButtonsHandTheFocusOnAndEscapeCancelsTheScan)
 
     // The menu's item does the same.
     env.model->startScan(env.home());
-    ASSERT_EQ(scans(), 3u);
+    ASSERT_EQ(scans(), 5u);
     cancelItem->trigger();
     EXPECT_TRUE(cancelled());
     ASSERT_NO_FATAL_FAILURE(endScan());
@@ -1044,6 +1074,28 @@ TEST_F(Keyboard, TheSidebarMarksItsFocusForTheKeyboard)
     QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(sidebar->item(2)).center());
     EXPECT_FALSE(FocusMark::shown(sidebar));
     EXPECT_EQ(env.model->screen(), Screen::large);
+}
+
+// The focus the program gives a list (the page of a list that comes back once a scan has ended) is
+// marked while the keyboard is in use in the window, and not after a click gave it.
+TEST_F(Keyboard, TheFocusTheProgramGivesIsMarkedWhileTheKeyboardIsInUse)
+{
+    ASSERT_NO_FATAL_FAILURE(env.finishScan());
+    largeOld();
+    ASSERT_NO_FATAL_FAILURE(open(Screen::large));
+    RowView* view = find("cleanupTable");
+    ASSERT_NO_FATAL_FAILURE(reach(view));
+    QWidget* sidebar = window->rootView().sidebar();
+    sidebar->setFocus(Qt::MouseFocusReason);
+    view->setFocus();
+    EXPECT_TRUE(FocusMark::shown(view)) << "the keyboard is in use";
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->currentIndex()).center());
+    EXPECT_FALSE(FocusMark::shown(view)) << "a click";
+    window->setAttribute(Qt::WA_KeyboardFocusChange, false); // a window where no key moved the focus
+    sidebar->setFocus(Qt::MouseFocusReason);
+    view->setFocus();
+    EXPECT_FALSE(FocusMark::shown(view));
 }
 
 // Pictures of the focus marks, light and dark: the sidebar, each kind of list, the Journal.
