@@ -54,6 +54,22 @@ bool wholeControl(const QStyleOption* option, const QWidget* widget)
     return qobject_cast<const T*>(widget) != nullptr && option->rect == widget->rect();
 }
 
+// Draws a control whole: `draw` draws its body inside the ring's room without the style's own mark
+// of the focus (an outline in the highlight, as the default button has), then comes the ring
+// while the keyboard holds the control.
+template <typename Option, typename Draw>
+void drawRinged(const Option& whole, QPainter* painter, Draw draw)
+{
+    Option body(whole);
+    body.rect = bodyRect(whole.rect);
+    body.state &= ~QStyle::State_HasFocus;
+    painter->save();
+    painter->translate(ringOffset);
+    draw(body);
+    painter->restore();
+    if (keyboardFocus(&whole)) FocusMark::paintRing(painter, QRectF(whole.rect), fusionRadius);
+}
+
 // A field that one types into shows its ring whenever it has the focus, as the style marks it;
 // one that only shows a text, while the keyboard is in use.
 bool fieldRinged(const QStyleOption* option, const QLineEdit* field)
@@ -127,16 +143,8 @@ public:
     {
         const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
         if (element == CE_PushButton && button != nullptr && wholeControl<QPushButton>(option, widget)) {
-            // The body inside its room, without the style's own mark of the focus: an outline in
-            // the highlight, as the default button has.
-            QStyleOptionButton body(*button);
-            body.rect = bodyRect(button->rect);
-            body.state &= ~State_HasFocus;
-            painter->save();
-            painter->translate(ringOffset);
-            QProxyStyle::drawControl(element, &body, painter, widget);
-            painter->restore();
-            if (keyboardFocus(option)) FocusMark::paintRing(painter, QRectF(button->rect), fusionRadius);
+            drawRinged(*button, painter,
+                       [&](const QStyleOptionButton& body) { QProxyStyle::drawControl(element, &body, painter, widget); });
             return;
         }
         QProxyStyle::drawControl(element, option, painter, widget);
@@ -150,14 +158,9 @@ public:
     {
         const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
         if (control == CC_ComboBox && combo != nullptr && wholeControl<QComboBox>(option, widget)) {
-            QStyleOptionComboBox body(*combo);
-            body.rect = bodyRect(combo->rect);
-            body.state &= ~State_HasFocus;
-            painter->save();
-            painter->translate(ringOffset);
-            QProxyStyle::drawComplexControl(control, &body, painter, widget);
-            painter->restore();
-            if (keyboardFocus(option)) FocusMark::paintRing(painter, QRectF(combo->rect), fusionRadius);
+            drawRinged(*combo, painter, [&](const QStyleOptionComboBox& body) {
+                QProxyStyle::drawComplexControl(control, &body, painter, widget);
+            });
             return;
         }
         QProxyStyle::drawComplexControl(control, option, painter, widget);
