@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -65,6 +66,13 @@ std::string TempDir::makeSymlink(std::string_view relative, const std::string& t
     makeParents(full);
     if (::symlink(target.c_str(), full.c_str()) != 0) throw std::runtime_error("symlink failed: " + full);
     return full;
+}
+
+std::string TempDir::makeDeviceNode(std::string_view relative) const
+{
+    const std::string full = *this / relative;
+    makeParents(full);
+    return ::mknod(full.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0 ? full : std::string();
 }
 
 int TempDir::makeNestedFolders(const std::string& name, int levels) const

@@ -21,6 +21,9 @@ public:
     std::string makeFolder(std::string_view relative) const;
     std::string writeFile(std::string_view relative, std::string_view contents = {}) const;
     std::string makeSymlink(std::string_view relative, const std::string& target) const;
+    // A character device node with the null device's numbers, so a test can show what is done to a
+    // device without the system's own within reach: "" where nodes cannot be made.
+    std::string makeDeviceNode(std::string_view relative) const;
     // Makes `levels` folders, each named `name` inside the one before, starting in the temporary
     // folder, and opens the deepest: a descriptor for the caller to close. Works however deep the
     // path grows (beyond what the kernel takes in one piece).

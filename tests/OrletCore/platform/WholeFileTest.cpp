@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -61,11 +60,7 @@ TEST(WholeFile, WritesOnlyARegularFileOrANewOneAndOpensNothingElse)
         const std::string path = dir / "fifo";
         return ::mkfifo(path.c_str(), 0600) == 0 ? path : std::string();
     };
-    // The null device's numbers in a node of the test's own, so the system's own stays out of reach.
-    const auto device = [](const OrletTest::TempDir& dir) {
-        const std::string path = dir / "device";
-        return ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0 ? path : std::string();
-    };
+    const auto device = [](const OrletTest::TempDir& dir) { return dir.makeDeviceNode("device"); };
     const Case cases[] = {
         {"a new file", [](const OrletTest::TempDir& dir) { return dir / "new"; }, true},
         {"a longer regular file", [](const OrletTest::TempDir& dir) { return dir.writeFile("old", std::string(9000, 'x')); },

@@ -21,7 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <cstdio>
 #include <functional>
@@ -169,12 +168,8 @@ struct PathKind {
 // whatever else lies at the path is left as it is, with a line on standard error.
 TEST(WindowSnapshot, WritesOnlyIntoARegularFileOrANewOne)
 {
-    // The null device's numbers in a node of the test's own: the system's /dev/null stays out of
-    // reach whatever the writer does. Nothing when nodes cannot be made here.
-    const auto device = [](const OrletTest::TempDir& dir) {
-        const std::string path = dir / "device.png";
-        return ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0 ? path : std::string();
-    };
+    // A node of the test's own: the system's /dev/null stays out of reach whatever the writer does.
+    const auto device = [](const OrletTest::TempDir& dir) { return dir.makeDeviceNode("device.png"); };
     struct Case {
         const char* name;
         std::function<std::string(const OrletTest::TempDir&)> make; // the path written to
