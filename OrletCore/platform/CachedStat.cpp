@@ -1,5 +1,7 @@
 #include "OrletCore/platform/CachedStat.hpp"
 
+#include "OrletCore/platform/ProcessTable.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -13,7 +15,6 @@ namespace OrletCore::platform {
 namespace {
 
 constexpr int maxLinksFollowed = 40; // the kernel's own limit
-const std::string processTableRoot = "/proc";
 
 // Splits a path at "/" into its non-empty components, last component first, so that a stack of
 // components still to visit can take the components of a link's target on top.
@@ -105,7 +106,8 @@ std::optional<std::string> cachedRealpath(const std::string& path, bool outsideP
             continue;
         }
         const std::string candidate = resolved + "/" + component;
-        if (outsideProcessTable && (candidate == processTableRoot || candidate.starts_with(processTableRoot + "/")))
+        if (outsideProcessTable && (candidate == processTableRoot ||
+                                    candidate.starts_with(std::string(processTableRoot) + "/")))
             return std::nullopt;
         const auto status = cachedStatus(AT_FDCWD, candidate, false);
         if (!status) return std::nullopt;

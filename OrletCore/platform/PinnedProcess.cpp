@@ -1,6 +1,7 @@
 #include "OrletCore/platform/PinnedProcess.hpp"
 
 #include "OrletCore/platform/CachedStat.hpp"
+#include "OrletCore/platform/ProcessTable.hpp"
 #include "OrletCore/platform/SmallFile.hpp"
 
 #include <poll.h>
@@ -20,7 +21,7 @@ constexpr std::size_t statusBytes = 64 * 1024;
 
 std::string processEntry(std::int32_t pid, std::string_view entry)
 {
-    return "/proc/" + std::to_string(pid) + "/" + std::string(entry);
+    return std::string(processTableRoot) + "/" + std::to_string(pid) + "/" + std::string(entry);
 }
 
 // The real, effective and saved users of a status file's "Uid:" line.

@@ -5,12 +5,14 @@
 #include "OrletCore/platform/FileDescriptor.hpp"
 #include "OrletCore/platform/FileStatus.hpp"
 #include "OrletCore/platform/PinnedProcess.hpp"
+#include "OrletCore/platform/ProcessTable.hpp"
 #include "OrletCore/platform/ReadOnlyFile.hpp"
+#include "OrletCore/safety/DescriptorFolder.hpp"
+#include "OrletCore/safety/ProcessText.hpp"
 #include "OrletCore/support/Text.hpp"
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <iterator>
 #include <mutex>
@@ -21,36 +23,9 @@
 namespace OrletCore {
 namespace {
 
+using DescriptorFolder::numberedEntries;
+
 constexpr std::size_t smallProcFileBytes = 64 * 1024;
-
-// A proc entry name that is a process or descriptor number: decimal digits, no leading zero.
-template <class Number>
-std::optional<Number> entryNumber(std::string_view name)
-{
-    if (name.empty() || name.size() > 10 || (name[0] == '0' && name.size() > 1)) return std::nullopt;
-    Number value{};
-    const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), value);
-    if (ec != std::errc() || end != name.data() + name.size()) return std::nullopt;
-    return value;
-}
-
-// The numeric entries of a folder opened for this one listing, ascending.
-template <class Number>
-std::optional<std::vector<Number>> numericEntries(int folderFd)
-{
-    const auto names = platform::readFolderEntries(folderFd);
-    if (!names) return std::nullopt;
-    std::vector<Number> numbers;
-    for (const std::string& name : *names)
-        if (const auto n = entryNumber<Number>(name)) numbers.push_back(*n);
-    std::sort(numbers.begin(), numbers.end());
-    return numbers;
-}
-
-FileIdentity identityOf(const platform::CachedStatus& status)
-{
-    return {status.device, status.inode};
-}
 
 // Reads a whole entry of a process folder, which may report a size of 0 (proc files do), up to
 // `limit` bytes. Nothing when it cannot be opened or its first read fails; a later failure keeps
@@ -62,58 +37,12 @@ std::optional<std::string> readCapped(int folder, const char* entry, std::size_t
     return platform::readAll(fd->get(), limit, platform::PartialRead::keeps).ok();
 }
 
-std::string_view nextField(std::string_view& rest)
-{
-    const std::size_t space = rest.find(' ');
-    const std::string_view field = rest.substr(0, space);
-    rest = space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
-    return field;
-}
-
-template <class Number>
-bool parseNumber(std::string_view text, Number& value, int base = 10)
-{
-    if (text.empty()) return false;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    return ec == std::errc() && end == text.data() + text.size();
-}
-
-// One line of a memory-map listing: "start-end perms offset major:minor inode   path".
+// One line of a memory-map listing, with the device as lstat encodes it.
 std::optional<ProcessReader::VnodeRef> parseMapsLine(std::string_view line)
 {
-    std::string_view rest = line;
-    nextField(rest); // address range
-    nextField(rest); // permissions
-    nextField(rest); // offset
-    const std::string_view device = nextField(rest);
-    const std::string_view inode = nextField(rest);
-    const std::size_t pathStart = rest.find_first_not_of(' ');
-    if (pathStart == std::string_view::npos || rest[pathStart] != '/') return std::nullopt;
-
-    const std::size_t colon = device.find(':');
-    unsigned major = 0, minor = 0;
-    std::uint64_t ino = 0;
-    if (colon == std::string_view::npos || !parseNumber(device.substr(0, colon), major, 16) ||
-        !parseNumber(device.substr(colon + 1), minor, 16) || !parseNumber(inode, ino))
-        return std::nullopt;
-    return ProcessReader::VnodeRef{std::string(rest.substr(pathStart)), {platform::deviceNumber(major, minor), ino}};
-}
-
-// The listing shows a newline in a name as "\012" and leaves a backslash as it is, so the text
-// "\012" may be either; the file's status decides.
-std::string unescapeNewlines(std::string_view path)
-{
-    std::string result;
-    result.reserve(path.size());
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (path.substr(i, 4) == "\\012") {
-            result.push_back('\n');
-            i += 3;
-        } else {
-            result.push_back(path[i]);
-        }
-    }
-    return result;
+    const auto file = ProcessText::mapsLine(line);
+    if (!file) return std::nullopt;
+    return ProcessReader::VnodeRef{std::string(file->path), {platform::deviceNumber(file->major, file->minor), file->inode}};
 }
 
 // Settles a mapped file's path and identity against the file's own status at that path: where the
@@ -128,7 +57,7 @@ void settleMapped(ProcessReader::VnodeRef& ref)
         return true;
     };
     if (ref.path.find("\\012") != std::string::npos) {
-        std::string unescaped = unescapeNewlines(ref.path);
+        std::string unescaped = ProcessText::unescapeNewlines(ref.path);
         if (settle(unescaped)) {
             ref.path = std::move(unescaped);
             return;
@@ -136,41 +65,6 @@ void settleMapped(ProcessReader::VnodeRef& ref)
     }
     settle(ref.path);
 }
-
-// What a reader keeps of the descriptor folders it reads: how much it read, and which folders
-// listed incompletely every time they were last read (by identity, the latest last; at most
-// `mostRemembered`, the oldest forgotten first). Safe to use from a pass's threads at once.
-struct FolderReads {
-    static constexpr std::size_t mostRemembered = 64;
-
-    std::atomic<std::uint64_t> listings{0};
-    std::atomic<std::uint64_t> descriptors{0};
-
-    bool neverCompleteLastTime(const FileIdentity& folder)
-    {
-        if (remembered_.load(std::memory_order_acquire) == 0) return false;
-        const std::lock_guard lock(mutex_);
-        return std::find(neverComplete_.begin(), neverComplete_.end(), folder) != neverComplete_.end();
-    }
-
-    // Remembers, or forgets, that the folder listed incompletely every time it was read just now.
-    void note(const FileIdentity& folder, bool neverComplete)
-    {
-        if (!neverComplete && remembered_.load(std::memory_order_acquire) == 0) return;
-        const std::lock_guard lock(mutex_);
-        std::erase(neverComplete_, folder);
-        if (neverComplete) {
-            if (neverComplete_.size() == mostRemembered) neverComplete_.erase(neverComplete_.begin());
-            neverComplete_.push_back(folder);
-        }
-        remembered_.store(neverComplete_.size(), std::memory_order_release);
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<FileIdentity> neverComplete_;
-    std::atomic<std::size_t> remembered_{0};
-};
 
 } // namespace
 
@@ -233,16 +127,14 @@ struct ProcessReader::ThreadTables {
     }
 };
 
-struct ProcessReader::DescriptorFolders : FolderReads {};
-
 ProcessReader::ProcessReader(std::string procRoot)
     : procRoot_(std::move(procRoot)),
       countsDescriptors_(platform::isProcFileSystem(procRoot_)),
-      descriptorFolders_(std::make_shared<DescriptorFolders>())
+      descriptorFolders_(std::make_shared<DescriptorFolder::Record>())
 {
     // Process descriptors pin, and the kernel compares, the identifiers of this system's own table
     // as the program's own calls number them.
-    if (countsDescriptors_ && procRoot_ == "/proc" && platform::numbersProcessesAsCaller(procRoot_)) {
+    if (countsDescriptors_ && procRoot_ == platform::processTableRoot && platform::numbersProcessesAsCaller(procRoot_)) {
         kernelThreads_ = std::make_shared<KernelThreads>();
         threadTables_ = std::make_shared<ThreadTables>();
     }
@@ -255,7 +147,7 @@ bool ProcessReader::isNoSuchProcess(std::error_code error)
 
 const ProcessReader& ProcessReader::live()
 {
-    static const ProcessReader reader("/proc");
+    static const ProcessReader reader(platform::processTableRoot);
     return reader;
 }
 
@@ -263,7 +155,7 @@ std::vector<std::int32_t> ProcessReader::allPIDs() const
 {
     const auto folder = platform::openFolder(procRoot_);
     if (!folder) return {};
-    auto pids = numericEntries<std::int32_t>(folder->get());
+    auto pids = numberedEntries<std::int32_t>(folder->get());
     if (!pids) return {};
     std::erase_if(*pids, [](std::int32_t pid) { return pid < 1; });
     return std::move(*pids);
@@ -322,110 +214,6 @@ platform::Result<ProcessReader::Process> ProcessReader::open(std::int32_t pid) c
 }
 
 namespace {
-
-bool closedSinceTheListing(std::error_code error)
-{
-    return error == std::errc::no_such_file_or_directory;
-}
-
-// The open files behind the listed descriptors, read through the descriptor folder. With `only`,
-// just those on that file: a descriptor's status comes first, and only a match has its link read.
-// A descriptor whose status cannot be read is read as the whole list reads it.
-ProcessReader::DescriptorPass readDescriptors(int folder, const std::vector<std::uint32_t>& descriptors,
-                                              const FileIdentity* only)
-{
-    ProcessReader::DescriptorPass pass;
-    std::vector<ProcessReader::VnodeRef> files;
-    files.reserve(only ? 1 : descriptors.size());
-    for (const std::uint32_t descriptor : descriptors) {
-        const std::string name = std::to_string(descriptor);
-        std::optional<FileIdentity> identity;
-        if (only) {
-            const auto status = platform::cachedStatus(folder, name, true);
-            if (status) {
-                identity = identityOf(*status);
-                if (*identity != *only) continue;
-            } else if (!closedSinceTheListing(status.error())) {
-                return {};
-            }
-        }
-        auto target = platform::readLink(folder, name);
-        if (!target) {
-            if (!closedSinceTheListing(target.error())) return {};
-            pass.vanished = true;
-            continue;
-        }
-        // Sockets, pipes and anonymous kernel objects read as "type:[number]".
-        if (!target->starts_with('/')) continue;
-        if (!identity) {
-            const auto status = platform::cachedStatus(folder, name, true);
-            if (!status) {
-                if (!closedSinceTheListing(status.error())) return {};
-                pass.vanished = true;
-                continue;
-            }
-            identity = identityOf(*status);
-            if (only && *identity != *only) continue;
-        }
-        files.push_back({std::move(*target), *identity});
-    }
-    pass.files = std::move(files);
-    return pass;
-}
-
-// A listing of a descriptor folder just opened. The kernel gives the number of open descriptors
-// as the folder's size (since Linux 6.2; 0 before), taken here before the listing begins, with the
-// folder's identity.
-std::optional<ProcessReader::DescriptorListing> listingOf(int folder, bool countsDescriptors, FileIdentity& identity)
-{
-    ProcessReader::DescriptorListing listing;
-    if (countsDescriptors) {
-        const auto status = platform::openedStatus(folder);
-        if (!status) return std::nullopt;
-        listing.openCount = status->size < 0 ? 0 : static_cast<std::uint64_t>(status->size);
-        identity = {status->device, status->inode};
-    }
-    auto descriptors = numericEntries<std::uint32_t>(folder);
-    if (!descriptors) return std::nullopt;
-    listing.descriptors = std::move(*descriptors);
-    return listing;
-}
-
-// The open files listed in the descriptor folder of a process's or thread's folder, or the error
-// that kept the folder from being opened.
-struct Descriptors {
-    std::optional<std::vector<ProcessReader::VnodeRef>> files;
-    std::error_code openError;
-};
-
-Descriptors descriptorsIn(int owner, bool countsDescriptors, const FileIdentity* only, FolderReads& reads)
-{
-    const auto folder = platform::openFolderAt(owner, "fd");
-    if (!folder) return {std::nullopt, folder.error()};
-    FileIdentity identity;
-    int listings = 0, complete = 0, incomplete = 0;
-    const auto list = [&]() -> std::optional<ProcessReader::DescriptorListing> {
-        // A folder that was never complete when last read, and is not now, waits in an open.
-        if (listings == 1 && incomplete == 1 && reads.neverCompleteLastTime(identity)) return std::nullopt;
-        reads.listings.fetch_add(1, std::memory_order_relaxed);
-        std::optional<ProcessReader::DescriptorListing> listing;
-        if (listings++ == 0) {
-            listing = listingOf(folder->get(), countsDescriptors, identity);
-        } else if (const auto again = platform::openFolderAt(owner, "fd")) {
-            // A listing leaves its folder handle at the end, so the folder is opened anew for it.
-            listing = listingOf(again->get(), countsDescriptors, identity);
-        }
-        if (listing) ++(listing->isComplete() ? complete : incomplete);
-        return listing;
-    };
-    const auto read = [&](const std::vector<std::uint32_t>& descriptors) {
-        reads.descriptors.fetch_add(descriptors.size(), std::memory_order_relaxed);
-        return readDescriptors(folder->get(), descriptors, only);
-    };
-    auto files = ProcessReader::settledDescriptors(list, read);
-    if (complete > 0 || incomplete > 0) reads.note(identity, complete == 0);
-    return {std::move(files), {}};
-}
 
 // Whether what the folder `held` was opened for has ended: `now`, the status of the name that led
 // to it, finds nothing there any more, or another item (a later process that took the identifier).
@@ -529,7 +317,7 @@ std::optional<int> ProcessReader::Process::otherThread() const
         if (!count || *count < 2) return std::nullopt;
         const auto tasks = platform::openFolderAt(folder_.get(), "task");
         if (!tasks) return std::nullopt;
-        const auto threads = numericEntries<std::int32_t>(tasks->get());
+        const auto threads = numberedEntries<std::int32_t>(tasks->get());
         if (!threads) return std::nullopt;
         const auto other = std::find_if(threads->begin(), threads->end(), [&](std::int32_t t) { return t != pid_; });
         if (other == threads->end()) return std::nullopt;
@@ -542,7 +330,7 @@ std::optional<int> ProcessReader::Process::otherThread() const
 
 std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::Process::descriptors(const FileIdentity* only) const
 {
-    auto [files, openError] = descriptorsIn(folder_.get(), countsDescriptors_, only, *descriptorFolders_);
+    auto [files, openError] = DescriptorFolder::read(folder_.get(), countsDescriptors_, only, *descriptorFolders_);
     // The first thread's table goes when that thread ends, and its folder may then refuse to show
     // even that, while the other threads run on with theirs.
     const bool firstRead = files.has_value();
@@ -559,7 +347,7 @@ bool ProcessReader::Process::threadDescriptors(const FileIdentity* only, bool fi
     if (!count || *count < 2) return true;
     const auto tasks = platform::openFolderAt(folder_.get(), "task");
     if (!tasks) return isNoSuchProcess(tasks.error()); // it has ended, its tables with it
-    const auto threads = numericEntries<std::int32_t>(tasks->get());
+    const auto threads = numberedEntries<std::int32_t>(tasks->get());
     if (!threads) return endedSince(folder_.get(), platform::cachedStatus(procRoot_ + "/" + std::to_string(pid_), true));
 
     // The kernel tells whether two threads share a table; where it cannot, every thread's own
@@ -602,7 +390,7 @@ bool ProcessReader::Process::threadDescriptors(const FileIdentity* only, bool fi
             if (isNoSuchProcess(folder.error())) continue;
             return false;
         }
-        auto table = descriptorsIn(folder->get(), countsDescriptors_, only, *descriptorFolders_);
+        auto table = DescriptorFolder::read(folder->get(), countsDescriptors_, only, *descriptorFolders_);
         if (!table.files) {
             if (isNoSuchProcess(table.openError) ||
                 endedSince(folder->get(), platform::cachedStatus(tasks->get(), std::to_string(thread), true)))
@@ -618,13 +406,10 @@ bool ProcessReader::Process::threadDescriptors(const FileIdentity* only, bool fi
 
 bool ProcessReader::Process::firstThreadEnded() const
 {
-    // "pid (name) state ...": the name may hold any byte, so the state follows its last closing
-    // parenthesis. An ended thread is a zombie ('Z') or dead ('X').
+    // An ended thread is a zombie ('Z') or dead ('X').
     const auto stat = readCapped(folder_.get(), "stat", smallProcFileBytes);
     if (!stat) return false;
-    const std::size_t close = stat->rfind(')');
-    if (close == std::string::npos || close + 2 >= stat->size()) return false;
-    const char state = (*stat)[close + 2];
+    const auto state = ProcessText::statState(*stat);
     return state == 'Z' || state == 'X';
 }
 
@@ -656,41 +441,13 @@ std::optional<ProcessReader::BSDInfo> ProcessReader::Process::bsdInfo() const
 {
     const auto status = readCapped(folder_.get(), "status", smallProcFileBytes);
     if (!status) return std::nullopt;
-    std::optional<std::int32_t> ppid;
-    std::optional<std::uint32_t> uid;
-    std::string_view text = *status;
-    while (!text.empty()) {
-        const std::size_t newline = text.find('\n');
-        std::string_view line = text.substr(0, newline);
-        text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
-        const std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos) continue;
-        const std::string_view key = line.substr(0, colon);
-        std::string_view value = line.substr(colon + 1);
-        const auto field = [&value]() {
-            const std::size_t start = value.find_first_not_of(" \t");
-            if (start == std::string_view::npos) return std::string_view{};
-            value.remove_prefix(start);
-            const std::size_t end = value.find_first_of(" \t");
-            const std::string_view f = value.substr(0, end);
-            value = end == std::string_view::npos ? std::string_view{} : value.substr(end);
-            return f;
-        };
-        if (key == "PPid") {
-            std::int32_t n = 0;
-            if (parseNumber(field(), n)) ppid = n;
-        } else if (key == "Uid") {
-            field(); // real
-            std::uint32_t n = 0;
-            if (parseNumber(field(), n)) uid = n;
-        }
-    }
-    if (!ppid || !uid) return std::nullopt;
+    const ProcessText::StatusFields fields = ProcessText::statusFields(*status);
+    if (!fields.ppid || !fields.uid) return std::nullopt;
 
     auto comm = readCapped(folder_.get(), "comm", smallProcFileBytes);
     if (!comm) return std::nullopt;
     if (comm->ends_with('\n')) comm->pop_back();
-    return BSDInfo{*ppid, *uid, Text::decodeLossy(*comm)};
+    return BSDInfo{*fields.ppid, *fields.uid, Text::decodeLossy(*comm)};
 }
 
 const platform::Result<std::string>& ProcessReader::Process::executableLink() const
@@ -726,18 +483,8 @@ bool ProcessReader::Process::runsNoProgram() const
 
 bool ProcessReader::Process::isKernelThread() const
 {
-    // "pid (name) state ppid pgrp session tty tpgid flags ...": the name may hold any byte, so the
-    // fields are counted from its last closing parenthesis.
-    constexpr std::uint64_t kernelThreadFlag = 0x00200000;
     const auto stat = readCapped(folder_.get(), "stat", smallProcFileBytes);
-    if (!stat) return false;
-    const std::size_t close = stat->rfind(')');
-    if (close == std::string::npos) return false;
-    std::string_view rest = std::string_view(*stat).substr(close + 1);
-    nextField(rest); // the space after the name
-    for (int field = 0; field < 6; ++field) nextField(rest);
-    std::uint64_t flags = 0;
-    return parseNumber(nextField(rest), flags) && (flags & kernelThreadFlag) != 0;
+    return stat && ProcessText::statMarksKernelThread(*stat);
 }
 
 std::optional<std::vector<std::string>> ProcessReader::Process::arguments() const
@@ -783,37 +530,6 @@ std::optional<std::vector<std::string>> ProcessReader::arguments(std::int32_t pi
     return ofProcess(*this, pid, &Process::arguments);
 }
 
-std::optional<std::vector<ProcessReader::VnodeRef>>
-ProcessReader::settledDescriptors(const std::function<std::optional<DescriptorListing>()>& list,
-                                  const std::function<DescriptorPass(const std::vector<std::uint32_t>&)>& readFiles)
-{
-    std::optional<DescriptorListing> listing = list();
-    int listings = 1;
-    bool churned = false; // a listing was incomplete, or a pass found a listed descriptor closed
-    while (listing) {
-        if (!listing->isComplete()) {
-            churned = true;
-        } else {
-            // Once the folder has churned, a pass counts only when a later listing confirms it.
-            if (churned && listings == descriptorListings) return std::nullopt;
-            DescriptorPass pass = readFiles(listing->descriptors);
-            if (!pass.files) return std::nullopt;
-            if (!churned && !pass.vanished) return std::move(pass.files);
-            std::optional<DescriptorListing> again = list();
-            ++listings;
-            if (!again) return std::nullopt;
-            if (!pass.vanished && again->isComplete() && again->descriptors == listing->descriptors)
-                return std::move(pass.files);
-            churned = true;
-            listing = std::move(again);
-            continue;
-        }
-        if (listings == descriptorListings) return std::nullopt;
-        listing = list();
-        ++listings;
-    }
-    return std::nullopt;
-}
 
 ProcessReader::DescriptorReads ProcessReader::descriptorReads() const
 {
@@ -823,15 +539,7 @@ ProcessReader::DescriptorReads ProcessReader::descriptorReads() const
 
 std::vector<std::string> ProcessReader::parseProcArgs(std::string_view bytes)
 {
-    std::vector<std::string> arguments;
-    std::size_t position = 0;
-    while (position < bytes.size()) {
-        const std::size_t nul = bytes.find('\0', position);
-        const std::size_t end = nul == std::string_view::npos ? bytes.size() : nul;
-        arguments.emplace_back(bytes.substr(position, end - position));
-        position = end + 1;
-    }
-    return arguments;
+    return ProcessText::arguments(bytes);
 }
 
 } // namespace OrletCore

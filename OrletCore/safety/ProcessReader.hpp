@@ -15,6 +15,10 @@
 
 namespace OrletCore {
 
+namespace DescriptorFolder {
+class Record;
+}
+
 // The library's only window on other processes: it reads the kernel's process table under a proc
 // root ("/proc" for the live system, a folder of the same shape in tests) and never changes or
 // signals anything. Every operation either answers, or answers nothing when the fact cannot be read
@@ -84,8 +88,8 @@ public:
     // The descriptors of the process's threads that keep a table of their own follow those of
     // its first thread. Nothing when a descriptor list cannot be read, or when any descriptor that
     // is still open cannot be read, or when a list keeps changing while it is read
-    // (`settledDescriptors`): a process that cannot be examined whole must not pass for one that
-    // holds nothing.
+    // (`DescriptorFolder::settled`): a process that cannot be examined whole must not pass for one
+    // that holds nothing.
     std::optional<std::vector<VnodeRef>> openFiles(std::int32_t pid) const;
 
     // How long the answer to which threads use their process's own descriptor table is trusted
@@ -106,42 +110,8 @@ public:
     // The argument vector, the program name as invoked first.
     std::optional<std::vector<std::string>> arguments(std::int32_t pid) const;
 
-    // The argument vector in a kernel argument area: strings each ending in NUL; a last string
-    // that the area cuts off is kept as far as it goes. An empty area holds no arguments.
+    // The argument vector in a kernel argument area (`ProcessText::arguments`).
     static std::vector<std::string> parseProcArgs(std::string_view bytes);
-
-    // One listing of a descriptor folder, and one pass that reads the files behind a listing's
-    // descriptors.
-    struct DescriptorListing {
-        std::vector<std::uint32_t> descriptors; // ascending
-        // How many descriptors were open as the listing began, where the kernel says (0 where not).
-        std::uint64_t openCount = 0;
-
-        // It lists no fewer descriptors than were open.
-        bool isComplete() const { return descriptors.size() >= openCount; }
-    };
-    struct DescriptorPass {
-        std::optional<std::vector<VnodeRef>> files; // nothing when a descriptor could not be read
-        bool vanished = false; // a listed descriptor was closed before it was read
-    };
-
-    // The open files of a descriptor folder whose numbers may change while it is read. A file can
-    // live on under another number (a dup and a close), and a listing taken while it moves can
-    // miss it under every number. Only a complete listing is read: an incomplete one is listed
-    // again at once, since its files would not be taken anyway, and a descriptor being opened
-    // (a process blocked opening a FIFO) keeps every listing incomplete for as long as it waits. A
-    // first listing that is complete and whose pass found no descriptor vanished is taken as it
-    // is. Otherwise only a pass without a vanished descriptor between two successive complete
-    // listings of the same descriptors is taken, and a folder that does not settle so within
-    // `descriptorListings` listings answers nothing, like one that cannot be read.
-    //
-    // The reader's processes take a folder that listed incompletely every time it was last read,
-    // and that lists so again, for unreadable after that one listing: a process waiting in an open
-    // costs one listing per read, however long it waits.
-    static constexpr int descriptorListings = 5;
-    static std::optional<std::vector<VnodeRef>>
-    settledDescriptors(const std::function<std::optional<DescriptorListing>()>& list,
-                       const std::function<DescriptorPass(const std::vector<std::uint32_t>&)>& readFiles);
 
     // How much of the descriptor folders the reader has read so far, by all its processes and
     // threads together: the listings taken, and the descriptors that the passes over them read.
@@ -154,7 +124,6 @@ public:
 private:
     struct KernelThreads;
     struct ThreadTables;
-    struct DescriptorFolders;
 
     std::string procRoot_;
     bool countsDescriptors_ = false; // the kernel's own process table, which counts open descriptors
@@ -162,7 +131,7 @@ private:
     // Only for the live system's table, whose threads the kernel can compare; without it every
     // other thread's table is read.
     std::shared_ptr<ThreadTables> threadTables_;
-    std::shared_ptr<DescriptorFolders> descriptorFolders_;
+    std::shared_ptr<DescriptorFolder::Record> descriptorFolders_;
 };
 
 // One process of the table with its folder held open, so that every read of a series goes through
@@ -221,7 +190,7 @@ private:
     platform::FileDescriptor folder_;
     bool countsDescriptors_;
     std::shared_ptr<ThreadTables> threadTables_;
-    std::shared_ptr<DescriptorFolders> descriptorFolders_;
+    std::shared_ptr<DescriptorFolder::Record> descriptorFolders_;
     std::string procRoot_;
     mutable std::optional<std::optional<std::uint64_t>> threads_;
     mutable FileIdentity threadFolder_; // the identity of the thread folder, which no later process's has

@@ -3,6 +3,7 @@
 #include "OrletCore/paths/FileIdentity.hpp"
 #include "OrletCore/paths/PathCanonicalizer.hpp"
 #include "OrletCore/platform/PinnedProcess.hpp"
+#include "OrletCore/safety/DescriptorFolder.hpp"
 #include "OrletCore/safety/InUseChecker.hpp"
 #include "OrletCore/safety/ProcessReader.hpp"
 #include "tests/support/ChildProcess.hpp"
@@ -362,7 +363,7 @@ TEST_F(LiveProcesses, AProcessBlockedOpeningAFifoIsListedAFewTimesAndCountsAsUnc
         std::optional<std::vector<Ref>> files;
         const auto reads = readsOf([&] { files = read == 2 ? process->openFiles() : process->openFilesOn(identity); });
         EXPECT_EQ(files, std::nullopt);
-        if (read == 1) EXPECT_LE(reads.listings, static_cast<std::uint64_t>(ProcessReader::descriptorListings));
+        if (read == 1) EXPECT_LE(reads.listings, static_cast<std::uint64_t>(DescriptorFolder::maxListings));
         else EXPECT_EQ(reads.listings, 1u);
         EXPECT_EQ(reads.descriptors, 0u);
     }

@@ -1,5 +1,7 @@
 #include "OrletCore/safety/ProcessReader.hpp"
 
+#include "OrletCore/safety/DescriptorFolder.hpp"
+
 #include "OrletCore/paths/FileIdentity.hpp"
 #include "tests/support/FakeProcTree.hpp"
 #include "tests/support/TempDir.hpp"
@@ -143,31 +145,21 @@ TEST(ProcessReader, RunsNoProgramOnlyWithoutAnExecutableAndWithOneThread)
     EXPECT_FALSE(reader.open(99).hasValue()) << "no such process";
 }
 
-// The kernel's mark of its own threads, in the flags field of the process's stat line, which is
-// counted from the name's last parenthesis.
-TEST(ProcessReader, IsKernelThreadReadsTheKernelsMarkAfterTheName)
+// The kernel's mark of its own threads, read from the process's stat line.
+TEST(ProcessReader, IsKernelThreadReadsTheKernelsMarkInTheStatLine)
 {
     TempDir dir;
     FakeProcTree proc(dir);
-    const struct {
-        std::int32_t pid;
-        const char* stat; // as the kernel writes it; nullptr: none
-        bool isKernelThread;
-    } cases[] = {
-        {2, "2 (kthreadd) S 0 0 0 0 -1 2129984 0 0 0 0 0 0\n", true},
-        {3, "3 (bash) S 1 3 3 34816 3 4194560 2000 0 0 0 0 0\n", false},
-        {4, "4 (a) S 1 2 (b)) S 0 0 0 0 -1 2129984 0 0\n", true}, // parentheses and blanks in the name
-        {5, "5 (x) S 0 0 0 0 -1 2129984 0) S 1 5 5 0 -1 4194560 0\n", false}, // a name that looks like the fields
-        {6, "6 (short) S 0 0", false},
-        {7, nullptr, false},
-    };
-    for (const auto& c : cases) {
-        proc.addProcess(c.pid);
-        if (c.stat) proc.write(c.pid, "stat", c.stat);
-    }
+    proc.addProcess(2);
+    proc.write(2, "stat", "2 (kthreadd) S 0 0 0 0 -1 2129984 0 0 0 0 0 0\n");
+    proc.addProcess(3);
+    proc.write(3, "stat", "3 (bash) S 1 3 3 34816 3 4194560 2000 0 0 0 0 0\n");
+    proc.addProcess(7); // no stat line at all
 
     const ProcessReader reader = proc.reader();
-    for (const auto& c : cases) EXPECT_EQ(reader.open(c.pid)->isKernelThread(), c.isKernelThread) << "pid " << c.pid;
+    EXPECT_TRUE(reader.open(2)->isKernelThread());
+    EXPECT_FALSE(reader.open(3)->isKernelThread());
+    EXPECT_FALSE(reader.open(7)->isKernelThread());
 }
 
 // A descriptor folder whose numbers change while it is read, as a script of its listings (the
@@ -175,8 +167,8 @@ TEST(ProcessReader, IsKernelThreadReadsTheKernelsMarkAfterTheName)
 // a listing found.
 TEST(ProcessReader, ADescriptorListIsTakenOnlyOnceItHoldsStill)
 {
-    using Listing = ProcessReader::DescriptorListing;
-    using Pass = ProcessReader::DescriptorPass;
+    using Listing = DescriptorFolder::Listing;
+    using Pass = DescriptorFolder::Pass;
     using Files = std::vector<Ref>;
     const Ref kept{"/kept", {1, 10}}, moving{"/moving", {1, 20}};
     const Pass clean{Files{kept}, false}, cleanWithMover{Files{kept, moving}, false}, gone{Files{kept}, true};
@@ -224,7 +216,7 @@ TEST(ProcessReader, ADescriptorListIsTakenOnlyOnceItHoldsStill)
     };
     for (const Case& c : cases) {
         std::size_t listed = 0, passed = 0;
-        const auto files = ProcessReader::settledDescriptors(
+        const auto files = DescriptorFolder::settled(
             [&] { return listed < c.listings.size() ? c.listings[listed++] : std::nullopt; },
             [&](const std::vector<std::uint32_t>& descriptors) {
                 EXPECT_EQ(descriptors, c.listings[listed - 1]->descriptors) << c.name << ": reads the last listing";
@@ -363,26 +355,6 @@ TEST(ProcessReader, ArgumentsComeFromTheArgumentArea)
     EXPECT_EQ(reader.arguments(3), (std::vector<std::string>{"node", "server.js", "--port=80"}));
     EXPECT_EQ(reader.arguments(4), std::vector<std::string>{});
     EXPECT_FALSE(reader.arguments(5).has_value());
-}
-
-TEST(ProcessReader, ParseProcArgsSplitsAtEachNul)
-{
-    using namespace std::string_literals;
-    const struct {
-        std::string area;
-        std::vector<std::string> arguments;
-    } cases[] = {
-        {""s, {}},
-        {"a"s, {"a"}},
-        {"a\0"s, {"a"}},
-        {"a\0b\0"s, {"a", "b"}},
-        {"a\0\0b\0"s, {"a", "", "b"}},  // an empty argument
-        {"a\0bc"s, {"a", "bc"}},        // cut at the end of the area
-        {"ps: idle worker"s, {"ps: idle worker"}}, // a process that rewrote its arguments
-        {"\xff\xfe\0"s, {"\xff\xfe"}},  // bytes stay as they are
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ProcessReader::parseProcArgs(c.area), c.arguments) << ::testing::PrintToString(c.area);
 }
 
 } // namespace
