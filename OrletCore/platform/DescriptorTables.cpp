@@ -19,6 +19,28 @@ Result<bool> shareDescriptorTable(std::int32_t thread, std::int32_t other)
     return order == 0;
 }
 
+bool takesDescriptorBeforeWaiting(std::int64_t call)
+{
+    static constexpr long calls[] = {
+        SYS_accept4, SYS_openat, SYS_open_by_handle_at,
+#ifdef SYS_accept
+        SYS_accept,
+#endif
+#ifdef SYS_open
+        SYS_open,
+#endif
+#ifdef SYS_creat
+        SYS_creat,
+#endif
+#ifdef SYS_openat2
+        SYS_openat2,
+#endif
+    };
+    for (const long known : calls)
+        if (call == known) return true;
+    return false;
+}
+
 bool numbersProcessesAsCaller(const std::string& procRoot)
 {
     // The table lists the caller's identifiers from its own space down to the caller's: one

@@ -13,6 +13,12 @@ namespace OrletCore::platform {
 // (operation_not_permitted), or when the kernel cannot tell (function_not_supported).
 Result<bool> shareDescriptorTable(std::int32_t thread, std::int32_t other);
 
+// Whether a system call, by its number as the process table shows the call a thread is in, takes
+// its descriptor before it may wait: an open (of a FIFO, or on a file system that keeps it
+// waiting) or an accept has the descriptor it will return counted among the process's open ones,
+// but holding no file, until it returns.
+bool takesDescriptorBeforeWaiting(std::int64_t call);
+
 // Whether the process table mounted at `procRoot` numbers processes and threads as the caller's
 // own calls do: it is a table of the caller's own process-identifier space.
 bool numbersProcessesAsCaller(const std::string& procRoot);

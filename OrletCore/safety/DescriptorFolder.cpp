@@ -3,6 +3,7 @@
 #include "OrletCore/platform/CachedStat.hpp"
 #include "OrletCore/platform/FileStatus.hpp"
 
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -21,12 +22,15 @@ FileIdentity identityOf(const platform::CachedStatus& status)
 
 // The open files behind the listed descriptors, read through the descriptor folder. With `only`,
 // just those on that file. A descriptor whose status cannot be read is read as the whole list
-// reads it.
+// reads it. The pass ends at a descriptor that cannot be read, with the files read before it.
 Pass readDescriptors(int folder, const std::vector<std::uint32_t>& descriptors, const FileIdentity* only)
 {
     Pass pass;
-    std::vector<VnodeRef> files;
-    files.reserve(only ? 1 : descriptors.size());
+    pass.files.reserve(only ? 1 : descriptors.size());
+    const auto unreadable = [&] {
+        pass.unreadable = true;
+        return std::move(pass);
+    };
     for (const std::uint32_t descriptor : descriptors) {
         const std::string name = std::to_string(descriptor);
         std::optional<FileIdentity> identity;
@@ -36,12 +40,12 @@ Pass readDescriptors(int folder, const std::vector<std::uint32_t>& descriptors, 
                 identity = identityOf(*status);
                 if (*identity != *only) continue;
             } else if (!closedSinceTheListing(status.error())) {
-                return {};
+                return unreadable();
             }
         }
         auto target = platform::readLink(folder, name);
         if (!target) {
-            if (!closedSinceTheListing(target.error())) return {};
+            if (!closedSinceTheListing(target.error())) return unreadable();
             pass.vanished = true;
             continue;
         }
@@ -50,30 +54,27 @@ Pass readDescriptors(int folder, const std::vector<std::uint32_t>& descriptors, 
         if (!identity) {
             const auto status = platform::cachedStatus(folder, name, true);
             if (!status) {
-                if (!closedSinceTheListing(status.error())) return {};
+                if (!closedSinceTheListing(status.error())) return unreadable();
                 pass.vanished = true;
                 continue;
             }
             identity = identityOf(*status);
             if (only && *identity != *only) continue;
         }
-        files.push_back({std::move(*target), *identity});
+        pass.files.push_back({std::move(*target), *identity});
     }
-    pass.files = std::move(files);
     return pass;
 }
 
 // A listing of a descriptor folder just opened. The kernel gives the number of open descriptors
-// as the folder's size (since Linux 6.2; 0 before), taken here before the listing begins, with the
-// folder's identity.
-std::optional<Listing> listingOf(int folder, bool countsDescriptors, FileIdentity& identity)
+// as the folder's size (since Linux 6.2; 0 before), taken here before the listing begins.
+std::optional<Listing> listingOf(int folder, bool countsDescriptors)
 {
     Listing listing;
     if (countsDescriptors) {
         const auto status = platform::openedStatus(folder);
         if (!status) return std::nullopt;
         listing.openCount = status->size < 0 ? 0 : static_cast<std::uint64_t>(status->size);
-        identity = {status->device, status->inode};
     }
     auto descriptors = numberedEntries<std::uint32_t>(folder);
     if (!descriptors) return std::nullopt;
@@ -83,83 +84,83 @@ std::optional<Listing> listingOf(int folder, bool countsDescriptors, FileIdentit
 
 } // namespace
 
-std::optional<std::vector<VnodeRef>> settled(const std::function<std::optional<Listing>()>& list,
-                                             const std::function<Pass(const std::vector<std::uint32_t>&)>& readFiles)
+Found settled(const std::function<std::optional<Listing>()>& list,
+              const std::function<Pass(const std::vector<std::uint32_t>&)>& readFiles,
+              const std::function<std::uint64_t()>& waitingCalls)
 {
+    Found found;
+    // The files of a pass that is not taken: seen open, among those found.
+    const auto see = [&](Pass& pass) {
+        found.files.insert(found.files.end(), std::make_move_iterator(pass.files.begin()),
+                           std::make_move_iterator(pass.files.end()));
+    };
+    const auto take = [](Pass& pass) { return Found{std::move(pass.files), true}; };
+
     std::optional<Listing> listing = list();
+    if (!listing) return found;
     int listings = 1;
     bool churned = false; // a listing was incomplete, or a pass found a listed descriptor closed
+    if (!listing->isComplete()) {
+        Pass pass = readFiles(listing->descriptors);
+        std::optional<Listing> again;
+        if (!pass.unreadable) {
+            again = list();
+            ++listings;
+        }
+        if (again && !pass.vanished && again->descriptors == listing->descriptors &&
+            again->openCount == listing->openCount && again->openCount - again->descriptors.size() <= waitingCalls())
+            return take(pass);
+        see(pass);
+        if (!again || !again->isComplete()) return found;
+        churned = true;
+        listing = std::move(again);
+    }
     while (listing) {
         if (!listing->isComplete()) {
             churned = true;
-        } else {
-            // Once the folder has churned, a pass counts only when a later listing confirms it.
-            if (churned && listings == maxListings) return std::nullopt;
-            Pass pass = readFiles(listing->descriptors);
-            if (!pass.files) return std::nullopt;
-            if (!churned && !pass.vanished) return std::move(pass.files);
-            std::optional<Listing> again = list();
+            if (listings == maxListings) return found;
+            listing = list();
             ++listings;
-            if (!again) return std::nullopt;
-            if (!pass.vanished && again->isComplete() && again->descriptors == listing->descriptors)
-                return std::move(pass.files);
-            churned = true;
-            listing = std::move(again);
             continue;
         }
-        if (listings == maxListings) return std::nullopt;
-        listing = list();
-        ++listings;
+        // Once the folder has churned, a pass counts only when a later listing confirms it.
+        if (churned && listings == maxListings) return found;
+        Pass pass = readFiles(listing->descriptors);
+        if (!pass.unreadable && !churned && !pass.vanished) return take(pass);
+        std::optional<Listing> again;
+        if (!pass.unreadable) {
+            again = list();
+            ++listings;
+        }
+        if (again && !pass.vanished && again->isComplete() && again->descriptors == listing->descriptors)
+            return take(pass);
+        see(pass);
+        if (pass.unreadable) return found;
+        churned = true;
+        listing = std::move(again);
     }
-    return std::nullopt;
+    return found;
 }
 
-bool Record::neverCompleteLastTime(const FileIdentity& folder)
-{
-    if (remembered_.load(std::memory_order_acquire) == 0) return false;
-    const std::lock_guard lock(mutex_);
-    return std::find(neverComplete_.begin(), neverComplete_.end(), folder) != neverComplete_.end();
-}
-
-void Record::note(const FileIdentity& folder, bool neverComplete)
-{
-    if (!neverComplete && remembered_.load(std::memory_order_acquire) == 0) return;
-    const std::lock_guard lock(mutex_);
-    std::erase(neverComplete_, folder);
-    if (neverComplete) {
-        if (neverComplete_.size() == mostRemembered) neverComplete_.erase(neverComplete_.begin());
-        neverComplete_.push_back(folder);
-    }
-    remembered_.store(neverComplete_.size(), std::memory_order_release);
-}
-
-Read read(int owner, bool countsDescriptors, const FileIdentity* only, Record& record)
+Read read(int owner, bool countsDescriptors, const FileIdentity* only, Record& record,
+          const std::function<std::uint64_t()>& waitingCalls)
 {
     const auto folder = platform::openFolderAt(owner, "fd");
-    if (!folder) return {std::nullopt, folder.error()};
-    FileIdentity identity;
-    int listings = 0, complete = 0, incomplete = 0;
+    if (!folder) return {{}, folder.error()};
+    bool first = true;
     const auto list = [&]() -> std::optional<Listing> {
-        // A folder that was never complete when last read, and is not now, waits in an open.
-        if (listings == 1 && incomplete == 1 && record.neverCompleteLastTime(identity)) return std::nullopt;
         record.listings.fetch_add(1, std::memory_order_relaxed);
-        std::optional<Listing> listing;
-        if (listings++ == 0) {
-            listing = listingOf(folder->get(), countsDescriptors, identity);
-        } else if (const auto again = platform::openFolderAt(owner, "fd")) {
-            // A listing leaves its folder handle at the end, so the folder is opened anew for it.
-            listing = listingOf(again->get(), countsDescriptors, identity);
-        }
-        if (listing) ++(listing->isComplete() ? complete : incomplete);
-        return listing;
+        if (std::exchange(first, false)) return listingOf(folder->get(), countsDescriptors);
+        // A listing leaves its folder handle at the end, so the folder is opened anew for it.
+        const auto again = platform::openFolderAt(owner, "fd");
+        if (!again) return std::nullopt;
+        return listingOf(again->get(), countsDescriptors);
     };
     const auto readFiles = [&](const std::vector<std::uint32_t>& descriptors) {
         record.descriptors.fetch_add(descriptors.size(), std::memory_order_relaxed);
         return readDescriptors(folder->get(), descriptors, only);
     };
-    auto files = settled(list, readFiles);
-    if (complete > 0 || incomplete > 0) record.note(identity, complete == 0);
-    return {std::move(files), {}};
+    return {settled(list, readFiles, waitingCalls), {}};
 }
 
 } // namespace OrletCore::DescriptorFolder

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -46,55 +45,57 @@ struct Listing {
 
 // One pass that reads the files behind a listing's descriptors.
 struct Pass {
-    std::optional<std::vector<VnodeRef>> files; // nothing when a descriptor could not be read
-    bool vanished = false; // a listed descriptor was closed before it was read
+    std::vector<VnodeRef> files; // each open when it was read
+    bool unreadable = false;     // a descriptor could not be read (the files before it were)
+    bool vanished = false;       // a listed descriptor was closed before it was read
 };
 
+// What the reads of a descriptor folder found: the files seen open, and whether they are all that
+// its descriptors hold.
+using Found = ProcessReader::OpenFilesRead;
+
 // The open files of a descriptor folder whose numbers may change while it is read. A file can
-// live on under another number (a dup and a close), and a listing taken while it moves can
-// miss it under every number. Only a complete listing is read: an incomplete one is listed
-// again at once, since its files would not be taken anyway, and a descriptor being opened
-// (a process blocked opening a FIFO) keeps every listing incomplete for as long as it waits. A
-// first listing that is complete and whose pass found no descriptor vanished is taken as it
-// is. Otherwise only a pass without a vanished descriptor between two successive complete
-// listings of the same descriptors is taken, and a folder that does not settle so within
-// `maxListings` listings answers nothing, like one that cannot be read.
-//
-// The reader's processes take a folder that listed incompletely every time it was last read,
-// and that lists so again, for unreadable after that one listing: a process waiting in an open
-// costs one listing per read, however long it waits.
+// live on under another number (a dup and a close), and a listing taken while it moves can miss
+// it under every number. The kernel also counts a descriptor that a call still opening it has
+// taken (an open of a FIFO, an accept), while the listing shows only those that hold a file: a
+// process waiting in such a call lists fewer descriptors than it has open for as long as it
+// waits. So:
+// - A first listing that is complete, and whose pass found no descriptor vanished, is taken as it
+//   is.
+// - A first listing that is incomplete is read as it is, and listed again. The same descriptors
+//   with the same number open, around a pass in which none vanished, and no more descriptors
+//   missing than `waitingCalls` says the table's threads wait in calls that take one, are a table
+//   whose missing descriptors hold no file yet: the pass is taken. (A file that moves fast
+//   through a long table can be missed by two listings alike, so the missing ones must be
+//   accounted for.) A second listing that is again incomplete otherwise ends the reads; a folder
+//   that never lists completely thus costs two listings and one pass.
+// - Otherwise a pass counts only between two successive complete listings of the same
+//   descriptors without a vanished one; an incomplete listing after the first is listed again
+//   without being read, and a folder that does not settle so within `maxListings` listings is
+//   not read whole.
+// Whatever is not taken, the files every pass saw open are found.
 inline constexpr int maxListings = 5;
-std::optional<std::vector<VnodeRef>> settled(const std::function<std::optional<Listing>()>& list,
-                                             const std::function<Pass(const std::vector<std::uint32_t>&)>& readFiles);
+Found settled(const std::function<std::optional<Listing>()>& list,
+              const std::function<Pass(const std::vector<std::uint32_t>&)>& readFiles,
+              const std::function<std::uint64_t()>& waitingCalls);
 
-// What a reader keeps of the descriptor folders it reads: how much it read, and which folders
-// listed incompletely every time they were last read (by identity, the latest last; at most
-// `mostRemembered`, the oldest forgotten first). Safe to use from a pass's threads at once.
-class Record {
-public:
-    static constexpr std::size_t mostRemembered = 64;
-
+// How much of the descriptor folders a reader has read, by all its processes and threads
+// together. Safe to use from a pass's threads at once.
+struct Record {
     std::atomic<std::uint64_t> listings{0};
     std::atomic<std::uint64_t> descriptors{0};
-
-    bool neverCompleteLastTime(const FileIdentity& folder);
-    // Remembers, or forgets, that the folder listed incompletely every time it was read just now.
-    void note(const FileIdentity& folder, bool neverComplete);
-
-private:
-    std::mutex mutex_;
-    std::vector<FileIdentity> neverComplete_;
-    std::atomic<std::size_t> remembered_{0};
 };
 
 // The open files listed in the descriptor folder of a process's or thread's folder `owner`, or
 // the error that kept the folder from being opened. With `only`, just those on that file: a
 // descriptor's status comes first, and only a match has its link read. `countsDescriptors`: the
-// kernel gives the number of open descriptors as the folder's size.
+// kernel gives the number of open descriptors as the folder's size. `waitingCalls` as `settled`
+// asks it.
 struct Read {
-    std::optional<std::vector<VnodeRef>> files;
+    Found found;
     std::error_code openError;
 };
-Read read(int owner, bool countsDescriptors, const FileIdentity* only, Record& record);
+Read read(int owner, bool countsDescriptors, const FileIdentity* only, Record& record,
+          const std::function<std::uint64_t()>& waitingCalls);
 
 } // namespace OrletCore::DescriptorFolder

@@ -158,14 +158,16 @@ InUseReport check(const std::string& realPath, const FileIdentity& identity, boo
             }
             // A plain file is held only under its own identity, so only the descriptors on it are
             // read whole; a folder is held by anything inside it, so every descriptor's path counts.
-            const auto files = isDirectory ? process->openFiles() : process->openFilesOn(identity);
-            if (!files) {
+            // A descriptor found open on the item proves the use, however the rest of the reads
+            // went; without one, a process whose descriptors were not all read is unchecked.
+            const auto read = isDirectory ? process->readOpenFiles() : process->readOpenFilesOn(identity);
+            const bool holds = std::any_of(read.files.begin(), read.files.end(), [&](const ProcessReader::VnodeRef& open) {
+                return fileMatches(open, realPath, identity, isDirectory, canonicalizer);
+            });
+            if (!holds && !read.whole) {
                 slot.outcome = process->hasEnded() ? Outcome::free : Outcome::unchecked;
                 return;
             }
-            const bool holds = std::any_of(files->begin(), files->end(), [&](const ProcessReader::VnodeRef& open) {
-                return fileMatches(open, realPath, identity, isDirectory, canonicalizer);
-            });
             if (!holds && !namesThePath(*process, target)) {
                 slot.outcome = Outcome::free;
                 return;

@@ -45,8 +45,9 @@ inline constexpr int maxRelistings = 32;
 // The processes other than the caller that use the item at `realPath` (its real visible path) with
 // the given identity. A plain file is found by identity only; a folder also by the paths of open
 // and mapped files inside it. Mapped files come from `mapped`, so that the costly region walk is
-// not repeated for every item. A process whose open files cannot be read is counted as unchecked
-// and not examined further; one that has ended holds nothing. After reading the table, the check
+// not repeated for every item. A descriptor found open on the item proves a use, however the rest
+// of the process's descriptors read; a process without one whose open files cannot all be read is
+// counted as unchecked and not examined further; one that has ended holds nothing. After reading the table, the check
 // lists it again and reads the processes that started meanwhile (a holder may have handed the file
 // to a child and ended), as long as new ones appear, at most `maxRelistings` times; the processes
 // the last listing adds then are counted as unchecked.

@@ -315,40 +315,82 @@ std::optional<int> ProcessReader::Process::otherThread() const
         // The thread count spares listing the thread folder of every single-threaded process.
         const auto count = threads();
         if (!count || *count < 2) return std::nullopt;
-        const auto tasks = platform::openFolderAt(folder_.get(), "task");
-        if (!tasks) return std::nullopt;
-        const auto threads = numberedEntries<std::int32_t>(tasks->get());
-        if (!threads) return std::nullopt;
-        const auto other = std::find_if(threads->begin(), threads->end(), [&](std::int32_t t) { return t != pid_; });
-        if (other == threads->end()) return std::nullopt;
+        const auto& list = threadList();
+        if (!list) return std::nullopt;
+        const auto other = std::find_if(list->ids.begin(), list->ids.end(), [&](std::int32_t t) { return t != pid_; });
+        if (other == list->ids.end()) return std::nullopt;
         hasOtherThread_ = true;
-        if (auto folder = platform::openFolderAt(tasks->get(), std::to_string(*other).c_str())) thread_ = std::move(*folder);
+        if (auto folder = platform::openFolderAt(list->folder.get(), std::to_string(*other).c_str())) thread_ = std::move(*folder);
     }
     if (!hasOtherThread_) return std::nullopt;
     return thread_.get();
 }
 
-std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::Process::descriptors(const FileIdentity* only) const
+const platform::Result<ProcessReader::Process::ThreadList>& ProcessReader::Process::threadList() const
 {
-    auto [files, openError] = DescriptorFolder::read(folder_.get(), countsDescriptors_, only, *descriptorFolders_);
-    // The first thread's table goes when that thread ends, and its folder may then refuse to show
-    // even that, while the other threads run on with theirs.
-    const bool firstRead = files.has_value();
-    if (!firstRead && !(openError == std::errc::permission_denied && firstThreadEnded())) return std::nullopt;
-    std::vector<VnodeRef> all = firstRead ? std::move(*files) : std::vector<VnodeRef>{};
-    if (!threadDescriptors(only, firstRead, all)) return std::nullopt;
-    return all;
+    if (!threadList_) {
+        threadList_.emplace([&]() -> platform::Result<ThreadList> {
+            auto tasks = platform::openFolderAt(folder_.get(), "task");
+            if (!tasks) return tasks.error();
+            auto ids = numberedEntries<std::int32_t>(tasks->get());
+            if (!ids) return std::make_error_code(std::errc::io_error);
+            return ThreadList{std::move(*tasks), std::move(*ids)};
+        }());
+    }
+    return *threadList_;
 }
 
-bool ProcessReader::Process::threadDescriptors(const FileIdentity* only, bool firstRead, std::vector<VnodeRef>& files) const
+std::uint64_t ProcessReader::Process::waitingInCalls(std::int32_t owner) const
+{
+    const auto inCall = [](int folder, const std::string& thread) {
+        const auto text = readCapped(folder, (thread + "/syscall").c_str(), smallProcFileBytes);
+        const auto call = text ? ProcessText::callInProgress(*text) : std::nullopt;
+        return call && platform::takesDescriptorBeforeWaiting(*call);
+    };
+    const auto& list = threadList();
+    if (!list) return 0;
+    // Without the kernel's answer on which threads share a table, only the table's own thread
+    // counts.
+    const bool compares = threadTables_ && threadTables_->kernelCompares.load();
+    std::uint64_t waiting = 0;
+    for (const std::int32_t thread : list->ids) {
+        if (thread != owner) {
+            if (!compares) continue;
+            const auto same = platform::shareDescriptorTable(owner, thread);
+            if (!same || !*same) continue;
+        }
+        waiting += inCall(list->folder.get(), std::to_string(thread));
+    }
+    return waiting;
+}
+
+ProcessReader::OpenFilesRead ProcessReader::Process::descriptors(const FileIdentity* only) const
+{
+    auto [found, openError] = DescriptorFolder::read(folder_.get(), countsDescriptors_, only, *descriptorFolders_,
+                                                     [&] { return waitingInCalls(pid_); });
+    // The first thread's table goes when that thread ends, and its folder may then refuse to show
+    // even that, while the other threads run on with theirs.
+    const bool firstRead = !openError;
+    if (!firstRead) {
+        if (!(openError == std::errc::permission_denied && firstThreadEnded())) return found;
+        found.whole = true;
+    }
+    if (!threadDescriptors(only, firstRead, found)) found.whole = false;
+    return found;
+}
+
+bool ProcessReader::Process::threadDescriptors(const FileIdentity* only, bool firstRead, OpenFilesRead& found) const
 {
     // The thread count spares listing the thread folder of every single-threaded process.
     const auto count = threads();
     if (!count || *count < 2) return true;
-    const auto tasks = platform::openFolderAt(folder_.get(), "task");
-    if (!tasks) return isNoSuchProcess(tasks.error()); // it has ended, its tables with it
-    const auto threads = numberedEntries<std::int32_t>(tasks->get());
-    if (!threads) return endedSince(folder_.get(), platform::cachedStatus(procRoot_ + "/" + std::to_string(pid_), true));
+    const auto& list = threadList();
+    if (!list) {
+        if (isNoSuchProcess(list.error())) return true; // it has ended, its tables with it
+        return endedSince(folder_.get(), platform::cachedStatus(procRoot_ + "/" + std::to_string(pid_), true));
+    }
+    const platform::FileDescriptor& tasks = list->folder;
+    const std::vector<std::int32_t>& threads = list->ids;
 
     // The kernel tells whether two threads share a table; where it cannot, every thread's own
     // folder is read. Which threads share the first thread's table is remembered for a while, so
@@ -359,12 +401,13 @@ bool ProcessReader::Process::threadDescriptors(const FileIdentity* only, bool fi
     if (known && firstRead) sharing = known->sharing(pid_, threadFolder_, now);
     std::vector<std::int32_t> stillSharing; // the first thread's table, known now
     std::vector<std::int32_t> read;         // the threads whose own tables were read
+    bool whole = true;
     const auto sameTable = [&](std::int32_t thread, std::int32_t other) {
         const auto same = platform::shareDescriptorTable(thread, other);
         if (!same && same.error() == std::errc::function_not_supported) known->kernelCompares.store(false);
         return same;
     };
-    for (const std::int32_t thread : *threads) {
+    for (const std::int32_t thread : threads) {
         if (thread == pid_) continue;
         if (std::binary_search(sharing.begin(), sharing.end(), thread)) {
             stillSharing.push_back(thread);
@@ -385,23 +428,22 @@ bool ProcessReader::Process::threadDescriptors(const FileIdentity* only, bool fi
                 }))
                 continue;
         }
-        const auto folder = platform::openFolderAt(tasks->get(), std::to_string(thread).c_str());
+        const auto folder = platform::openFolderAt(tasks.get(), std::to_string(thread).c_str());
         if (!folder) {
-            if (isNoSuchProcess(folder.error())) continue;
-            return false;
+            if (!isNoSuchProcess(folder.error())) whole = false;
+            continue;
         }
-        auto table = DescriptorFolder::read(folder->get(), countsDescriptors_, only, *descriptorFolders_);
-        if (!table.files) {
-            if (isNoSuchProcess(table.openError) ||
-                endedSince(folder->get(), platform::cachedStatus(tasks->get(), std::to_string(thread), true)))
-                continue;
-            return false;
-        }
-        files.insert(files.end(), std::make_move_iterator(table.files->begin()), std::make_move_iterator(table.files->end()));
-        read.push_back(thread);
+        auto table = DescriptorFolder::read(folder->get(), countsDescriptors_, only, *descriptorFolders_,
+                                            [&] { return waitingInCalls(thread); });
+        found.files.insert(found.files.end(), std::make_move_iterator(table.found.files.begin()),
+                           std::make_move_iterator(table.found.files.end()));
+        if (!table.found.whole && !isNoSuchProcess(table.openError) &&
+            !endedSince(folder->get(), platform::cachedStatus(tasks.get(), std::to_string(thread), true)))
+            whole = false;
+        if (!table.openError) read.push_back(thread);
     }
     if (known && firstRead) known->remember(pid_, threadFolder_, now, std::move(stillSharing));
-    return true;
+    return whole;
 }
 
 bool ProcessReader::Process::firstThreadEnded() const
@@ -418,14 +460,28 @@ bool ProcessReader::Process::hasEnded() const
     return endedSince(folder_.get(), platform::cachedStatus(procRoot_ + "/" + std::to_string(pid_), true));
 }
 
-std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::Process::openFiles() const
+ProcessReader::OpenFilesRead ProcessReader::Process::readOpenFiles() const
 {
     return descriptors(nullptr);
 }
 
-std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::Process::openFilesOn(const FileIdentity& identity) const
+ProcessReader::OpenFilesRead ProcessReader::Process::readOpenFilesOn(const FileIdentity& identity) const
 {
     return descriptors(&identity);
+}
+
+std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::Process::openFiles() const
+{
+    auto read = readOpenFiles();
+    if (!read.whole) return std::nullopt;
+    return std::move(read.files);
+}
+
+std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::Process::openFilesOn(const FileIdentity& identity) const
+{
+    auto read = readOpenFilesOn(identity);
+    if (!read.whole) return std::nullopt;
+    return std::move(read.files);
 }
 
 std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::Process::mappedFiles() const

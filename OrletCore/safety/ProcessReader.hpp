@@ -92,6 +92,16 @@ public:
     // that holds nothing.
     std::optional<std::vector<VnodeRef>> openFiles(std::int32_t pid) const;
 
+    // What a read of a process's descriptor tables found: the files seen open, each of them open
+    // when it was read however the rest of the reads went, and whether they are all that its
+    // descriptors hold (when `openFiles` answers them).
+    struct OpenFilesRead {
+        std::vector<VnodeRef> files;
+        bool whole = false;
+
+        friend bool operator==(const OpenFilesRead&, const OpenFilesRead&) = default;
+    };
+
     // How long the answer to which threads use their process's own descriptor table is trusted
     // for a thread that lives on: a thread can unshare its table at any time, so the answer is
     // sought again as often as the mapped files are read again.
@@ -147,6 +157,9 @@ public:
     // nothing. The other descriptors are told apart by the identity a status of their entry gives,
     // without their links being read.
     std::optional<std::vector<VnodeRef>> openFilesOn(const FileIdentity& identity) const;
+    // The same reads, with the files they found open when they could not read every descriptor.
+    OpenFilesRead readOpenFiles() const;
+    OpenFilesRead readOpenFilesOn(const FileIdentity& identity) const;
     std::optional<std::vector<VnodeRef>> mappedFiles() const;
     std::optional<BSDInfo> bsdInfo() const;
     std::optional<std::string> executablePath() const;
@@ -171,14 +184,24 @@ private:
     {
     }
 
-    std::optional<std::vector<VnodeRef>> descriptors(const FileIdentity* only) const;
-    // Appends to `files` the descriptors of the threads whose table is not the first thread's
-    // (which was read when `firstRead`); false when one of those tables cannot be read.
-    bool threadDescriptors(const FileIdentity* only, bool firstRead, std::vector<VnodeRef>& files) const;
+    OpenFilesRead descriptors(const FileIdentity* only) const;
+    // Adds to `found` the descriptors of the threads whose table is not the first thread's (which
+    // was read when `firstRead`); false when one of those tables cannot be read whole.
+    bool threadDescriptors(const FileIdentity* only, bool firstRead, OpenFilesRead& found) const;
     // The first thread has ended while others run on.
     bool firstThreadEnded() const;
     // How many threads the process has; read once.
     std::optional<std::uint64_t> threads() const;
+    // The thread folder held open, and the threads it listed; listed once, for a process of more
+    // than one thread. The error when it cannot be opened or listed.
+    struct ThreadList {
+        platform::FileDescriptor folder;
+        std::vector<std::int32_t> ids; // ascending
+    };
+    const platform::Result<ThreadList>& threadList() const;
+    // How many of the threads that use the descriptor table of thread `owner` wait in a call that
+    // takes its descriptor before it returns (an open, an accept), as far as they can be told.
+    std::uint64_t waitingInCalls(std::int32_t owner) const;
     // The folder of another of the process's threads; looked up once.
     std::optional<int> otherThread() const;
     // The process's own "exe" link as readlink answers it; read once.
@@ -195,6 +218,7 @@ private:
     mutable std::optional<std::optional<std::uint64_t>> threads_;
     mutable FileIdentity threadFolder_; // the identity of the thread folder, which no later process's has
     mutable std::optional<platform::Result<std::string>> executable_; // the first read of "exe"
+    mutable std::optional<platform::Result<ThreadList>> threadList_;
     mutable bool threadLookedUp_ = false;
     mutable bool hasOtherThread_ = false;
     mutable platform::FileDescriptor thread_;

@@ -106,6 +106,16 @@ bool statMarksKernelThread(std::string_view stat)
     return parseNumber(nextField(rest), flags) && (flags & kernelThreadFlag) != 0;
 }
 
+std::optional<std::int64_t> callInProgress(std::string_view syscall)
+{
+    std::string_view rest = syscall;
+    std::string_view field = nextField(rest);
+    if (field.ends_with('\n')) field.remove_suffix(1);
+    std::int64_t call = 0;
+    if (!parseNumber(field, call)) return std::nullopt;
+    return call;
+}
+
 std::vector<std::string> arguments(std::string_view bytes)
 {
     std::vector<std::string> arguments;

@@ -52,6 +52,10 @@ StatusFields statusFields(std::string_view status);
 std::optional<char> statState(std::string_view stat);
 bool statMarksKernelThread(std::string_view stat);
 
+// The system call a thread is in, by its number, from the first field of its "syscall" entry: -1
+// when it is blocked outside one, nothing when it runs ("running") or the text is no number.
+std::optional<std::int64_t> callInProgress(std::string_view syscall);
+
 // The argument vector in a kernel argument area: strings each ending in NUL; a last string that
 // the area cuts off is kept as far as it goes. An empty area holds no arguments.
 std::vector<std::string> arguments(std::string_view area);

@@ -120,6 +120,8 @@ TEST_F(InUseCheckerTest, PathsCountForFoldersOnlyAndInTheirVisibleForm)
     }
 }
 
+// A descriptor found open on the item proves a use, whatever else of the process could not be
+// read; a process without one whose descriptors could not all be read is unchecked.
 TEST_F(InUseCheckerTest, UnreadableProcessesAreCountedAndNotExaminedButFoundThroughTheSnapshot)
 {
     proc.addProcess(3, "hidden");
@@ -131,13 +133,17 @@ TEST_F(InUseCheckerTest, UnreadableProcessesAreCountedAndNotExaminedButFoundThro
     proc.unreadableDescriptor(4, 4);
     proc.addProcess(5, "free");
     proc.openFile(5, 3, other);
+    proc.addProcess(6, "half free");
+    proc.openFile(6, 3, other);
+    proc.unreadableDescriptor(6, 4);
+    proc.setArguments(6, target + std::string(1, '\0'));
 
-    EXPECT_EQ(checkFile(target), (InUseReport{{}, 2}));
-    EXPECT_EQ(checkFolder(folder), (InUseReport{{}, 2}));
+    EXPECT_EQ(checkFile(target), (InUseReport{{{4, "half"}}, 2}));
+    EXPECT_EQ(checkFolder(folder), (InUseReport{{}, 3})) << "the file it holds is not in the folder";
 
     const MappedFilesSnapshot mapped{std::chrono::system_clock::now(),
                                      {{{3, "hidden then"}, {Ref{target, identityOf(target)}}}}};
-    EXPECT_EQ(checkFile(target, mapped), (InUseReport{{{3, "hidden then"}}, 2}));
+    EXPECT_EQ(checkFile(target, mapped), (InUseReport{{{4, "half"}, {3, "hidden then"}}, 2}));
 }
 
 // A process that ended between the listing and the reading holds nothing: it is neither a user nor

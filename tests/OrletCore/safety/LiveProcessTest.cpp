@@ -1,11 +1,14 @@
 // The in-use check against the real process table, with child processes that the test starts.
 
+#include "OrletCore/deletion/LiveTrash.hpp"
+#include "OrletCore/deletion/Trasher.hpp"
 #include "OrletCore/paths/FileIdentity.hpp"
 #include "OrletCore/paths/PathCanonicalizer.hpp"
 #include "OrletCore/platform/PinnedProcess.hpp"
 #include "OrletCore/safety/DescriptorFolder.hpp"
 #include "OrletCore/safety/InUseChecker.hpp"
 #include "OrletCore/safety/ProcessReader.hpp"
+#include "tests/OrletCore/deletion/TrasherFixture.hpp"
 #include "tests/support/ChildProcess.hpp"
 #include "tests/support/RunProgram.hpp"
 #include "tests/support/TempDir.hpp"
@@ -21,8 +24,10 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,9 +35,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -322,10 +329,10 @@ std::pair<long, long> countedAndListed(std::int32_t pid)
 }
 
 // A process blocked opening a FIFO has the descriptor it is opening counted but not listed, for
-// as long as no writer comes: its folder never lists completely. Reading it costs a few listings
-// the first time and one each time after, and none of its descriptors, and it counts as
-// unchecked; once the open is done it is read.
-TEST_F(LiveProcesses, AProcessBlockedOpeningAFifoIsListedAFewTimesAndCountsAsUnchecked)
+// as long as no writer comes: its folder never lists completely. Every read of it lists it twice
+// and reads its descriptors once, and finds the files it holds; once the open is done it is read
+// in one listing.
+TEST_F(LiveProcesses, AProcessBlockedOpeningAFifoIsReadInTwoListingsAndOnePass)
 {
     struct stat fdFolder{};
     ASSERT_EQ(::stat("/proc/self/fd", &fdFolder), 0);
@@ -355,27 +362,23 @@ TEST_F(LiveProcesses, AProcessBlockedOpeningAFifoIsListedAFewTimesAndCountsAsUnc
         const ProcessReader::DescriptorReads after = reader.descriptorReads();
         return ProcessReader::DescriptorReads{after.listings - before.listings, after.descriptors - before.descriptors};
     };
-    // The first read finds it incomplete every time; the reads after it know it from then.
     const auto process = reader.open(child.pid());
     ASSERT_TRUE(process);
     for (const int read : {1, 2, 3}) {
         SCOPED_TRACE(read);
         std::optional<std::vector<Ref>> files;
         const auto reads = readsOf([&] { files = read == 2 ? process->openFiles() : process->openFilesOn(identity); });
-        EXPECT_EQ(files, std::nullopt);
-        if (read == 1) EXPECT_LE(reads.listings, static_cast<std::uint64_t>(DescriptorFolder::maxListings));
-        else EXPECT_EQ(reads.listings, 1u);
-        EXPECT_EQ(reads.descriptors, 0u);
+        ASSERT_TRUE(files);
+        EXPECT_EQ(std::count(files->begin(), files->end(), Ref{target, identity}), held);
+        EXPECT_EQ(reads.listings, 2u);
+        EXPECT_EQ(reads.descriptors, static_cast<std::uint64_t>(listed));
     }
-
-    // In the check it is unchecked, and once its open is done it is read whole and found.
     const auto check = [&] {
         return InUseChecker::check(target, identity, false, MappedFilesSnapshot::empty(), PathCanonicalizer::shared(),
                                    reader);
     };
-    const InUseReport waiting = check();
-    EXPECT_THAT(waiting.users, Not(Contains(child.use())));
-    EXPECT_GE(waiting.uncheckedProcesses, 1);
+    EXPECT_THAT(check().users, Contains(child.use()));
+
     const int writer = ::open(fifo.c_str(), O_WRONLY);
     ASSERT_GE(writer, 0);
     for (int i = 0; i < 10000 && countedAndListed(child.pid()).first > countedAndListed(child.pid()).second; ++i)
@@ -383,12 +386,193 @@ TEST_F(LiveProcesses, AProcessBlockedOpeningAFifoIsListedAFewTimesAndCountsAsUnc
     std::optional<std::vector<Ref>> opened;
     const auto reads = readsOf([&] { opened = process->openFilesOn(identity); });
     ASSERT_TRUE(opened) << "the child's descriptors are read once its open is done";
-    EXPECT_GE(opened->size(), static_cast<std::size_t>(held));
-    EXPECT_GE(reads.descriptors, static_cast<std::uint64_t>(held));
-    // (How many other processes cannot be read changes with whatever else runs on the machine, so
-    // the two checks' counts are not compared.)
+    EXPECT_EQ(opened->size(), static_cast<std::size_t>(held));
+    EXPECT_EQ(reads.listings, 1u);
     EXPECT_THAT(check().users, Contains(child.use()));
     ::close(writer);
+}
+
+// Whether this kernel counts a process's open descriptors (as the size of its descriptor folder,
+// since Linux 6.2), which is how a descriptor that a call is still opening shows.
+bool kernelCountsDescriptors()
+{
+    struct stat fdFolder{};
+    return ::stat("/proc/self/fd", &fdFolder) == 0 && fdFolder.st_size > 0;
+}
+
+// Where a holder waits with the file open: in a call that takes its descriptor before it
+// returns, so that the kernel counts one descriptor more than the folder lists all the while.
+enum class Wait { inAccept, inOpenOfAFifo };
+
+// A forked child that opens the file and waits in an accept on a socket of its own, or in the open
+// of a FIFO for reading, on its only thread or on a second one; killed when the object goes.
+class WaitingHolder {
+public:
+    WaitingHolder(const std::string& file, const std::string& fifo, Wait wait, bool onSecondThread)
+    {
+        static std::string waitOn; // read by the child after the fork
+        waitOn = fifo;
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("fork");
+        if (pid_ == 0) {
+            ::prctl(PR_SET_NAME, holderName);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::open(file.c_str(), O_RDONLY) < 0) ::_exit(1);
+            static int listener = -1;
+            if (wait == Wait::inAccept) {
+                // A socket in the abstract namespace, named after the child, which no one connects to.
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                const int length = std::snprintf(address.sun_path + 1, sizeof address.sun_path - 1,
+                                                 "orlet-waiting-holder-%d", static_cast<int>(::getpid()));
+                listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                if (listener < 0 ||
+                    ::bind(listener, reinterpret_cast<const sockaddr*>(&address),
+                           static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length)) != 0 ||
+                    ::listen(listener, 1) != 0)
+                    ::_exit(1);
+            }
+            const auto waitThere = [](void* accepting) -> void* {
+                if (accepting != nullptr) ::accept(listener, nullptr, nullptr);
+                else ::open(waitOn.c_str(), O_RDONLY);
+                ::_exit(0);
+            };
+            void* accepting = wait == Wait::inAccept ? &listener : nullptr;
+            char byte = 'r';
+            if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+            if (!onSecondThread) waitThere(accepting);
+            pthread_t thread;
+            if (::pthread_create(&thread, nullptr, waitThere, accepting) != 0) ::_exit(1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        const bool started = ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        if (!started) throw std::runtime_error("the child did not start");
+        for (int i = 0; i < 10000 && !waiting(); ++i) ::usleep(1000);
+    }
+
+    ~WaitingHolder()
+    {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+    WaitingHolder(const WaitingHolder&) = delete;
+    WaitingHolder& operator=(const WaitingHolder&) = delete;
+
+    std::int32_t pid() const { return pid_; }
+    ProcessUse use() const { return {pid_, holderName}; }
+    // The kernel counts more descriptors than the child's folder lists: its call waits.
+    bool waiting() const
+    {
+        const auto [counted, listed] = countedAndListed(pid_);
+        return counted > listed;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// A process that shares the test's own descriptor table (made with CLONE_FILES) and waits in the
+// open of a FIFO: the open keeps the table one descriptor short of the count, and every listing
+// of the process's descriptor folder by the test opens a descriptor in that very table, so that no
+// two listings of it are alike. It holds nothing that the test does not.
+class TableSharingWaiter {
+public:
+    explicit TableSharingWaiter(const std::string& fifo)
+    {
+        static std::string waitOn; // read by the child
+        waitOn = fifo;
+        const auto counted = [] {
+            struct stat folder{};
+            return ::stat("/proc/self/fd", &folder) == 0 ? folder.st_size : -1;
+        };
+        const auto before = counted();
+        constexpr std::size_t stackBytes = 64 * 1024;
+        stack_ = std::make_unique<char[]>(stackBytes);
+        pid_ = ::clone(
+            [](void*) -> int {
+                ::prctl(PR_SET_NAME, "orlet-control");
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                ::open(waitOn.c_str(), O_RDONLY);
+                ::_exit(0);
+            },
+            stack_.get() + stackBytes, CLONE_FILES | SIGCHLD, nullptr);
+        if (pid_ < 0) throw std::runtime_error("clone");
+        // The open takes its descriptor in the shared table before it waits.
+        for (int i = 0; i < 10000 && counted() <= before; ++i) ::usleep(1000);
+        if (counted() <= before) throw std::runtime_error("the control does not wait in its open");
+    }
+
+    ~TableSharingWaiter()
+    {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+    TableSharingWaiter(const TableSharingWaiter&) = delete;
+    TableSharingWaiter& operator=(const TableSharingWaiter&) = delete;
+
+    std::int32_t pid() const { return pid_; }
+
+private:
+    std::unique_ptr<char[]> stack_;
+    pid_t pid_ = -1;
+};
+
+// A holder that waits with the file open in a call that takes a descriptor (every server that
+// waits in a blocking accept is one) lists one descriptor fewer than it has open for as long as
+// it waits. Its listings alike say the missing one holds no file yet: it is read, found at every
+// check, and a session leaves the file where it is. Beside it, a process whose listings differ
+// every time while it waits so stays unchecked.
+TEST(WaitingHolders, AHolderWaitingInACallThatTakesADescriptorIsFoundAtEveryCheck)
+{
+    if (!kernelCountsDescriptors()) GTEST_SKIP() << "this kernel does not count a process's open descriptors";
+    OrletTest::TrasherFixture f;
+    const Trasher live{f.policy(), f.journal, std::make_shared<LiveTrash>()};
+    const std::string file = f.file("held.bin", std::string(4096, 'h'));
+    const FileIdentity identity = FileIdentity::of(file).value();
+    const std::string fifo = f.home / "fifo", controlFifo = f.home / "control-fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(controlFifo.c_str(), 0600), 0);
+    const TableSharingWaiter control(controlFifo);
+    const ProcessReader& reader = ProcessReader::live();
+    const struct {
+        const char* what;
+        Wait wait;
+        bool onSecondThread;
+    } cases[] = {
+        {"in an accept on its only thread", Wait::inAccept, false},
+        {"in an accept on a second thread", Wait::inAccept, true},
+        {"in the open of a FIFO", Wait::inOpenOfAFifo, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WaitingHolder holder(file, fifo, c.wait, c.onSecondThread);
+        ASSERT_TRUE(holder.waiting()) << "the holder does not wait";
+        int inUse = 0, controlUnchecked = 0;
+        constexpr int checks = 20;
+        for (int i = 0; i < checks; ++i) {
+            const InUseReport report = InUseChecker::check(file, identity, false, MappedFilesSnapshot::empty(),
+                                                           PathCanonicalizer::shared());
+            inUse += report.users == std::vector<ProcessUse>{holder.use()};
+            const auto process = reader.open(control.pid());
+            ASSERT_TRUE(process);
+            controlUnchecked += !process->readOpenFilesOn(identity).whole;
+        }
+        EXPECT_EQ(inUse, checks);
+        EXPECT_EQ(controlUnchecked, checks);
+        const DeletionReport report = live.run({f.item(file)}, "SESSION-1", {}, [] { return false; });
+        EXPECT_TRUE(report.moved.empty());
+        ASSERT_EQ(report.skipped.size(), 1u);
+        EXPECT_EQ(report.skipped[0].reason, (InUseReport{{holder.use()}, 0}.reason()));
+        EXPECT_TRUE(std::filesystem::exists(file));
+        EXPECT_TRUE(holder.waiting()) << "the holder waited all along";
+    }
 }
 
 // A forked child whose first thread ends while a second thread holds the file open and keeps
