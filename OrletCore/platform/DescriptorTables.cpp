@@ -19,6 +19,15 @@ Result<bool> shareDescriptorTable(std::int32_t thread, std::int32_t other)
     return order == 0;
 }
 
+bool kernelComparesThreads()
+{
+    static const bool compares = [] {
+        const pid_t self = ::getpid();
+        return ::syscall(SYS_kcmp, self, self, KCMP_FILES, 0ul, 0ul) == 0;
+    }();
+    return compares;
+}
+
 bool takesDescriptorBeforeWaiting(std::int64_t call)
 {
     static constexpr long calls[] = {

@@ -13,6 +13,9 @@ namespace OrletCore::platform {
 // (operation_not_permitted), or when the kernel cannot tell (function_not_supported).
 Result<bool> shareDescriptorTable(std::int32_t thread, std::int32_t other);
 
+// Whether the kernel can tell whether two threads share a descriptor table (kcmp); asked once.
+bool kernelComparesThreads();
+
 // Whether a system call, by its number as the process table shows the call a thread is in, takes
 // its descriptor before it may wait: an open (of a FIFO, or on a file system that keeps it
 // waiting) or an accept has the descriptor it will return counted among the process's open ones,

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <iterator>
 #include <mutex>
 #include <unordered_map>
@@ -77,56 +76,6 @@ struct ProcessReader::KernelThreads {
     const std::size_t most = std::min<std::size_t>(platform::openFileLimit() / 4, 1024);
 };
 
-// Which threads of each multi-threaded process were found to use the process's own descriptor
-// table (its first thread's), so that a pass asks the kernel only about the threads it has not
-// asked about lately. The answers are about the process whose thread folder has the identity
-// kept: a later process with the same identifier has another.
-struct ProcessReader::ThreadTables {
-    struct Known {
-        FileIdentity threadFolder;
-        std::chrono::steady_clock::time_point askedAt; // the oldest answer's time
-        std::vector<std::int32_t> sharing;             // ascending
-    };
-
-    std::mutex mutex;
-    std::unordered_map<std::int32_t, Known> byProcess;
-    std::size_t keptAfterPruning = 0;
-    std::atomic<bool> kernelCompares{true}; // false once the kernel said it cannot
-
-    static bool isFresh(const Known& known, const FileIdentity& threadFolder, std::chrono::steady_clock::time_point now)
-    {
-        return known.threadFolder == threadFolder && now - known.askedAt <= threadTablesKept;
-    }
-
-    // The threads known to share the process's own table; empty when nothing fresh is known.
-    std::vector<std::int32_t> sharing(std::int32_t pid, const FileIdentity& threadFolder,
-                                      std::chrono::steady_clock::time_point now)
-    {
-        const std::lock_guard lock(mutex);
-        const auto known = byProcess.find(pid);
-        if (known == byProcess.end() || !isFresh(known->second, threadFolder, now)) return {};
-        return known->second.sharing;
-    }
-
-    // Keeps `sharing`, the threads of the process now known to share its table; answers kept
-    // before for threads still among them keep their age.
-    void remember(std::int32_t pid, const FileIdentity& threadFolder, std::chrono::steady_clock::time_point now,
-                  std::vector<std::int32_t> sharing)
-    {
-        std::sort(sharing.begin(), sharing.end());
-        const std::lock_guard lock(mutex);
-        auto [known, added] = byProcess.try_emplace(pid);
-        if (added || !isFresh(known->second, threadFolder, now)) known->second.askedAt = now;
-        known->second.threadFolder = threadFolder;
-        known->second.sharing = std::move(sharing);
-        // The processes that ended leave their answers behind: dropped once they could be many.
-        if (byProcess.size() > 2 * keptAfterPruning + 256) {
-            std::erase_if(byProcess, [&](const auto& entry) { return now - entry.second.askedAt > threadTablesKept; });
-            keptAfterPruning = byProcess.size();
-        }
-    }
-};
-
 ProcessReader::ProcessReader(std::string procRoot)
     : procRoot_(std::move(procRoot)),
       countsDescriptors_(platform::isProcFileSystem(procRoot_)),
@@ -136,7 +85,7 @@ ProcessReader::ProcessReader(std::string procRoot)
     // as the program's own calls number them.
     if (countsDescriptors_ && procRoot_ == platform::processTableRoot && platform::numbersProcessesAsCaller(procRoot_)) {
         kernelThreads_ = std::make_shared<KernelThreads>();
-        threadTables_ = std::make_shared<ThreadTables>();
+        comparesThreads_ = platform::kernelComparesThreads();
     }
 }
 
@@ -296,10 +245,7 @@ std::optional<std::uint64_t> ProcessReader::Process::threads() const
         // plus one per thread.
         const auto status = platform::cachedStatus(folder_.get(), "task", true);
         threads_.emplace();
-        if (status && status->linkCount >= 2) {
-            *threads_ = status->linkCount - 2;
-            threadFolder_ = {status->device, status->inode};
-        }
+        if (status && status->linkCount >= 2) *threads_ = status->linkCount - 2;
     }
     return *threads_;
 }
@@ -351,11 +297,10 @@ std::uint64_t ProcessReader::Process::waitingInCalls(std::int32_t owner) const
     if (!list) return 0;
     // Without the kernel's answer on which threads share a table, only the table's own thread
     // counts.
-    const bool compares = threadTables_ && threadTables_->kernelCompares.load();
     std::uint64_t waiting = 0;
     for (const std::int32_t thread : list->ids) {
         if (thread != owner) {
-            if (!compares) continue;
+            if (!comparesThreads_) continue;
             const auto same = platform::shareDescriptorTable(owner, thread);
             if (!same || !*same) continue;
         }
@@ -392,38 +337,21 @@ bool ProcessReader::Process::threadDescriptors(const FileIdentity* only, bool fi
     const platform::FileDescriptor& tasks = list->folder;
     const std::vector<std::int32_t>& threads = list->ids;
 
-    // The kernel tells whether two threads share a table; where it cannot, every thread's own
-    // folder is read. Which threads share the first thread's table is remembered for a while, so
-    // that a pass does not ask again about every thread of every process.
-    ThreadTables* const known = threadTables_ && threadTables_->kernelCompares.load() ? threadTables_.get() : nullptr;
-    const auto now = std::chrono::steady_clock::now();
-    std::vector<std::int32_t> sharing; // the first thread's table, known before
-    if (known && firstRead) sharing = known->sharing(pid_, threadFolder_, now);
-    std::vector<std::int32_t> stillSharing; // the first thread's table, known now
-    std::vector<std::int32_t> read;         // the threads whose own tables were read
+    // The kernel tells whether two threads share a table, asked afresh at every read, since a
+    // thread can take a table of its own at any time; where it cannot tell, every thread's own
+    // folder is read.
+    std::vector<std::int32_t> read; // the threads whose own tables were read
     bool whole = true;
-    const auto sameTable = [&](std::int32_t thread, std::int32_t other) {
-        const auto same = platform::shareDescriptorTable(thread, other);
-        if (!same && same.error() == std::errc::function_not_supported) known->kernelCompares.store(false);
-        return same;
-    };
     for (const std::int32_t thread : threads) {
         if (thread == pid_) continue;
-        if (std::binary_search(sharing.begin(), sharing.end(), thread)) {
-            stillSharing.push_back(thread);
-            continue;
-        }
-        if (known) {
+        if (comparesThreads_) {
             if (firstRead) {
-                const auto same = sameTable(pid_, thread);
-                if (same && *same) {
-                    stillSharing.push_back(thread);
-                    continue;
-                }
+                const auto same = platform::shareDescriptorTable(pid_, thread);
+                if (same && *same) continue;
                 if (!same && same.error() == std::errc::no_such_process) continue; // it has ended
             }
             if (std::any_of(read.begin(), read.end(), [&](std::int32_t other) {
-                    const auto same = sameTable(other, thread);
+                    const auto same = platform::shareDescriptorTable(other, thread);
                     return same && *same;
                 }))
                 continue;
@@ -442,7 +370,6 @@ bool ProcessReader::Process::threadDescriptors(const FileIdentity* only, bool fi
             whole = false;
         if (!table.openError) read.push_back(thread);
     }
-    if (known && firstRead) known->remember(pid_, threadFolder_, now, std::move(stillSharing));
     return whole;
 }
 

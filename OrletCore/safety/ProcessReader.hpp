@@ -4,7 +4,6 @@
 #include "OrletCore/platform/FileDescriptor.hpp"
 #include "OrletCore/platform/Result.hpp"
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -102,11 +101,6 @@ public:
         friend bool operator==(const OpenFilesRead&, const OpenFilesRead&) = default;
     };
 
-    // How long the answer to which threads use their process's own descriptor table is trusted
-    // for a thread that lives on: a thread can unshare its table at any time, so the answer is
-    // sought again as often as the mapped files are read again.
-    static constexpr std::chrono::seconds threadTablesKept{10};
-
     // The file behind each memory region, each identity once, in address order. Nothing when not
     // even the first region can be read. Where the mapping's device disagrees with the file's own
     // status at the reported path but the inode matches (btrfs subvolumes, overlay layers), the
@@ -133,14 +127,13 @@ public:
 
 private:
     struct KernelThreads;
-    struct ThreadTables;
 
     std::string procRoot_;
     bool countsDescriptors_ = false; // the kernel's own process table, which counts open descriptors
     std::shared_ptr<KernelThreads> kernelThreads_; // only for the live system's table
-    // Only for the live system's table, whose threads the kernel can compare; without it every
-    // other thread's table is read.
-    std::shared_ptr<ThreadTables> threadTables_;
+    // The kernel compares the threads of the live system's table; without it every other thread's
+    // table is read.
+    bool comparesThreads_ = false;
     std::shared_ptr<DescriptorFolder::Record> descriptorFolders_;
 };
 
@@ -180,7 +173,8 @@ private:
     friend class ProcessReader;
     Process(std::int32_t pid, platform::FileDescriptor folder, const ProcessReader& reader)
         : pid_(pid), folder_(std::move(folder)), countsDescriptors_(reader.countsDescriptors_),
-          threadTables_(reader.threadTables_), descriptorFolders_(reader.descriptorFolders_), procRoot_(reader.procRoot_)
+          comparesThreads_(reader.comparesThreads_), descriptorFolders_(reader.descriptorFolders_),
+          procRoot_(reader.procRoot_)
     {
     }
 
@@ -212,11 +206,10 @@ private:
     std::int32_t pid_;
     platform::FileDescriptor folder_;
     bool countsDescriptors_;
-    std::shared_ptr<ThreadTables> threadTables_;
+    bool comparesThreads_;
     std::shared_ptr<DescriptorFolder::Record> descriptorFolders_;
     std::string procRoot_;
     mutable std::optional<std::optional<std::uint64_t>> threads_;
-    mutable FileIdentity threadFolder_; // the identity of the thread folder, which no later process's has
     mutable std::optional<platform::Result<std::string>> executable_; // the first read of "exe"
     mutable std::optional<platform::Result<ThreadList>> threadList_;
     mutable bool threadLookedUp_ = false;

@@ -709,7 +709,7 @@ TEST_F(LiveProcesses, AFileInTheDescriptorTableOfAnotherThreadIsFound)
         const auto files = ProcessReader::live().openFiles(child.pid());
         ASSERT_TRUE(files.has_value()) << c.what;
         EXPECT_THAT(*files, Contains(Ref{target, identity})) << c.what;
-        for (int pass = 0; pass < 2; ++pass) // the second pass knows the threads already
+        for (int pass = 0; pass < 2; ++pass) // each pass asks about the threads afresh
             EXPECT_THAT(checkTarget().users, ElementsAre(child.use())) << c.what << ", pass " << pass;
         const InUseReport folderReport =
             InUseChecker::check(folder, folderIdentity, true, MappedFilesSnapshot::empty(), PathCanonicalizer::shared());
@@ -717,6 +717,74 @@ TEST_F(LiveProcesses, AFileInTheDescriptorTableOfAnotherThreadIsFound)
         EXPECT_THAT(InUseChecker::openFileSnapshot(::getpid()).users(identity, target, false), ElementsAre(child.use()))
             << c.what;
     }
+}
+
+// A second thread of a forked child that does what the test asks, one step at a time, once each
+// step's byte arrives, and says when it is done; the child's other threads wait.
+class SteppedThread {
+public:
+    using Step = void (*)(const std::string& path);
+
+    SteppedThread(const std::string& path, std::vector<Step> steps)
+    {
+        if (::pipe(go_) != 0 || ::pipe(done_) != 0) throw std::runtime_error("pipe");
+        static struct {
+            std::string path;
+            std::vector<Step> steps;
+            int go, done;
+        } plan; // read by the child's thread after the fork
+        plan = {path, std::move(steps), go_[0], done_[1]};
+        child_ = std::make_unique<OrletTest::Child>([] {
+            pthread_t thread;
+            const auto run = [](void*) -> void* {
+                for (const Step step : plan.steps) {
+                    char byte = 0;
+                    if (::read(plan.go, &byte, 1) != 1) ::_exit(1);
+                    step(plan.path);
+                    if (::write(plan.done, &byte, 1) != 1) ::_exit(1);
+                }
+                for (;;) ::pause();
+            };
+            if (::pthread_create(&thread, nullptr, run, nullptr) != 0) ::_exit(1);
+        });
+    }
+
+    ~SteppedThread()
+    {
+        child_.reset();
+        for (const int fd : {go_[0], go_[1], done_[0], done_[1]}) ::close(fd);
+    }
+
+    SteppedThread(const SteppedThread&) = delete;
+    SteppedThread& operator=(const SteppedThread&) = delete;
+
+    // Runs the next step and returns once it is done.
+    void step() const
+    {
+        char byte = 's';
+        if (::write(go_[1], &byte, 1) != 1 || ::read(done_[0], &byte, 1) != 1) throw std::runtime_error("step");
+    }
+
+    ProcessUse use() const { return child_->use(); }
+
+private:
+    int go_[2] = {-1, -1};
+    int done_[2] = {-1, -1};
+    std::unique_ptr<OrletTest::Child> child_;
+};
+
+// A thread can take a table of its own at any time: one that an earlier check saw share its
+// process's table, and that has since taken one of its own and opened the file there, is read at
+// the next check.
+TEST_F(LiveProcesses, AThreadThatTakesATableOfItsOwnAfterACheckIsReadAtTheNext)
+{
+    const SteppedThread thread(target, {[](const std::string& path) {
+        if (::unshare(CLONE_FILES) != 0 || ::open(path.c_str(), O_RDONLY) < 0) ::_exit(1);
+    }});
+
+    EXPECT_THAT(checkTarget().users, IsEmpty()) << "the thread shares its process's table, which holds nothing";
+    thread.step();
+    EXPECT_THAT(checkTarget().users, ElementsAre(thread.use()));
 }
 
 // A holder that forks a successor and ends, again and again, the file open all along, as a daemon
