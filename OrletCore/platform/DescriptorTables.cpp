@@ -12,11 +12,25 @@
 
 namespace OrletCore::platform {
 
-Result<bool> shareDescriptorTable(std::int32_t thread, std::int32_t other)
+namespace {
+
+Result<bool> shareResource(std::int32_t thread, std::int32_t other, int resource)
 {
-    const long order = ::syscall(SYS_kcmp, static_cast<pid_t>(thread), static_cast<pid_t>(other), KCMP_FILES, 0ul, 0ul);
+    const long order = ::syscall(SYS_kcmp, static_cast<pid_t>(thread), static_cast<pid_t>(other), resource, 0ul, 0ul);
     if (order < 0) return lastError();
     return order == 0;
+}
+
+} // namespace
+
+Result<bool> shareDescriptorTable(std::int32_t thread, std::int32_t other)
+{
+    return shareResource(thread, other, KCMP_FILES);
+}
+
+Result<bool> shareFileSystemContext(std::int32_t thread, std::int32_t other)
+{
+    return shareResource(thread, other, KCMP_FS);
 }
 
 bool kernelComparesThreads()

@@ -13,6 +13,11 @@ namespace OrletCore::platform {
 // (operation_not_permitted), or when the kernel cannot tell (function_not_supported).
 Result<bool> shareDescriptorTable(std::int32_t thread, std::int32_t other);
 
+// Whether two threads, numbered so, share one file-system context: the working folder, the root
+// and the file creation mask (a thread may have one of its own, unshared since). Errors as for
+// `shareDescriptorTable`.
+Result<bool> shareFileSystemContext(std::int32_t thread, std::int32_t other);
+
 // Whether the kernel can tell whether two threads share a descriptor table (kcmp); asked once.
 bool kernelComparesThreads();
 

@@ -69,7 +69,8 @@ private:
 
 // Whether the process's executable, working folder or arguments touch the target. A working
 // folder is a folder, so it can lie in a folder target but never be a file target; for a file it
-// is read only to place the arguments that are relative to it.
+// is read only to place the arguments that are relative to it. A thread with a working folder of
+// its own works there too; the arguments are placed by the process's.
 bool namesThePath(const ProcessReader::Process& process, Target& target)
 {
     if (const auto executable = process.executablePath(); executable && target.isTouchedBy(*executable)) return true;
@@ -78,7 +79,11 @@ bool namesThePath(const ProcessReader::Process& process, Target& target)
         if (!workingFolder) workingFolder.emplace(process.currentDirectory());
         return *workingFolder;
     };
-    if (target.isFolder() && working() && target.isTouchedBy(*working())) return true;
+    if (target.isFolder()) {
+        if (working() && target.isTouchedBy(*working())) return true;
+        for (const std::string& threadFolder : process.threadWorkingFolders())
+            if (target.isTouchedBy(threadFolder)) return true;
+    }
     const auto arguments = process.arguments();
     if (!arguments) return false;
     for (const std::string& argument : *arguments) {

@@ -55,7 +55,8 @@ InUseReport check(const std::string& realPath, const FileIdentity& identity, boo
                   const MappedFilesSnapshot& mapped, const PathCanonicalizer& canonicalizer,
                   const ProcessReader& reader = ProcessReader::live());
 
-// Whether the process's executable, working folder or arguments touch `realPath`.
+// Whether the process's executable, working folder (its threads' own too) or arguments touch
+// `realPath`.
 bool usesByArguments(std::int32_t pid, const std::string& realPath,
                      const ProcessReader& reader = ProcessReader::live());
 

@@ -458,6 +458,25 @@ std::optional<std::string> ProcessReader::Process::currentDirectory() const
     return link("cwd", platform::readLink(folder_.get(), "cwd"));
 }
 
+std::vector<std::string> ProcessReader::Process::threadWorkingFolders() const
+{
+    std::vector<std::string> folders;
+    const auto count = threads();
+    if (!count || *count < 2) return folders;
+    const auto& list = threadList();
+    if (!list) return folders;
+    for (const std::int32_t thread : list->ids) {
+        if (thread == pid_) continue;
+        if (comparesThreads_) {
+            const auto same = platform::shareFileSystemContext(pid_, thread);
+            if ((same && *same) || (!same && same.error() == std::errc::no_such_process)) continue;
+        }
+        auto path = platform::readLink(list->folder.get(), std::to_string(thread) + "/cwd");
+        if (path && !path->empty()) folders.push_back(*std::move(path));
+    }
+    return folders;
+}
+
 bool ProcessReader::Process::runsNoProgram() const
 {
     const auto& executable = executableLink();

@@ -157,6 +157,9 @@ public:
     std::optional<BSDInfo> bsdInfo() const;
     std::optional<std::string> executablePath() const;
     std::optional<std::string> currentDirectory() const;
+    // The working folders of the process's threads whose file-system context is not its first
+    // thread's (each unshared it), as readable; asked afresh, one comparison a thread.
+    std::vector<std::string> threadWorkingFolders() const;
     std::optional<std::vector<std::string>> arguments() const;
 
     // The kernel says that the process runs no program: it has no executable (not merely one that

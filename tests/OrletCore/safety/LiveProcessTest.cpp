@@ -787,6 +787,23 @@ TEST_F(LiveProcesses, AThreadThatTakesATableOfItsOwnAfterACheckIsReadAtTheNext)
     EXPECT_THAT(checkTarget().users, ElementsAre(thread.use()));
 }
 
+// A thread can have a working folder of its own (it unshared its file-system context): one that
+// works inside a folder uses the folder, whatever the process's own working folder.
+TEST_F(LiveProcesses, AThreadWorkingInTheFolderInAWorkingFolderOfItsOwnIsFound)
+{
+    const SteppedThread thread(folder, {[](const std::string& path) {
+        if (::unshare(CLONE_FS) != 0 || ::chdir(path.c_str()) != 0) ::_exit(1);
+    }});
+    const auto checkFolder = [&] {
+        return InUseChecker::check(folder, folderIdentity, true, MappedFilesSnapshot::empty(), PathCanonicalizer::shared());
+    };
+
+    EXPECT_THAT(checkFolder().users, IsEmpty());
+    thread.step();
+    EXPECT_THAT(checkFolder().users, ElementsAre(thread.use()));
+    EXPECT_THAT(checkTarget().users, IsEmpty()) << "a working folder is never a plain file's use";
+}
+
 // A holder that forks a successor and ends, again and again, the file open all along, as a daemon
 // does: each successor starts after the table was listed, and the holder it replaced has ended
 // by the time it is read.
