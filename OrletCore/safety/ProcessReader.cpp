@@ -345,16 +345,19 @@ bool ProcessReader::Process::threadDescriptors(const FileIdentity* only, bool fi
     for (const std::int32_t thread : threads) {
         if (thread == pid_) continue;
         if (comparesThreads_) {
-            if (firstRead) {
-                const auto same = platform::shareDescriptorTable(pid_, thread);
-                if (same && *same) continue;
-                if (!same && same.error() == std::errc::no_such_process) continue; // it has ended
-            }
-            if (std::any_of(read.begin(), read.end(), [&](std::int32_t other) {
-                    const auto same = platform::shareDescriptorTable(other, thread);
-                    return same && *same;
-                }))
-                continue;
+            // A thread that has ended holds nothing. Where the kernel refuses to compare the
+            // process's threads, their tables are not read one by one, which would read one table
+            // as often as the process has threads: the process is not read whole.
+            bool refused = false;
+            const auto shares = [&](std::int32_t other) {
+                const auto same = platform::shareDescriptorTable(other, thread);
+                if (!same && same.error() != std::errc::no_such_process) refused = true;
+                return same ? *same : !refused;
+            };
+            if (firstRead && shares(pid_)) continue;
+            if (refused) return false;
+            if (std::any_of(read.begin(), read.end(), shares)) continue;
+            if (refused) return false;
         }
         const auto folder = platform::openFolderAt(tasks.get(), std::to_string(thread).c_str());
         if (!folder) {
