@@ -4,24 +4,43 @@
 #include "OrletCore/platform/CachedStat.hpp"
 #include "OrletCore/platform/ProcessId.hpp"
 #include "OrletCore/safety/ProcessTableScan.hpp"
+#include "OrletCore/safety/ProcessText.hpp"
 #include "OrletCore/support/PathComponents.hpp"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <string_view>
 #include <unordered_map>
 
 namespace OrletCore::InUseChecker {
 namespace {
 
+// Whether a path needs the lexical standardisation: it holds an empty, "." or ".." component, or
+// ends in "/".
+bool needsStandardizing(std::string_view path)
+{
+    if (path.size() > 1 && path.ends_with('/')) return true;
+    for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
+        const std::string_view rest = path.substr(slash + 1);
+        if (rest.starts_with('/') || rest == "." || rest.starts_with("./") || rest == ".." || rest.starts_with("../"))
+            return true;
+    }
+    return false;
+}
+
 // What one check looks for: the item's real visible path and, for a file other than a folder, its
 // identity. Where a path that processes name really leads is found out once per check, however
 // many processes name it. Safe to use from the pass's threads at once.
 class Target {
 public:
+    // Where a path came from: the kernel reports the paths of a process's executable and working
+    // folder resolved, while a process names others as it likes.
+    enum class Named : bool { byTheProcess, resolvedByTheKernel };
+
     Target(const std::string& realPath, std::optional<FileIdentity> file) : path_(realPath), file_(file) {}
 
     const std::string& path() const { return path_; }
@@ -29,20 +48,29 @@ public:
 
     // Whether a path that a process names leads into the target: by its text, its visible form,
     // or where it really leads.
-    bool isTouchedBy(const std::string& candidate)
+    bool isTouchedBy(std::string_view candidate, Named named = Named::byTheProcess)
     {
         if (!candidate.starts_with('/')) return false;
-        const std::string path = NeverTouch::standardized(candidate);
-        if (RealPath::isInside(path, path_)) return true;
-        if (RealPath::isInside(PathCanonicalizer::shared().visiblePath(path), path_)) return true;
-        if (path == "/") return false; // leads nowhere but to itself
-        {
-            const std::shared_lock lock(mutex_);
-            if (const auto known = leadsInside_.find(path); known != leadsInside_.end()) return known->second;
+        std::string standardized;
+        if (needsStandardizing(candidate)) {
+            standardized = NeverTouch::standardized(candidate);
+            candidate = standardized;
         }
-        const bool inside = leadsInside(path);
-        const std::lock_guard lock(mutex_);
-        leadsInside_.emplace(path, inside);
+        if (RealPath::isInside(candidate, path_)) return true;
+        // Only a data-volume path has another visible form.
+        if (candidate.starts_with(PathCanonicalizer::dataVolumePrefix) &&
+            RealPath::isInside(PathCanonicalizer::shared().visiblePath(candidate), path_))
+            return true;
+        // A path the kernel resolved leads where it says; "/" leads nowhere but to itself.
+        if (named == Named::resolvedByTheKernel || candidate == "/") return false;
+        Known& known = known_[std::hash<std::string_view>{}(candidate) % stripes];
+        {
+            const std::lock_guard lock(known.mutex);
+            if (const auto found = known.leadsInside.find(candidate); found != known.leadsInside.end()) return found->second;
+        }
+        const bool inside = leadsInside(std::string(candidate));
+        const std::lock_guard lock(known.mutex);
+        known.leadsInside.emplace(candidate, inside);
         return inside;
     }
 
@@ -61,10 +89,21 @@ private:
         return resolved && RealPath::isInside(PathCanonicalizer::shared().visiblePath(*resolved), path_);
     }
 
+    // Where the paths named so far lead, by standardised path, in stripes of their own so that the
+    // pass's threads seldom wait on one another.
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view path) const { return std::hash<std::string_view>{}(path); }
+    };
+    struct Known {
+        std::mutex mutex;
+        std::unordered_map<std::string, bool, Hash, std::equal_to<>> leadsInside;
+    };
+    static constexpr std::size_t stripes = 16;
+
     const std::string& path_;
     const std::optional<FileIdentity> file_;
-    std::shared_mutex mutex_;
-    std::unordered_map<std::string, bool> leadsInside_; // by standardised path
+    std::array<Known, stripes> known_;
 };
 
 // Whether the process's executable, working folder or arguments touch the target. A working
@@ -73,30 +112,34 @@ private:
 // its own works there too; the arguments are placed by the process's.
 bool namesThePath(const ProcessReader::Process& process, Target& target)
 {
-    if (const auto executable = process.executablePath(); executable && target.isTouchedBy(*executable)) return true;
+    using Named = Target::Named;
+    if (const auto executable = process.executablePath();
+        executable && target.isTouchedBy(*executable, Named::resolvedByTheKernel))
+        return true;
     std::optional<std::optional<std::string>> workingFolder; // read once, when first needed
     const auto working = [&]() -> const std::optional<std::string>& {
         if (!workingFolder) workingFolder.emplace(process.currentDirectory());
         return *workingFolder;
     };
     if (target.isFolder()) {
-        if (working() && target.isTouchedBy(*working())) return true;
+        if (working() && target.isTouchedBy(*working(), Named::resolvedByTheKernel)) return true;
         for (const std::string& threadFolder : process.threadWorkingFolders())
-            if (target.isTouchedBy(threadFolder)) return true;
+            if (target.isTouchedBy(threadFolder, Named::resolvedByTheKernel)) return true;
     }
-    const auto arguments = process.arguments();
-    if (!arguments) return false;
-    for (const std::string& argument : *arguments) {
+    const auto area = process.argumentArea();
+    if (!area) return false;
+    for (const std::string_view argument : ProcessText::argumentViews(*area)) {
         // Catches forms such as "--root=" followed by the path.
-        if (argument.find(target.path()) != std::string::npos) return true;
+        if (argument.find(target.path()) != std::string_view::npos) return true;
         if (target.isTouchedBy(argument)) return true;
         if (!argument.starts_with('/') && !argument.starts_with('-') &&
-            (argument.find('/') != std::string::npos || argument == "node_modules") && working() &&
+            (argument.find('/') != std::string_view::npos || argument == "node_modules") && working() &&
             target.isTouchedBy(PathComponents::appending(*working(), argument)))
             return true;
     }
     return false;
 }
+
 
 // The test for one open or mapped file: the item's own identity, or, for a folder, a file whose
 // path lies inside it.

@@ -492,7 +492,7 @@ bool ProcessReader::Process::isKernelThread() const
     return stat && ProcessText::statMarksKernelThread(*stat);
 }
 
-std::optional<std::vector<std::string>> ProcessReader::Process::arguments() const
+std::optional<std::string> ProcessReader::Process::argumentArea() const
 {
     auto area = readCapped(folder_.get(), "cmdline", maxArgumentBytes);
     if (!area || area->empty()) {
@@ -501,6 +501,12 @@ std::optional<std::vector<std::string>> ProcessReader::Process::arguments() cons
             if (threadArea && !threadArea->empty()) area = std::move(threadArea);
         }
     }
+    return area;
+}
+
+std::optional<std::vector<std::string>> ProcessReader::Process::arguments() const
+{
+    const auto area = argumentArea();
     if (!area) return std::nullopt;
     return parseProcArgs(*area);
 }

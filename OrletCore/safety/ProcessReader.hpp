@@ -161,6 +161,8 @@ public:
     // thread's (each unshared it), as readable; asked afresh, one comparison a thread.
     std::vector<std::string> threadWorkingFolders() const;
     std::optional<std::vector<std::string>> arguments() const;
+    // The argument area that `arguments` splits (`ProcessText::argumentViews`).
+    std::optional<std::string> argumentArea() const;
 
     // The kernel says that the process runs no program: it has no executable (not merely one that
     // cannot be read) and one thread. Kernel threads are such processes, and so is one that is

@@ -116,17 +116,23 @@ std::optional<std::int64_t> callInProgress(std::string_view syscall)
     return call;
 }
 
-std::vector<std::string> arguments(std::string_view bytes)
+std::vector<std::string_view> argumentViews(std::string_view area)
 {
-    std::vector<std::string> arguments;
+    std::vector<std::string_view> arguments;
     std::size_t position = 0;
-    while (position < bytes.size()) {
-        const std::size_t nul = bytes.find('\0', position);
-        const std::size_t end = nul == std::string_view::npos ? bytes.size() : nul;
-        arguments.emplace_back(bytes.substr(position, end - position));
+    while (position < area.size()) {
+        const std::size_t nul = area.find('\0', position);
+        const std::size_t end = nul == std::string_view::npos ? area.size() : nul;
+        arguments.push_back(area.substr(position, end - position));
         position = end + 1;
     }
     return arguments;
+}
+
+std::vector<std::string> arguments(std::string_view area)
+{
+    const std::vector<std::string_view> views = argumentViews(area);
+    return {views.begin(), views.end()};
 }
 
 } // namespace OrletCore::ProcessText

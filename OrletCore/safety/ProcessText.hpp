@@ -57,7 +57,9 @@ bool statMarksKernelThread(std::string_view stat);
 std::optional<std::int64_t> callInProgress(std::string_view syscall);
 
 // The argument vector in a kernel argument area: strings each ending in NUL; a last string that
-// the area cuts off is kept as far as it goes. An empty area holds no arguments.
+// the area cuts off is kept as far as it goes. An empty area holds no arguments. The views look
+// into the area.
 std::vector<std::string> arguments(std::string_view area);
+std::vector<std::string_view> argumentViews(std::string_view area);
 
 } // namespace OrletCore::ProcessText

@@ -257,6 +257,8 @@ TEST_F(InUseCheckerTest, AFileNamedInArgumentsIsFoundWhereverThePathLeadsAndNowh
         {"a link to it", {"cat", linkToFile}, "", true},
         {"through a linked folder", {"cat", linkToItems + "/target.txt"}, "", true},
         {"with dot-dot", {"cat", dir / "items/folder/../target.txt"}, "", true},
+        {"with doubled slashes, a dot and a slash at the end", {"cat", dir.path() + "//items/./target.txt/"}, "", true},
+        {"with a dot at the end of a folder", {"cat", dir / "items/." + "/target.txt"}, "", true},
         {"relative to the working folder", {"cat", "items/target.txt"}, dir.path(), true},
         {"relative through a link", {"cat", "links/to-target"}, dir.path(), true},
         {"a hard link of it", {"cat", hardLink}, "", false},
