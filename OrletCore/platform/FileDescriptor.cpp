@@ -132,26 +132,33 @@ Result<FileDescriptor> openForReadingAt(int dirFd, const char* name)
     return fd;
 }
 
-Result<std::vector<std::string>> readFolderEntries(int folderFd)
+std::error_code readFolderEntries(int folderFd, const std::function<void(std::string_view name)>& each)
 {
     alignas(dirent64) char buffer[16 * 1024];
-    std::vector<std::string> names;
     for (;;) {
         const ssize_t n = ::getdents64(folderFd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
             return lastError();
         }
-        if (n == 0) return names;
+        if (n == 0) return {};
         for (std::size_t at = 0; at < static_cast<std::size_t>(n);) {
             unsigned short length = 0; // the record's, name and padding included
             std::memcpy(&length, buffer + at + offsetof(dirent64, d_reclen), sizeof length);
             if (length == 0) return errorFrom(EIO);
             const char* name = buffer + at + offsetof(dirent64, d_name);
-            if (!(name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))) names.emplace_back(name);
+            if (!(name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))) each(name);
             at += length;
         }
     }
+}
+
+Result<std::vector<std::string>> readFolderEntries(int folderFd)
+{
+    std::vector<std::string> names;
+    if (const std::error_code failed = readFolderEntries(folderFd, [&](std::string_view name) { names.emplace_back(name); }))
+        return failed;
+    return names;
 }
 
 Result<std::vector<std::string>> folderEntries(int folderFd)

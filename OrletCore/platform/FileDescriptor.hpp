@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <span>
 #include <string>
@@ -93,5 +94,7 @@ Result<std::vector<std::string>> folderEntries(int folderFd);
 // The names in a folder opened for this one listing, read from the handle itself: from its
 // position (the start, for a folder just opened) to the end, where the handle is left.
 Result<std::vector<std::string>> readFolderEntries(int folderFd);
+// The same, each name handed to `each` as it is read, valid only during the call.
+std::error_code readFolderEntries(int folderFd, const std::function<void(std::string_view name)>& each);
 
 } // namespace OrletCore::platform

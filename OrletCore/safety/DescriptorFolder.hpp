@@ -24,11 +24,11 @@ using VnodeRef = ProcessReader::VnodeRef;
 template <class Number>
 std::optional<std::vector<Number>> numberedEntries(int folderFd)
 {
-    const auto names = platform::readFolderEntries(folderFd);
-    if (!names) return std::nullopt;
     std::vector<Number> numbers;
-    for (const std::string& name : *names)
-        if (const auto n = ProcessText::entryNumber<Number>(name)) numbers.push_back(*n);
+    if (platform::readFolderEntries(folderFd, [&](std::string_view name) {
+            if (const auto n = ProcessText::entryNumber<Number>(name)) numbers.push_back(*n);
+        }))
+        return std::nullopt;
     std::sort(numbers.begin(), numbers.end());
     return numbers;
 }

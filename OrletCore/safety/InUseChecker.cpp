@@ -227,11 +227,17 @@ InUseReport check(const std::string& realPath, const FileIdentity& identity, boo
 
     // A holder can hand the file to a child and end before it is read, and the child may have
     // started after the table was listed: the table is listed again, and the processes that the
-    // listing before did not show are read, until a listing shows none.
+    // listing before did not show are read, until a listing shows none. Where the kernel's count
+    // of the processes it started has not moved since it was taken before a listing, no process
+    // entered the table since, and no listing would show a new one.
+    std::optional<std::uint64_t> started = reader.processesStarted();
     std::vector<std::int32_t> listed = reader.allPIDs();
     examine(reader.processesToRead(listed));
     std::int64_t leftUnread = 0;
     for (int listing = 1;; ++listing) {
+        const std::optional<std::uint64_t> startedNow = reader.processesStarted();
+        if (started && startedNow && *startedNow == *started) break;
+        started = startedNow;
         std::vector<std::int32_t> again = reader.allPIDs();
         std::vector<std::int32_t> newcomers;
         std::set_difference(again.begin(), again.end(), listed.begin(), listed.end(), std::back_inserter(newcomers));

@@ -47,10 +47,11 @@ inline constexpr int maxRelistings = 32;
 // and mapped files inside it. Mapped files come from `mapped`, so that the costly region walk is
 // not repeated for every item. A descriptor found open on the item proves a use, however the rest
 // of the process's descriptors read; a process without one whose open files cannot all be read is
-// counted as unchecked and not examined further; one that has ended holds nothing. After reading the table, the check
-// lists it again and reads the processes that started meanwhile (a holder may have handed the file
-// to a child and ended), as long as new ones appear, at most `maxRelistings` times; the processes
-// the last listing adds then are counted as unchecked.
+// counted as unchecked and not examined further; one that has ended holds nothing. After reading
+// the table, the check lists it again and reads the processes that started meanwhile (a holder may
+// have handed the file to a child and ended), as long as new ones appear, at most `maxRelistings`
+// times, unless the kernel's count shows that none started; the processes the last listing adds
+// then are counted as unchecked.
 InUseReport check(const std::string& realPath, const FileIdentity& identity, bool isDirectory,
                   const MappedFilesSnapshot& mapped, const PathCanonicalizer& canonicalizer,
                   const ProcessReader& reader = ProcessReader::live());

@@ -136,6 +136,12 @@ std::vector<std::int32_t> ProcessReader::processesToRead(std::vector<std::int32_
     return pids;
 }
 
+std::optional<std::uint64_t> ProcessReader::processesStarted() const
+{
+    if (!kernelThreads_) return std::nullopt;
+    return platform::processesStarted();
+}
+
 void ProcessReader::rememberIfKernelThread(const Process& process) const
 {
     if (!kernelThreads_) return;

@@ -77,6 +77,10 @@ public:
     // system's table remembers them. The second form leaves them out of a listing of `allPIDs`.
     std::vector<std::int32_t> processesToRead() const;
     std::vector<std::int32_t> processesToRead(std::vector<std::int32_t> listed) const;
+    // How many processes and threads the kernel has started, for the live system's table only
+    // (`platform::processesStarted`): where the count has not changed since it was taken before a
+    // listing, no process has entered the table since that listing.
+    std::optional<std::uint64_t> processesStarted() const;
     // Remembers `process`, which a pass found to run no program, when it is a kernel thread of
     // the live system's table, pinned so that a later process with its identifier is read again.
     // Safe to call from a pass's threads at once.

@@ -1,0 +1,30 @@
+#include "OrletCore/platform/ProcessTable.hpp"
+
+#include "OrletCore/platform/FileDescriptor.hpp"
+
+#include <fcntl.h>
+
+#include <charconv>
+#include <string>
+#include <string_view>
+
+namespace OrletCore::platform {
+
+std::optional<std::uint64_t> processesStarted()
+{
+    // "processes 123456" on a line of its own, after a line per processor and the interrupt counts.
+    const auto fd = openForReadingAt(AT_FDCWD, (std::string(processTableRoot) + "/stat").c_str());
+    if (!fd) return std::nullopt;
+    const auto text = readAll(fd->get(), 4u << 20, PartialRead::fails);
+    if (!text) return std::nullopt;
+    constexpr std::string_view key = "\nprocesses ";
+    const std::size_t at = text->find(key);
+    if (at == std::string::npos) return std::nullopt;
+    const char* begin = text->data() + at + key.size();
+    std::uint64_t count = 0;
+    const auto [end, ec] = std::from_chars(begin, text->data() + text->size(), count);
+    if (ec != std::errc() || end == begin || (end != text->data() + text->size() && *end != '\n')) return std::nullopt;
+    return count;
+}
+
+} // namespace OrletCore::platform
