@@ -9,11 +9,13 @@
 // Prints the items moved, the session's milliseconds in all and per item, the per-item share of the
 // in-use check, the snapshot and the move, the processor time per item of all the session's
 // threads, which a busy machine changes less than the time that passes, and how many descriptor
-// listings the in-use checks took and how many descriptors they read, per item. Exits with status 1 when
-// an item did not move.
+// listings the in-use checks took and how many descriptors they read, per item, and how many
+// processes a pass reads now over how many threads. Exits with status 1 when an item did not move.
 #include "OrletCore/deletion/DeletionSession.hpp"
 #include "OrletCore/platform/HomeFolder.hpp"
+#include "OrletCore/platform/Scheduling.hpp"
 #include "OrletCore/safety/ProcessReader.hpp"
+#include "OrletCore/safety/ProcessTableScan.hpp"
 
 #include "bench/TimedTrasher.hpp"
 
@@ -83,13 +85,20 @@ int main(int argc, char** argv)
     const double cpuMs = processorMs() - startCpuMs;
     const ProcessReader::DescriptorReads reads = ProcessReader::live().descriptorReads();
 
+    // The processes a pass reads now, and over how many threads it spreads them on the machine
+    // as it is, for a bare pass to be run alike.
+    const std::size_t processes = ProcessReader::live().processesToRead().size();
+    const std::size_t threads = ProcessTableScan::threadsFor(
+        processes, static_cast<unsigned>(ProcessTableScan::team().size()), platform::runnableThreads());
+
     const double n = static_cast<double>(std::max<std::size_t>(report.moved.size(), 1));
     const auto perItemMs = [&](std::int64_t nanos) { return static_cast<double>(nanos) / 1e6 / n; };
     std::printf("moved %zu of %zu: %.1f ms, %.3f ms per item (in use %.3f, snapshot %.3f, move %.3f), processor "
-                "%.3f ms per item; %.0f descriptors read per item, in %.0f listings\n",
+                "%.3f ms per item; %.0f descriptors read per item, in %.0f listings; a pass reads %zu processes on %zu "
+                "threads\n",
                 report.moved.size(), items.size(), totalMs, totalMs / n, perItemMs(times.inUse), perItemMs(times.snapshot),
                 perItemMs(times.move), cpuMs / n, static_cast<double>(reads.descriptors - startReads.descriptors) / n,
-                static_cast<double>(reads.listings - startReads.listings) / n);
+                static_cast<double>(reads.listings - startReads.listings) / n, processes, threads);
     if (!report.skipped.empty()) std::fprintf(stderr, "first skip: %s\n", report.skipped[0].reason.c_str());
     return report.moved.size() == items.size() ? 0 : 1;
 }
