@@ -34,13 +34,16 @@ void FileDescriptor::reset(int fd)
     fd_ = fd;
 }
 
-Result<std::string> readAll(int fd, std::size_t limit, PartialRead partial)
+namespace {
+
+Result<std::string> readToEnd(int fd, std::size_t limit, PartialRead partial, bool shortReadEnds)
 {
     std::string data;
     std::size_t done = 0;
     while (done < limit) {
         if (data.size() - done < 4096) data.resize(std::min(limit, std::max<std::size_t>(data.size() * 2, 8192)));
-        const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+        const std::size_t asked = data.size() - done;
+        const ssize_t n = ::read(fd, data.data() + done, asked);
         if (n < 0) {
             if (errno == EINTR) continue;
             if (done == 0 || partial == PartialRead::fails) return lastError();
@@ -48,9 +51,22 @@ Result<std::string> readAll(int fd, std::size_t limit, PartialRead partial)
         }
         if (n == 0) break;
         done += static_cast<std::size_t>(n);
+        if (shortReadEnds && static_cast<std::size_t>(n) < asked) break;
     }
     data.resize(done);
     return data;
+}
+
+} // namespace
+
+Result<std::string> readAll(int fd, std::size_t limit, PartialRead partial)
+{
+    return readToEnd(fd, limit, partial, false);
+}
+
+Result<std::string> readUntilShort(int fd, std::size_t limit)
+{
+    return readToEnd(fd, limit, PartialRead::keeps, true);
 }
 
 Result<std::size_t> readRange(int fd, std::uint64_t offset, std::span<char> into)

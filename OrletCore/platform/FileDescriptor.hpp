@@ -54,6 +54,11 @@ enum class PartialRead {
 Result<std::string> readAll(int fd, std::size_t limit = std::numeric_limits<std::size_t>::max(),
                             PartialRead partial = PartialRead::fails);
 
+// Reads like `readAll` with `PartialRead::keeps`, but ends at a read that gives fewer bytes than
+// asked: for files that give all they have in every read (a process's argument area in the
+// process table), which then need no last read to find their end.
+Result<std::string> readUntilShort(int fd, std::size_t limit);
+
 // Reads into `into` from `offset` on until it is full or the file ends: the number of bytes read.
 Result<std::size_t> readRange(int fd, std::uint64_t offset, std::span<char> into);
 

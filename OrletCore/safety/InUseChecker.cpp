@@ -229,8 +229,9 @@ InUseReport check(const std::string& realPath, const FileIdentity& identity, boo
     // started after the table was listed: the table is listed again, and the processes that the
     // listing before did not show are read, until a listing shows none. Where the kernel's count
     // of the processes it started has not moved since it was taken before a listing, no process
-    // entered the table since, and no listing would show a new one.
-    std::optional<std::uint64_t> started = reader.processesStarted();
+    // entered the table since, and no listing would show a new one; the count an earlier check
+    // read last serves as the one taken before this check's first listing.
+    std::optional<std::uint64_t> started = reader.processesStartedEarlier();
     std::vector<std::int32_t> listed = reader.allPIDs();
     examine(reader.processesToRead(listed));
     std::int64_t leftUnread = 0;

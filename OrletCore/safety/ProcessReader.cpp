@@ -85,6 +85,7 @@ ProcessReader::ProcessReader(std::string procRoot)
     // as the program's own calls number them.
     if (countsDescriptors_ && procRoot_ == platform::processTableRoot && platform::numbersProcessesAsCaller(procRoot_)) {
         kernelThreads_ = std::make_shared<KernelThreads>();
+        startedLastRead_ = std::make_shared<std::atomic<std::uint64_t>>(0);
         comparesThreads_ = platform::kernelComparesThreads();
     }
 }
@@ -139,7 +140,16 @@ std::vector<std::int32_t> ProcessReader::processesToRead(std::vector<std::int32_
 std::optional<std::uint64_t> ProcessReader::processesStarted() const
 {
     if (!kernelThreads_) return std::nullopt;
-    return platform::processesStarted();
+    const auto started = platform::processesStarted();
+    if (started) startedLastRead_->store(*started, std::memory_order_relaxed);
+    return started;
+}
+
+std::optional<std::uint64_t> ProcessReader::processesStartedEarlier() const
+{
+    if (!kernelThreads_) return std::nullopt;
+    if (const std::uint64_t earlier = startedLastRead_->load(std::memory_order_relaxed); earlier != 0) return earlier;
+    return processesStarted();
 }
 
 void ProcessReader::rememberIfKernelThread(const Process& process) const
@@ -500,10 +510,16 @@ bool ProcessReader::Process::isKernelThread() const
 
 std::optional<std::string> ProcessReader::Process::argumentArea() const
 {
-    auto area = readCapped(folder_.get(), "cmdline", maxArgumentBytes);
+    // The kernel gives all it has of the area in every read.
+    const auto readArea = [](int folder) -> std::optional<std::string> {
+        const auto fd = platform::openForReadingAt(folder, "cmdline");
+        if (!fd) return std::nullopt;
+        return platform::readUntilShort(fd->get(), maxArgumentBytes).ok();
+    };
+    auto area = readArea(folder_.get());
     if (!area || area->empty()) {
         if (const auto thread = otherThread()) {
-            auto threadArea = readCapped(*thread, "cmdline", maxArgumentBytes);
+            auto threadArea = readArea(*thread);
             if (threadArea && !threadArea->empty()) area = std::move(threadArea);
         }
     }

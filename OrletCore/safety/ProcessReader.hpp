@@ -4,6 +4,7 @@
 #include "OrletCore/platform/FileDescriptor.hpp"
 #include "OrletCore/platform/Result.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -79,8 +80,12 @@ public:
     std::vector<std::int32_t> processesToRead(std::vector<std::int32_t> listed) const;
     // How many processes and threads the kernel has started, for the live system's table only
     // (`platform::processesStarted`): where the count has not changed since it was taken before a
-    // listing, no process has entered the table since that listing.
+    // listing, no process has entered the table since that listing. The count read is kept.
     std::optional<std::uint64_t> processesStarted() const;
+    // The count as it was at some moment before this call: the one this reader read last, or the
+    // count now when it has read none. The kernel's count only grows, so a count read later that
+    // equals it says that no process entered the table since that moment.
+    std::optional<std::uint64_t> processesStartedEarlier() const;
     // Remembers `process`, which a pass found to run no program, when it is a kernel thread of
     // the live system's table, pinned so that a later process with its identifier is read again.
     // Safe to call from a pass's threads at once.
@@ -135,6 +140,7 @@ private:
     std::string procRoot_;
     bool countsDescriptors_ = false; // the kernel's own process table, which counts open descriptors
     std::shared_ptr<KernelThreads> kernelThreads_; // only for the live system's table
+    std::shared_ptr<std::atomic<std::uint64_t>> startedLastRead_; // 0 before the first read
     // The kernel compares the threads of the live system's table; without it every other thread's
     // table is read.
     bool comparesThreads_ = false;

@@ -126,6 +126,11 @@ TEST_F(LiveProcesses, AProcessNamingTheFileInItsArgumentsIsFound)
     const OrletTest::BackgroundProgram child({"/bin/sh", "-c", "read line", "sh", target});
 
     EXPECT_THAT(checkTarget().users, ElementsAre(Field(&ProcessUse::pid, child.pid())));
+
+    // Read in more than one piece, the whole area is read.
+    const OrletTest::BackgroundProgram afterLongArguments(
+        {"/bin/sh", "-c", "read line", "sh", std::string(20000, 'a'), std::string(20000, 'b'), target});
+    EXPECT_THAT(checkTarget().users, Contains(Field(&ProcessUse::pid, afterLongArguments.pid())));
 }
 
 // Every way of holding an item that the check finds, against the real process table: the file's
