@@ -499,7 +499,10 @@ std::vector<std::string> ProcessReader::Process::threadWorkingFolders() const
 bool ProcessReader::Process::runsNoProgram() const
 {
     const auto& executable = executableLink();
-    return !executable && executable.error() == std::errc::no_such_file_or_directory && threads() == 1u;
+    if (executable) return false;
+    if (executable.error() == std::errc::no_such_file_or_directory) return threads() == 1u;
+    // Whoever may not read a kernel thread's executable still reads the kernel's mark on it.
+    return isKernelThread();
 }
 
 bool ProcessReader::Process::isKernelThread() const

@@ -174,7 +174,8 @@ public:
     std::optional<std::string> argumentArea() const;
 
     // The kernel says that the process runs no program: it has no executable (not merely one that
-    // cannot be read) and one thread. Kernel threads are such processes, and so is one that is
+    // cannot be read) and one thread, or, where its executable may not be read, the kernel marks
+    // it as one of its own threads. Kernel threads are such processes, and so is one that is
     // ending.
     bool runsNoProgram() const;
     // The kernel marks the process as one of its own threads.

@@ -122,8 +122,9 @@ TEST(ProcessReader, HasEndedOnlyOnceTheProcessFolderIsGone)
 }
 
 // A process that runs no program, as the kernel shows it: no executable at all (not one that
-// cannot be read) and a single thread.
-TEST(ProcessReader, RunsNoProgramOnlyWithoutAnExecutableAndWithOneThread)
+// cannot be read) and a single thread; or, when its executable cannot be read, the kernel's mark
+// of its own threads.
+TEST(ProcessReader, RunsNoProgramOnlyWithoutAnExecutableAndWithOneThreadOrWithTheKernelsMark)
 {
     TempDir dir;
     FakeProcTree proc(dir);
@@ -138,9 +139,13 @@ TEST(ProcessReader, RunsNoProgramOnlyWithoutAnExecutableAndWithOneThread)
     withThreads(6, {6});
     proc.write(6, "exe", "not a link"); // an executable that cannot be read
     proc.addProcess(7);                 // its threads cannot be counted
+    withThreads(8, {8});
+    proc.write(8, "exe", "not a link"); // a kernel thread, for one who may not read its executable
+    proc.write(8, "stat", "8 (kworker/0:1) I 2 0 0 0 -1 69238880 0 0 0 0 0 0\n");
 
     const ProcessReader reader = proc.reader();
     EXPECT_TRUE(reader.open(2)->runsNoProgram());
+    EXPECT_TRUE(reader.open(8)->runsNoProgram());
     for (const std::int32_t pid : {3, 4, 6, 7}) EXPECT_FALSE(reader.open(pid)->runsNoProgram()) << "pid " << pid;
     EXPECT_FALSE(reader.open(99).hasValue()) << "no such process";
 }
