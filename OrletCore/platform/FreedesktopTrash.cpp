@@ -3,6 +3,7 @@
 #include "OrletCore/platform/FileDescriptor.hpp"
 #include "OrletCore/platform/FolderWithoutLinks.hpp"
 #include "OrletCore/platform/PrivateToUser.hpp"
+#include "OrletCore/platform/ProcessTable.hpp"
 #include "OrletCore/platform/SmallFile.hpp"
 #include "OrletCore/platform/Uuid.hpp"
 #include "OrletCore/support/PathComponents.hpp"
@@ -123,7 +124,7 @@ bool cannotHoldUnnamed(std::error_code error)
 // Gives a file without a name the name `name` in `info`; fails with EEXIST when the name is taken.
 std::error_code linkUnnamed(const FileDescriptor& unnamed, int info, const std::string& name)
 {
-    const std::string self = "/proc/self/fd/" + std::to_string(unnamed.get());
+    const std::string self = ownDescriptorPath(unnamed.get());
     if (::linkat(AT_FDCWD, self.c_str(), info, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
     return lastError();
 }

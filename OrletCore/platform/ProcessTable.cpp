@@ -10,6 +10,11 @@
 
 namespace OrletCore::platform {
 
+std::string ownDescriptorPath(int fd)
+{
+    return std::string(processTableRoot) + "/self/fd/" + std::to_string(fd);
+}
+
 std::optional<std::uint64_t> processesStarted()
 {
     // "processes 123456" on a line of its own, after a line per processor and the interrupt counts.

@@ -2,11 +2,17 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 // Where the kernel shows its process table: a folder per process, named by its identifier.
 namespace OrletCore::platform {
 
 inline constexpr const char* processTableRoot = "/proc";
+
+// The table's entry for this process's own descriptor `fd`: a path that reaches what the
+// descriptor stands for (to open again, to link, or to go on into the folder it holds) in this
+// process alone, while the descriptor is open.
+std::string ownDescriptorPath(int fd);
 
 // How many processes and threads the kernel has started since it booted ("processes" of the
 // table's "stat"); nothing when that cannot be read. The kernel counts a process as it enters the

@@ -1,5 +1,7 @@
 #include "OrletCore/platform/SocketPath.hpp"
 
+#include "OrletCore/platform/ProcessTable.hpp"
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,7 +21,7 @@ bool isSocketAt(const std::string& path)
 
 std::string pathInHeldFolder(int folderFd, const std::string& name)
 {
-    return "/proc/self/fd/" + std::to_string(folderFd) + "/" + name;
+    return ownDescriptorPath(folderFd) + "/" + name;
 }
 
 } // namespace OrletCore::platform

@@ -1,6 +1,7 @@
 #include "OrletCore/platform/WholeFile.hpp"
 
 #include "OrletCore/platform/FileDescriptor.hpp"
+#include "OrletCore/platform/ProcessTable.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,8 +20,7 @@ constexpr int writeFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 // `path` again, kept only when it is still the same file.
 FileDescriptor reopenForWriting(const FileDescriptor& at, const struct stat& looked, const std::string& path)
 {
-    const std::string self = "/proc/self/fd/" + std::to_string(at.get());
-    FileDescriptor fd(::open(self.c_str(), writeFlags));
+    FileDescriptor fd(::open(ownDescriptorPath(at.get()).c_str(), writeFlags));
     if (fd || errno != ENOENT) return fd;
     fd.reset(::open(path.c_str(), writeFlags));
     struct stat info{};
