@@ -13,6 +13,24 @@
 namespace OrletCore::platform {
 namespace {
 
+// Runs `call` (a system call answering 0 or -1) again for as long as a signal interrupts it: its
+// last answer, with errno as that left it.
+template <class Call>
+int uninterrupted(const Call& call)
+{
+    int answer = 0;
+    do {
+        answer = call();
+    } while (answer != 0 && errno == EINTR);
+    return answer;
+}
+
+// Cuts the file back to `length`. Whatever became of it, the failure that called for it stands.
+void cutBack(int fd, off_t length)
+{
+    (void)uninterrupted([&] { return ::ftruncate(fd, length); });
+}
+
 // Makes a new directory entry durable. File systems that cannot sync a folder say EINVAL.
 std::error_code syncFolder(const std::string& folder)
 {
@@ -90,9 +108,7 @@ Result<AppendOnlyFile> AppendOnlyFile::open(const std::string& path, std::uint32
 
 std::error_code AppendOnlyFile::lock()
 {
-    while (::flock(fd_.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) return lastError();
-    }
+    if (uninterrupted([&] { return ::flock(fd_.get(), LOCK_EX); }) != 0) return lastError();
     return {};
 }
 
@@ -110,18 +126,15 @@ Result<std::optional<AppendOnlyFile::Reservation>> AppendOnlyFile::reserve(std::
 
     // Some file systems keep what an allocation got before it ran out of room: cutting the file
     // back to its own length gives that back, with any room reserved before.
-    const auto giveBack = [&] {
-        while (::ftruncate(fd_.get(), info.st_size) != 0 && errno == EINTR) {
-        }
-    };
     const auto allocate = [&](std::uint64_t bytes) -> std::error_code {
-        while (::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, info.st_size, static_cast<off_t>(bytes)) != 0) {
-            if (errno == EINTR) continue;
-            const std::error_code failed = lastError();
-            if (errno != EOPNOTSUPP && errno != ENOSYS) giveBack();
-            return failed;
-        }
-        return {};
+        if (uninterrupted([&] {
+                return ::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, info.st_size, static_cast<off_t>(bytes));
+            }) == 0)
+            return {};
+        const std::error_code failed = lastError();
+        if (failed != std::errc::operation_not_supported && failed != std::errc::function_not_supported)
+            cutBack(fd_.get(), info.st_size);
+        return failed;
     };
     std::uint64_t room = needed + margin;
     std::error_code failed = allocate(room);
@@ -138,9 +151,7 @@ Result<std::optional<AppendOnlyFile::Reservation>> AppendOnlyFile::reserve(std::
 Result<std::uint64_t> AppendOnlyFile::roomOffered() const
 {
     struct statvfs info{};
-    while (::fstatvfs(fd_.get(), &info) != 0) {
-        if (errno != EINTR) return lastError();
-    }
+    if (uninterrupted([&] { return ::fstatvfs(fd_.get(), &info); }) != 0) return lastError();
     return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
@@ -163,10 +174,7 @@ std::error_code AppendOnlyFile::appendLines(std::string_view bytes)
 
     std::error_code failed = writeAll(fd_.get(), bytes);
     if (!failed && ::fsync(fd_.get()) != 0) failed = lastError();
-    if (failed) {
-        while (::ftruncate(fd_.get(), start) != 0 && errno == EINTR) {
-        }
-    }
+    if (failed) cutBack(fd_.get(), start);
     return failed;
 }
 
