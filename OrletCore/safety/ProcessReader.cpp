@@ -533,7 +533,7 @@ std::optional<std::vector<std::string>> ProcessReader::Process::arguments() cons
 {
     const auto area = argumentArea();
     if (!area) return std::nullopt;
-    return parseProcArgs(*area);
+    return ProcessText::arguments(*area);
 }
 
 std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::openFiles(std::int32_t pid) const
@@ -566,16 +566,10 @@ std::optional<std::vector<std::string>> ProcessReader::arguments(std::int32_t pi
     return ofProcess(*this, pid, &Process::arguments);
 }
 
-
 ProcessReader::DescriptorReads ProcessReader::descriptorReads() const
 {
     return {descriptorFolders_->listings.load(std::memory_order_relaxed),
             descriptorFolders_->descriptors.load(std::memory_order_relaxed)};
-}
-
-std::vector<std::string> ProcessReader::parseProcArgs(std::string_view bytes)
-{
-    return ProcessText::arguments(bytes);
 }
 
 } // namespace OrletCore

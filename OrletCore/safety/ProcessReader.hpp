@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace OrletCore {
@@ -119,11 +118,8 @@ public:
     std::optional<std::string> executablePath(std::int32_t pid) const;
     std::optional<std::string> currentDirectory(std::int32_t pid) const; // nothing when empty
 
-    // The argument vector, the program name as invoked first.
+    // The argument vector, the program name as invoked first (`ProcessText::arguments`).
     std::optional<std::vector<std::string>> arguments(std::int32_t pid) const;
-
-    // The argument vector in a kernel argument area (`ProcessText::arguments`).
-    static std::vector<std::string> parseProcArgs(std::string_view bytes);
 
     // How much of the descriptor folders the reader has read so far, by all its processes and
     // threads together: the listings taken, and the descriptors that the passes over them read.
