@@ -348,7 +348,7 @@ bool ProcessReader::Process::threadDescriptors(const FileIdentity* only, bool fi
     const auto& list = threadList();
     if (!list) {
         if (isNoSuchProcess(list.error())) return true; // it has ended, its tables with it
-        return endedSince(folder_.get(), platform::cachedStatus(procRoot_ + "/" + std::to_string(pid_), true));
+        return hasEnded();
     }
     const platform::FileDescriptor& tasks = list->folder;
     const std::vector<std::int32_t>& threads = list->ids;
