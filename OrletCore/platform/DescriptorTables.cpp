@@ -35,10 +35,7 @@ Result<bool> shareFileSystemContext(std::int32_t thread, std::int32_t other)
 
 bool kernelComparesThreads()
 {
-    static const bool compares = [] {
-        const pid_t self = ::getpid();
-        return ::syscall(SYS_kcmp, self, self, KCMP_FILES, 0ul, 0ul) == 0;
-    }();
+    static const bool compares = shareDescriptorTable(::getpid(), ::getpid()).hasValue();
     return compares;
 }
 
