@@ -14,7 +14,7 @@
 #include <vector>
 
 // The reads of a process's or thread's descriptor folder ("fd"): its listings, the passes that
-// read the files behind a listing's descriptors, and what the reader keeps of the folders it read.
+// read the files behind a listing's descriptors, and the record of how much of them was read.
 namespace OrletCore::DescriptorFolder {
 
 using VnodeRef = ProcessReader::VnodeRef;

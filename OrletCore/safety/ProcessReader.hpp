@@ -14,7 +14,7 @@
 namespace OrletCore {
 
 namespace DescriptorFolder {
-class Record;
+struct Record;
 }
 
 // The library's only window on other processes: it reads the kernel's process table under a proc
