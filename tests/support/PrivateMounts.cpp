@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace OrletTest {
@@ -33,6 +34,12 @@ bool mountSmallTmpfs(const std::string& folder, std::size_t bytes)
 {
     const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
     return ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+int failedInChild(const std::string& what)
+{
+    std::fprintf(stderr, "%s\n", what.c_str());
+    return 1;
 }
 
 bool mountSmallExt4(const std::string& folder, const std::string& image, std::size_t bytes)

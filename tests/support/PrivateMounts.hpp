@@ -14,6 +14,10 @@ bool canMakePrivateMounts();
 // sees and which go when it ends. For death-test children, which then mount what they need.
 bool enterPrivateMounts();
 
+// For a test that runs in a child process of its own, in mounts of its own: says on standard
+// error what went wrong, for the test's output, and answers the status the child then ends with.
+int failedInChild(const std::string& what);
+
 // Mounts an empty tmpfs of `bytes` bytes at the folder: a small file system to fill up.
 bool mountSmallTmpfs(const std::string& folder, std::size_t bytes);
 

@@ -21,6 +21,7 @@ namespace OrletCore {
 namespace {
 
 namespace fs = std::filesystem;
+using OrletTest::failedInChild;
 
 enum class FileSystem { tmpfs, ext4 };
 
@@ -33,25 +34,18 @@ bool mountSmall(FileSystem kind, const std::string& folder, const std::string& i
                                      : OrletTest::mountSmallExt4(folder, image, diskBytes);
 }
 
-// Says what went wrong, for the test's output, and gives the status the test fails with.
-int failed(const std::string& what)
-{
-    std::fprintf(stderr, "%s\n", what.c_str());
-    return 1;
-}
-
 // Runs one session over 60 small files with the live Trash and journal on a 4 MiB file system
 // filled until it offers `room` bytes, and checks what it did; 0 when all is well. Runs in a
 // process of its own, which ends with it and its mounts.
 int sessionOnANearlyFullDisk(FileSystem kind, std::uint64_t room)
 {
-    if (!OrletTest::enterPrivateMounts()) return failed("no private mounts");
+    if (!OrletTest::enterPrivateMounts()) return failedInChild("no private mounts");
     const OrletTest::TempDir images;
     OrletTest::TrasherFixture f; // its home is on the small disk from here on
-    if (!mountSmall(kind, f.home.path(), images / "image")) return failed("cannot mount");
+    if (!mountSmall(kind, f.home.path(), images / "image")) return failedInChild("cannot mount");
     std::vector<DeletionItem> items;
     for (int i = 0; i < itemCount; ++i) items.push_back(f.item(f.file("item-" + std::to_string(i) + ".txt", "x")));
-    if (!OrletTest::fillUntilRoomIs(f.home.path(), room)) return failed("cannot fill the disk");
+    if (!OrletTest::fillUntilRoomIs(f.home.path(), room)) return failedInChild("cannot fill the disk");
 
     const Trasher trasher(f.policy(), f.journal, std::make_shared<LiveTrash>(), f.operations());
     const DeletionReport report = trasher.run(items, "SESSION-1", {}, [] { return false; });
@@ -69,16 +63,16 @@ int sessionOnANearlyFullDisk(FileSystem kind, std::uint64_t room)
     for (const DeletionItem& item : items) {
         const auto entry = trashedEntries.find(item.url);
         const bool inPlace = fs::exists(fs::symlink_status(item.url));
-        if (inPlace == (entry != trashedEntries.end())) return failed(item.url + ": moved without its entry, or journaled but still there");
+        if (inPlace == (entry != trashedEntries.end())) return failedInChild(item.url + ": moved without its entry, or journaled but still there");
         if (inPlace) continue;
         const auto landed = FileStamp::of(*entry->second.trashPath);
-        if (!landed || landed->identity != item.scanStamp.identity) return failed(item.url + ": not in the Trash where its entry says");
+        if (!landed || landed->identity != item.scanStamp.identity) return failedInChild(item.url + ": not in the Trash where its entry says");
         journaledInTrash.insert(*entry->second.trashPath);
     }
     const std::string trashFiles = f.home.dataHome() + "/Trash/files";
     for (const auto& inTrash : fs::exists(trashFiles) ? fs::directory_iterator(trashFiles) : fs::directory_iterator())
-        if (!journaledInTrash.contains(inTrash.path().string())) return failed(inTrash.path().string() + ": in the Trash without an entry");
-    if (report.moved.size() != trashedEntries.size()) return failed("the report and the journal differ on what moved");
+        if (!journaledInTrash.contains(inTrash.path().string())) return failedInChild(inTrash.path().string() + ": in the Trash without an entry");
+    if (report.moved.size() != trashedEntries.size()) return failedInChild("the report and the journal differ on what moved");
 
     // Items are skipped only when their info file finds no room, and the session stops only when
     // the entry after a move would find none.
@@ -86,22 +80,22 @@ int sessionOnANearlyFullDisk(FileSystem kind, std::uint64_t room)
     for (std::size_t i = 0; i < report.skipped.size(); ++i) {
         const std::string& reason = report.skipped[i].reason;
         const bool stop = reason == Trasher::journalUnwritable && i + 1 == report.skipped.size() && report.journalFailed;
-        if (reason != noRoom && !stop) return failed("skipped with \"" + reason + "\"");
+        if (reason != noRoom && !stop) return failedInChild("skipped with \"" + reason + "\"");
     }
-    if (report.stoppedForMismatch || report.cancelled) return failed("stopped for another reason");
-    if (skippedEntries != report.skipped.size() - (report.journalFailed ? 1 : 0)) return failed("a skip was not journaled");
+    if (report.stoppedForMismatch || report.cancelled) return failedInChild("stopped for another reason");
+    if (skippedEntries != report.skipped.size() - (report.journalFailed ? 1 : 0)) return failedInChild("a skip was not journaled");
 
     // What the disk has room for moves: a session that left items behind leaves less room than an
     // item and its entry take, and every item moved took no more than its info file and its entry.
     const std::uint64_t block = kind == FileSystem::tmpfs ? 4096 : 1024;
     const std::uint64_t perItem = block + (block < 4096 ? 2 * block : 1024);
     const std::uint64_t left = static_cast<std::uint64_t>(itemCount) - report.moved.size();
-    if (left > 0 && roomAfter >= 16 * 1024) return failed(std::to_string(left) + " items left behind with " + std::to_string(roomAfter) + " bytes free");
+    if (left > 0 && roomAfter >= 16 * 1024) return failedInChild(std::to_string(left) + " items left behind with " + std::to_string(roomAfter) + " bytes free");
     const std::uint64_t slack = 32 * 1024; // the Trash's and the journal's folders, the last entries' room
     const std::uint64_t expected = room > slack ? std::min<std::uint64_t>(itemCount, (room - slack) / perItem) : 0;
     if (report.moved.size() < expected)
-        return failed("moved " + std::to_string(report.moved.size()) + " of " + std::to_string(itemCount) + ", fewer than the " +
-                      std::to_string(expected) + " the disk has room for");
+        return failedInChild("moved " + std::to_string(report.moved.size()) + " of " + std::to_string(itemCount) + ", fewer than the " +
+                             std::to_string(expected) + " the disk has room for");
 
     ::umount2(f.home.path().c_str(), MNT_DETACH);
     return 0;

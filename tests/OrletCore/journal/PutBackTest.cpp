@@ -19,7 +19,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -30,6 +29,7 @@ namespace OrletCore {
 namespace {
 
 namespace fs = std::filesystem;
+using OrletTest::failedInChild;
 using OrletTest::TempHome;
 using Result = JournalEntry::Result;
 using ::testing::ElementsAre;
@@ -560,40 +560,33 @@ TEST(PutBack, AJournalThatCannotBeWrittenStopsBeforeTheMove)
     EXPECT_EQ(contents(blocker), "") << "nothing was written anywhere";
 }
 
-// Says what went wrong, for the test's output, and gives the status the test fails with.
-int failed(const std::string& what)
-{
-    std::fprintf(stderr, "%s\n", what.c_str());
-    return 1;
-}
-
 // On a nearly full disk that holds the home, its Trash and its journal: an item goes back while
 // the disk has room for its entry, and stays in the Trash once it has not. 0 when all is well.
 int putBackOnANearlyFullDisk()
 {
-    if (!OrletTest::enterPrivateMounts()) return failed("no private mounts");
+    if (!OrletTest::enterPrivateMounts()) return failedInChild("no private mounts");
     PutBackFixture f;
-    if (!OrletTest::mountSmallTmpfs(f.home.path(), 1 << 20)) return failed("cannot mount");
+    if (!OrletTest::mountSmallTmpfs(f.home.path(), 1 << 20)) return failedInChild("cannot mount");
     f.home.makeFolder("Documents");
     const JournalEntry first = f.trashedFile("Documents/first.txt");
     const JournalEntry second = f.trashedFile("Documents/second.txt");
 
-    if (!OrletTest::fillUntilRoomIs(f.home.path(), 16 * 1024)) return failed("cannot fill the disk");
+    if (!OrletTest::fillUntilRoomIs(f.home.path(), 16 * 1024)) return failedInChild("cannot fill the disk");
     const PutBackResult back = f.putBack().putBack(first);
-    if (!back.restored || back.reason) return failed("not put back with room for its entry: " + back.reason.value_or(""));
-    if (f.journal->restorableEntry(first.id)) return failed("put back without its entry");
+    if (!back.restored || back.reason) return failedInChild("not put back with room for its entry: " + back.reason.value_or(""));
+    if (f.journal->restorableEntry(first.id)) return failedInChild("put back without its entry");
 
     // The room the journal holds past its end is given back, as cutting a file to its own length
     // does, and the disk filled up.
     if (::truncate(f.journal->url().c_str(), static_cast<off_t>(fs::file_size(f.journal->url()))) != 0)
-        return failed("cannot cut the journal");
-    if (!OrletTest::fillUntilRoomIs(f.home.path(), 0)) return failed("cannot fill the disk");
+        return failedInChild("cannot cut the journal");
+    if (!OrletTest::fillUntilRoomIs(f.home.path(), 0)) return failedInChild("cannot fill the disk");
     const std::size_t entries = f.journal->entries().size();
     const PutBackResult refused = f.putBack().putBack(second);
     if (refused.restored || refused.reason != "Could not write the journal, so nothing was put back")
-        return failed("put back on a full disk: " + refused.reason.value_or("restored"));
-    if (contents(*second.trashPath) != "original" || exists(second.originalPath)) return failed("moved all the same");
-    if (f.journal->entries().size() != entries) return failed("journaled all the same");
+        return failedInChild("put back on a full disk: " + refused.reason.value_or("restored"));
+    if (contents(*second.trashPath) != "original" || exists(second.originalPath)) return failedInChild("moved all the same");
+    if (f.journal->entries().size() != entries) return failedInChild("journaled all the same");
     ::umount2(f.home.path().c_str(), MNT_DETACH);
     return 0;
 }

@@ -17,11 +17,11 @@ namespace {
 
 constexpr std::uint64_t KiB = 1024;
 
-// Says what went wrong, for the test's output, and gives the status the test fails with.
+// Says what went wrong and how much room the disk offered then, and gives the status the test fails
+// with.
 int failed(const char* what, std::uint64_t room)
 {
-    std::fprintf(stderr, "%s (%llu bytes free)\n", what, static_cast<unsigned long long>(room));
-    return 1;
+    return OrletTest::failedInChild(std::string(what) + " (" + std::to_string(room) + " bytes free)");
 }
 
 // On a 4 MiB file system that offers 200 KiB: room asked for with a margin that does not fit is
