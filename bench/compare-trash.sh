@@ -82,7 +82,11 @@ make_files() { # folder
 }
 millis() { date +%s%N; }
 figures=$home/figures # one "name value" line per figure and round
+# The figures of one line of output: the session tool's in-use share and its pass's threads, the
+# bare pass's milliseconds per item.
 in_use() { sed -n 's/.*(in use \([0-9.]*\),.*/\1/p' <<<"$1"; }
+pass_threads_of() { sed -n 's/.* on \([0-9]*\) threads$/\1/p' <<<"$1"; }
+bare_pass() { sed -n 's/.*(pass \([0-9.]*\),.*/\1/p' <<<"$1"; }
 
 session() { # name tool folder
   local start out
@@ -91,7 +95,7 @@ session() { # name tool folder
   awk -v t="$(($(millis) - start))" -v n="$files" -v name="$1" 'BEGIN { printf "%s %.3f\n", name, t / 1e6 / n }' >>"$figures"
   echo "$1 in-use $(in_use "$out")" >>"$figures"
   local spread
-  spread=$(sed -n 's/.* on \([0-9]*\) threads$/\1/p' <<<"$out")
+  spread=$(pass_threads_of "$out")
   [ -z "$spread" ] || pass_threads=$spread
   echo "  $1: $out"
 }
@@ -101,7 +105,8 @@ echo "processes: $(find /proc -maxdepth 1 -name '[0-9]*' | wc -l) ($threads thre
   "load $(cut -d' ' -f1-3 /proc/loadavg)"
 # A short session first, which also tells over how many threads a pass spreads.
 make_files "$home/Documents/first"
-pass_threads=$("$tool" "$home/Documents/first" | sed -n 's/.* on \([0-9]*\) threads$/\1/p')
+first=$("$tool" "$home/Documents/first")
+pass_threads=$(pass_threads_of "$first")
 [ -n "$pass_threads" ] || pass_threads=1
 for ((r = 1; r <= rounds; r++)); do
   echo "round $r (load $(cut -d' ' -f1 /proc/loadavg)):"
@@ -124,12 +129,12 @@ for ((r = 1; r <= rounds; r++)); do
         make_files "$home/floor$r"
         for t in 1 "$pass_threads"; do
           out=$("$floor" "$home/floor$r" "$files" "$t" pass)
-          echo "floor-$t $(sed -n 's/.*(pass \([0-9.]*\),.*/\1/p' <<<"$out")" >>"$figures"
+          echo "floor-$t $(bare_pass "$out")" >>"$figures"
           echo "  bare pass on $t thread(s): $out"
         done
         # The same passes with each item's move and journal writes between them, as in a session.
         out=$("$floor" "$home/floor$r" "$files" "$pass_threads" both)
-        echo "floor-$pass_threads-between-moves $(sed -n 's/.*(pass \([0-9.]*\),.*/\1/p' <<<"$out")" >>"$figures"
+        echo "floor-$pass_threads-between-moves $(bare_pass "$out")" >>"$figures"
         echo "  bare pass between moves on $pass_threads thread(s): $out"
         rm -rf "$home/floor$r" "$home/Trash" "$home/journal.jsonl"
         ;;
