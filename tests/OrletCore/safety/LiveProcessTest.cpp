@@ -344,7 +344,12 @@ TEST_F(LiveProcesses, AProcessBlockedOpeningAFifoIsReadInTwoListingsAndOnePass)
     if (fdFolder.st_size == 0) GTEST_SKIP() << "this kernel does not count a process's open descriptors";
     rlimit files{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
-    const int held = static_cast<int>(std::min<rlim_t>(files.rlim_cur - 32, 1000));
+    // The child starts with the descriptors the test has open, among them the process descriptors
+    // by which a reader of the live table knows the kernel threads it met, and opens its own in
+    // the room left.
+    const long inherited = countedAndListed(::getpid()).second;
+    ASSERT_GE(inherited, 0);
+    const int held = static_cast<int>(std::min<rlim_t>(files.rlim_cur - static_cast<rlim_t>(inherited) - 32, 1000));
     static std::string fifo; // read by the child's thread after the fork
     fifo = dir.path() + "/fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
