@@ -14,10 +14,12 @@ enum : int {
 };
 
 // What a switch of ticks changes in the rows it tells of: the tick, whether it can be switched,
-// and what the row says of that. None of them changes a row's height.
-inline QList<int> tickChanges()
+// and what the row says of that. None of them changes a row's height. Made once: every change a
+// list tells its view of is compared with it.
+inline const QList<int>& tickChanges()
 {
-    return {Qt::CheckStateRole, tickable, Qt::ToolTipRole, Qt::AccessibleDescriptionRole};
+    static const QList<int> roles{Qt::CheckStateRole, tickable, Qt::ToolTipRole, Qt::AccessibleDescriptionRole};
+    return roles;
 }
 } // namespace RowRoles
 

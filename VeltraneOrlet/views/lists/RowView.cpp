@@ -96,7 +96,7 @@ void RowView::setModel(QAbstractItemModel* model)
 
 void RowView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
 {
-    const QList<int> tickChanges = RowRoles::tickChanges();
+    const QList<int>& tickChanges = RowRoles::tickChanges();
     const bool onlyTicks = !roles.isEmpty() && std::all_of(roles.begin(), roles.end(), [&](int role) {
         return tickChanges.contains(role);
     });
