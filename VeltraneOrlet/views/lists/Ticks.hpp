@@ -34,7 +34,6 @@ public:
     TickChange(const std::set<std::string>& before, const std::set<std::string>& now);
 
     bool contains(std::string_view id) const;
-    bool wasTicked(const std::string& id, const Ticks& now) const { return now.contains(id) != contains(id); }
 
 private:
     std::string_view one_; // when only one switched, the common case of a click
