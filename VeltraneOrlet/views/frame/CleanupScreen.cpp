@@ -33,7 +33,7 @@ Spinner* CleanupScreen::makeSpinner(const QString& objectName, QWidget* parent)
     return spinner;
 }
 
-MoveButton* CleanupScreen::endHeader(HandOverFrom from, QBoxLayout* row)
+void CleanupScreen::endHeader(HandOverFrom from, QBoxLayout* row)
 {
     ORLET_CHECK(moveButton_ == nullptr, "a clean-up screen ends its header once");
     moveButton_ = new MoveButton(frame_.header);
@@ -41,7 +41,6 @@ MoveButton* CleanupScreen::endHeader(HandOverFrom from, QBoxLayout* row)
     (row ? row : frame_.headerLayout)->addWidget(moveButton_);
     scanFirst_ = new ScanFirst(model_, frame_.content);
     frame_.content->addWidget(scanFirst_);
-    return moveButton_;
 }
 
 QWidget* CleanupScreen::content() const

@@ -46,7 +46,7 @@ protected:
     // the ticks of `from`, and starts the content with the invitation to scan first: the content's
     // pages come after the header, so Tab goes through the header first. Once only, before any
     // `addPages`.
-    MoveButton* endHeader(HandOverFrom from, QBoxLayout* row = nullptr);
+    void endHeader(HandOverFrom from, QBoxLayout* row = nullptr);
     // The move button, once the header has ended.
     MoveButton* moveButton() const { return moveButton_; }
 
