@@ -86,8 +86,7 @@ class RingedText final : public QTextEdit {
 public:
     explicit RingedText(QWidget* parent) : QTextEdit(parent)
     {
-        const int room = FocusMark::ringRoom;
-        setViewportMargins(room, room, room, room);
+        setViewportMargins(FocusMark::ringMargins);
     }
 };
 
@@ -113,8 +112,8 @@ QTextEdit* pathText(const std::string& path, QWidget* parent)
     lines.setDefaultTextOption(shown->document()->defaultTextOption());
     lines.setPlainText(shown->toPlainText());
     lines.setTextWidth(alertTextWidth);
-    const int room = FocusMark::ringRoom;
-    shown->setFixedSize(alertTextWidth + 2 * room, static_cast<int>(std::ceil(lines.size().height())) + 2 * room);
+    shown->setFixedSize(
+        QSize(alertTextWidth, static_cast<int>(std::ceil(lines.size().height()))).grownBy(FocusMark::ringMargins));
     return shown;
 }
 

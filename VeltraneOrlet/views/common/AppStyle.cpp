@@ -30,14 +30,13 @@ constexpr int lineEditTextRoom = 2;
 // The corners of Fusion's buttons, choices and fields.
 constexpr qreal fusionRadius = 2;
 
-const QMargins ringMargins(FocusMark::ringRoom, FocusMark::ringRoom, FocusMark::ringRoom, FocusMark::ringRoom);
 const QPoint ringOffset(FocusMark::ringRoom, FocusMark::ringRoom);
 
 // A control's body inside the ring's room, drawn from its own origin: Fusion and the common style
 // place some parts (a menu button's arrow) by the height of the rect they are given alone.
 QRect bodyRect(const QRect& whole)
 {
-    return QRect(QPoint(0, 0), whole.marginsRemoved(ringMargins).size());
+    return QRect(QPoint(0, 0), whole.marginsRemoved(FocusMark::ringMargins).size());
 }
 
 bool keyboardFocus(const QStyleOption* option)
@@ -203,9 +202,9 @@ public:
             return base + QSize(checkBoxRingRoom, 2 * checkBoxRingRise);
         case CT_PushButton:
             // Buttons and choices keep the ring's room around their bodies.
-            return qobject_cast<const QPushButton*>(widget) != nullptr ? base.grownBy(ringMargins) : base;
+            return qobject_cast<const QPushButton*>(widget) != nullptr ? base.grownBy(FocusMark::ringMargins) : base;
         case CT_ComboBox:
-            return qobject_cast<const QComboBox*>(widget) != nullptr ? base.grownBy(ringMargins) : base;
+            return qobject_cast<const QComboBox*>(widget) != nullptr ? base.grownBy(FocusMark::ringMargins) : base;
         default:
             return base;
         }

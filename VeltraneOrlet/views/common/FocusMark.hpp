@@ -30,6 +30,7 @@ void paint(QPainter* painter, const QRectF& rect, const QColor& color, qreal rad
 // the accent, around the control's body with a point of the page between them, so it reads apart
 // from the default button's edge. A control keeps this room around its body on every side.
 constexpr int ringRoom = 3;
+inline constexpr QMargins ringMargins{ringRoom, ringRoom, ringRoom, ringRoom};
 // The ring around a body that stands `ringRoom` inside `rect`, with corners of `bodyRadius`.
 void paintRing(QPainter* painter, const QRectF& rect, qreal bodyRadius);
 

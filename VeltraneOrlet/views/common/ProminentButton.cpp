@@ -47,8 +47,7 @@ void ProminentButton::paintEvent(QPaintEvent*)
     } else if (underMouse()) {
         fill = fill.lighter(108);
     }
-    const qreal room = FocusMark::ringRoom;
-    const QRectF body = QRectF(rect()).adjusted(room, room, -room, -room);
+    const QRectF body(rect().marginsRemoved(FocusMark::ringMargins));
     QPainterPath shape;
     shape.addRoundedRect(body, bodyRadius, bodyRadius);
     painter.fillPath(shape, fill);

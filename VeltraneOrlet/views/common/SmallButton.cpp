@@ -31,8 +31,7 @@ SmallButton::SmallButton(const QString& text, QWidget* parent) : QPushButton(tex
 QSize SmallButton::sizeHint() const
 {
     // The body a list draws, and the room of the focus ring around it.
-    const int room = FocusMark::ringRoom;
-    return sizeFor(text()).grownBy(QMargins(room, room, room, room));
+    return sizeFor(text()).grownBy(FocusMark::ringMargins);
 }
 
 } // namespace VeltraneOrlet
