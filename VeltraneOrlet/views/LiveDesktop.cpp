@@ -79,8 +79,6 @@ std::optional<std::string> chooseSavePath(QWidget* parent, const std::string& su
 
 constexpr int alertTextWidth = 400;
 
-// A path on lines of its own that break wherever a line is full, not at its slashes, spaces or
-// dashes, which belong to the path; it can be selected and copied as it reads.
 // A text field whose lines keep the room of the focus ring around them.
 class RingedText final : public QTextEdit {
 public:
@@ -90,6 +88,8 @@ public:
     }
 };
 
+// A path on lines of its own that break wherever a line is full, not at its slashes, spaces or
+// dashes, which belong to the path; it can be selected and copied as it reads.
 QTextEdit* pathText(const std::string& path, QWidget* parent)
 {
     auto* shown = new RingedText(parent);
