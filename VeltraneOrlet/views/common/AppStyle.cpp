@@ -39,9 +39,10 @@ QRect bodyRect(const QRect& whole)
     return QRect(QPoint(0, 0), whole.marginsRemoved(FocusMark::ringMargins).size());
 }
 
-bool keyboardFocus(const QStyleOption* option)
+// The ring on the edge of a field, its corners bent with the field's.
+void paintEdgeRing(QPainter* painter, const QRect& rect)
 {
-    return option->state.testFlag(QStyle::State_HasFocus) && option->state.testFlag(QStyle::State_KeyboardFocusChange);
+    FocusMark::paint(painter, QRectF(rect), Theme::accent(), fusionRadius + 1);
 }
 
 // A control drawn whole for a widget of type T: its room for the ring is the style's to keep. A
@@ -66,7 +67,7 @@ void drawRinged(const Option& whole, QPainter* painter, Draw draw)
     painter->translate(ringOffset);
     draw(body);
     painter->restore();
-    if (keyboardFocus(&whole)) FocusMark::paintRing(painter, QRectF(whole.rect), fusionRadius);
+    if (FocusMark::ringShown(whole)) FocusMark::paintRing(painter, QRectF(whole.rect), fusionRadius);
 }
 
 // A field that one types into shows its ring whenever it has the focus, as the style marks it;
@@ -113,7 +114,7 @@ public:
                 else plain.QStyleOption::operator=(*option);
                 plain.state &= ~State_HasFocus;
                 QProxyStyle::drawPrimitive(element, &plain, painter, widget);
-                FocusMark::paint(painter, QRectF(option->rect), Theme::accent(), fusionRadius + 1);
+                paintEdgeRing(painter, option->rect);
                 return;
             }
             QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -148,8 +149,8 @@ public:
         }
         QProxyStyle::drawControl(element, option, painter, widget);
         // A text field's or a selectable label's frame carries the ring round its text.
-        if (element == CE_ShapedFrame && keyboardFocus(option) && textTakesKeyboard(widget))
-            FocusMark::paint(painter, QRectF(widget->rect()), Theme::accent(), fusionRadius + 1);
+        if (element == CE_ShapedFrame && FocusMark::ringShown(*option) && textTakesKeyboard(widget))
+            paintEdgeRing(painter, widget->rect());
     }
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,

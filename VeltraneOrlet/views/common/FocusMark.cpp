@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QPointer>
+#include <QStyleOption>
 #include <QWidget>
 
 namespace VeltraneOrlet::FocusMark {
@@ -94,6 +95,11 @@ void paint(QPainter* painter, const QRectF& rect, const QColor& color, qreal rad
     const qreal inset = lineWidth / 2;
     painter->drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius, radius);
     painter->restore();
+}
+
+bool ringShown(const QStyleOption& option)
+{
+    return option.state.testFlag(QStyle::State_HasFocus) && option.state.testFlag(QStyle::State_KeyboardFocusChange);
 }
 
 void paintRing(QPainter* painter, const QRectF& rect, qreal bodyRadius)

@@ -6,6 +6,7 @@
 #include <QStyledItemDelegate>
 
 class QPainter;
+class QStyleOption;
 class QWidget;
 
 // The mark of the keyboard focus in the lists and the sidebar, which draw their rows themselves.
@@ -31,6 +32,9 @@ void paint(QPainter* painter, const QRectF& rect, const QColor& color, qreal rad
 // from the default button's edge. A control keeps this room around its body on every side.
 constexpr int ringRoom = 3;
 inline constexpr QMargins ringMargins{ringRoom, ringRoom, ringRoom, ringRoom};
+// Whether a control drawn with `option` shows its ring: it holds the focus while the keyboard is
+// in use in its window.
+bool ringShown(const QStyleOption& option);
 // The ring around a body that stands `ringRoom` inside `rect`, with corners of `bodyRadius`.
 void paintRing(QPainter* painter, const QRectF& rect, qreal bodyRadius);
 

@@ -51,15 +51,12 @@ void ProminentButton::paintEvent(QPaintEvent*)
     QPainterPath shape;
     shape.addRoundedRect(body, bodyRadius, bodyRadius);
     painter.fillPath(shape, fill);
-    // The ring of every control that takes the keyboard, while the keyboard is in use, as the
-    // style draws it.
-    QStyleOption state;
-    state.initFrom(this);
-    if (state.state.testFlag(QStyle::State_HasFocus) && state.state.testFlag(QStyle::State_KeyboardFocusChange))
-        FocusMark::paintRing(&painter, QRectF(rect()), bodyRadius);
-
     QStyleOptionButton option;
     initStyleOption(&option);
+    // The ring of every control that takes the keyboard, while the keyboard is in use, as the
+    // style draws it.
+    if (FocusMark::ringShown(option)) FocusMark::paintRing(&painter, QRectF(rect()), bodyRadius);
+
     painter.setPen(label);
     const int inset = horizontalPadding + FocusMark::ringRoom;
     QRect content = rect().adjusted(inset, 0, -inset, 0);
