@@ -233,7 +233,6 @@ std::optional<std::string> VeltraneOrletApp::missingDisplay(const std::vector<st
     // Qt's own switch comes before the variable, and the variable before Qt's default, which is
     // xcb, after wayland where Wayland is the session's.
     std::string platforms, said;
-    bool byDefault = false;
     if (const std::optional<QtSwitch> asked = qtSwitch(arguments, "platform")) {
         platforms = asked->value;
         said = asked->written + " " + platforms;
@@ -241,7 +240,9 @@ std::optional<std::string> VeltraneOrletApp::missingDisplay(const std::vector<st
         platforms = variables.platform;
         said = "QT_QPA_PLATFORM=" + platforms;
     } else {
-        byDefault = true;
+        // Without any display, that is what to mend first.
+        if (variables.display.empty() && variables.waylandDisplay.empty())
+            return std::string("DISPLAY and WAYLAND_DISPLAY are not set");
         platforms = !variables.waylandDisplay.empty() || variables.sessionType == "wayland" ? "wayland;xcb" : "xcb";
         said = "Qt's default " + platforms;
     }
@@ -262,9 +263,6 @@ std::optional<std::string> VeltraneOrletApp::missingDisplay(const std::vector<st
             return std::nullopt;
         }
     }
-    // Without any display, that is what to mend first.
-    if (byDefault && variables.display.empty() && variables.waylandDisplay.empty())
-        return std::string("DISPLAY and WAYLAND_DISPLAY are not set");
     std::vector<std::string> lacks;
     if (!unset.empty()) lacks.push_back(joined(unset, ", ", " and ") + (unset.size() > 1 ? " are not set" : " is not set"));
     if (!unknown.empty()) {
