@@ -14,6 +14,7 @@
 
 #include "OrletCore/platform/SharedLibrary.hpp"
 #include "OrletCore/platform/TerminationSignals.hpp"
+#include "OrletCore/support/Text.hpp"
 
 #include <QApplication>
 #include <QDir>
@@ -139,25 +140,24 @@ std::optional<QtSwitch> qtSwitch(const std::vector<std::string>& arguments, std:
     return found;
 }
 
-// Qt matches platform names without regard to case.
-std::string lowerCase(std::string text)
+// The pieces of a list between its separators ("a;b", "/a:/b"), the empty ones too.
+std::vector<std::string_view> pieces(std::string_view list, char separator)
 {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
+    std::vector<std::string_view> found;
+    while (true) {
+        const std::size_t end = list.find(separator);
+        found.push_back(list.substr(0, end));
+        if (end == std::string_view::npos) return found;
+        list.remove_prefix(end + 1);
+    }
 }
 
-// The names between the separators of a list ("a;b"), each without its options ("xcb:nograb").
+// The names of a list of platforms ("a;b"), each without its options ("xcb:nograb").
 std::vector<std::string> platformNames(std::string_view list)
 {
     std::vector<std::string> names;
-    while (true) {
-        const std::size_t end = list.find(';');
-        const std::string_view entry = list.substr(0, end);
-        names.emplace_back(entry.substr(0, entry.find(':')));
-        if (end == std::string_view::npos) return names;
-        list.remove_prefix(end + 1);
-    }
+    for (const std::string_view entry : pieces(list, ';')) names.emplace_back(entry.substr(0, entry.find(':')));
+    return names;
 }
 
 void addOnce(std::vector<std::string>& list, std::string item)
@@ -186,13 +186,8 @@ std::vector<std::string> VeltraneOrletApp::platformFolders(const std::vector<std
                                                            const std::string& qtPlugins, const std::string& programFolder)
 {
     std::vector<std::string> folders;
-    std::string_view rest = variables.pluginPath;
-    while (!rest.empty()) {
-        const std::size_t end = rest.find(':');
-        if (const std::string_view folder = rest.substr(0, end); !folder.empty())
-            addOnce(folders, std::string(folder) + "/platforms");
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    }
+    for (const std::string_view folder : pieces(variables.pluginPath, ':'))
+        if (!folder.empty()) addOnce(folders, std::string(folder) + "/platforms");
     addOnce(folders, qtPlugins + "/platforms");
     addOnce(folders, programFolder + "/platforms");
     const std::optional<QtSwitch> named = qtSwitch(arguments, "platformpluginpath");
@@ -211,7 +206,7 @@ VeltraneOrletApp::PlatformPlugins VeltraneOrletApp::platformPluginsIn(std::vecto
             if (metadata.value(QLatin1String("IID")).toString() != QLatin1String(platformPluginKind)) continue;
             const QJsonObject own = metadata.value(QLatin1String("MetaData")).toObject();
             for (const QJsonValue& key : own.value(QLatin1String("Keys")).toArray())
-                addOnce(plugins.names, lowerCase(key.toString().toStdString()));
+                addOnce(plugins.names, OrletCore::Text::lowercase(key.toString().toStdString()));
         }
     }
     std::sort(plugins.names.begin(), plugins.names.end());
@@ -250,7 +245,8 @@ std::optional<std::string> VeltraneOrletApp::missingDisplay(const std::vector<st
     // Each name of the list in turn, until one has its plugin and its display.
     std::vector<std::string> unset, unknown;
     for (const std::string& asked : platformNames(platforms)) {
-        const std::string name = lowerCase(asked);
+        // Qt matches platform names without regard to case.
+        const std::string name = OrletCore::Text::lowercase(asked);
         if (!std::binary_search(plugins.names.begin(), plugins.names.end(), name)) {
             addOnce(unknown, "\"" + asked + "\"");
         } else if (name == "xcb") {
