@@ -35,9 +35,6 @@ private:
         return FocusMark::shown(control_) || control_->window()->testAttribute(Qt::WA_KeyboardFocusChange);
     }
 
-    // Lost, not given: the widget hid or was disabled while it held the focus.
-    static bool lost(const QWidget* widget) { return widget != nullptr && (!widget->isVisible() || !widget->isEnabled()); }
-
     // A control that is disabled loses the focus before it hears of it; so does one whose target
     // was not there yet when it hid. The focus then left it for whatever Qt chose.
     void focusMoved(QWidget* old, QWidget* now)
@@ -64,7 +61,7 @@ private:
     {
         for (QWidget* target : next_()) {
             if (!canTake(target)) continue;
-            target->setFocus(keyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
+            give(target, keyboard);
             return true;
         }
         return false;
@@ -86,6 +83,16 @@ void guard(QWidget* control, std::function<std::vector<QWidget*>()> next)
 bool canTake(const QWidget* widget)
 {
     return widget != nullptr && widget->isVisible() && widget->isEnabled() && widget->focusPolicy() != Qt::NoFocus;
+}
+
+bool lost(const QWidget* widget)
+{
+    return widget != nullptr && (!widget->isVisible() || !widget->isEnabled());
+}
+
+void give(QWidget* target, bool keyboard)
+{
+    target->setFocus(keyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
 }
 
 } // namespace VeltraneOrlet::FocusHandOver

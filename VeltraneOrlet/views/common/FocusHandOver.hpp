@@ -20,4 +20,11 @@ void guard(QWidget* control, std::function<std::vector<QWidget*>()> next);
 // Whether `widget` can take the focus now.
 bool canTake(const QWidget* widget);
 
+// Whether `widget`, which held the focus, lost it rather than gave it away: it hid or was
+// disabled.
+bool lost(const QWidget* widget);
+
+// Gives `target` the focus, its mark and ring shown when the keyboard is in use (`keyboard`).
+void give(QWidget* target, bool keyboard);
+
 } // namespace VeltraneOrlet::FocusHandOver

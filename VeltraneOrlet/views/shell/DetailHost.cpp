@@ -68,21 +68,19 @@ void DetailHost::focusMoved(QWidget* old, QWidget*)
     if (waiting_ || old == nullptr || !current_ || !current_->isAncestorOf(old)) return;
     // Tab, a click, a hand-over still to come: all is known once the change is done.
     waiting_ = true;
-    QTimer::singleShot(0, this, [this, lost = QPointer<QWidget>(old)] {
+    QTimer::singleShot(0, this, [this, from = QPointer<QWidget>(old)] {
         waiting_ = false;
-        keepOnScreen(lost);
+        keepOnScreen(from);
     });
 }
 
-void DetailHost::keepOnScreen(QPointer<QWidget> lost)
+void DetailHost::keepOnScreen(QPointer<QWidget> from)
 {
-    if (lost && lost->isVisible() && lost->isEnabled()) return; // given away (Tab, a click), not lost
+    if (from && !FocusHandOver::lost(from)) return; // given away (Tab, a click), not lost
     if (!current_ || window() != QApplication::activeWindow() || holdsAControl()) return;
     QWidget* first = firstControl();
     if (first == nullptr) return;
-    // Shown as the keyboard shows it when the keyboard is in use.
-    const bool keyboard = window()->testAttribute(Qt::WA_KeyboardFocusChange);
-    first->setFocus(keyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
+    FocusHandOver::give(first, window()->testAttribute(Qt::WA_KeyboardFocusChange));
 }
 
 void DetailHost::windowBack(QWidget* before)

@@ -32,9 +32,10 @@ public:
 private:
     void showScreen();
     void focusMoved(QWidget* old, QWidget* now);
-    // Once the change under way is done: the focus that left `lost` stays where it went when that
-    // is a control of the shown screen, and goes to the screen's first control otherwise.
-    void keepOnScreen(QPointer<QWidget> lost);
+    // Once the change under way is done: when `from` lost the focus (or is gone, or none), the
+    // focus stays where it went when that is a control of the shown screen, and goes to the
+    // screen's first control otherwise.
+    void keepOnScreen(QPointer<QWidget> from);
     bool holdsAControl() const;
 
     AppModel& model_;
