@@ -250,6 +250,47 @@ public:
         env.model->setLastReport(std::nullopt);
     }
 
+    // Waits until a sheet of kind `Sheet` stands over the window, active.
+    template <typename Sheet>
+    void waitForSheet()
+    {
+        ASSERT_TRUE(waitUntil([&] { return qobject_cast<Sheet*>(window->sheets().current()) != nullptr; }));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window->sheets().current()));
+    }
+    // Return on the list opens the confirmation of its ticks, Return moves them; the finders then
+    // find nothing more.
+    void moveTheTicks()
+    {
+        press(Qt::Key_Return);
+        ASSERT_NO_FATAL_FAILURE(waitForSheet<ConfirmTrashSheet>());
+        env.setLargeOld({});
+        env.setTidy({}, {});
+        press(Qt::Key_Return);
+        ASSERT_NO_FATAL_FAILURE(waitForSheet<ReportView>());
+    }
+    // A key closes the sheet, and the window is active again.
+    void closeSheet(Qt::Key key)
+    {
+        press(key);
+        ASSERT_TRUE(waitUntil([&] { return window->sheets().current() == nullptr; }));
+        window->activateWindow(); // as the desktop does when a window's dialog closes
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        settle();
+    }
+    // The ticks of the list moved, which empties it, and its report closed by `key`.
+    void emptyTheList(const char* list, Qt::Key key)
+    {
+        ASSERT_NO_FATAL_FAILURE(moveTheTicks());
+        ASSERT_TRUE(waitUntil([&] { return !W::isShown(find(list)); })) << "the list empties";
+        ASSERT_NO_FATAL_FAILURE(closeSheet(key));
+    }
+    void scanFromTheKeyboard(Qt::Key key)
+    {
+        press(key, Qt::ControlModifier);
+        ASSERT_EQ(env.model->scanState(), AppModel::ScanState::scanning);
+        settle();
+    }
+
     CleanupModel env;
     std::unique_ptr<MainWindow> window;
 };
@@ -475,38 +516,6 @@ public:
         if (auto* picker = qobject_cast<Picker*>(found)) return picker->combo();
         return found;
     }
-    template <typename Sheet>
-    void waitForSheet()
-    {
-        ASSERT_TRUE(waitUntil([&] { return qobject_cast<Sheet*>(window->sheets().current()) != nullptr; }));
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window->sheets().current()));
-    }
-    // Return on the list opens the confirmation of its ticks, Return moves them; the finders then
-    // find nothing more.
-    void move()
-    {
-        press(Qt::Key_Return);
-        ASSERT_NO_FATAL_FAILURE(waitForSheet<ConfirmTrashSheet>());
-        env.setLargeOld({});
-        env.setTidy({}, {});
-        press(Qt::Key_Return);
-        ASSERT_NO_FATAL_FAILURE(waitForSheet<ReportView>());
-    }
-    // A key closes the sheet, and the window is active again.
-    void close(Qt::Key key)
-    {
-        press(key);
-        ASSERT_TRUE(waitUntil([&] { return window->sheets().current() == nullptr; }));
-        window->activateWindow(); // as the desktop does when a window's dialog closes
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        settle();
-    }
-    void scanFromTheKeyboard(Qt::Key key)
-    {
-        press(key, Qt::ControlModifier);
-        ASSERT_EQ(env.model->scanState(), AppModel::ScanState::scanning);
-        settle();
-    }
 };
 
 TEST_P(FocusStaysOnTheScreen, WhenWhatHeldItGoes)
@@ -543,33 +552,26 @@ INSTANTIATE_TEST_SUITE_P(
                      k.env.setLargeOld(rows);
                  },
                  [](Keyboard& k) {
-                     auto& t = static_cast<FocusStaysOnTheScreen&>(k);
                      press(Qt::Key_Space);
-                     ASSERT_NO_FATAL_FAILURE(t.move());
-                     ASSERT_TRUE(waitUntil([&] { return !W::isShown(t.find("cleanupTable")); })) << "the list empties";
-                     ASSERT_NO_FATAL_FAILURE(t.close(Qt::Key_Escape));
+                     ASSERT_NO_FATAL_FAILURE(k.emptyTheList("cleanupTable", Qt::Key_Escape));
                  },
                  "atLeastPicker"},
         StayCase{"AMoveEmptiesTidyAndReturnClosesTheReport", Screen::tidy, "emptyFoldersTable",
                  [](Keyboard& k) { k.emptyFolders(); },
                  [](Keyboard& k) {
-                     auto& t = static_cast<FocusStaysOnTheScreen&>(k);
                      press(Qt::Key_Space);
                      press(Qt::Key_Down);
                      press(Qt::Key_Space);
-                     ASSERT_NO_FATAL_FAILURE(t.move());
-                     ASSERT_TRUE(waitUntil([&] { return !W::isShown(t.find("emptyFoldersTable")); }));
-                     ASSERT_NO_FATAL_FAILURE(t.close(Qt::Key_Return));
+                     ASSERT_NO_FATAL_FAILURE(k.emptyTheList("emptyFoldersTable", Qt::Key_Return));
                  },
                  "emptyFoldersTab"},
         StayCase{"TheConfirmationCancelledOverAListThatStays", Screen::large, "cleanupTable",
                  [](Keyboard& k) { k.largeOld(); },
                  [](Keyboard& k) {
-                     auto& t = static_cast<FocusStaysOnTheScreen&>(k);
                      press(Qt::Key_Space);
                      press(Qt::Key_Return);
-                     ASSERT_NO_FATAL_FAILURE(t.waitForSheet<ConfirmTrashSheet>());
-                     ASSERT_NO_FATAL_FAILURE(t.close(Qt::Key_Escape));
+                     ASSERT_NO_FATAL_FAILURE(k.waitForSheet<ConfirmTrashSheet>());
+                     ASSERT_NO_FATAL_FAILURE(k.closeSheet(Qt::Key_Escape));
                  },
                  "cleanupTable"},
         StayCase{"AScanOfAFolderChosenFromDuplicates", Screen::duplicates, "duplicateGroups",
@@ -577,7 +579,7 @@ INSTANTIATE_TEST_SUITE_P(
                      k.duplicates();
                      k.env.fake.desktop.log->chosenFolders.push_back(k.env.home());
                  },
-                 [](Keyboard& k) { static_cast<FocusStaysOnTheScreen&>(k).scanFromTheKeyboard(Qt::Key_O); },
+                 [](Keyboard& k) { k.scanFromTheKeyboard(Qt::Key_O); },
                  "atLeastPicker"},
         // The folder chooser takes the window's activation meanwhile, and a short scan is over before
         // it comes back: the list that went and came back has the focus, shown.
@@ -598,7 +600,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "duplicateGroups"},
         StayCase{"AScanOfTheWholeDiskFromLargeAndOld", Screen::large, "cleanupTable", [](Keyboard& k) { k.largeOld(); },
-                 [](Keyboard& k) { static_cast<FocusStaysOnTheScreen&>(k).scanFromTheKeyboard(Qt::Key_R); },
+                 [](Keyboard& k) { k.scanFromTheKeyboard(Qt::Key_R); },
                  "atLeastPicker"}),
     [](const ::testing::TestParamInfo<StayCase>& info) { return std::string(info.param.name); });
 
@@ -1261,16 +1263,13 @@ TEST_F(Keyboard, PicturesOfTheSheetsFocus)
         ASSERT_NO_FATAL_FAILURE(reach(find("cleanupTable")));
         press(Qt::Key_Space);
         press(Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([&] { return qobject_cast<ConfirmTrashSheet*>(window->sheets().current()) != nullptr; }));
-        QDialog* sheet = window->sheets().current();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        ASSERT_NO_FATAL_FAILURE(waitForSheet<ConfirmTrashSheet>());
         EXPECT_TRUE(ringShown(QApplication::focusWidget())) << "the move button's ring, as the sheet opens";
         picture("focus-confirm-opens");
 
         press(Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([&] { return qobject_cast<ReportView*>(window->sheets().current()) != nullptr; }));
-        sheet = window->sheets().current();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        ASSERT_NO_FATAL_FAILURE(waitForSheet<ReportView>());
+        QDialog* sheet = window->sheets().current();
         {
             const OrletCore::DeletionReport& report = qobject_cast<ReportView*>(sheet)->report();
             ASSERT_EQ(report.moved.size(), 1u) << (report.skipped.empty() ? "" : report.skipped[0].reason);
@@ -1288,10 +1287,7 @@ TEST_F(Keyboard, PicturesOfTheSheetsFocus)
             EXPECT_TRUE(ringShown(button)) << name;
             picture(file);
         }
-        press(Qt::Key_Escape);
-        ASSERT_TRUE(waitUntil([&] { return window->sheets().current() == nullptr; }));
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_NO_FATAL_FAILURE(closeSheet(Qt::Key_Escape));
 
         const std::string path = env.home() + "/Documents/Projects/2026/Quarterly reports/"
                                               "a-very-long-file-name-that-goes-on-and-on-until-it-wraps.pdf";
