@@ -260,27 +260,24 @@ void tickOne(benchmark::State& state, const Ticking& ticking)
     state.counters["rows"] = list.rowCount();
 }
 
-// Every tick set at once, or, `clearing`, cleared at once.
+// Every tick set at once, or, `clearing`, cleared at once; untimed before each, the other.
 void tickEvery(benchmark::State& state, const Ticking& ticking, bool clearing)
 {
     TickableModel& list = *ticking.list;
     QTreeView& table = shown(*ticking.screen, list);
+    const auto setEvery = [&] {
+        list.setTicks(ticking.every);
+        paintNow(table);
+    };
+    const auto clearEvery = [&] {
+        list.clearTicks();
+        paintNow(table);
+    };
     for (auto _ : state) {
-        if (clearing) {
-            state.PauseTiming();
-            list.setTicks(ticking.every);
-            paintNow(table);
-            state.ResumeTiming();
-            list.clearTicks();
-            paintNow(table);
-        } else {
-            list.setTicks(ticking.every);
-            paintNow(table);
-            state.PauseTiming();
-            list.clearTicks();
-            paintNow(table);
-            state.ResumeTiming();
-        }
+        state.PauseTiming();
+        clearing ? setEvery() : clearEvery();
+        state.ResumeTiming();
+        clearing ? clearEvery() : setEvery();
     }
     state.counters["rows"] = list.rowCount();
     state.counters["ticks"] = static_cast<double>(ticking.every.size());
