@@ -13,24 +13,6 @@
 namespace OrletCore::platform {
 namespace {
 
-// Runs `call` (a system call answering 0 or -1) again for as long as a signal interrupts it: its
-// last answer, with errno as that left it.
-template <class Call>
-int uninterrupted(const Call& call)
-{
-    int answer = 0;
-    do {
-        answer = call();
-    } while (answer != 0 && errno == EINTR);
-    return answer;
-}
-
-// Cuts the file back to `length`. Whatever became of it, the failure that called for it stands.
-void cutBack(int fd, off_t length)
-{
-    (void)uninterrupted([&] { return ::ftruncate(fd, length); });
-}
-
 // Makes a new directory entry durable. File systems that cannot sync a folder say EINVAL.
 std::error_code syncFolder(const std::string& folder)
 {
@@ -133,7 +115,7 @@ Result<std::optional<AppendOnlyFile::Reservation>> AppendOnlyFile::reserve(std::
             return {};
         const std::error_code failed = lastError();
         if (failed != std::errc::operation_not_supported && failed != std::errc::function_not_supported)
-            cutBack(fd_.get(), info.st_size);
+            cutBack(fd_.get(), static_cast<std::uint64_t>(info.st_size));
         return failed;
     };
     std::uint64_t room = needed + margin;
@@ -174,7 +156,7 @@ std::error_code AppendOnlyFile::appendLines(std::string_view bytes)
 
     std::error_code failed = writeAll(fd_.get(), bytes);
     if (!failed && ::fsync(fd_.get()) != 0) failed = lastError();
-    if (failed) cutBack(fd_.get(), start);
+    if (failed) cutBack(fd_.get(), static_cast<std::uint64_t>(start));
     return failed;
 }
 

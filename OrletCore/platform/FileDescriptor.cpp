@@ -107,6 +107,11 @@ std::error_code writeAll(int fd, std::string_view bytes)
     return {};
 }
 
+void cutBack(int fd, std::uint64_t length)
+{
+    (void)uninterrupted([&] { return ::ftruncate(fd, static_cast<off_t>(length)); });
+}
+
 Result<FileDescriptor> openForReading(int dirFd, const char* path, int flags)
 {
     int fd = ::openat(dirFd, path, flags | O_NOATIME);

@@ -2,6 +2,7 @@
 
 #include "OrletCore/platform/Result.hpp"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -67,6 +68,22 @@ Result<std::size_t> readSome(int fd, std::span<char> into);
 
 // Writes every byte at the descriptor's position, repeating interrupted and short writes.
 std::error_code writeAll(int fd, std::string_view bytes);
+
+// Runs `call` (a system call answering 0 or -1) again for as long as a signal interrupts it: its
+// last answer, with errno as that left it.
+template <class Call>
+int uninterrupted(const Call& call)
+{
+    int answer = 0;
+    do {
+        answer = call();
+    } while (answer != 0 && errno == EINTR);
+    return answer;
+}
+
+// Cuts the file back to `length` bytes, which also gives back the room allocated past that. For a
+// step that failed: whatever became of the cut, the failure that called for it stands.
+void cutBack(int fd, std::uint64_t length);
 
 // Opens a file for reading without marking it as read: with O_NOATIME, so its access time, which
 // the program itself reads as "last opened", stays as it was. The kernel grants O_NOATIME only to

@@ -182,12 +182,13 @@ void Diagnostics::write() const
 {
     const std::optional<std::string> text = OrletCore::Json::writePretty(report());
     if (!text) return;
-    // Only into a regular file, or a new one: a FIFO or a device at the path would keep the program
-    // from ending, waiting for a reader or writing where the user did not mean.
+    // Only into a regular file, or a new one, and whole or not at all: a FIFO or a device at the
+    // path would keep the program from ending, waiting for a reader or writing where the user did
+    // not mean, and a full disk would leave a cut report in place of the earlier one.
     const std::error_code failed = OrletCore::platform::writeWholeFile(output_, *text + '\n', 0666);
-    if (failed == std::errc::invalid_argument)
-        std::fprintf(stderr, "VeltraneOrlet: the diagnostics were not written: %s is not a regular file\n",
-                     output_.c_str());
+    if (failed)
+        std::fprintf(stderr, "VeltraneOrlet: the diagnostics were not written: %s\n",
+                     OrletCore::platform::whyNotWritten(output_, failed).c_str());
 }
 
 } // namespace VeltraneOrlet

@@ -84,8 +84,10 @@ public:
 
     // The file's object.
     nlohmann::json report() const;
-    // Writes the report to `output`, replacing the regular file there. Anything else at the path is
-    // left alone, with a line on standard error; a failure to write is ignored.
+    // Writes the report to `output`: as the whole contents of the regular file there, a link to one
+    // followed, or of a new file. A report that cannot be written whole leaves an earlier file as it
+    // was and makes none, and anything but a regular file at the path is left alone; then a line on
+    // standard error says the report was not written, and nothing else comes of it.
     void write() const;
 
     // The 95th percentile of the samples as the report gives it: -1 without samples, else the

@@ -91,14 +91,16 @@ bool write(const std::string& path)
     const std::optional<QImage> image = render(*window);
     if (!image) return false;
     // Made in memory and written through the one door that opens only a regular file or makes a
-    // new one: a FIFO or a device at the path would otherwise be replaced, or written to.
+    // new one, and writes it whole or not at all: a FIFO or a device at the path would otherwise be
+    // replaced, or written to, and a full disk would leave a cut picture in place of the earlier.
     QByteArray png;
     QBuffer buffer(&png);
     if (!buffer.open(QIODevice::WriteOnly) || !image->save(&buffer, "PNG")) return false;
     const std::error_code failed =
         OrletCore::platform::writeWholeFile(path, std::string_view(png.constData(), std::size_t(png.size())), 0666);
-    if (failed == std::errc::invalid_argument)
-        std::fprintf(stderr, "VeltraneOrlet: the snapshot was not written: %s is not a regular file\n", path.c_str());
+    if (failed)
+        std::fprintf(stderr, "VeltraneOrlet: the snapshot was not written: %s\n",
+                     OrletCore::platform::whyNotWritten(path, failed).c_str());
     return !failed;
 }
 

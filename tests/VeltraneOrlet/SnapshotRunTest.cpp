@@ -1,3 +1,4 @@
+#include "tests/support/PrivateMounts.hpp"
 #include "tests/support/RunProgram.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -5,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -66,6 +68,42 @@ TEST(SnapshotRun, APictureIntoAFifoLeavesItAndEndsTheRunAsUsual)
     struct stat info{};
     ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the FIFO is still there";
+}
+
+// A picture over an earlier one on a full disk: the earlier picture stays byte for byte, one line
+// says that the new one was not written, and the run ends as it would have. 0 when all is well.
+int aPictureOverAnEarlierOneOnAFullDisk(const OrletTest::TempHome& home)
+{
+    const std::string disk = home.makeFolder("disk");
+    if (!OrletTest::enterPrivateMounts()) return OrletTest::failedInChild("no private mounts");
+    if (!OrletTest::mountSmallTmpfs(disk, 1 << 20)) return OrletTest::failedInChild("cannot mount");
+    // Smaller than any picture of the window, so the new one needs room that the disk has not.
+    std::string earlier = "\x89PNG\r\n\x1a\n";
+    for (int i = 0; earlier.size() < 1000; ++i) earlier += static_cast<char>(i * 37);
+    const std::string picture = home.writeFile("disk/out.png", earlier);
+    if (OrletTest::readFile(picture) != earlier || !OrletTest::fillUntilRoomIs(disk, 0))
+        return OrletTest::failedInChild("cannot fill the disk");
+
+    const auto run = OrletTest::runProgram({ORLET_APP_BINARY, "--snapshot", picture, "--snapshot-delay", "0",
+                                            "--quit-after-scan"});
+    if (run.status != 0) return OrletTest::failedInChild("ended with " + std::to_string(run.status) + ": " + run.err);
+    if (OrletTest::readFile(picture) != earlier) return OrletTest::failedInChild("the earlier picture changed");
+    const std::string line = "VeltraneOrlet: the snapshot was not written: " + picture + ": " +
+                             std::error_code(ENOSPC, std::system_category()).message() + "\n";
+    const std::size_t at = run.err.find(line);
+    if (at == std::string::npos || run.err.find("not written") != run.err.rfind("not written"))
+        return OrletTest::failedInChild("said \"" + run.err + "\"");
+    return 0;
+}
+
+TEST(SnapshotRunDeathTest, APictureThatDoesNotFitLeavesTheEarlierOneAndEndsTheRunAsUsual)
+{
+    if (!OrletTest::canMakePrivateMounts()) GTEST_SKIP() << "no private mount namespace here";
+    OrletTest::TempHome home;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("XDG_CONFIG_HOME", (home.path() + "/.config").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", home.makeFolder("runtime").c_str(), 1);
+    EXPECT_EXIT(::_exit(aPictureOverAnEarlierOneOnAFullDisk(home)), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

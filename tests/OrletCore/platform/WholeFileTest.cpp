@@ -1,16 +1,19 @@
 #include "OrletCore/platform/WholeFile.hpp"
 
+#include "tests/support/PrivateMounts.hpp"
 #include "tests/support/TempDir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace {
@@ -104,6 +107,83 @@ TEST(WholeFile, WritesOnlyARegularFileOrANewOneAndOpensNothingElse)
         EXPECT_NE(::lstat((dir / "made").c_str(), &info), 0) << "nothing made at the end of a link";
         if (reader >= 0) ::close(reader);
     }
+}
+
+// Bytes of a given length that differ from one case to the next.
+std::string bytesOf(std::size_t length, char first)
+{
+    std::string bytes(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(first + i % 61);
+    return bytes;
+}
+
+// Contents written over an earlier file, or as a new one, on a small disk that has `room` bytes
+// left: written when they fit in that room and the earlier file's own; otherwise the earlier file
+// keeps its length and bytes, no new file is left, what the attempt took is given back, and the
+// error says the disk is full. Each case on a disk of its own; 0 when all is well.
+int writeOnAFullDisk(bool ext4)
+{
+    constexpr std::uint64_t KiB = 1024;
+    struct Case {
+        const char* name;
+        std::optional<std::size_t> earlier; // none: nothing is there
+        std::size_t written;
+        std::uint64_t room;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"a larger file over an earlier one on a full disk", 20'000, 64 * KiB, 0, false},
+        {"a larger file than the room left", 20'000, 64 * KiB, 24 * KiB, false},
+        {"a new file larger than the room left", std::nullopt, 64 * KiB, 24 * KiB, false},
+        {"a smaller file over an earlier one on a full disk", 64 * KiB, 20'000, 0, true},
+        {"a larger file that fits", 20'000, 64 * KiB, 64 * KiB, true},
+    };
+    const OrletTest::TempDir dir;
+    if (!OrletTest::enterPrivateMounts()) return OrletTest::failedInChild("no private mounts");
+    char mark = 'a';
+    for (const Case& c : cases) {
+        const auto failed = [&](const std::string& what) {
+            return OrletTest::failedInChild(std::string(c.name) + ": " + what);
+        };
+        const std::string folder = std::string("disk-") + mark, disk = dir.makeFolder(folder);
+        const bool mounted = ext4 ? OrletTest::mountSmallExt4(disk, disk + ".image", 4 << 20)
+                                  : OrletTest::mountSmallTmpfs(disk, 4 << 20);
+        if (!mounted) return failed("cannot mount");
+        const std::string path = disk + "/picture.png";
+        const std::string earlier = c.earlier ? bytesOf(*c.earlier, mark) : std::string();
+        if (c.earlier && (dir.writeFile(folder + "/picture.png", earlier) != path || OrletTest::readFile(path) != earlier))
+            return failed("cannot write the earlier file");
+        if (!OrletTest::fillUntilRoomIs(disk, c.room)) return failed("cannot fill");
+        const std::uint64_t before = OrletTest::roomOffered(disk);
+        const std::string bytes = bytesOf(c.written, static_cast<char>(mark + 1));
+
+        const std::error_code answer = writeWholeFile(path, bytes, 0600);
+        struct stat info{};
+        const bool there = ::lstat(path.c_str(), &info) == 0;
+        if (c.fits) {
+            if (answer) return failed("not written: " + answer.message());
+            if (OrletTest::readFile(path) != bytes) return failed("written otherwise");
+        } else {
+            if (answer != std::errc::no_space_on_device) return failed("answered " + answer.message());
+            if (there != c.earlier.has_value()) return failed(there ? "a new file was left" : "the earlier file went");
+            if (c.earlier && OrletTest::readFile(path) != earlier) return failed("the earlier file changed");
+            if (OrletTest::roomOffered(disk) < before) return failed("room was kept");
+        }
+        ::umount2(disk.c_str(), MNT_DETACH);
+        ++mark;
+    }
+    return 0;
+}
+
+TEST(WholeFileDeathTest, WritesWholeOrLeavesTheEarlierFileOnAFullDisk)
+{
+    if (!OrletTest::canMakePrivateMounts()) GTEST_SKIP() << "no private mount namespace here";
+    // tmpfs gives back by itself what an allocation that ran out of room got; ext4 keeps it.
+    EXPECT_EXIT(::_exit(writeOnAFullDisk(false)), ::testing::ExitedWithCode(0), "") << "tmpfs";
+    if (OrletTest::canMountSmallExt4())
+        EXPECT_EXIT(::_exit(writeOnAFullDisk(true)), ::testing::ExitedWithCode(0), "") << "ext4";
+    else
+        std::printf("no small ext4 file system can be mounted here\n");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
 
 #include "OrletCore/support/Json.hpp"
+#include "tests/support/PrivateMounts.hpp"
 #include "tests/support/TempDir.hpp"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -158,8 +160,44 @@ TEST(Diagnostics, MissingStartTimeAndUnwritableFile)
     EXPECT_EQ(diagnostics.processStart(), at(4)) << "marks count from when the collector was made";
     diagnostics.mark("volumeCardShown");
     EXPECT_EQ(diagnostics.report()["marks"]["volumeCardShown"], 0.0);
+    testing::internal::CaptureStderr();
     diagnostics.write();
+    const std::string missing = std::error_code(ENOENT, std::system_category()).message();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "VeltraneOrlet: the diagnostics were not written: " + output + ": " + missing + "\n");
     EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+// A report larger than the room left on a full disk, over an earlier one: the earlier report stays
+// byte for byte and a line says that the new one was not written. 0 when all is well.
+int writeOverAnEarlierReportOnAFullDisk()
+{
+    const OrletTest::TempDir dir;
+    const std::string disk = dir.makeFolder("disk");
+    if (!OrletTest::enterPrivateMounts()) return OrletTest::failedInChild("no private mounts");
+    if (!OrletTest::mountSmallTmpfs(disk, 1 << 20)) return OrletTest::failedInChild("cannot mount");
+    const std::string earlier = "{\"earlier\": \"" + std::string(20'000, 'e') + "\"}\n";
+    const std::string output = dir.writeFile("disk/d.json", earlier);
+    if (OrletTest::readFile(output) != earlier || !OrletTest::fillUntilRoomIs(disk, 0))
+        return OrletTest::failedInChild("cannot fill the disk");
+    Diagnostics diagnostics(output, fixedOperations(std::make_shared<double>(1)));
+    for (int i = 0; i < 2000; ++i) diagnostics.mark("milestone " + std::to_string(i)); // some 60 KB of report
+
+    testing::internal::CaptureStderr();
+    diagnostics.write();
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (OrletTest::readFile(output) != earlier) return OrletTest::failedInChild("the earlier report changed");
+    const std::string line = "VeltraneOrlet: the diagnostics were not written: " + output + ": " +
+                             std::error_code(ENOSPC, std::system_category()).message() + "\n";
+    if (said != line) return OrletTest::failedInChild("said \"" + said + "\"");
+    return 0;
+}
+
+TEST(DiagnosticsDeathTest, AReportThatDoesNotFitLeavesTheEarlierOne)
+{
+    if (!OrletTest::canMakePrivateMounts()) GTEST_SKIP() << "no private mount namespace here";
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // the watchdog's thread needs a process of its own
+    EXPECT_EXIT(::_exit(writeOverAnEarlierReportOnAFullDisk()), ::testing::ExitedWithCode(0), "");
 }
 
 // The report goes into a regular file, or a new one, and nowhere else: whatever else lies at the
