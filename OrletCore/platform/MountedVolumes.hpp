@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OrletCore/platform/ProcessTable.hpp"
+
 #include <cstdint>
 #include <set>
 #include <string>
@@ -7,13 +9,12 @@
 
 namespace OrletCore::platform {
 
-inline constexpr const char* mountInfoPath = "/proc/self/mountinfo";
 inline constexpr const char* volumesByUuidPath = "/dev/disk/by-uuid";
 
 // The UUIDs of the volumes mounted now: the names in `byUuidFolder` (each a link to a block
 // device) whose device number is the device of a mount in `mountInfo`. Empty when either is
 // missing or unreadable; an entry that cannot be followed is left out.
-std::set<std::string> mountedVolumeUuids(const std::string& mountInfo = mountInfoPath,
+std::set<std::string> mountedVolumeUuids(const std::string& mountInfo = ownEntryPath("mountinfo"),
                                          const std::string& byUuidFolder = volumesByUuidPath);
 
 // The device numbers ("major:minor", the third field) of the mounts that a mountinfo text lists.

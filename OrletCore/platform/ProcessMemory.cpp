@@ -1,5 +1,6 @@
 #include "OrletCore/platform/ProcessMemory.hpp"
 
+#include "OrletCore/platform/ProcessTable.hpp"
 #include "OrletCore/platform/SmallFile.hpp"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ std::uint64_t bytesIn(std::string_view status, std::string_view key)
 
 std::uint64_t statusBytes(std::string_view key)
 {
-    const auto status = readSmallFile("/proc/self/status", 1 << 16);
+    const auto status = readSmallFile(ownEntryPath("status"), 1 << 16);
     return status ? bytesIn(*status, key) : 0;
 }
 

@@ -1,5 +1,6 @@
 #include "OrletCore/platform/ProcessStart.hpp"
 
+#include "OrletCore/platform/ProcessTable.hpp"
 #include "OrletCore/platform/SmallFile.hpp"
 
 #include <algorithm>
@@ -54,7 +55,7 @@ std::optional<std::uint64_t> startTicksIn(std::string_view stat)
 
 std::optional<std::chrono::system_clock::time_point> processStartTime()
 {
-    const auto stat = readSmallFile("/proc/self/stat", 1 << 12);
+    const auto stat = readSmallFile(ownEntryPath("stat"), 1 << 12);
     if (!stat) return std::nullopt;
     const auto ticks = startTicksIn(*stat);
     const long perSecond = ::sysconf(_SC_CLK_TCK);

@@ -10,9 +10,14 @@
 
 namespace OrletCore::platform {
 
+std::string ownEntryPath(std::string_view name)
+{
+    return std::string(processTableRoot) + "/self/" + std::string(name);
+}
+
 std::string ownDescriptorPath(int fd)
 {
-    return std::string(processTableRoot) + "/self/fd/" + std::to_string(fd);
+    return ownEntryPath("fd/" + std::to_string(fd));
 }
 
 std::optional<std::uint64_t> processesStarted()

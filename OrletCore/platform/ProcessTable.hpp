@@ -3,11 +3,16 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // Where the kernel shows its process table: a folder per process, named by its identifier.
 namespace OrletCore::platform {
 
 inline constexpr const char* processTableRoot = "/proc";
+
+// The table's entry `name` for the process that reads it, this one ("stat", "status", "exe",
+// "mountinfo").
+std::string ownEntryPath(std::string_view name);
 
 // The table's entry for this process's own descriptor `fd`: a path that reaches what the
 // descriptor stands for (to open again, to link, or to go on into the folder it holds) in this

@@ -1,6 +1,7 @@
 #include "OrletCore/platform/Scheduling.hpp"
 
 #include "OrletCore/platform/FileDescriptor.hpp"
+#include "OrletCore/platform/ProcessTable.hpp"
 
 #include <sched.h>
 #include <sys/syscall.h>
@@ -55,7 +56,7 @@ std::optional<unsigned> runnableThreads()
 {
     // "0.52 0.58 0.59 3/1190 12345": the load averages, then the threads runnable now and the
     // threads there are.
-    const auto fd = openForReading("/proc/loadavg");
+    const auto fd = openForReading(std::string(processTableRoot) + "/loadavg");
     if (!fd) return std::nullopt;
     const auto text = readAll(fd->get(), 256);
     if (!text) return std::nullopt;

@@ -1,5 +1,7 @@
 #include "OrletCore/platform/SharedLibrary.hpp"
 
+#include "OrletCore/platform/ProcessTable.hpp"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -8,7 +10,7 @@ namespace OrletCore::platform {
 std::string programFolder()
 {
     std::string path(4096, '\0');
-    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    const ssize_t length = ::readlink(ownEntryPath("exe").c_str(), path.data(), path.size());
     if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return ".";
     path.resize(static_cast<std::size_t>(length));
     const std::size_t slash = path.rfind('/');
