@@ -5,6 +5,10 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace OrletCore::platform {
 
@@ -17,6 +21,22 @@ bool isSocketAt(const std::string& path)
 {
     struct stat info{};
     return ::lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+bool listensAt(const std::string& path)
+{
+    if (path.empty() || path.size() > socketPathLimit()) return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    // A local connection is made or refused at once; a full queue answers EAGAIN, as the socket
+    // does not wait.
+    const bool listening =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 || errno == EAGAIN;
+    ::close(fd);
+    return listening;
 }
 
 std::string pathInHeldFolder(int folderFd, const std::string& name)

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <string_view>
 
@@ -80,8 +82,10 @@ constexpr const char* platformPluginKind = "org.qt-project.Qt.QPA.QPlatformInteg
 Variables variablesOfProcess()
 {
     const auto variable = [](const char* name) { return qEnvironmentVariable(name).toStdString(); };
-    return {variable("DISPLAY"),         variable("WAYLAND_DISPLAY"), variable("QT_QPA_PLATFORM"),
-            variable("XDG_SESSION_TYPE"), variable("QT_PLUGIN_PATH"), variable("QT_QPA_PLATFORM_PLUGIN_PATH")};
+    return {variable("DISPLAY"),         variable("WAYLAND_DISPLAY"),
+            variable("QT_QPA_PLATFORM"), variable("XDG_SESSION_TYPE"),
+            variable("QT_PLUGIN_PATH"),  variable("QT_QPA_PLATFORM_PLUGIN_PATH"),
+            variable("XDG_RUNTIME_DIR")};
 }
 
 std::vector<std::string> platformFolders(const std::vector<std::string>& arguments, const Variables& variables,
@@ -122,9 +126,42 @@ PlatformPlugins platformPluginsOfProcess(const std::vector<std::string>& argumen
                                              OrletCore::platform::programFolder()));
 }
 
-std::optional<std::string> missingDisplay(const std::vector<std::string>& arguments, const Variables& variables,
-                                          const PlatformPlugins& plugins)
+void XDisconnect::operator()(xcb_connection_t* connection) const
 {
+    xcb_disconnect(connection);
+}
+
+XConnection connectToXServer(const std::string& display)
+{
+    int screen = 0;
+    XConnection connection(xcb_connect(display.c_str(), &screen));
+    if (xcb_connection_has_error(connection.get()) != 0) connection.reset();
+    return connection;
+}
+
+bool xServerAnswers(const std::string& display)
+{
+    return connectToXServer(display) != nullptr;
+}
+
+std::optional<std::string> waylandSocket(const std::string& name, const std::string& runtimeFolder)
+{
+    std::string path = name;
+    if (!name.starts_with('/')) {
+        if (!runtimeFolder.starts_with('/')) return std::nullopt;
+        path = runtimeFolder + "/" + name;
+    }
+    if (path.size() > OrletCore::platform::socketPathLimit()) return std::nullopt;
+    return path;
+}
+
+std::optional<std::string> missingDisplay(const std::vector<std::string>& arguments, const Variables& variables,
+                                          const PlatformPlugins& plugins, const Answers& answers)
+{
+    // The X display is the one Qt's switch names, else DISPLAY's.
+    const std::optional<QtSwitch> displaySwitch = qtSwitch(arguments, "display");
+    const std::string xDisplay = displaySwitch ? displaySwitch->value : variables.display;
+
     // Qt's own switch comes before the variable, and the variable before Qt's default, which is
     // xcb, after wayland where Wayland is the session's.
     std::string platforms, said;
@@ -136,44 +173,76 @@ std::optional<std::string> missingDisplay(const std::vector<std::string>& argume
         said = "QT_QPA_PLATFORM=" + platforms;
     } else {
         // Without any display, that is what to mend first.
-        if (variables.display.empty() && variables.waylandDisplay.empty())
+        if (xDisplay.empty() && variables.waylandDisplay.empty())
             return std::string("DISPLAY and WAYLAND_DISPLAY are not set");
         platforms = !variables.waylandDisplay.empty() || variables.sessionType == "wayland" ? "wayland;xcb" : "xcb";
         said = "Qt's default " + platforms;
     }
 
-    // Each name of the list in turn, until one has its plugin and its display.
-    std::vector<std::string> unset, unknown;
+    // Each display is asked once, however many names of the list stand for its platform.
+    std::optional<bool> xServer, compositor;
+    const auto xAnswers = [&] {
+        if (!xServer) xServer = answers.xServer(xDisplay);
+        return *xServer;
+    };
+    const auto waylandAnswers = [&] {
+        if (!compositor) {
+            const std::optional<std::string> socket = waylandSocket(variables.waylandDisplay, variables.runtimeFolder);
+            compositor = socket && answers.compositor(*socket);
+        }
+        return *compositor;
+    };
+
+    // Each name of the list in turn, until one has its plugin and a display that answers.
+    std::vector<std::string> unset, silent, unknown;
     for (const std::string& asked : platformNames(platforms)) {
         // Qt matches platform names without regard to case.
         const std::string name = OrletCore::Text::lowercase(asked);
         if (!std::binary_search(plugins.names.begin(), plugins.names.end(), name)) {
             addOnce(unknown, "\"" + asked + "\"");
         } else if (name == "xcb") {
-            if (!variables.display.empty()) return std::nullopt;
-            addOnce(unset, "DISPLAY");
+            if (xDisplay.empty()) {
+                addOnce(unset, "DISPLAY");
+            } else {
+                if (xAnswers()) return std::nullopt;
+                addOnce(silent, "the display " + xDisplay + " (" + (displaySwitch ? displaySwitch->written : "DISPLAY") + ")");
+            }
         } else if (name.starts_with("wayland")) {
-            if (!variables.waylandDisplay.empty()) return std::nullopt;
-            addOnce(unset, "WAYLAND_DISPLAY");
+            const std::string& wayland = variables.waylandDisplay;
+            if (wayland.empty()) {
+                addOnce(unset, "WAYLAND_DISPLAY");
+            } else {
+                if (waylandAnswers()) return std::nullopt;
+                std::string where = "the display " + wayland + " (WAYLAND_DISPLAY)";
+                if (!wayland.starts_with('/'))
+                    where += variables.runtimeFolder.empty() ? " without XDG_RUNTIME_DIR" : " in " + variables.runtimeFolder;
+                addOnce(silent, std::move(where));
+            }
         } else {
             return std::nullopt;
         }
     }
     std::vector<std::string> lacks;
     if (!unset.empty()) lacks.push_back(joined(unset, ", ", " and ") + (unset.size() > 1 ? " are not set" : " is not set"));
+    if (!silent.empty()) lacks.push_back("cannot connect to " + joined(silent, ", ", " or "));
     if (!unknown.empty()) {
         std::string none = "there is no platform plugin for " + joined(unknown, ", ", " or ");
         none += plugins.names.empty() ? ", nor any other in " + joined(plugins.folders, ", ", " or ")
                                       : ", only for " + joined(plugins.names, ", ", ", ");
         lacks.push_back(std::move(none));
     }
-    return said + " but " + joined(lacks, "", " and ");
+    return said + " but " + joined(lacks, ", ", " and ");
 }
 
-std::optional<std::string> missingDisplayOfProcess(const std::vector<std::string>& arguments)
+std::optional<std::string> missingDisplayOfProcess(const std::vector<std::string>& arguments, XConnection& held)
 {
     const Variables variables = variablesOfProcess();
-    return missingDisplay(arguments, variables, platformPluginsOfProcess(arguments, variables));
+    Answers answers;
+    answers.xServer = [&held](const std::string& display) {
+        held = connectToXServer(display);
+        return held != nullptr;
+    };
+    return missingDisplay(arguments, variables, platformPluginsOfProcess(arguments, variables), answers);
 }
 
 } // namespace VeltraneOrlet::DisplayCheck

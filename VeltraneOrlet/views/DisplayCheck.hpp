@@ -1,22 +1,29 @@
 #pragma once
 
+#include "OrletCore/platform/SocketPath.hpp"
+
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-// Whether Qt will find a display to show the windows on, asked before the application object is
-// made: Qt aborts the process when it finds none, with advice that does not fit.
+struct xcb_connection_t;
+
+// Whether Qt will find a display that answers to show the windows on, asked before the application
+// object is made: Qt aborts the process when it finds none, with advice that does not fit.
 namespace VeltraneOrlet::DisplayCheck {
 
 // What says where windows go: the desktop's displays, the platform picked for Qt and where Qt
 // looks for the plugins of platforms.
 struct Variables {
     std::string display = {};            // DISPLAY, for X11 ("xcb")
-    std::string waylandDisplay = {};     // WAYLAND_DISPLAY
+    std::string waylandDisplay = {};     // WAYLAND_DISPLAY: the compositor's socket, a name in the runtime folder or a path
     std::string platform = {};           // QT_QPA_PLATFORM
     std::string sessionType = {};        // XDG_SESSION_TYPE: "wayland" makes Wayland Qt's first choice
     std::string pluginPath = {};         // QT_PLUGIN_PATH: more folders of plugins, ':' between them
     std::string platformPluginPath = {}; // QT_QPA_PLATFORM_PLUGIN_PATH: one more folder of platform plugins
+    std::string runtimeFolder = {};      // XDG_RUNTIME_DIR, where the compositor's socket lies
 };
 Variables variablesOfProcess();
 
@@ -39,17 +46,48 @@ std::vector<std::string> platformFolders(const std::vector<std::string>& argumen
 // not tell ("libqwayland-generic.so" answers to "wayland").
 PlatformPlugins platformPluginsIn(std::vector<std::string> folders);
 
+// A connection to an X server, closed when it goes.
+struct XDisconnect {
+    void operator()(xcb_connection_t* connection) const;
+};
+using XConnection = std::unique_ptr<xcb_connection_t, XDisconnect>;
+
+// A connection to the X server that `display` names (as DISPLAY has it), made as Qt's X11
+// platform makes its own, with the authority XAUTHORITY gives; none when the server does not take
+// it.
+XConnection connectToXServer(const std::string& display);
+// Whether the X server that `display` names takes a connection, which is closed at once.
+bool xServerAnswers(const std::string& display);
+
+// The path of the compositor's socket that `name` (WAYLAND_DISPLAY) stands for, as the Wayland
+// client library makes it: the name itself when it is a path, else the name in the runtime
+// folder, which must be a path too; none when there is no such path or it is longer than a
+// socket's address takes.
+std::optional<std::string> waylandSocket(const std::string& name, const std::string& runtimeFolder);
+
+// How the check asks a display whether it answers: an X server by its display, a compositor by
+// whether something listens on its socket. The live ones by default.
+struct Answers {
+    std::function<bool(const std::string& display)> xServer = xServerAnswers;
+    std::function<bool(const std::string& socket)> compositor = OrletCore::platform::listensAt;
+};
+
 // Why Qt would have no display to show windows on, or nothing when it has one. The platform is
 // Qt's "-platform" switch, else QT_QPA_PLATFORM (a list tried in order, "wayland;xcb", each name
 // with options after a colon), else Qt's default here: xcb, after wayland when WAYLAND_DISPLAY is
 // set or the session is Wayland's. Qt takes the first name of the list that has a plugin among
-// `plugins` and its display: X11 needs DISPLAY and Wayland WAYLAND_DISPLAY; a platform that draws
-// without a desktop (offscreen, minimal, vnc …) is a display of its own. When none does, the
-// answer says what each lacks: a variable, or a plugin, with the platforms there are plugins for.
+// `plugins` and a display that answers: X11's is the one Qt's "-display" switch names, else
+// DISPLAY's, and Wayland's the socket of WAYLAND_DISPLAY; a platform that draws without a desktop
+// (offscreen, minimal, vnc …) is a display of its own. When none does, the answer says what each
+// lacks: a variable, a display that answers (named with the variable that names it), or a plugin,
+// with the platforms there are plugins for.
 std::optional<std::string> missingDisplay(const std::vector<std::string>& arguments, const Variables& variables,
-                                          const PlatformPlugins& plugins);
+                                          const PlatformPlugins& plugins, const Answers& answers = {});
 
-// The same for this process, its variables and the plugins Qt would find.
-std::optional<std::string> missingDisplayOfProcess(const std::vector<std::string>& arguments);
+// The same for this process, its variables and the plugins Qt would find. The connection to the X
+// server that answered, when one did, stays in `held` for the caller to close once Qt has made its
+// own: an X server that has no other client starts itself anew when its last one leaves, and
+// turns away a connection that comes meanwhile, as Qt's would.
+std::optional<std::string> missingDisplayOfProcess(const std::vector<std::string>& arguments, XConnection& held);
 
 } // namespace VeltraneOrlet::DisplayCheck

@@ -119,10 +119,12 @@ namespace {
 
 // Before the application object, so a second start needs no display to hand over: the status this
 // start ends with when another window of this home is open already or there is no display, and
-// none when it goes on, with `instance` holding this home's single instance. A run of the
-// unattended switches keeps out of it: it writes its own picture or file and ends, and a window
-// started meanwhile must not hand over to it.
-std::optional<int> endsBeforeTheWindow(const AppEnvironment& environment, SingleInstance*& instance)
+// none when it goes on, with `instance` holding this home's single instance and `display` the
+// check's connection to the X server, when that answered. A run of the unattended switches keeps
+// out of the single instance: it writes its own picture or file and ends, and a window started
+// meanwhile must not hand over to it.
+std::optional<int> endsBeforeTheWindow(const AppEnvironment& environment, SingleInstance*& instance,
+                                       DisplayCheck::XConnection& display)
 {
     if (!LaunchOptions::current().runsUnattended()) {
         instance = new SingleInstance(std::filesystem::path(environment.journalPath).parent_path().string());
@@ -135,7 +137,7 @@ std::optional<int> endsBeforeTheWindow(const AppEnvironment& environment, Single
             return 0;
         }
     }
-    if (const std::optional<std::string> missing = DisplayCheck::missingDisplayOfProcess(LaunchOptions::savedArguments())) {
+    if (const std::optional<std::string> missing = DisplayCheck::missingDisplayOfProcess(LaunchOptions::savedArguments(), display)) {
         std::fprintf(stderr,
                      "VeltraneOrlet: there is no display to show the window on (%s); without a window, use "
                      "--scan-json, --duplicates-json or --leftovers-dry-run\n",
@@ -165,10 +167,12 @@ int VeltraneOrletApp::run(int& argc, char** argv, std::vector<std::string> argum
 
     AppEnvironment environment = AppEnvironment::live();
     SingleInstance* instance = nullptr;
-    if (const std::optional<int> status = endsBeforeTheWindow(environment, instance)) return *status;
+    DisplayCheck::XConnection checked;
+    if (const std::optional<int> status = endsBeforeTheWindow(environment, instance, checked)) return *status;
 
     // Everything below lives until the process ends; the caller ends it without destructors.
     auto* application = new QApplication(argc, argv);
+    checked.reset(); // Qt holds its own connection now
     QApplication::setApplicationName(QString::fromUtf8(Texts::appName));
     QApplication::setApplicationVersion(QStringLiteral(ORLET_APP_VERSION));
     QApplication::setQuitOnLastWindowClosed(false); // the main window's own close decides

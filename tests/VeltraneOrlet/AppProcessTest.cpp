@@ -1,4 +1,5 @@
 #include "OrletCore/support/Json.hpp"
+#include "tests/support/LocalServers.hpp"
 #include "tests/support/RunProgram.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -181,33 +182,64 @@ TEST(AppProcess, AnUnattendedStartRunsAsItsOwnInstance)
     EXPECT_EQ(first.program.terminate(), 0);
 }
 
+// On an X server that answers, and has no client but this program, the window comes up there:
+// the display check's own connection does not make the server start itself anew under Qt's.
+TEST(AppProcess, AWindowedStartComesUpOnAnXServer)
+{
+    OrletTest::TempHome home;
+    home.writeFile("scanned/f", "hello");
+    const std::string runtime = home.makeFolder("runtime");
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const OrletTest::VirtualXServer xServer;
+    withoutDisplay();
+    ::setenv("DISPLAY", xServer.display().c_str(), 1);
+    const std::string picture = home / "map.png";
+    const auto run = OrletTest::runProgram({ORLET_APP_BINARY, "--scan", home / "scanned", "--open", "map", "--snapshot",
+                                            picture, "--snapshot-delay", "0", "--quit-after-scan"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(picture)) << run.err;
+}
+
 // Without a display a windowed start says so in one line and ends, instead of Qt's abort; also
-// when the desktop asks Qt for a platform whose display is not there, or for one that has no
-// plugin, which the line names with the platforms that have one.
+// when the display that is named does not answer (a server that has ended, a compositor's socket
+// left behind or gone), when the desktop asks Qt for a platform whose display is not there, or
+// for one that has no plugin, which the line names with the platforms that have one.
 TEST(AppProcess, AWindowedStartWithoutADisplaySaysSo)
 {
     OrletTest::TempHome home;
+    const std::string runtime = home.makeFolder("runtime");
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    OrletTest::leaveSocket(runtime + "/wayland-stale");
     struct Case {
         std::vector<std::string> arguments;
         const char* platform;
         const char* waylandDisplay = nullptr;
+        const char* display = nullptr;
         std::vector<std::string> said = {}; // what the line says besides
     };
-    const std::string app = ORLET_APP_BINARY;
+    const std::string app = ORLET_APP_BINARY, gone = OrletTest::displayWithoutServer;
+    const std::string noServer = "cannot connect to the display " + gone + " (DISPLAY)";
     const Case cases[] = {
         {{app}, nullptr},
         {{app, "--snapshot", home / "x.png", "--quit-after-scan"}, nullptr},
         {{app}, "xcb"},
-        {{app}, "wayland", nullptr, {"WAYLAND_DISPLAY is not set"}},
-        {{app}, "bogus", nullptr, {"QT_QPA_PLATFORM=bogus", "\"bogus\"", "offscreen", "xcb"}},
-        {{app}, "bogus;nothing", "wayland-0", {"\"bogus\" or \"nothing\"", "wayland"}},
-        {{app, "-platform", "bogus"}, "offscreen", nullptr, {"-platform bogus", "\"bogus\"", "offscreen"}},
+        {{app}, "wayland", nullptr, nullptr, {"WAYLAND_DISPLAY is not set"}},
+        {{app}, "bogus", nullptr, nullptr, {"QT_QPA_PLATFORM=bogus", "\"bogus\"", "offscreen", "xcb"}},
+        {{app}, "bogus;nothing", "wayland-0", nullptr, {"\"bogus\" or \"nothing\"", "wayland"}},
+        {{app, "-platform", "bogus"}, "offscreen", nullptr, nullptr, {"-platform bogus", "\"bogus\"", "offscreen"}},
+        {{app}, nullptr, nullptr, gone.c_str(), {noServer}},
+        {{app}, "xcb", nullptr, gone.c_str(), {"QT_QPA_PLATFORM=xcb", noServer}},
+        {{app}, nullptr, "wayland-stale", nullptr, {"cannot connect to the display wayland-stale (WAYLAND_DISPLAY)"}},
+        {{app}, "wayland", "wayland-missing", nullptr, {"cannot connect to the display wayland-missing (WAYLAND_DISPLAY)"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.arguments) + " " + (c.platform ? c.platform : ""));
+        SCOPED_TRACE(testing::PrintToString(c.arguments) + " " + (c.platform ? c.platform : "") + " " +
+                     (c.display ? c.display : "") + " " + (c.waylandDisplay ? c.waylandDisplay : ""));
         withoutDisplay();
         if (c.platform) ::setenv("QT_QPA_PLATFORM", c.platform, 1);
         if (c.waylandDisplay) ::setenv("WAYLAND_DISPLAY", c.waylandDisplay, 1);
+        if (c.display) ::setenv("DISPLAY", c.display, 1);
         const auto run = OrletTest::runProgram(c.arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(run.err.starts_with("VeltraneOrlet: ")) << run.err;

@@ -1,5 +1,6 @@
 #include "VeltraneOrlet/views/DisplayCheck.hpp"
 
+#include "tests/support/LocalServers.hpp"
 #include "tests/support/TempDir.hpp"
 
 #include <QLibraryInfo>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,6 +22,16 @@ namespace DisplayCheck = VeltraneOrlet::DisplayCheck;
 const DisplayCheck::PlatformPlugins everyPlatform{
     {"/qt/plugins/platforms"},
     {"eglfs", "linuxfb", "minimal", "minimalegl", "offscreen", "vkkhrdisplay", "vnc", "wayland", "wayland-egl", "xcb"}};
+
+// Every display that is asked answers: the cases below are of the variables, switches and plugins.
+const DisplayCheck::Answers everyDisplayAnswers{[](const std::string&) { return true; },
+                                                [](const std::string&) { return true; }};
+// The variables with a runtime folder, where a compositor's socket can be.
+DisplayCheck::Variables inARuntimeFolder(DisplayCheck::Variables variables)
+{
+    variables.runtimeFolder = "/run/user/1000";
+    return variables;
+}
 
 // A display is the desktop's, for the platform Qt is asked to use: X11 needs DISPLAY, Wayland
 // WAYLAND_DISPLAY, and a platform that draws without a desktop needs neither.
@@ -50,10 +62,12 @@ TEST(DisplayCheck, ADisplayIsTheOneThePlatformNeeds)
         {"vnc", {"", "", "vnc"}, plain, std::nullopt},
         {"the switch before the variable", {"", "", "xcb"}, {"VeltraneOrlet", "-platform", "offscreen"}, std::nullopt},
         {"the switch asks for X11", {"", "", "offscreen"}, {"VeltraneOrlet", "-platform", "xcb"}, "-platform xcb but DISPLAY is not set"},
+        {"the switch names the X display", {}, {"VeltraneOrlet", "-display", ":0"}, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(DisplayCheck::missingDisplay(c.arguments, c.variables, everyPlatform), c.missing);
+        EXPECT_EQ(DisplayCheck::missingDisplay(c.arguments, inARuntimeFolder(c.variables), everyPlatform, everyDisplayAnswers),
+                  c.missing);
     }
 }
 
@@ -109,8 +123,93 @@ TEST(DisplayCheck, APlatformNeedsItsPlugin)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(DisplayCheck::missingDisplay(c.arguments, c.variables, c.plugins), c.missing);
+        EXPECT_EQ(DisplayCheck::missingDisplay(c.arguments, inARuntimeFolder(c.variables), c.plugins, everyDisplayAnswers),
+                  c.missing);
     }
+}
+
+// A display that is named must answer: an X server at the display that DISPLAY or Qt's switch
+// names, a compositor at the socket of WAYLAND_DISPLAY, in the runtime folder or by its path. A
+// list of platforms needs one whose display answers; a display that is gone is named with the
+// variable that names it.
+TEST(DisplayCheck, ADisplayThatIsNamedMustAnswer)
+{
+    const OrletTest::VirtualXServer xServer;
+    const std::string live = xServer.display(), gone = OrletTest::displayWithoutServer;
+    // A desktop's X server always has a client, its window manager at least; without one it would
+    // start itself anew between the cases.
+    const DisplayCheck::XConnection desktop = DisplayCheck::connectToXServer(live);
+    ASSERT_TRUE(desktop);
+    OrletTest::TempDir runtime;
+    const OrletTest::ListeningSocket compositor(runtime / "wayland-live");
+    OrletTest::leaveSocket(runtime / "wayland-stale");
+    const std::string in = " (WAYLAND_DISPLAY) in " + runtime.path();
+    const std::string tooLong = runtime.makeFolder(std::string(110, 'r'));
+
+    struct Case {
+        const char* name;
+        DisplayCheck::Variables variables;
+        std::vector<std::string> arguments;
+        std::optional<std::string> missing;
+    };
+    const auto variables = [&](std::string display, std::string wayland, std::string platform) {
+        return DisplayCheck::Variables{.display = std::move(display), .waylandDisplay = std::move(wayland),
+                                       .platform = std::move(platform), .runtimeFolder = runtime.path()};
+    };
+    const std::vector<std::string> plain{"VeltraneOrlet"};
+    const Case cases[] = {
+        {"an X server that answers", variables(live, "", ""), plain, std::nullopt},
+        {"a DISPLAY with no server", variables(gone, "", ""), plain,
+         "Qt's default xcb but cannot connect to the display " + gone + " (DISPLAY)"},
+        {"X11 asked for, no server", variables(gone, "", "xcb"), plain,
+         "QT_QPA_PLATFORM=xcb but cannot connect to the display " + gone + " (DISPLAY)"},
+        {"Qt's switch names a display with no server", variables(live, "", ""), {"VeltraneOrlet", "-display", gone},
+         "Qt's default xcb but cannot connect to the display " + gone + " (-display)"},
+        {"Qt's switch names one that answers", variables(gone, "", ""), {"VeltraneOrlet", "-display", live}, std::nullopt},
+        {"a compositor that listens", variables("", "wayland-live", "wayland"), plain, std::nullopt},
+        {"a compositor by the path of its socket",
+         {.waylandDisplay = runtime / "wayland-live", .platform = "wayland"}, plain, std::nullopt},
+        {"a socket nobody listens on", variables("", "wayland-stale", "wayland"), plain,
+         "QT_QPA_PLATFORM=wayland but cannot connect to the display wayland-stale" + in},
+        {"no socket at all", variables("", "wayland-missing", ""), plain,
+         "Qt's default wayland;xcb but DISPLAY is not set and cannot connect to the display wayland-missing" + in},
+        {"a socket's name without the runtime folder", {.waylandDisplay = "wayland-live", .platform = "wayland"}, plain,
+         "QT_QPA_PLATFORM=wayland but cannot connect to the display wayland-live (WAYLAND_DISPLAY) without XDG_RUNTIME_DIR"},
+        {"a socket's path longer than an address takes", {.waylandDisplay = "wayland-0", .platform = "wayland", .runtimeFolder = tooLong},
+         plain, "QT_QPA_PLATFORM=wayland but cannot connect to the display wayland-0 (WAYLAND_DISPLAY) in " + tooLong},
+        {"the first fails, the second answers", variables(gone, "wayland-live", "xcb;wayland"), plain, std::nullopt},
+        {"a stale compositor, then X11 that answers", variables(live, "wayland-stale", ""), plain, std::nullopt},
+        {"neither answers", variables(gone, "wayland-stale", "wayland;xcb"), plain,
+         "QT_QPA_PLATFORM=wayland;xcb but cannot connect to the display wayland-stale" + in + " or the display " + gone +
+             " (DISPLAY)"},
+        {"a platform of its own, whatever the displays", variables(gone, "wayland-stale", "offscreen"), plain, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DisplayCheck::missingDisplay(c.arguments, c.variables, everyPlatform), c.missing);
+    }
+}
+
+// The check of the process keeps its connection to the X server that answered, for as long as Qt
+// needs to make its own: a server without other clients would start itself anew as the check's
+// connection closes, and turn Qt away meanwhile. A platform of its own needs no connection.
+TEST(DisplayCheck, TheXServerThatAnsweredIsHeldForQt)
+{
+    const OrletTest::VirtualXServer xServer;
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("DISPLAY", xServer.display().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    DisplayCheck::XConnection held;
+    EXPECT_EQ(DisplayCheck::missingDisplayOfProcess({"VeltraneOrlet"}, held), std::nullopt);
+    ASSERT_TRUE(held);
+    // Connections that come and go meanwhile are all taken, as Qt's will be.
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(DisplayCheck::xServerAnswers(xServer.display())) << i;
+
+    DisplayCheck::XConnection none;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    EXPECT_EQ(DisplayCheck::missingDisplayOfProcess({"VeltraneOrlet"}, none), std::nullopt);
+    EXPECT_FALSE(none);
+    ::unsetenv("DISPLAY");
 }
 
 // Qt looks for platform plugins in the "platforms" folder of each folder of QT_PLUGIN_PATH, of its

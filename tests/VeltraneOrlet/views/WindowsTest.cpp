@@ -7,6 +7,7 @@
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
 #include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
+#include "tests/support/LocalServers.hpp"
 #include "tests/support/TempDir.hpp"
 
 #include <QAction>
@@ -25,15 +26,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -409,17 +407,6 @@ TEST(SecondStart, TheAddressesLieInFoldersOfTheUsersAloneAndAreShort)
     EXPECT_EQ(SingleInstance::addressesFor(shared, runtime, -1).size(), 1u);
 }
 
-// A socket at `path` that nobody listens on, as an instance leaves it when it is killed.
-void leaveSocket(const std::string& path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ::close(fd);
-}
-
 // Where the first instance listens, whatever lies where it would have listened, and a later start
 // finds it there: the later start needs nothing that may have changed since the first began.
 TEST(SecondStart, TheFirstInstanceIsFoundWhereverItCouldListen)
@@ -462,7 +449,7 @@ TEST(SecondStart, TheFirstInstanceIsFoundWhereverItCouldListen)
          [](Scene& scene) { std::ofstream(scene.runtimeSocket) << "kept"; }, Where::dataFolder, nothing,
          [](const Scene& scene) { EXPECT_EQ(OrletTest::readFile(scene.runtimeSocket), "kept"); }},
         {"a socket left where the runtime folder's socket goes", true,
-         [](Scene& scene) { leaveSocket(scene.runtimeSocket); }, Where::runtimeFolder},
+         [](Scene& scene) { OrletTest::leaveSocket(scene.runtimeSocket); }, Where::runtimeFolder},
         {"a runtime folder other users can change", true,
          [](Scene& scene) { std::filesystem::permissions(*scene.runtime, std::filesystem::perms::all); },
          Where::dataFolder},
