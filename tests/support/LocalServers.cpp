@@ -42,10 +42,15 @@ void leaveSocket(const std::string& path)
 
 ListeningSocket::ListeningSocket(const std::string& path) : fd_(boundSocket(path)), path_(path)
 {
-    if (::listen(fd_, 8) != 0) {
+    if (::fcntl(fd_, F_SETFL, O_NONBLOCK) != 0 || ::listen(fd_, 8) != 0) {
         ::close(fd_);
         throw std::runtime_error("cannot listen at " + path);
     }
+}
+
+void ListeningSocket::dropWaiting()
+{
+    for (int waiting; (waiting = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) ::close(waiting);
 }
 
 ListeningSocket::~ListeningSocket()

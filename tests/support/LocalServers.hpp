@@ -12,14 +12,17 @@ inline constexpr const char* displayWithoutServer = ":7301";
 // Leaves a local socket at `path` that nobody listens on, as a server leaves it when it is killed.
 void leaveSocket(const std::string& path);
 
-// A local socket that listens at `path` while the object lives and accepts no one: connections
-// wait in its queue. Throws when it cannot listen there.
+// A local socket that listens at `path` while the object lives and accepts no one by itself:
+// connections wait in its queue. Throws when it cannot listen there.
 class ListeningSocket {
 public:
     explicit ListeningSocket(const std::string& path);
     ~ListeningSocket();
     ListeningSocket(const ListeningSocket&) = delete;
     ListeningSocket& operator=(const ListeningSocket&) = delete;
+
+    // Accepts the connections waiting in the queue and closes them, so it has room again.
+    void dropWaiting();
 
 private:
     int fd_ = -1;
