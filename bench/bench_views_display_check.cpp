@@ -29,8 +29,8 @@ struct Desktop {
 };
 Desktop& desktop()
 {
-    static Desktop* const shared = new Desktop; // lives until the process ends
-    return *shared;
+    static Desktop shared; // stopped as the program ends
+    return shared;
 }
 
 void XServerConnect(benchmark::State& state)

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -11,9 +11,6 @@
 
 #include <cstring>
 #include <stdexcept>
-#include <vector>
-
-extern char** environ;
 
 namespace OrletTest {
 namespace {
@@ -62,43 +59,40 @@ ListeningSocket::~ListeningSocket()
 VirtualXServer::VirtualXServer()
 {
     // Xvfb writes the number of the display it took to the descriptor that -displayfd names once
-    // it takes connections.
+    // it takes connections. It ends with this process, however that ends.
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> argv{"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "64x64x24"};
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    const int error = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(ready[1]);
-    if (error != 0) {
-        ::close(ready[0]);
-        throw std::runtime_error("cannot start Xvfb (scripts/setup installs it)");
+    const pid_t parent = ::getpid();
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) ::_exit(1);
+        if (ready[1] == 3 ? ::fcntl(3, F_SETFD, 0) != 0 : ::dup2(ready[1], 3) != 3) ::_exit(1);
+        const int null = ::open("/dev/null", O_RDWR);
+        for (int standard = 0; standard < 3; ++standard) ::dup2(null, standard);
+        if (null > 2) ::close(null);
+        char* const argv[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), const_cast<char*>("3"),
+                              const_cast<char*>("-nolisten"), const_cast<char*>("tcp"), const_cast<char*>("-screen"),
+                              const_cast<char*>("0"), const_cast<char*>("64x64x24"), nullptr};
+        ::execvp(argv[0], argv);
+        ::_exit(127);
     }
-    pid_ = pid;
+    ::close(ready[1]);
 
     std::string number;
     pollfd wait{ready[0], POLLIN, 0};
     char buffer[32];
-    while (::poll(&wait, 1, 30'000) > 0) {
+    while (number.find('\n') == std::string::npos && ::poll(&wait, 1, 30'000) > 0) {
         const ssize_t n = ::read(ready[0], buffer, sizeof buffer);
         if (n <= 0) break;
         number.append(buffer, static_cast<std::size_t>(n));
-        if (number.find('\n') != std::string::npos) break;
     }
     ::close(ready[0]);
-    if (number.empty() || number.find('\n') == std::string::npos) {
+    if (number.find('\n') == std::string::npos) {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
-        throw std::runtime_error("Xvfb did not take a display");
+        throw std::runtime_error("Xvfb did not start or took no display (scripts/setup installs it)");
     }
     display_ = ":" + number.substr(0, number.find('\n'));
 }

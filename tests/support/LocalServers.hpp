@@ -30,8 +30,8 @@ private:
 };
 
 // An X server of the test's own (Xvfb) on a display it picks itself among the free ones, and that
-// takes connections once the object is made; stopped when the object goes. It listens on local
-// sockets only. Throws when it cannot be started.
+// takes connections once the object is made; stopped when the object goes, or when the thread
+// that made it ends. It listens on local sockets only. Throws when it cannot be started.
 class VirtualXServer {
 public:
     VirtualXServer();
