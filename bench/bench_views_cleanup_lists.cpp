@@ -29,8 +29,8 @@
 
 #include <atomic>
 #include <memory>
-#include <set>
 #include <string>
+#include <utility>
 
 namespace {
 using namespace VeltraneOrlet;
@@ -207,13 +207,13 @@ void scrollPages(benchmark::State& state, QWidget& screen, const QAbstractItemMo
 struct Ticking {
     std::unique_ptr<QWidget> screen;
     TickableModel* list = nullptr;
-    std::set<std::string> every;
+    Ticks::Ids every;
 };
 
 template <typename Rows>
-std::set<std::string> selectable(const Rows& rows)
+Ticks::Ids selectable(const Rows& rows)
 {
-    std::set<std::string> ids;
+    Ticks::Ids ids;
     for (const auto& row : rows)
         if (row.item.isSelectable()) ids.insert(row.item.id);
     return ids;
@@ -237,7 +237,7 @@ Ticking duplicatesTicking(int rows)
 {
     auto screen = duplicatesScreen(rows);
     TickableModel* list = &screen->listModel();
-    std::set<std::string> ids;
+    Ticks::Ids ids;
     for (const OrletCore::DuplicateGroup& group : lists().model->duplicateGroups())
         for (std::size_t copy = 1; copy < group.files.size(); ++copy) ids.insert(group.files[copy].path);
     return {std::move(screen), list, std::move(ids)};
@@ -260,13 +260,14 @@ void tickOne(benchmark::State& state, const Ticking& ticking)
     state.counters["rows"] = list.rowCount();
 }
 
-// Every tick set at once, or, `clearing`, cleared at once; untimed before each, the other.
+// Every tick set at once, or, `clearing`, cleared at once; untimed before each, the other. The set
+// handed over is made untimed too, as a screen makes it before it hands it over.
 void tickEvery(benchmark::State& state, const Ticking& ticking, bool clearing)
 {
     TickableModel& list = *ticking.list;
     QTreeView& table = shown(*ticking.screen, list);
-    const auto setEvery = [&] {
-        list.setTicks(ticking.every);
+    const auto setEvery = [&](Ticks::Ids every) {
+        list.setTicks(std::move(every));
         paintNow(table);
     };
     const auto clearEvery = [&] {
@@ -275,9 +276,10 @@ void tickEvery(benchmark::State& state, const Ticking& ticking, bool clearing)
     };
     for (auto _ : state) {
         state.PauseTiming();
-        clearing ? setEvery() : clearEvery();
+        Ticks::Ids every = ticking.every;
+        clearing ? setEvery(std::move(every)) : clearEvery();
         state.ResumeTiming();
-        clearing ? clearEvery() : setEvery();
+        clearing ? clearEvery() : setEvery(std::move(every));
     }
     state.counters["rows"] = list.rowCount();
     state.counters["ticks"] = static_cast<double>(ticking.every.size());

@@ -23,6 +23,7 @@ void ItemsModel::reload()
     listed_.reserve(count);
     for (std::size_t row = 0; row < count; ++row)
         if (listed(row)) listed_.push_back(row);
+    readTicks();
     endResetModel();
 }
 
@@ -31,34 +32,30 @@ bool ItemsModel::listed(std::size_t) const
     return true;
 }
 
+std::optional<std::size_t> ItemsModel::sourceRow(int row) const
+{
+    if (row < 0 || static_cast<std::size_t>(row) >= listed_.size()) return std::nullopt;
+    const std::size_t source = listed_[static_cast<std::size_t>(row)];
+    if (source >= sourceCount()) return std::nullopt;
+    return source;
+}
+
 std::optional<std::size_t> ItemsModel::sourceRow(const QModelIndex& index) const
 {
-    if (!index.isValid() || index.row() >= rowCount()) return std::nullopt;
-    const std::size_t row = listed_[static_cast<std::size_t>(index.row())];
-    if (row >= sourceCount()) return std::nullopt;
-    return row;
+    if (!index.isValid()) return std::nullopt;
+    return sourceRow(index.row());
 }
 
-std::optional<TickableModel::Tick> ItemsModel::tickOf(const QModelIndex& index) const
+const std::string* ItemsModel::idOfRow(int row) const
 {
-    const std::optional<std::size_t> row = sourceRow(index);
-    if (!row || index.column() != 0) return std::nullopt;
-    const OrletCore::DeletionItem& item = sourceItem(*row);
-    return Tick{&item.id, item.isSelectable()};
+    const std::optional<std::size_t> source = sourceRow(row);
+    return source ? &sourceItem(*source).id : nullptr;
 }
 
-void ItemsModel::ticksShown(const TickChange& change, const QModelIndex& switched)
+bool ItemsModel::switchable(int row) const
 {
-    // A click tells of its own row, which need not be looked for.
-    if (switched.isValid()) {
-        tellRange(switched.row(), switched.row());
-        return;
-    }
-    const std::size_t count = sourceCount();
-    tellRows(rowCount(), [&](int row) {
-        const std::size_t source = listed_[static_cast<std::size_t>(row)];
-        return source < count && change.contains(sourceItem(source).id);
-    });
+    const std::optional<std::size_t> source = sourceRow(row);
+    return source && sourceItem(*source).isSelectable();
 }
 
 std::vector<OrletCore::DeletionItem> ItemsModel::tickedItems() const
@@ -98,7 +95,7 @@ Qt::ItemFlags ItemsModel::flags(const QModelIndex& index) const
     if (!sourceRow(index)) return {};
     if (index.column() > 0) return Qt::ItemIsEnabled;
     // A blocked item's tick is shown but cannot be switched; its row can still be reached to read why.
-    if (!tickOf(index)->switchable) return Qt::ItemIsEnabled;
+    if (!switchable(index.row())) return Qt::ItemIsEnabled;
     return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
 }
 

@@ -71,11 +71,12 @@ protected:
 private:
     int topRows() const override { return static_cast<int>(listed_.size()); }
     int columnsPerRow() const override { return static_cast<int>(columns_.size()); }
-    std::optional<Tick> tickOf(const QModelIndex& index) const override;
-    void ticksShown(const TickChange& change, const QModelIndex& switched) override;
+    const std::string* idOfRow(int row) const override;
+    bool switchable(int row) const override;
 
     // The source row a row shows; none while the source has changed and the reload that follows
     // it has not come yet.
+    std::optional<std::size_t> sourceRow(int row) const;
     std::optional<std::size_t> sourceRow(const QModelIndex& index) const;
 
     std::vector<Column> columns_;

@@ -2,59 +2,132 @@
 
 #include "VeltraneOrlet/views/lists/RowRoles.hpp"
 
+#include <utility>
+
 namespace VeltraneOrlet {
+
+QModelIndex TickableModel::tickParent() const
+{
+    return {};
+}
 
 void TickableModel::setTicked(const std::string& id, bool ticked)
 {
-    switchTick(id, ticked, {});
-}
-
-bool TickableModel::switchTick(const std::string& id, bool ticked, const QModelIndex& switched)
-{
-    if (!ticks_.set(id, ticked)) return false;
-    ticksShown(TickChange(id), switched);
+    if (!ticks_.set(id, ticked)) return;
+    switchShown(id, ticked, std::nullopt);
     emit ticksChanged();
-    return true;
 }
 
-void TickableModel::setTicks(std::set<std::string> ids)
+void TickableModel::setTicks(Ticks::Ids ids)
 {
-    if (ids == ticks_.ids()) return;
-    const std::set<std::string> before = ticks_.exchange(std::move(ids));
-    ticksShown(TickChange(before, ticks_.ids()), {});
+    // The set it had goes when this returns; sets of other sizes differ without a comparison.
+    const Ticks::Ids before = ticks_.exchange(std::move(ids));
+    if (before == ticks_.ids()) return;
+    showTicks([this](int row) {
+        const std::string* id = idOfRow(row);
+        return id != nullptr && ticks_.contains(*id);
+    });
     emit ticksChanged();
 }
 
 void TickableModel::clearTicks()
 {
     if (ticks_.empty()) return;
-    const std::set<std::string> before = ticks_.exchange({});
-    ticksShown(TickChange(before, ticks_.ids()), {});
+    ticks_.exchange({});
+    showTicks([](int) { return false; });
     emit ticksChanged();
 }
 
-void TickableModel::tellRange(int first, int last, const QModelIndex& parent)
+void TickableModel::switchShown(const std::string& id, bool ticked, std::optional<int> row)
 {
-    emit dataChanged(index(first, 0, parent), index(last, 0, parent), RowRoles::tickChanges());
+    std::vector<int> switched;
+    const auto show = [&](int at) {
+        char& shown = shown_[static_cast<std::size_t>(at)];
+        if ((shown != 0) == ticked) return;
+        shown = ticked;
+        switched.push_back(at);
+    };
+    if (row) {
+        show(*row);
+    } else {
+        // Not a click: the rows of the identifier are looked for.
+        for (int at = 0; at < static_cast<int>(shown_.size()); ++at)
+            if (const std::string* rowID = idOfRow(at); rowID != nullptr && *rowID == id) show(at);
+    }
+    if (!switched.empty()) ticksShown(switched);
+}
+
+template <typename Ticked>
+void TickableModel::showTicks(Ticked ticked)
+{
+    std::vector<int> switched;
+    for (std::size_t row = 0; row < shown_.size(); ++row) {
+        const bool now = ticked(static_cast<int>(row));
+        if ((shown_[row] != 0) == now) continue;
+        shown_[row] = now;
+        switched.push_back(static_cast<int>(row));
+    }
+    if (!switched.empty()) ticksShown(switched);
+}
+
+void TickableModel::readTicks()
+{
+    shown_.assign(static_cast<std::size_t>(tickRows()), 0);
+    if (ticks_.empty()) return;
+    for (std::size_t row = 0; row < shown_.size(); ++row) {
+        const std::string* id = idOfRow(static_cast<int>(row));
+        shown_[row] = id != nullptr && ticks_.contains(*id);
+    }
+}
+
+std::optional<int> TickableModel::tickRow(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.column() != 0 || index.model() != this || index.parent() != tickParent())
+        return std::nullopt;
+    const int row = index.row();
+    if (static_cast<std::size_t>(row) >= shown_.size() || idOfRow(row) == nullptr) return std::nullopt;
+    return row;
+}
+
+void TickableModel::ticksShown(const std::vector<int>& switched)
+{
+    tellRows(switched);
+}
+
+void TickableModel::tellRows(const std::vector<int>& rows)
+{
+    const QModelIndex parent = tickParent();
+    for (std::size_t first = 0; first < rows.size();) {
+        std::size_t end = first + 1;
+        while (end < rows.size() && rows[end] == rows[end - 1] + 1) ++end;
+        emit dataChanged(index(rows[first], 0, parent), index(rows[end - 1], 0, parent), RowRoles::tickChanges());
+        first = end;
+    }
 }
 
 bool TickableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (role != Qt::CheckStateRole) return false;
-    const std::optional<Tick> tick = tickOf(index);
+    const std::optional<int> row = tickRow(index);
     // A blocked item, or the copy that has to stay, cannot be ticked.
-    if (!tick || !tick->switchable) return false;
-    switchTick(*tick->id, value.toInt() == Qt::Checked, index);
+    if (!row || !switchable(*row)) return false;
+    const std::string& id = *idOfRow(*row);
+    const bool ticked = value.toInt() == Qt::Checked;
+    if (ticks_.set(id, ticked)) {
+        // A click tells of its own row, which need not be looked for.
+        switchShown(id, ticked, row);
+        emit ticksChanged();
+    }
     return true;
 }
 
 QVariant TickableModel::tickData(const QModelIndex& index, int role) const
 {
     if (role != Qt::CheckStateRole && role != RowRoles::tickable) return {};
-    const std::optional<Tick> tick = tickOf(index);
-    if (!tick) return {};
-    if (role == RowRoles::tickable) return tick->switchable;
-    return ticks_.contains(*tick->id) ? Qt::Checked : Qt::Unchecked;
+    const std::optional<int> row = tickRow(index);
+    if (!row) return {};
+    if (role == RowRoles::tickable) return switchable(*row);
+    return shownTicked(*row) ? Qt::Checked : Qt::Unchecked;
 }
 
 } // namespace VeltraneOrlet

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -16,8 +15,12 @@ namespace VeltraneOrlet {
 // The item model of a list whose rows the user ticks to move their items to the Trash. The ticks
 // are identifiers kept while the rows change; a row's tick shows whether its identifier is ticked,
 // and a click or Space switches it where the row allows. The ticked items come out in the source's
-// order, whatever the order of ticking. A change of ticks tells the views of the rows it changes
-// only, in as few ranges as they make, and of the tick roles only (RowRoles::tickChanges).
+// order, whatever the order of ticking.
+//
+// Each row keeps the tick it shows, read from the identifiers when the rows are replaced and
+// switched with them, so a change finds the rows it switches without looking every row's
+// identifier up, and tells the views of the rows that show otherwise only, in as few ranges as
+// they make, and of the tick roles only (RowRoles::tickChanges).
 class TickableModel : public SectionedRowsModel {
     Q_OBJECT
 
@@ -28,7 +31,7 @@ public:
     // Ticks or unticks `id`, listed now or not.
     void setTicked(const std::string& id, bool ticked);
     // Ticks exactly `ids`.
-    void setTicks(std::set<std::string> ids);
+    void setTicks(Ticks::Ids ids);
     void clearTicks();
 
     // The deletion items of the ticked identifiers, in the source's order; identifiers that stand
@@ -42,33 +45,28 @@ signals:
     void ticksChanged();
 
 protected:
-    // A row's tick: the identifier it stands for, and whether the user may switch it now.
-    struct Tick {
-        const std::string* id;
-        bool switchable;
-    };
-    // The tick of `index`; none for a row or cell without one.
-    virtual std::optional<Tick> tickOf(const QModelIndex& index) const = 0;
-    // Tells the views of the rows that show otherwise now that the identifiers of `change` have
-    // switched (through `tellRows` or `tellRange`). `switched`, when valid, is the row whose tick
-    // the user switched, of the one identifier that did.
-    virtual void ticksShown(const TickChange& change, const QModelIndex& switched) = 0;
+    // The rows that carry ticks are the first column's rows under `tickParent()`, the top by
+    // default.
+    virtual QModelIndex tickParent() const;
+    // The identifier a row's tick stands for; none for a row without a tick (a section's head), or
+    // one whose source has changed and whose reload has not come yet.
+    virtual const std::string* idOfRow(int row) const = 0;
+    // Whether the user may switch the tick of a row that has one, now.
+    virtual bool switchable(int row) const = 0;
+    // Tells the views of the rows that show otherwise now that the ticks of the rows `switched`
+    // (ascending) have switched, their ticks as shown already the new ones. By default those rows.
+    virtual void ticksShown(const std::vector<int>& switched);
 
-    // Tells the views of those of the `count` rows under `parent` for which `changed(row)` holds,
-    // each run of them as one range.
-    template <typename Changed>
-    void tellRows(int count, Changed changed, const QModelIndex& parent = {})
+    // Reads the tick every row shows from the identifiers anew: for a subclass whose rows have just
+    // been replaced, before it ends the model's reset.
+    void readTicks();
+    // The tick a row under `tickParent()` shows.
+    bool shownTicked(int row) const
     {
-        int first = -1;
-        for (int row = 0; row <= count; ++row) {
-            if (row < count && changed(row)) {
-                if (first < 0) first = row;
-            } else if (first >= 0) {
-                tellRange(first, row - 1, parent);
-                first = -1;
-            }
-        }
+        return row >= 0 && static_cast<std::size_t>(row) < shown_.size() && shown_[static_cast<std::size_t>(row)] != 0;
     }
+    // The row under `tickParent()` whose tick `index` is; none for a cell or row without one.
+    std::optional<int> tickRow(const QModelIndex& index) const;
 
     // What the tick of `index` answers for the check state and `RowRoles::tickable`; nothing for
     // other roles and rows without a tick.
@@ -86,13 +84,21 @@ protected:
         return items;
     }
 
-    // Tells the views of the rows `first` to `last` under `parent`.
-    void tellRange(int first, int last, const QModelIndex& parent = {});
+    // Tells the views of the rows `rows` (ascending) under `tickParent()`, each run of them as one
+    // range.
+    void tellRows(const std::vector<int>& rows);
 
 private:
-    bool switchTick(const std::string& id, bool ticked, const QModelIndex& switched);
+    int tickRows() const { return rowCount(tickParent()); }
+    // Shows `ticked` on the rows of `id` (on `row` alone, when given) that show otherwise, and
+    // tells of them.
+    void switchShown(const std::string& id, bool ticked, std::optional<int> row);
+    // Shows on every row whether `ticked(row)` holds, and tells of the rows that switch.
+    template <typename Ticked>
+    void showTicks(Ticked ticked);
 
     Ticks ticks_;
+    std::vector<char> shown_; // per row under tickParent(): the tick it shows
 };
 
 } // namespace VeltraneOrlet

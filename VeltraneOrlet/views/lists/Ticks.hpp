@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <set>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -12,32 +12,23 @@ namespace VeltraneOrlet {
 // whose row left the list stays until the set is cleared.
 class Ticks {
 public:
-    bool contains(const std::string& id) const { return ids_.contains(id); }
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view id) const noexcept { return std::hash<std::string_view>{}(id); }
+    };
+    using Ids = std::unordered_set<std::string, Hash, std::equal_to<>>;
+
+    bool contains(std::string_view id) const { return ids_.contains(id); }
     std::size_t size() const { return ids_.size(); }
     bool empty() const { return ids_.empty(); }
-    const std::set<std::string>& ids() const { return ids_; }
+    const Ids& ids() const { return ids_; }
     // Answers whether the set changed.
     bool set(const std::string& id, bool ticked);
     // Takes `ids` in place of the set, and gives the set it had.
-    std::set<std::string> exchange(std::set<std::string> ids);
+    Ids exchange(Ids ids);
 
 private:
-    std::set<std::string> ids_;
-};
-
-// The identifiers whose ticks have just switched, on or off: each was ticked before exactly when
-// it is not now. It holds views of identifiers that its maker keeps while it is read.
-class TickChange {
-public:
-    explicit TickChange(std::string_view id);
-    // The identifiers in one set of the two and not in the other.
-    TickChange(const std::set<std::string>& before, const std::set<std::string>& now);
-
-    bool contains(std::string_view id) const;
-
-private:
-    std::string_view one_; // when only one switched, the common case of a click
-    std::unordered_set<std::string_view> many_;
+    Ids ids_;
 };
 
 } // namespace VeltraneOrlet

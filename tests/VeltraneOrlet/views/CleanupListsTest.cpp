@@ -2,11 +2,13 @@
 // can be ticked, the ticks across reloads and the items a hand-over collects. Each list is watched
 // by Qt's model tester and checked whole after every change.
 
+#include "VeltraneOrlet/views/lists/MoveButton.hpp"
 #include "VeltraneOrlet/views/lists/RowRoles.hpp"
 #include "VeltraneOrlet/views/screens/duplicates/DuplicatesModel.hpp"
 #include "VeltraneOrlet/views/screens/largeold/LargeOldModel.hpp"
 #include "VeltraneOrlet/views/screens/tidy/BrokenShortcutModel.hpp"
 #include "VeltraneOrlet/views/screens/tidy/EmptyFolderModel.hpp"
+#include "VeltraneOrlet/views/screens/uninstall/PlanModel.hpp"
 
 #include "tests/VeltraneOrlet/support/widgets/ListChecks.hpp"
 #include "tests/VeltraneOrlet/views/CleanupFixture.hpp"
@@ -16,6 +18,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -89,6 +92,95 @@ struct ToldRows {
     QObject guard;
     std::vector<std::pair<int, int>> ranges;
 };
+
+// What the rows under a list's `parent` show of their ticks, and the rows the list tells its views
+// of: after a switch of ticks, each row that shows otherwise must be told of, and no other.
+class TickSight {
+public:
+    using Parent = std::function<QModelIndex()>;
+    explicit TickSight(QAbstractItemModel& list, Parent parent = [] { return QModelIndex(); })
+        : list_(list), parent_(std::move(parent))
+    {
+        QObject::connect(&list, &QAbstractItemModel::dataChanged, &guard_,
+                         [this](const QModelIndex& first, const QModelIndex& last, const QList<int>&) {
+                             EXPECT_EQ(first.parent(), parent_());
+                             for (int row = first.row(); row <= last.row(); ++row) told_.insert(row);
+                         });
+        seen_ = read();
+    }
+
+    void switched()
+    {
+        const std::vector<QVariantList> now = read();
+        std::set<int> changed;
+        for (std::size_t row = 0; row < now.size(); ++row)
+            if (row >= seen_.size() || now[row] != seen_[row]) changed.insert(static_cast<int>(row));
+        EXPECT_EQ(std::exchange(told_, {}), changed) << "the rows told, against those that show otherwise";
+        seen_ = now;
+    }
+    // The rows were replaced; the views read them anew.
+    void replaced()
+    {
+        EXPECT_EQ(std::exchange(told_, {}), std::set<int>{}) << "rows told of besides the reset";
+        seen_ = read();
+    }
+
+private:
+    std::vector<QVariantList> read() const
+    {
+        std::vector<QVariantList> rows;
+        const QModelIndex parent = parent_();
+        for (int row = 0; row < list_.rowCount(parent); ++row) {
+            QVariantList shown;
+            for (const int role : RowRoles::tickChanges()) shown.push_back(list_.index(row, 0, parent).data(role));
+            rows.push_back(shown);
+        }
+        return rows;
+    }
+
+    QAbstractItemModel& list_;
+    Parent parent_;
+    QObject guard_;
+    std::vector<QVariantList> seen_;
+    std::set<int> told_;
+};
+
+// A change of a list's ticks or rows, and the ticks it leaves.
+struct TickStep {
+    std::string what;
+    std::function<void()> act;
+    Ticks::Ids ticked;
+    bool replacesRows = false;
+};
+
+// Takes `list` through `steps`; after each, its ticks are the step's, the rows that show otherwise
+// were told of and no other, the list agrees whole with its source (`consistent`), and a move
+// button counts the ticks.
+void takeThrough(TickableModel& list, TickSight& sight, AppModel& model, const std::vector<TickStep>& steps,
+                 const std::function<void()>& consistent)
+{
+    MoveButton button(nullptr);
+    handOver(button, model, {.lists = {&list}});
+    for (const TickStep& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(list.ticks().ids(), step.ticked);
+        if (step.replacesRows) sight.replaced();
+        else sight.switched();
+        consistent();
+        EXPECT_EQ(button.text(), QStringLiteral("Move %1 to Trash\u2026").arg(step.ticked.size()));
+        EXPECT_EQ(button.isEnabled(), !step.ticked.empty());
+    }
+}
+
+// The row under `parent` whose cells reveal `path`; -1 for none.
+int rowRevealing(const QAbstractItemModel& list, const std::string& path, const QModelIndex& parent = {})
+{
+    for (int row = 0; row < list.rowCount(parent); ++row)
+        for (int column = 0; column < list.columnCount(parent); ++column)
+            if (list.index(row, column, parent).data(Cells::revealRole).toByteArray().toStdString() == path) return row;
+    return -1;
+}
 
 class CleanupLists : public ::testing::Test {
 protected:
@@ -224,7 +316,7 @@ TEST_F(CleanupLists, TicksTellOfTheRowsTheyChangeOnly)
     ListChecks::Watch watch(list);
     ToldRows told(list);
     const auto idsOf = [&](std::initializer_list<int> picked) {
-        std::set<std::string> ids;
+        Ticks::Ids ids;
         for (const int i : picked) ids.insert("largeOld:" + at("f" + std::to_string(i)));
         return ids;
     };
@@ -238,7 +330,7 @@ TEST_F(CleanupLists, TicksTellOfTheRowsTheyChangeOnly)
     EXPECT_EQ(told.take(), Ranges{}) << "a tick of no row listed tells of none";
 
     struct Case {
-        std::set<std::string> from, to;
+        Ticks::Ids from, to;
         Ranges told;
     };
     const Case cases[] = {
@@ -256,6 +348,56 @@ TEST_F(CleanupLists, TicksTellOfTheRowsTheyChangeOnly)
         EXPECT_EQ(told.take(), c.told) << c.from.size() << " ticks to " << c.to.size();
         expectConsistent(list);
     }
+}
+
+// Each row keeps the tick it shows: clicks, ticks by identifier, every tick set or cleared at
+// once, and rows replaced, reordered or hidden must leave each row showing its identifier's tick,
+// and tell the views of each row that switched.
+TEST_F(CleanupLists, EveryChangeOfTicksOrRowsShowsAndTellsEachRowsTick)
+{
+    const auto row = [&](const std::string& name, std::optional<std::string> blocked = std::nullopt) {
+        return largeOldRow(at(name), 1000, std::move(blocked));
+    };
+    const auto id = [&](const std::string& name) { return "largeOld:" + at(name); };
+    env.setLargeOld({row("a"), row("b"), row("c", "Managed by Parallels"), row("d"), row("e"), row("f")});
+    ASSERT_NO_FATAL_FAILURE(env.loadLargeOld());
+    LargeOldModel list(*env.model, nullptr);
+    list.setShowSystemItems(true);
+    ListChecks::Watch watch(list);
+    TickSight sight(list);
+    const auto click = [&](const std::string& name, bool on = true) {
+        return [&, name, on] { EXPECT_TRUE(tick(list, rowRevealing(list, at(name)), on)); };
+    };
+    const auto replace = [&](std::vector<OrletCore::LargeOldQuery::Row> rows) {
+        return [&, rows] {
+            env.setLargeOld(rows);
+            env.loadLargeOld();
+        };
+    };
+    const Ticks::Ids every{id("a"), id("b"), id("d"), id("e"), id("f")};
+
+    takeThrough(list, sight, *env.model,
+                {
+                    {"a click", click("a"), {id("a")}},
+                    {"another click", click("e"), {id("a"), id("e")}},
+                    {"a tick by identifier", [&] { list.setTicked(id("d"), true); }, {id("a"), id("d"), id("e")}},
+                    {"a click off", click("a", false), {id("d"), id("e")}},
+                    {"every row", [&] { list.setTicks(every); }, every},
+                    {"the same ticks again", [&] { list.setTicks(every); }, every},
+                    {"a tick of no row", [&] { list.setTicked(id("gone"), true); }, {id("a"), id("b"), id("d"), id("e"), id("f"), id("gone")}},
+                    {"rows reordered and replaced", replace({row("f"), row("x"), row("a"), row("c", "Managed by Parallels"), row("b")}),
+                     {id("a"), id("b"), id("d"), id("e"), id("f"), id("gone")}, true},
+                    {"a click of a row that moved", click("a", false), {id("b"), id("d"), id("e"), id("f"), id("gone")}},
+                    {"system items hidden", [&] { list.setShowSystemItems(false); }, {id("b"), id("d"), id("e"), id("f"), id("gone")}, true},
+                    {"a hidden row ticked", [&] { list.setTicked(id("c"), true); }, {id("b"), id("c"), id("d"), id("e"), id("f"), id("gone")}},
+                    {"a click of a row the hidden one moved", click("b", false), {id("c"), id("d"), id("e"), id("f"), id("gone")}},
+                    {"system items shown", [&] { list.setShowSystemItems(true); }, {id("c"), id("d"), id("e"), id("f"), id("gone")}, true},
+                    {"ticks swapped at once", [&] { list.setTicks({id("x"), id("b"), id("gone")}); }, {id("x"), id("b"), id("gone")}},
+                    {"every tick cleared", [&] { list.clearTicks(); }, {}},
+                    {"nothing to clear", [&] { list.clearTicks(); }, {}},
+                    {"ticks of no row only", [&] { list.setTicks({id("gone")}); }, {id("gone")}},
+                },
+                [&] { expectConsistent(list); });
 }
 
 TEST_F(CleanupLists, HiddenTickedRowsAreHandedOverToo)
@@ -430,6 +572,57 @@ TEST_F(DuplicateLists, TicksTellOfTheCopiesTheyTickLockOrUnlock)
     expectConsistent(list);
 }
 
+// The lock of a group's last copy follows every change of ticks or groups, and each copy whose
+// tick or lock switched is told of.
+TEST_F(DuplicateLists, EveryChangeOfTicksOrGroupsShowsAndTellsEachCopysTickAndLock)
+{
+    const auto groups = [&](const std::vector<std::vector<std::string>>& copies) {
+        std::vector<OrletCore::DuplicateGroup> made;
+        for (const auto& names : copies) {
+            std::vector<std::string> paths;
+            for (const std::string& name : names) paths.push_back(at(name));
+            made.push_back(duplicateGroup(10, paths));
+        }
+        return made;
+    };
+    env.setDuplicates(groups({{"p1", "p2"}, {"t1", "t2", "t3"}, {"u1", "u2"}}));
+    ASSERT_NO_FATAL_FAILURE(env.loadDuplicates());
+    DuplicatesModel list(*env.model, nullptr);
+    ListChecks::Watch watch(list);
+    TickSight sight(list);
+    const auto click = [&](const std::string& name, bool on = true) {
+        return [&, name, on] { EXPECT_TRUE(tickPath(list, at(name), on)); };
+    };
+    const auto ids = [&](std::initializer_list<const char*> names) {
+        Ticks::Ids made;
+        for (const char* name : names) made.insert(at(name));
+        return made;
+    };
+    const auto replace = [&](std::vector<OrletCore::DuplicateGroup> made) {
+        return [&, made] {
+            env.setDuplicates(made);
+            env.loadDuplicates();
+        };
+    };
+
+    takeThrough(list, sight, *env.model,
+                {
+                    {"a click that locks the other copy", click("p1"), ids({"p1"})},
+                    {"a click in a group of three", click("t2"), ids({"p1", "t2"})},
+                    {"ticks swapped at once", [&] { list.setTicks(ids({"p1", "t1", "t3", "u2"})); }, ids({"p1", "t1", "t3", "u2"})},
+                    {"an untick by path that unlocks", [&] { list.setTicked(at("t1"), false); }, ids({"p1", "t3", "u2"})},
+                    {"groups reordered and replaced", replace(groups({{"u1", "u2"}, {"t3", "t1", "t2", "t4"}, {"p2", "p1"}})),
+                     ids({"p1", "t3", "u2"}), true},
+                    {"a click of a copy that moved", click("t2"), ids({"p1", "t2", "t3", "u2"})},
+                    {"a click that locks the last copy of four", click("t4"), ids({"p1", "t2", "t3", "t4", "u2"})},
+                    {"every tick cleared", [&] { list.clearTicks(); }, {}},
+                    {"every copy but the first", [&] { list.setTicks(ids({"u2", "t1", "t2", "t4", "p1"})); }, ids({"u2", "t1", "t2", "t4", "p1"})},
+                    {"a group gone", replace(groups({{"t3", "t1", "t2", "t4"}})), ids({"u2", "t1", "t2", "t4", "p1"}), true},
+                    {"every tick cleared again", [&] { list.clearTicks(); }, {}},
+                },
+                [&] { expectConsistent(list); });
+}
+
 TEST_F(DuplicateLists, TickedCopiesBecomeItemsThatKeepACopy)
 {
     env.setDuplicates({duplicateGroup(10, {at("p1"), at("p2")}, at("p2")), duplicateGroup(20, {at("t1"), at("t2"), at("t3")})});
@@ -453,6 +646,54 @@ TEST_F(DuplicateLists, TickedCopiesBecomeItemsThatKeepACopy)
     list.setTicked(at("p2"), true);
     EXPECT_THAT(ids(list.tickedItems()), ElementsAre("duplicates:" + at("t1"), "duplicates:" + at("t3")));
     expectConsistent(list);
+}
+
+// The Uninstall plan's list: the ticked size follows the ticks its rows show, also once another
+// plan of the same identifiers, reordered or measured anew, replaces the rows.
+TEST_F(CleanupLists, ThePlansTickedSizeFollowsEveryChangeOfTicksOrItems)
+{
+    const auto planItem = [&](const std::string& name, std::uint64_t bytes, std::optional<std::string> blocked = std::nullopt) {
+        OrletCore::DeletionItem made = item(OrletCore::DeletionModule::uninstall, at(name), std::move(blocked));
+        made.estimatedBytes = bytes;
+        return made;
+    };
+    const auto id = [&](const std::string& name) { return "uninstall:" + at(name); };
+    std::optional<OrletCore::UninstallPlan> plan = OrletCore::UninstallPlan{};
+    plan->items = {planItem("A", 100), planItem("B", 200, "Open in Mail"), planItem("C", 400), planItem("D", 800)};
+    plan->systemLeftovers.push_back({.path = "/Library/Preferences/com.example.a.plist", .folder = "/Library/Preferences"});
+    PlanModel list;
+    list.reset(plan);
+    ListChecks::Watch watch(list);
+    TickSight sight(list, [&] { return list.index(0, 0); });
+    const auto click = [&](const std::string& name, bool on = true) {
+        return [&, name, on] {
+            const QModelIndex items = list.index(0, 0);
+            EXPECT_TRUE(list.setData(list.index(rowRevealing(list, at(name), items), 0, items), on ? Qt::Checked : Qt::Unchecked,
+                                     Qt::CheckStateRole));
+        };
+    };
+    const auto replace = [&](std::optional<OrletCore::UninstallPlan> next) {
+        return [&, next] {
+            plan = next;
+            list.reset(plan);
+        };
+    };
+    OrletCore::UninstallPlan remeasured;
+    remeasured.items = {planItem("D", 1600), planItem("A", 50), planItem("E", 3200)};
+
+    takeThrough(list, sight, *env.model,
+                {
+                    {"the preset", [&] { list.setTicks({id("A"), id("C")}); }, {id("A"), id("C")}},
+                    {"a click", click("D"), {id("A"), id("C"), id("D")}},
+                    {"a click off", click("A", false), {id("C"), id("D")}},
+                    {"items reordered and measured anew", replace(remeasured), {id("C"), id("D")}, true},
+                    {"a click of an item that moved", click("A"), {id("A"), id("C"), id("D")}},
+                    {"every tick cleared", [&] { list.clearTicks(); }, {}},
+                    {"no plan", replace(std::nullopt), {}, true},
+                    {"ticks of no item", [&] { list.setTicks({id("A")}); }, {id("A")}},
+                },
+                [&] { ListChecks::expectConsistent(list, plan); });
+    EXPECT_EQ(list.tickedBytes(), 0u);
 }
 
 } // namespace

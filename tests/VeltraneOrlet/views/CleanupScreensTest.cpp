@@ -481,7 +481,7 @@ struct Noting : QStyledItemDelegate {
 
 // Sets every tick of `every` at once and clears them again: each time the rows in sight are drawn
 // again, and no row out of sight is measured or drawn.
-void expectTicksDrawnInSightOnly(QTreeView& table, TickableModel& list, const std::set<std::string>& every)
+void expectTicksDrawnInSightOnly(QTreeView& table, TickableModel& list, const Ticks::Ids& every)
 {
     ASSERT_GT(list.rowCount(), 100);
     settle();
@@ -517,7 +517,7 @@ TEST_F(CleanupScreens, TicksDrawTheRowsInSightAndMeasureNoOther)
     ASSERT_NO_FATAL_FAILURE(env.finishScan());
     std::vector<OrletCore::LargeOldQuery::Row> rows;
     std::vector<OrletCore::DuplicateGroup> groups;
-    std::set<std::string> rowIDs, copies;
+    Ticks::Ids rowIDs, copies;
     for (int i = 0; i < 300; ++i) {
         rows.push_back(largeOldRow(at("f" + std::to_string(i)), 900'000'000 - static_cast<std::uint64_t>(i)));
         rowIDs.insert(rows.back().item.id);

@@ -208,7 +208,7 @@ TEST_F(Uninstall, ChoosingAnAppShowsItsPlanWithThePresetTicksAndTheSum)
 
     // The suggested items that may move are ticked; the launch agent is not suggested.
     const PlanModel& plan = view->planModel();
-    EXPECT_EQ(plan.ticks().ids(), (std::set<std::string>{"uninstall:" + mailbox, "uninstall:/home/u/Library/Caches/Mailbox Pro"}));
+    EXPECT_EQ(plan.ticks().ids(), (Ticks::Ids{"uninstall:" + mailbox, "uninstall:/home/u/Library/Caches/Mailbox Pro"}));
     auto* selected = Widgets::byName<QLabel>(*view, "selectedSize");
     auto* move = Widgets::byName<ProminentButton>(*view, "moveToTrash");
     EXPECT_EQ(selected->text(), QStringLiteral("Selected: about 124 MB"));
@@ -271,7 +271,7 @@ TEST_F(Uninstall, ARunningAppOffersAPoliteQuitAndItsBundleCannotBeTicked)
     const QModelIndex bundle = plan.index(0, 0, plan.index(0, 0));
     EXPECT_FALSE(bundle.flags().testFlag(Qt::ItemIsUserCheckable));
     EXPECT_EQ(bundle.data(PlanModel::captionRole).toString(), QStringLiteral("Quit Mail first"));
-    EXPECT_EQ(plan.ticks().ids(), std::set<std::string>{"uninstall:/home/u/Library/Caches/com.example.mail"});
+    EXPECT_EQ(plan.ticks().ids(), Ticks::Ids{"uninstall:/home/u/Library/Caches/com.example.mail"});
     EXPECT_EQ(Widgets::byName<ElidedLabel>(*view, "planVersion")->text(), QStringLiteral("Version 16.0 \u00B7 com.example.mail"));
 
     // Cancelled: nothing happens. Confirmed: the plan is made again a moment later, and its same

@@ -8,7 +8,7 @@
 
 #include "OrletCore/paths/ByteFormat.hpp"
 
-#include <algorithm>
+#include <set>
 
 namespace VeltraneOrlet {
 
@@ -31,6 +31,7 @@ void DuplicatesModel::reload()
         for (std::size_t f = 0; f < groups[g].files.size(); ++f)
             entries_.push_back({static_cast<std::uint32_t>(g), static_cast<std::int32_t>(f)});
     }
+    readTicks();
     endResetModel();
 }
 
@@ -50,57 +51,65 @@ const OrletCore::DuplicateGroup* DuplicatesModel::groupAt(const Entry& entry) co
     return &group;
 }
 
-bool DuplicatesModel::isLocked(const OrletCore::DuplicateGroup& group, const OrletCore::DuplicateFile& file,
-                              const Ticks& ticks)
+std::pair<int, int> DuplicatesModel::copyRows(std::uint32_t group) const
 {
-    if (ticks.contains(file.path)) return false;
-    std::size_t unticked = 0;
-    for (const OrletCore::DuplicateFile& copy : group.files)
-        if (!ticks.contains(copy.path) && ++unticked > 1) return false;
-    return unticked == 1;
+    const int end = group + 1 < sectionRows_.size() ? sectionRows_[group + 1] : static_cast<int>(entries_.size());
+    return {sectionRows_[group] + 1, end};
 }
 
-std::optional<TickableModel::Tick> DuplicatesModel::tickOf(const QModelIndex& index) const
+const std::string* DuplicatesModel::idOfRow(int row) const
 {
-    const Entry* entry = entryAt(index);
-    if (entry == nullptr || entry->file < 0) return std::nullopt;
-    const OrletCore::DuplicateGroup& group = *groupAt(*entry);
-    const OrletCore::DuplicateFile& file = group.files[static_cast<std::size_t>(entry->file)];
-    return Tick{&file.path, !isLocked(group, file, ticks())};
+    if (row < 0 || row >= rowCount()) return nullptr;
+    const Entry& entry = entries_[static_cast<std::size_t>(row)];
+    const OrletCore::DuplicateGroup* group = groupAt(entry);
+    if (group == nullptr || entry.file < 0) return nullptr;
+    return &group->files[static_cast<std::size_t>(entry.file)].path;
 }
 
-void DuplicatesModel::ticksShown(const TickChange& change, const QModelIndex& switched)
+bool DuplicatesModel::isLocked(int row) const
+{
+    if (row < 0 || row >= rowCount() || shownTicked(row)) return false;
+    const Entry& entry = entries_[static_cast<std::size_t>(row)];
+    if (entry.file < 0) return false;
+    const auto [first, end] = copyRows(entry.group);
+    for (int copy = first; copy < end; ++copy)
+        if (copy != row && !shownTicked(copy)) return false;
+    return true;
+}
+
+void DuplicatesModel::ticksShown(const std::vector<int>& switched)
 {
     // A copy's row shows its tick and whether it is locked: a switch may lock or unlock the other
-    // copies of its group, whose rows change with it. A click changes its own group alone.
-    std::vector<char> changed(entries_.size(), 0);
-    const auto& groups = model_.duplicateGroups();
-    const Entry* clicked = entryAt(switched);
-    const std::size_t from = clicked != nullptr ? clicked->group : 0;
-    const std::size_t to = clicked != nullptr ? clicked->group + 1 : groups.size();
-    std::vector<char> now, before;
-    for (std::size_t g = from; g < to && g < groups.size() && g < sectionRows_.size(); ++g) {
-        const std::vector<OrletCore::DuplicateFile>& files = groups[g].files;
-        if (std::none_of(files.begin(), files.end(), [&](const auto& file) { return change.contains(file.path); }))
-            continue;
-        now.assign(files.size(), 0);
-        before.assign(files.size(), 0);
-        std::size_t untickedNow = 0, untickedBefore = 0;
-        for (std::size_t f = 0; f < files.size(); ++f) {
-            now[f] = ticks().contains(files[f].path);
-            before[f] = now[f] != change.contains(files[f].path);
-            untickedNow += !now[f];
-            untickedBefore += !before[f];
-        }
-        for (std::size_t f = 0; f < files.size(); ++f) {
-            const auto row = static_cast<std::size_t>(sectionRows_[g]) + 1 + f;
-            if (row >= entries_.size() || entries_[row].group != g) break; // the reload has not come yet
-            const bool lockedNow = !now[f] && untickedNow == 1;
-            const bool lockedBefore = !before[f] && untickedBefore == 1;
-            if (now[f] != before[f] || lockedNow != lockedBefore) changed[row] = 1;
-        }
+    // copies of its group, whose rows change with it. The rows come group by group.
+    std::vector<int> told;
+    told.reserve(switched.size());
+    for (std::size_t at = 0; at < switched.size();) {
+        const auto [first, end] = copyRows(entries_[static_cast<std::size_t>(switched[at])].group);
+        std::size_t past = at; // the group's switched rows: from `at` to before `past`
+        while (past < switched.size() && switched[past] < end) ++past;
+        // Each copy's tick as shown now and before the switch.
+        const auto eachCopy = [&, first = first, end = end](auto visit) {
+            std::size_t next = at;
+            for (int row = first; row < end; ++row) {
+                const bool isSwitched = next < past && switched[next] == row;
+                if (isSwitched) ++next;
+                const bool now = shownTicked(row);
+                visit(row, now, now != isSwitched);
+            }
+        };
+        int untickedNow = 0, untickedBefore = 0;
+        eachCopy([&](int, bool now, bool before) {
+            untickedNow += !now;
+            untickedBefore += !before;
+        });
+        eachCopy([&](int row, bool now, bool before) {
+            const bool lockedNow = !now && untickedNow == 1;
+            const bool lockedBefore = !before && untickedBefore == 1;
+            if (now != before || lockedNow != lockedBefore) told.push_back(row);
+        });
+        at = past;
     }
-    tellRows(rowCount(), [&](int row) { return changed[static_cast<std::size_t>(row)] != 0; });
+    tellRows(told);
 }
 
 std::vector<OrletCore::DeletionItem> DuplicatesModel::tickedItems() const
@@ -158,10 +167,10 @@ QVariant DuplicatesModel::data(const QModelIndex& index, int role) const
     case Cells::revealRole:
         return QByteArray::fromStdString(file.path);
     case Qt::ToolTipRole:
-        if (isLocked(*group, file, ticks())) return QString::fromUtf8(Texts::oneCopyStays);
+        if (isLocked(index.row())) return QString::fromUtf8(Texts::oneCopyStays);
         return {};
     case Qt::AccessibleDescriptionRole:
-        return RowView::withRevealHint(isLocked(*group, file, ticks()) ? QString::fromUtf8(Texts::oneCopyStays) : QString());
+        return RowView::withRevealHint(isLocked(index.row()) ? QString::fromUtf8(Texts::oneCopyStays) : QString());
     default:
         return {};
     }

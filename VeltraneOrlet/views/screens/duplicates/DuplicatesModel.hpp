@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace VeltraneOrlet {
@@ -32,9 +33,6 @@ public:
 
     void reload();
 
-    // Whether `file` is the last copy of `group` that would stay.
-    static bool isLocked(const OrletCore::DuplicateGroup& group, const OrletCore::DuplicateFile& file,
-                         const Ticks& ticks);
     // The deletion items of the ticked copies, group by group in the model's order; a group whose
     // items cannot be made (no copy would stay) gives none. Ticks of no current group are ignored.
     std::vector<OrletCore::DeletionItem> tickedItems() const override;
@@ -48,8 +46,15 @@ private:
         std::int32_t file; // -1: the group's section row
     };
     int topRows() const override { return static_cast<int>(entries_.size()); }
-    std::optional<Tick> tickOf(const QModelIndex& index) const override;
-    void ticksShown(const TickChange& change, const QModelIndex& switched) override;
+    const std::string* idOfRow(int row) const override;
+    // A copy's tick switches unless it is locked.
+    bool switchable(int row) const override { return !isLocked(row); }
+    void ticksShown(const std::vector<int>& switched) override;
+
+    // Whether the copy of `row` is the last of its group that would stay: the one unticked.
+    bool isLocked(int row) const;
+    // The rows of the copies of the group `group`: from its first copy's to past its last.
+    std::pair<int, int> copyRows(std::uint32_t group) const;
 
     // The row's entry and its group; none while the groups have changed and the reload that
     // follows them has not come yet.

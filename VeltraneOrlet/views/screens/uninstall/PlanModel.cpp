@@ -34,6 +34,7 @@ void PlanModel::reset(const std::optional<OrletCore::UninstallPlan>& plan)
     beginResetModel();
     items_ = plan ? plan->items : std::vector<OrletCore::DeletionItem>();
     leftovers_ = plan ? plan->systemLeftovers : std::vector<OrletCore::Leftover>();
+    readTicks();
     endResetModel();
 }
 
@@ -42,18 +43,15 @@ int PlanModel::rowsUnder(int section) const
     return static_cast<int>(section == 0 ? items_.size() : leftovers_.size());
 }
 
-std::optional<TickableModel::Tick> PlanModel::tickOf(const QModelIndex& index) const
+const std::string* PlanModel::idOfRow(int row) const
 {
-    if (isTop(index) || !index.isValid() || topOf(index) != 0) return std::nullopt;
-    const OrletCore::DeletionItem& item = items_[static_cast<std::size_t>(index.row())];
-    return Tick{&item.id, item.isSelectable()};
+    if (row < 0 || static_cast<std::size_t>(row) >= items_.size()) return nullptr;
+    return &items_[static_cast<std::size_t>(row)].id;
 }
 
-void PlanModel::ticksShown(const TickChange& change, const QModelIndex&)
+bool PlanModel::switchable(int row) const
 {
-    tellRows(
-        static_cast<int>(items_.size()),
-        [&](int row) { return change.contains(items_[static_cast<std::size_t>(row)].id); }, index(0, 0));
+    return row >= 0 && static_cast<std::size_t>(row) < items_.size() && items_[static_cast<std::size_t>(row)].isSelectable();
 }
 
 std::vector<OrletCore::DeletionItem> PlanModel::tickedItems() const
@@ -64,8 +62,8 @@ std::vector<OrletCore::DeletionItem> PlanModel::tickedItems() const
 std::uint64_t PlanModel::tickedBytes() const
 {
     std::uint64_t sum = 0;
-    for (const OrletCore::DeletionItem& item : items_)
-        if (ticks().contains(item.id)) sum += item.estimatedBytes;
+    for (std::size_t row = 0; row < items_.size(); ++row)
+        if (shownTicked(static_cast<int>(row))) sum += items_[row].estimatedBytes;
     return sum;
 }
 
@@ -109,9 +107,9 @@ Qt::ItemFlags PlanModel::flags(const QModelIndex& index) const
 {
     // A section's title takes no part: the keys move from item to item.
     if (!index.isValid() || isTop(index)) return Qt::NoItemFlags;
-    const std::optional<Tick> tick = tickOf(index);
-    if (!tick) return leaf(Qt::ItemIsEnabled);
-    return leaf(Qt::ItemIsEnabled | (tick->switchable ? Qt::ItemIsUserCheckable : Qt::NoItemFlags));
+    const std::optional<int> row = tickRow(index);
+    if (!row) return leaf(Qt::ItemIsEnabled);
+    return leaf(Qt::ItemIsEnabled | (switchable(*row) ? Qt::ItemIsUserCheckable : Qt::NoItemFlags));
 }
 
 } // namespace VeltraneOrlet

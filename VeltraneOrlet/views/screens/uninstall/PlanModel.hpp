@@ -41,8 +41,10 @@ public:
 private:
     int topRows() const override { return leftovers_.empty() ? 1 : 2; }
     int rowsUnder(int section) const override;
-    std::optional<Tick> tickOf(const QModelIndex& index) const override;
-    void ticksShown(const TickChange& change, const QModelIndex& switched) override;
+    // The items' rows, under the first section.
+    QModelIndex tickParent() const override { return index(0, 0); }
+    const std::string* idOfRow(int row) const override;
+    bool switchable(int row) const override;
 
     std::vector<OrletCore::DeletionItem> items_;
     std::vector<OrletCore::Leftover> leftovers_;

@@ -6,6 +6,7 @@
 #include "VeltraneOrlet/views/common/Spinner.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
+#include "VeltraneOrlet/views/lists/Ticks.hpp"
 #include "VeltraneOrlet/views/screens/uninstall/AppColumn.hpp"
 #include "VeltraneOrlet/views/screens/uninstall/PlanPane.hpp"
 
@@ -13,8 +14,6 @@
 #include <QLabel>
 #include <QSplitter>
 #include <QStackedWidget>
-
-#include <set>
 
 namespace VeltraneOrlet {
 namespace {
@@ -148,7 +147,7 @@ void UninstallView::planChanged()
     plan_->showPlan(plan);
     if (ids != planIDs_) {
         // Other items: the suggested ones that may move are ticked anew.
-        std::set<std::string> preset;
+        Ticks::Ids preset;
         if (plan)
             for (const OrletCore::DeletionItem& item : plan->items)
                 if (item.preselected && item.isSelectable()) preset.insert(item.id);

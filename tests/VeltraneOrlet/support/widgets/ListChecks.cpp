@@ -106,7 +106,7 @@ void expectTick(TickableModel& list, const QModelIndex& row, bool ticked, bool s
     EXPECT_EQ(row.data(Qt::CheckStateRole).toInt(), ticked ? Qt::Checked : Qt::Unchecked) << "row " << row.row();
     EXPECT_EQ(row.data(RowRoles::tickable).toBool(), switchable) << "row " << row.row();
     if (switchable) return;
-    const std::set<std::string> before = list.ticks().ids();
+    const VeltraneOrlet::Ticks::Ids before = list.ticks().ids();
     EXPECT_FALSE(list.setData(row, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole))
         << "row " << row.row() << " takes a switch it cannot";
     EXPECT_EQ(list.ticks().ids(), before);
