@@ -182,6 +182,64 @@ TEST_F(CleanupPictures, Duplicates)
     env.duplicatesJob->releaseAll();
 }
 
+// Every row ticked at once and every tick cleared, on a list longer than the screen: the rows in
+// sight when the ticks switch, and those scrolled to afterwards.
+TEST_F(CleanupPictures, EveryRowTickedAndNone)
+{
+    std::vector<OrletCore::LargeOldQuery::Row> rows;
+    std::vector<OrletCore::DuplicateGroup> groups;
+    Ticks::Ids rowIDs, copies;
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "Projects/render " + std::to_string(i) + ".mov";
+        rows.push_back(largeOldRow(at(name), 9'000'000'000 - static_cast<std::uint64_t>(i) * 1'000'000,
+                                   i % 7 == 3 ? std::optional<std::string>("Managed by Parallels Desktop") : std::nullopt));
+        if (rows.back().item.isSelectable()) rowIDs.insert(rows.back().item.id);
+        if (i % 4 == 0) {
+            groups.push_back(duplicateGroup(5'000'000, {at("Photos/" + std::to_string(i) + ".jpg"),
+                                                        at("Photos/copy/" + std::to_string(i) + ".jpg"),
+                                                        at("Backup/" + std::to_string(i) + ".jpg")}));
+            copies.insert(groups.back().files[1].path);
+            copies.insert(groups.back().files[2].path);
+        }
+    }
+    env.setLargeOld(rows);
+    env.setDuplicates(groups);
+
+    for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+        const W::Appearance scheme(appearance);
+        const std::string suffix = appearance == Theme::Appearance::dark ? "-dark" : "";
+        {
+            LargeOldView screen(*env.model);
+            ASSERT_TRUE(waitUntil([&] { return screen.listModel().rowCount() > 0; }));
+            screen.findChild<QCheckBox*>("showSystemItems")->setChecked(true);
+            screen.resize(960, 420);
+            screen.show();
+            settle(0.05);
+            screen.listModel().setTicks(rowIDs);
+            settle(0.05);
+            save(screen, "large-old-every-ticked" + suffix);
+            QTreeView* table = screen.findChild<QTreeView*>();
+            ASSERT_NE(table, nullptr);
+            table->scrollToBottom();
+            settle(0.05);
+            save(screen, "large-old-every-ticked-scrolled" + suffix);
+            screen.listModel().clearTicks();
+            settle(0.05);
+            save(screen, "large-old-none-ticked" + suffix);
+        }
+        DuplicatesView screen(*env.model);
+        screen.resize(960, 420);
+        screen.show();
+        env.loadDuplicates();
+        screen.listModel().setTicks(copies);
+        settle(0.05);
+        save(screen, "duplicates-every-ticked" + suffix);
+        screen.listModel().clearTicks();
+        settle(0.05);
+        save(screen, "duplicates-none-ticked" + suffix);
+    }
+}
+
 // A search stopped before it found anything: the screen alone, and the window at its least size,
 // light and dark.
 TEST_F(CleanupPictures, DuplicatesStopped)
