@@ -18,9 +18,10 @@ namespace VeltraneOrlet {
 // order, whatever the order of ticking.
 //
 // Each row keeps the tick it shows, read from the identifiers when the rows are replaced and
-// switched with them, so a change finds the rows it switches without looking every row's
-// identifier up, and tells the views of the rows that show otherwise only, in as few ranges as
-// they make, and of the tick roles only (RowRoles::tickChanges).
+// switched with them: a click or a clear finds the rows it switches without looking an identifier
+// up, and ticks set at once look each row's up once. A change tells the views of the rows that
+// show otherwise only, in as few ranges as they make, and of the tick roles only
+// (RowRoles::tickChanges).
 class TickableModel : public SectionedRowsModel {
     Q_OBJECT
 

@@ -12,6 +12,7 @@ namespace VeltraneOrlet {
 // whose row left the list stays until the set is cleared.
 class Ticks {
 public:
+    // Looked up by any view of an identifier, without making a string of it.
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::string_view id) const noexcept { return std::hash<std::string_view>{}(id); }
