@@ -1,24 +1,26 @@
 #!/bin/bash
-# Moves 60 small files to the Trash in one session on a nearly full disk, at a few free sizes, and
-# prints for each what moved, what was skipped and why, and what the session never reached.
+# Moves 60 small files to the Trash in one session on a nearly full disk, at a few free sizes, then
+# puts the session back with nothing freed in between, and prints for each what moved, what was
+# skipped and why, what the session never reached, and how much went back.
 #
 #   bench/full-disk-trash.sh TOOL [FREE_KIB ...]
 #
 # TOOL is a build's tool_trash_session (bench/tool_trash_session.cpp); the free sizes default to
-# 100 200 268 328 KiB. Each run gets a new 4 MiB ext4 file system in a loop-mounted image (no blocks
-# kept for root, so every user sees the same room) holding the home folder: the items, the Trash
-# and the journal all lie on it. The disk is filled with one file until the room the file system
-# offers (df's "Available") is the free size asked for, then the session runs. Needs root for the
-# loop mount.
+# 100 200 268 328 KiB. Each run gets a new 4 MiB file system holding the home folder: the items, the
+# Trash and the journal all lie on it. It is an ext4 file system in a loop-mounted image (no blocks
+# kept for root, so every user sees the same room) and, where FILE_SYSTEMS says so ("ext4 tmpfs" by
+# default), a tmpfs. The disk is filled until the room the file system offers (df's "Available") is
+# the free size asked for, then the session runs and is put back. Needs root for the mounts.
 #
-# Each line also checks that nothing was lost: every item in the Trash has its "trashed" entry in
-# the journal, and every item missing from its folder is in the Trash.
+# Each line also checks that nothing was lost: every item is in its folder or in the Trash with its
+# "trashed" entry in the journal and no "restored" entry, and the Trash holds nothing else.
 set -euo pipefail
 
 tool=$(realpath "$1")
 shift
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(100 200 268 328)
+read -r -a file_systems <<<"${FILE_SYSTEMS:-ext4 tmpfs}"
 items=60
 
 work=$(mktemp -d /tmp/orlet-full-disk.XXXXXX)
@@ -29,37 +31,45 @@ cleanup() {
 trap cleanup EXIT
 
 available_kib() { df --output=avail -k "$1" | tail -1 | tr -d ' '; }
+block_bytes() { stat -f -c %S "$1"; }
 
-printf '%-9s %-6s %-8s %-12s %-6s %s\n' "free KiB" moved skipped "not reached" lost "first reason"
-for free in "${sizes[@]}"; do
-    mountpoint -q "$work/disk" && umount "$work/disk"
-    rm -f "$work/image"
-    mkdir -p "$work/disk"
-    truncate -s 4M "$work/image"
-    mkfs.ext4 -q -m 0 "$work/image"
-    mount -o loop "$work/image" "$work/disk"
-    home="$work/disk/home"
-    mkdir -p "$home/items"
-    for i in $(seq -w 1 $items); do head -c 100 /dev/zero >"$home/items/item-$i.txt"; done
-    sync
-
-    # Fill up to the free size asked for: one large file to a few KiB above it, then files of one
-    # block each, which take exactly that.
-    avail=$(available_kib "$work/disk")
-    [ "$avail" -gt $((free + 8)) ] && head -c $(((avail - free - 8) * 1024)) /dev/zero >"$work/disk/filler"
-    sync
-    n=0
-    while [ "$(available_kib "$work/disk")" -gt "$free" ]; do
-        n=$((n + 1))
-        head -c 1024 /dev/zero >"$work/disk/filler-$n"
+printf '%-6s %-9s %-6s %-8s %-12s %-9s %-6s %s\n' fs "free KiB" moved skipped "not reached" "put back" lost "first reason"
+for fs in "${file_systems[@]}"; do
+    for free in "${sizes[@]}"; do
+        mountpoint -q "$work/disk" && umount "$work/disk"
+        rm -f "$work/image"
+        mkdir -p "$work/disk"
+        if [ "$fs" = tmpfs ]; then
+            mount -t tmpfs -o size=4M,mode=0700 tmpfs "$work/disk"
+        else
+            truncate -s 4M "$work/image"
+            mkfs.ext4 -q -m 0 "$work/image"
+            mount -o loop "$work/image" "$work/disk"
+        fi
+        home="$work/disk/home"
+        mkdir -p "$home/items"
+        for i in $(seq -w 1 $items); do head -c 100 /dev/zero >"$home/items/item-$i.txt"; done
         sync
-    done
-    got=$(available_kib "$work/disk")
 
-    out=$(env -u XDG_DATA_HOME HOME="$home" "$tool" "$home/items" 2>&1 || true)
-    python3 - "$home" "$items" "$got" "$out" <<'EOF'
+        # Fill up to the free size asked for: one large file to a few blocks above it, then files
+        # of one block each, which take exactly that.
+        block=$(block_bytes "$work/disk")
+        avail=$(available_kib "$work/disk")
+        margin=$((8 * block / 1024))
+        [ "$avail" -gt $((free + margin)) ] && head -c $(((avail - free - margin) * 1024)) /dev/zero >"$work/disk/filler"
+        sync
+        n=0
+        while [ "$(available_kib "$work/disk")" -gt "$free" ]; do
+            n=$((n + 1))
+            head -c "$block" /dev/zero >"$work/disk/filler-$n" 2>/dev/null || true
+            sync
+        done
+        got=$(available_kib "$work/disk")
+
+        out=$(env -u XDG_DATA_HOME HOME="$home" "$tool" --put-back "$home/items" 2>&1 || true)
+        python3 - "$fs" "$home" "$items" "$got" "$out" <<'EOF'
 import json, os, sys
-home, items, free, out = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+fs, home, items, free, out = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
 journal = os.path.join(home, ".local/share/Veltrane Orlet/journal.jsonl")
 entries = []
 if os.path.exists(journal):
@@ -73,23 +83,31 @@ if os.path.exists(journal):
             pass
 trashed = [e for e in entries if e.get("result") == "trashed"]
 skipped = [e for e in entries if e.get("result") == "skipped"]
+restored = {e.get("refersTo") for e in entries if e.get("result") == "restored"}
+still_trashed = [e for e in trashed if e.get("id") not in restored]
 files = os.path.join(home, ".local/share/Trash/files")
 in_trash = sorted(os.listdir(files)) if os.path.isdir(files) else []
 left = len(os.listdir(os.path.join(home, "items")))
-journaled = {e.get("trashPath") for e in trashed}
+journaled = {e.get("trashPath") for e in still_trashed}
 unjournaled = [n for n in in_trash if os.path.join(files, n) not in journaled]
 lost = len(unjournaled) + (items - left - len(in_trash))
 not_reached = items - len(trashed) - len(skipped)
-first = ""
+first, refused = "", ""
 for line in out.splitlines():
     if line.startswith("first skip: "):
         first = line[len("first skip: "):]
+    if line.startswith("first put back refused: "):
+        refused = line[len("first put back refused: "):]
 reasons = {}
 for e in skipped:
     reasons[e.get("reason", "")] = reasons.get(e.get("reason", ""), 0) + 1
 summary = first or (max(reasons, key=reasons.get) if reasons else "")
-if len(in_trash) != len(trashed):
-    summary += f" [{len(in_trash)} in the Trash, {len(trashed)} journaled]"
-print(f"{free:<9} {len(trashed):<6} {len(skipped):<8} {not_reached:<12} {lost:<6} {summary}")
+if refused:
+    summary += f"; put back: {refused}"
+if len(in_trash) != len(still_trashed):
+    summary += f" [{len(in_trash)} in the Trash, {len(still_trashed)} journaled there]"
+back = f"{len(trashed) - len(still_trashed)}/{len(trashed)}"
+print(f"{fs:<6} {free:<9} {len(trashed):<6} {len(skipped):<8} {not_reached:<12} {back:<9} {lost:<6} {summary}")
 EOF
+    done
 done

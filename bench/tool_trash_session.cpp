@@ -2,16 +2,22 @@
 // when set) in one trash session with every live operation: measuring, the safety policy, the
 // in-use check over the real process table and its mapped-files snapshot, the journal and the
 // home Trash. For timing the session side by side with another trash command
-// (bench/compare-trash.sh).
+// (bench/compare-trash.sh), or for putting the session back right after it, with the journal and
+// the Trash as the session left them (bench/full-disk-trash.sh).
 //
-//   tool_trash_session FOLDER
+//   tool_trash_session [--put-back] FOLDER
 //
 // Prints the items moved, the session's milliseconds in all and per item, the per-item share of the
 // in-use check, the snapshot and the move, the processor time per item of all the session's
 // threads, which a busy machine changes less than the time that passes, and how many descriptor
 // listings the in-use checks took and how many descriptors they read, per item, and how many
-// processes a pass reads now over how many threads. Exits with status 1 when an item did not move.
+// processes a pass reads now over how many threads. With --put-back it then puts back every item
+// the session moved, through the session's own journal store, and prints how many went back and
+// why the first that did not stayed. Exits with status 1 when an item did not move or did not go
+// back.
 #include "OrletCore/deletion/DeletionSession.hpp"
+#include "OrletCore/journal/LiveRestore.hpp"
+#include "OrletCore/journal/PutBack.hpp"
 #include "OrletCore/platform/HomeFolder.hpp"
 #include "OrletCore/platform/Scheduling.hpp"
 #include "OrletCore/safety/ProcessReader.hpp"
@@ -45,12 +51,13 @@ double processorMs()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tool_trash_session FOLDER\n");
+    const bool putBackAfter = argc == 3 && std::string(argv[1]) == "--put-back";
+    if (argc != 2 && !putBackAfter) {
+        std::fprintf(stderr, "usage: tool_trash_session [--put-back] FOLDER\n");
         return 2;
     }
     std::vector<std::string> paths;
-    for (const auto& entry : fs::directory_iterator(argv[1]))
+    for (const auto& entry : fs::directory_iterator(argv[argc - 1]))
         if (entry.is_regular_file()) paths.push_back(fs::absolute(entry.path()).lexically_normal().string());
     std::sort(paths.begin(), paths.end());
 
@@ -100,5 +107,18 @@ int main(int argc, char** argv)
                 perItemMs(times.move), cpuMs / n, static_cast<double>(reads.descriptors - startReads.descriptors) / n,
                 static_cast<double>(reads.listings - startReads.listings) / n, processes, threads);
     if (!report.skipped.empty()) std::fprintf(stderr, "first skip: %s\n", report.skipped[0].reason.c_str());
-    return report.moved.size() == items.size() ? 0 : 1;
+    bool allBack = true;
+    if (putBackAfter) {
+        const PutBack putBack(trasher.policy(), trasher.journal(), std::make_shared<LiveRestore>());
+        const std::vector<PutBackResult> results = putBack.putBackSession(report.sessionID);
+        const auto back = std::count_if(results.begin(), results.end(), [](const PutBackResult& r) { return r.restored; });
+        std::printf("put back %td of %zu\n", back, report.moved.size());
+        for (const PutBackResult& result : results)
+            if (!result.restored || result.reason) {
+                std::fprintf(stderr, "first put back refused: %s\n", result.reason.value_or("").c_str());
+                break;
+            }
+        allBack = static_cast<std::size_t>(back) == report.moved.size();
+    }
+    return report.moved.size() == items.size() && allBack ? 0 : 1;
 }

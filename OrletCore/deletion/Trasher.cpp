@@ -140,14 +140,17 @@ Session::Next Session::process(const DeletionItem& item)
     if (item.note) journalable = journalable && Text::isValidUtf8(*item.note);
 
     // The write test makes sure of room for the entry written after the move, known but for where
-    // the item lands in the Trash and the note or reason that may join it.
+    // the item lands in the Trash and the note or reason that may join it, and for what putting
+    // the item back will write, beyond the room the journal keeps for putting back the items moved
+    // before: a session moves nothing whose way back the disk has no room for.
     JournalEntry planned = entryFor(item, JournalEntry::Result::trashed);
     planned.originalParentRealPath = PathComponents::parent(approved->realPath);
     planned.approvedRealPath = approved->realPath;
     planned.note = item.note;
+    const std::size_t locationBytes = trasher_.trash()->locationBytesAtMost(approved->realPath);
     const std::uint64_t entryRoom =
-        JournalStore::roomFor(planned, trasher_.trash()->locationBytesAtMost(approved->realPath) +
-                                           Trasher::hardLinkNote.size() + Trasher::mismatch.size());
+        JournalStore::roomFor(planned, locationBytes + Trasher::hardLinkNote.size() + Trasher::mismatch.size()) +
+        JournalStore::roomFor(JournalEntry::outcomeOf(planned, JournalEntry::Result::restored), locationBytes);
 
     // The in-use check and then the journal's checks, while the move's own preparation (the item's
     // info file, written and flushed under no name) runs beside them: it touches neither the item

@@ -2,6 +2,7 @@
 
 #include "OrletCore/journal/QuickLineParser.hpp"
 #include "OrletCore/platform/FileTimes.hpp"
+#include "OrletCore/platform/Uuid.hpp"
 #include "OrletCore/support/Json.hpp"
 #include "OrletCore/support/RawTable.hpp"
 
@@ -391,6 +392,23 @@ std::string_view JournalEntry::rawName(Result result)
 std::optional<JournalEntry::Result> JournalEntry::resultFromRawName(std::string_view name)
 {
     return results.fromRaw(name);
+}
+
+JournalEntry JournalEntry::outcomeOf(const JournalEntry& referred, Result result, std::optional<std::string> reason)
+{
+    return JournalEntry{.id = platform::randomUuid(),
+                        .sessionID = referred.sessionID,
+                        .time = std::chrono::system_clock::now(),
+                        .module = referred.module,
+                        .title = referred.title,
+                        .originalPath = referred.originalPath,
+                        .originalParentRealPath = referred.originalParentRealPath,
+                        .root = referred.root,
+                        .bytes = referred.bytes,
+                        .trashPath = referred.trashPath,
+                        .result = result,
+                        .reason = std::move(reason),
+                        .refersTo = referred.id};
 }
 
 nlohmann::json JournalEntry::toJson() const

@@ -70,6 +70,13 @@ struct JournalEntry {
     static std::string_view rawName(Result result);
     static std::optional<Result> resultFromRawName(std::string_view name);
 
+    // The entry that journals putting the "trashed" entry `referred` back, or failing to: a fresh
+    // id, the time now, `result` and `reason`, and `refersTo` the referred entry's id; its session,
+    // module, title, original path and folder, root, bytes and place in the Trash are the referred
+    // entry's.
+    static JournalEntry outcomeOf(const JournalEntry& referred, Result result,
+                                  std::optional<std::string> reason = std::nullopt);
+
     // One object with a member per present field; absent optional fields are left out.
     nlohmann::json toJson() const;
 

@@ -62,15 +62,29 @@ std::error_code JournalStore::append(const JournalEntry& entry)
     std::optional<std::string> line = encodeLine(entry);
     if (!line) return std::make_error_code(std::errc::illegal_byte_sequence);
     *line += '\n';
+    const bool restorable = entry.result == JournalEntry::Result::trashed && entry.trashPath && entry.trashedIdentity;
+    const std::uint64_t toKeep = restorable ? putBackRoom(entry) : 0;
+    // A move that was made is journaled wherever the disk has room for its line.
+    const bool recordsAMove = entry.result == JournalEntry::Result::trashed || entry.result == JournalEntry::Result::restored;
 
     const std::lock_guard guard(lock_);
-    return writeLocked(*line, 0);
+    const std::uint64_t kept = keptLocked();
+    if (const std::error_code failed = writeLocked(*line, recordsAMove || kept == 0 ? 0 : kept + line->size()))
+        return failed;
+    if (restorable && keptForPutBack_.emplace(entry.id, toKeep).second) keptInAll_ += toKeep;
+    if (entry.result == JournalEntry::Result::restored && entry.refersTo) {
+        if (const auto found = keptForPutBack_.find(*entry.refersTo); found != keptForPutBack_.end()) {
+            keptInAll_ -= found->second;
+            keptForPutBack_.erase(found);
+        }
+    }
+    return {};
 }
 
-std::error_code JournalStore::preflight(std::uint64_t room)
+std::error_code JournalStore::preflight(std::uint64_t room, std::string_view puttingBack)
 {
     const std::lock_guard guard(lock_);
-    return writeLocked("\n", room);
+    return writeLocked("\n", room + keptLocked(puttingBack));
 }
 
 std::uint64_t JournalStore::roomFor(const JournalEntry& entry, std::size_t unknownTextBytes)
@@ -79,6 +93,26 @@ std::uint64_t JournalStore::roomFor(const JournalEntry& entry, std::size_t unkno
     const std::optional<std::string> line = encodeLine(entry);
     const std::uint64_t known = line ? line->size() : 0;
     return known + 6 * static_cast<std::uint64_t>(unknownTextBytes) + numbersToCome;
+}
+
+std::uint64_t JournalStore::putBackRoom(const JournalEntry& trashed)
+{
+    // The restored entry's id and time are as long whenever they are made.
+    const std::optional<std::string> line = encodeLine(JournalEntry::outcomeOf(trashed, JournalEntry::Result::restored));
+    return (line ? line->size() : 0) + 2; // the write test's line feed and the entry's own
+}
+
+std::uint64_t JournalStore::roomKeptForPutBack() const
+{
+    const std::lock_guard guard(lock_);
+    return keptLocked();
+}
+
+std::uint64_t JournalStore::keptLocked(std::string_view except) const
+{
+    if (except.empty()) return keptInAll_;
+    const auto found = keptForPutBack_.find(except);
+    return found == keptForPutBack_.end() ? keptInAll_ : keptInAll_ - found->second;
 }
 
 std::error_code JournalStore::writeLocked(std::string_view data, std::uint64_t room)
@@ -92,16 +126,10 @@ std::error_code JournalStore::writeLocked(std::string_view data, std::uint64_t r
         const platform::Result<std::uint64_t> offered = file->roomOffered();
         const std::uint64_t margin = offered ? std::min(marginAtMost, *offered / marginShareOfRoom) : 0;
         auto reserved = file->reserve(room, margin, reservation_);
-        if (!reserved) {
-            reservation_.reset();
-            return reserved.error();
-        }
+        if (!reserved) return reserved.error();
         reservation_ = *reserved;
     }
-    const std::error_code failed = file->appendLines(data); // closing the file releases the lock
-    // A failed append cuts the file back to where it began, and with it the room past its end.
-    if (failed) reservation_.reset();
-    return failed;
+    return file->appendLines(data, reservation_); // closing the file releases the lock
 }
 
 std::optional<std::string> JournalStore::trustProblem() const

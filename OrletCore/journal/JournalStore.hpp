@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -45,6 +47,12 @@ public:
     // a line of its own. On failure nothing of the entry stays in the file and the error of the
     // failing step is returned (std::errc::illegal_byte_sequence when a text is not UTF-8 and the
     // entry cannot be encoded).
+    //
+    // The store keeps room past the journal's end for putting back what moved through it: a
+    // "trashed" entry that can be put back adds the room its put back writes (`putBackRoom`), a
+    // "restored" entry gives back the room kept for the entry it refers to. Those two record moves
+    // that were made and are written wherever the disk has room for them; every other entry is
+    // written only where the room kept stays past it, and fails with ENOSPC otherwise.
     [[nodiscard]] std::error_code append(const JournalEntry& entry);
 
     // Room past the journal's end that a write test asked for no particular entry makes sure of:
@@ -53,18 +61,28 @@ public:
 
     // The write test run right before every move: appends one empty line exactly as `append`
     // writes, proving that the journal can be written and flushed now. Where the file system
-    // allows, it first makes sure of room past the end for `room` bytes, the entry journaled after
-    // the move (`roomFor`), so that entry cannot fail for want of space; without that room it
-    // fails. It reserves a margin beyond, for the write tests after it, only as far as the disk
-    // has room for it, and never more than a small share of that room: on a nearly full disk the
-    // write test asks for no more than its entry. The room it reserved stays for the write tests
-    // after it until too little of it is left.
-    [[nodiscard]] std::error_code preflight(std::uint64_t room = ordinaryEntryRoom);
+    // allows, it first makes sure of room past the end for `room` bytes (`roomFor`) beyond the
+    // room kept for putting back, so the entries journaled after the move cannot fail for want of
+    // space and the way back stays open; without that room it fails (ENOSPC for want of space).
+    // The room kept for the trashed entry with the id `puttingBack`, which the move that follows
+    // puts back, counts towards `room`. It reserves a margin beyond, for the write tests after
+    // it, only as far as the disk has room for it, and never more than a small share of that
+    // room: on a nearly full disk the write test asks for no more than its entries. The room it
+    // reserved stays for the write tests after it until too little of it is left.
+    [[nodiscard]] std::error_code preflight(std::uint64_t room = ordinaryEntryRoom, std::string_view puttingBack = {});
 
     // The room the line of `entry` takes once `unknownTextBytes` more bytes of text, not known
     // yet, join it (each may take six bytes, a control character written as \u00XX), with some
     // to spare for numbers it does not hold yet.
     static std::uint64_t roomFor(const JournalEntry& entry, std::size_t unknownTextBytes = 0);
+
+    // What putting back the "trashed" entry `trashed` writes to the journal when the item goes
+    // back: its write test's line feed and the line of its "restored" entry.
+    static std::uint64_t putBackRoom(const JournalEntry& trashed);
+
+    // The room kept past the journal's end for putting back what moved through this store and has
+    // not gone back through it.
+    std::uint64_t roomKeptForPutBack() const;
 
     // Why the journal must not be trusted, as a sentence naming its folder or file and the
     // problem, or nothing: its folder or the file is a symbolic link, belongs to another user or
@@ -111,6 +129,8 @@ public:
 private:
     // Appends under the lock; with `room`, that much room past the end is made sure of first.
     std::error_code writeLocked(std::string_view data, std::uint64_t room);
+    // The room kept for putting back, but for what is kept for the entry with the id `except`.
+    std::uint64_t keptLocked(std::string_view except = {}) const;
 
     // What the reads so far found, under `readLock_`.
     struct Kept;
@@ -122,6 +142,10 @@ private:
     std::unique_ptr<Kept> kept_;
     // The room the last write test reserved past the journal's end, under the lock.
     std::optional<platform::AppendOnlyFile::Reservation> reservation_;
+    // The room kept for putting back each "trashed" entry appended here, by its id, and in all,
+    // under the lock.
+    std::map<std::string, std::uint64_t, std::less<>> keptForPutBack_;
+    std::uint64_t keptInAll_ = 0;
 };
 
 } // namespace OrletCore

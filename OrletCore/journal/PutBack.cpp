@@ -6,7 +6,6 @@
 #include "OrletCore/platform/FileTimes.hpp"
 #include "OrletCore/platform/FreedesktopTrash.hpp"
 #include "OrletCore/platform/TrashFolder.hpp"
-#include "OrletCore/platform/Uuid.hpp"
 #include "OrletCore/support/PathComponents.hpp"
 
 #include <algorithm>
@@ -20,9 +19,6 @@ namespace {
 // How far an info file's date may lie from its entry's time: the info file is written right
 // before the move, the entry right after it, each to the second.
 constexpr std::chrono::seconds infoDateSlack{10};
-
-// The most the sentence of a failed move takes, the platform's description of the error included.
-constexpr std::size_t reasonBytes = 1024;
 
 // The real visible path, or the path unchanged when it cannot be resolved.
 std::string realVisibleOr(const std::string& path)
@@ -80,9 +76,10 @@ PutBackResult PutBack::putBack(const JournalEntry& entry) const
         return result;
     }
 
-    // The entry written after the move copies this one's texts and adds a sentence.
-    if (const std::error_code unwritable = journal_->preflight(JournalStore::roomFor(entry, reasonBytes))) {
-        result.reason = std::string(journalUnwritable);
+    // Room for what putting the item back writes, which the journal keeps for an item that moved
+    // through it: the way back needs no more room on the disk than that.
+    if (const std::error_code unwritable = journal_->preflight(JournalStore::putBackRoom(entry), entry.id)) {
+        result.reason = std::string(unwritable == std::errc::no_space_on_device ? journalFull : journalUnwritable);
         return result;
     }
 
@@ -179,21 +176,7 @@ AllowedRoot PutBack::rootForDestination(const std::string& path) const
 bool PutBack::record(const JournalEntry& referred, JournalEntry::Result result,
                      const std::optional<std::string>& reason) const
 {
-    const JournalEntry entry{.id = platform::randomUuid(),
-                             .sessionID = referred.sessionID,
-                             .time = std::chrono::system_clock::now(),
-                             .module = referred.module,
-                             .title = referred.title,
-                             .originalPath = referred.originalPath,
-                             .originalParentRealPath = referred.originalParentRealPath,
-                             .root = referred.root,
-                             .bytes = referred.bytes,
-                             .mode = "trash",
-                             .trashPath = referred.trashPath,
-                             .result = result,
-                             .reason = reason,
-                             .refersTo = referred.id};
-    const std::error_code failed = journal_->append(entry);
+    const std::error_code failed = journal_->append(JournalEntry::outcomeOf(referred, result, reason));
     return !failed;
 }
 

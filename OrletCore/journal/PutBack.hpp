@@ -35,6 +35,9 @@ public:
     static constexpr std::string_view placeTaken = "Something already exists at the original location";
     static constexpr std::string_view folderMoved = "The original folder no longer exists or moved";
     static constexpr std::string_view journalUnwritable = "Could not write the journal, so nothing was put back";
+    // The same, when what failed is that the disk has no room left for the journal's entry.
+    static constexpr std::string_view journalFull =
+        "Could not write the journal because the disk is full, so nothing was put back";
     // Ends the trust problem of the journal or the Trash ("The journal folder … belongs to another
     // user").
     static constexpr std::string_view untrustedSuffix = ", so nothing was put back";

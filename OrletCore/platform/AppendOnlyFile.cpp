@@ -13,6 +13,30 @@
 namespace OrletCore::platform {
 namespace {
 
+// Cuts the file back to `length`, which gives back the room allocated past it too, and allocates
+// again what lay past it up to `keepUntil`. Whatever became of it, the failure that called for it
+// stands.
+void cutBackKeeping(int fd, std::uint64_t length, std::uint64_t keepUntil)
+{
+    cutBack(fd, length);
+    if (keepUntil > length)
+        (void)uninterrupted([&] {
+            return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(length), static_cast<off_t>(keepUntil - length));
+        });
+}
+
+// Where the room of `held` ends when it is room past the end of the file of `info` and still
+// allocated; else the file's own end.
+std::uint64_t heldUntil(const struct stat& info, const std::optional<AppendOnlyFile::Reservation>& held)
+{
+    const auto end = static_cast<std::uint64_t>(info.st_size);
+    // The room is still there unless the file was cut back meanwhile, which frees what lay past
+    // its end: then fewer blocks are allocated than the room reached.
+    const bool holds = held && held->device == info.st_dev && held->inode == info.st_ino && end <= held->end &&
+                       static_cast<std::uint64_t>(info.st_blocks) * 512 >= held->end;
+    return holds ? held->end : end;
+}
+
 // Makes a new directory entry durable. File systems that cannot sync a folder say EINVAL.
 std::error_code syncFolder(const std::string& folder)
 {
@@ -100,14 +124,11 @@ Result<std::optional<AppendOnlyFile::Reservation>> AppendOnlyFile::reserve(std::
     struct stat info{};
     if (::fstat(fd_.get(), &info) != 0) return lastError();
     const auto end = static_cast<std::uint64_t>(info.st_size);
-    // The room is still there unless the file was cut back meanwhile, which frees what lay past
-    // its end: then fewer blocks are allocated than the room reached.
-    const bool covered = held && held->device == info.st_dev && held->inode == info.st_ino && end <= held->end &&
-                         held->end - end >= needed && static_cast<std::uint64_t>(info.st_blocks) * 512 >= held->end;
-    if (covered) return held;
+    const std::uint64_t kept = heldUntil(info, held);
+    if (kept - end >= needed) return held;
 
     // Some file systems keep what an allocation got before it ran out of room: cutting the file
-    // back to its own length gives that back, with any room reserved before.
+    // back to its own length gives that back, and the room held before is allocated again.
     const auto allocate = [&](std::uint64_t bytes) -> std::error_code {
         if (uninterrupted([&] {
                 return ::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, info.st_size, static_cast<off_t>(bytes));
@@ -115,7 +136,7 @@ Result<std::optional<AppendOnlyFile::Reservation>> AppendOnlyFile::reserve(std::
             return {};
         const std::error_code failed = lastError();
         if (failed != std::errc::operation_not_supported && failed != std::errc::function_not_supported)
-            cutBack(fd_.get(), static_cast<std::uint64_t>(info.st_size));
+            cutBackKeeping(fd_.get(), static_cast<std::uint64_t>(info.st_size), kept);
         return failed;
     };
     std::uint64_t room = needed + margin;
@@ -137,7 +158,7 @@ Result<std::uint64_t> AppendOnlyFile::roomOffered() const
     return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
-std::error_code AppendOnlyFile::appendLines(std::string_view bytes)
+std::error_code AppendOnlyFile::appendLines(std::string_view bytes, const std::optional<Reservation>& held)
 {
     struct stat info{};
     if (::fstat(fd_.get(), &info) != 0) return lastError();
@@ -156,7 +177,7 @@ std::error_code AppendOnlyFile::appendLines(std::string_view bytes)
 
     std::error_code failed = writeAll(fd_.get(), bytes);
     if (!failed && ::fsync(fd_.get()) != 0) failed = lastError();
-    if (failed) cutBack(fd_.get(), static_cast<std::uint64_t>(start));
+    if (failed) cutBackKeeping(fd_.get(), static_cast<std::uint64_t>(start), heldUntil(info, held));
     return failed;
 }
 

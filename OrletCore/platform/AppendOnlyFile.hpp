@@ -47,9 +47,9 @@ public:
     // the end and its room is still allocated, it is kept as it is. Otherwise `needed` and
     // `margin` more bytes are allocated past the end, or, when the disk has no room for both, just
     // `needed`; ENOSPC when it has no room for that either. An allocation that fails gives back
-    // what it took on the way, so a full disk is left no fuller. Answers the reservation that
-    // covers the end now; none where the file system cannot allocate ahead, which leaves the file
-    // as it is.
+    // what it took on the way, so a full disk is left no fuller, and keeps the room `held` had.
+    // Answers the reservation that covers the end now; none where the file system cannot allocate
+    // ahead, which leaves the file as it is.
     Result<std::optional<Reservation>> reserve(std::uint64_t needed, std::uint64_t margin,
                                                const std::optional<Reservation>& held);
 
@@ -58,8 +58,9 @@ public:
 
     // Appends `bytes` and flushes the file to stable storage. A file whose last line was cut off
     // gets a line feed first, unless `bytes` begins with one. On failure the file is cut back to
-    // the length it had, so no part of `bytes` stays behind.
-    std::error_code appendLines(std::string_view bytes);
+    // the length it had, so no part of `bytes` stays behind; the room `held`, the reservation made
+    // last in this file, stays past its end.
+    std::error_code appendLines(std::string_view bytes, const std::optional<Reservation>& held = std::nullopt);
 
 private:
     explicit AppendOnlyFile(FileDescriptor fd) : fd_(std::move(fd)) {}

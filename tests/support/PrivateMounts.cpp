@@ -96,11 +96,19 @@ bool fillUntilRoomIs(const std::string& folder, std::uint64_t bytes)
         ::close(fd);
         return written;
     };
+    // Each file gets a name of its own, so the disk can be filled again after a first time.
+    int files = 0;
+    const auto nextName = [&] {
+        std::string name;
+        do name = "filler-" + std::to_string(files++);
+        while (::access((folder + "/" + name).c_str(), F_OK) == 0);
+        return name;
+    };
     const std::uint64_t room = roomOffered(folder);
-    if (room > bytes + 8 * block) (void)fill("filler", room - bytes - 8 * block);
+    if (room > bytes + 8 * block) (void)fill(nextName(), room - bytes - 8 * block);
     for (int n = 0; roomOffered(folder) > bytes; ++n) {
         if (n > 64) return false;
-        (void)fill("filler-" + std::to_string(n), block); // the last may find no room
+        (void)fill(nextName(), block); // the last may find no room
     }
     return roomOffered(folder) + block > bytes;
 }

@@ -1,6 +1,9 @@
-// Trash sessions on a nearly full disk that holds the home folder, its Trash and its journal.
+// Trash sessions on a nearly full disk that holds the home folder, its Trash and its journal, and
+// putting back what they moved.
 #include "OrletCore/deletion/LiveTrash.hpp"
 #include "OrletCore/deletion/Trasher.hpp"
+#include "OrletCore/journal/LiveRestore.hpp"
+#include "OrletCore/journal/PutBack.hpp"
 #include "tests/OrletCore/deletion/TrasherFixture.hpp"
 #include "tests/support/PrivateMounts.hpp"
 
@@ -10,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -35,7 +39,8 @@ bool mountSmall(FileSystem kind, const std::string& folder, const std::string& i
 }
 
 // Runs one session over 60 small files with the live Trash and journal on a 4 MiB file system
-// filled until it offers `room` bytes, and checks what it did; 0 when all is well. Runs in a
+// filled until it offers `room` bytes, checks what it did, then puts the session back with nothing
+// freed meanwhile and checks that everything it moved went back; 0 when all is well. Runs in a
 // process of its own, which ends with it and its mounts.
 int sessionOnANearlyFullDisk(FileSystem kind, std::uint64_t room)
 {
@@ -47,7 +52,9 @@ int sessionOnANearlyFullDisk(FileSystem kind, std::uint64_t room)
     for (int i = 0; i < itemCount; ++i) items.push_back(f.item(f.file("item-" + std::to_string(i) + ".txt", "x")));
     if (!OrletTest::fillUntilRoomIs(f.home.path(), room)) return failedInChild("cannot fill the disk");
 
-    const Trasher trasher(f.policy(), f.journal, std::make_shared<LiveTrash>(), f.operations());
+    Trasher::Operations operations = f.operations();
+    operations.now = [] { return std::chrono::system_clock::now(); }; // put back compares it with the Trash's dates
+    const Trasher trasher(f.policy(), f.journal, std::make_shared<LiveTrash>(), operations);
     const DeletionReport report = trasher.run(items, "SESSION-1", {}, [] { return false; });
     const std::uint64_t roomAfter = OrletTest::roomOffered(f.home.path());
 
@@ -97,11 +104,25 @@ int sessionOnANearlyFullDisk(FileSystem kind, std::uint64_t room)
         return failedInChild("moved " + std::to_string(report.moved.size()) + " of " + std::to_string(itemCount) + ", fewer than the " +
                              std::to_string(expected) + " the disk has room for");
 
+    // The way back stays open: everything the session moved goes back, each with its entry.
+    const PutBack putBack(f.policy(), f.journal, std::make_shared<LiveRestore>());
+    std::size_t restored = 0;
+    for (const PutBackResult& result : putBack.putBackSession("SESSION-1")) {
+        if (!result.restored || result.reason)
+            return failedInChild(result.path + " not put back (" + std::to_string(restored) + " of " +
+                                 std::to_string(report.moved.size()) + " were): " + result.reason.value_or(""));
+        ++restored;
+    }
+    if (restored != report.moved.size()) return failedInChild("put back " + std::to_string(restored) + " of " + std::to_string(report.moved.size()));
+    for (const DeletionItem& item : items)
+        if (!fs::exists(fs::symlink_status(item.url))) return failedInChild(item.url + ": not back in its place");
+    if (!f.journal->restorable().empty()) return failedInChild("put back without its entry");
+
     ::umount2(f.home.path().c_str(), MNT_DETACH);
     return 0;
 }
 
-TEST(TrasherOnAFullDisk, MovesWhatTheDiskHasRoomForAndJournalsEveryMove)
+TEST(TrasherOnAFullDisk, MovesWhatTheDiskHasRoomForJournalsEveryMoveAndCanPutEverythingBack)
 {
     if (!OrletTest::canMakePrivateMounts()) GTEST_SKIP() << "no private mount namespace here";
     GTEST_FLAG_SET(death_test_style, "threadsafe"); // the session's threads need a process of their own

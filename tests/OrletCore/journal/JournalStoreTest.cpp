@@ -279,6 +279,40 @@ TEST(JournalStoreDeathTest, AWriteTestLeavesRoomForTheEntryAfterItHoweverLong)
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST(JournalStoreDeathTest, TheRoomKeptForPuttingBackIsLeftToPutBack)
+{
+    if (!OrletTest::canMakePrivateMounts()) GTEST_SKIP() << "no private mount namespace here";
+    const TempDir dir;
+    const std::string small = dir.makeFolder("small");
+    // A move's write test makes room for its entry and for what putting the item back writes; the
+    // disk then fills up. Another entry that would take that room is refused, and the item still
+    // goes back with its entry. The entries are longer than a page of the disk, so the room a
+    // page holds beyond what was asked for cannot take them.
+    EXPECT_EXIT(
+        {
+            if (!OrletTest::enterPrivateMounts() || !OrletTest::mountSmallTmpfs(small, 1 << 20)) _exit(2);
+            JournalStore store(small + "/journal.jsonl");
+            JournalEntry trashed = entry("T");
+            trashed.title = std::string(12'000, 't');
+            trashed.trashedIdentity.emplace().inode = 2;
+            const std::uint64_t putBackRoom = JournalStore::putBackRoom(trashed);
+            if (!OrletTest::fillUntilRoomIs(small, 64 * 1024)) _exit(3);
+            if (store.preflight(JournalStore::roomFor(trashed) + putBackRoom) || store.append(trashed)) _exit(4);
+            if (store.roomKeptForPutBack() != putBackRoom) _exit(5);
+            if (!OrletTest::fillUntilRoomIs(small, 0)) _exit(6);
+
+            JournalEntry skipped = entry("S", Result::skipped);
+            skipped.title = std::string(5'000, 's');
+            if (store.append(skipped) != std::errc::no_space_on_device) _exit(7);
+            if (store.preflight(putBackRoom, "T")) _exit(8);
+            const JournalEntry restored = JournalEntry::outcomeOf(trashed, Result::restored);
+            if (store.append(restored)) _exit(9);
+            if (store.roomKeptForPutBack() != 0) _exit(10);
+            _exit(ids(store.entries()) == std::vector<std::string>{"T", restored.id} ? 0 : 11);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(JournalStore, TheWriteTestReservesAgainOnlyWhenTheRoomLeftWouldNotHoldAnEntry)
 {
     const TempDir dir;

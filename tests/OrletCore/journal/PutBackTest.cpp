@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -561,7 +562,8 @@ TEST(PutBack, AJournalThatCannotBeWrittenStopsBeforeTheMove)
 }
 
 // On a nearly full disk that holds the home, its Trash and its journal: an item goes back while
-// the disk has room for its entry, and stays in the Trash once it has not. 0 when all is well.
+// the disk has room for its entry, and stays in the Trash once it has not, with a sentence that
+// says why. 0 when all is well.
 int putBackOnANearlyFullDisk()
 {
     if (!OrletTest::enterPrivateMounts()) return failedInChild("no private mounts");
@@ -577,13 +579,17 @@ int putBackOnANearlyFullDisk()
     if (f.journal->restorableEntry(first.id)) return failedInChild("put back without its entry");
 
     // The room the journal holds past its end is given back, as cutting a file to its own length
-    // does, and the disk filled up.
-    if (::truncate(f.journal->url().c_str(), static_cast<off_t>(fs::file_size(f.journal->url()))) != 0)
-        return failedInChild("cannot cut the journal");
+    // does, the journal's last block is filled with empty lines and the disk filled up.
+    const std::string& journal = f.journal->url();
+    if (::truncate(journal.c_str(), static_cast<off_t>(fs::file_size(journal))) != 0) return failedInChild("cannot cut the journal");
+    struct stat info{};
+    if (::stat(journal.c_str(), &info) != 0) return failedInChild("cannot examine the journal");
+    const auto block = static_cast<std::uintmax_t>(info.st_blksize);
+    std::ofstream(journal, std::ios::app) << std::string((block - fs::file_size(journal) % block) % block, '\n');
     if (!OrletTest::fillUntilRoomIs(f.home.path(), 0)) return failedInChild("cannot fill the disk");
     const std::size_t entries = f.journal->entries().size();
     const PutBackResult refused = f.putBack().putBack(second);
-    if (refused.restored || refused.reason != "Could not write the journal, so nothing was put back")
+    if (refused.restored || refused.reason != "Could not write the journal because the disk is full, so nothing was put back")
         return failedInChild("put back on a full disk: " + refused.reason.value_or("restored"));
     if (contents(*second.trashPath) != "original" || exists(second.originalPath)) return failedInChild("moved all the same");
     if (f.journal->entries().size() != entries) return failedInChild("journaled all the same");

@@ -26,7 +26,8 @@ int failed(const char* what, std::uint64_t room)
 
 // On a 4 MiB file system that offers 200 KiB: room asked for with a margin that does not fit is
 // reserved without the margin, and room that does not fit at all is refused without taking any of
-// what the disk has left. 0 when all is well.
+// what the disk has left, and without giving up the room reserved before, which lines that do not
+// fit leave reserved too. 0 when all is well.
 int reserveOnANearlyFullDisk(bool ext4)
 {
     const OrletTest::TempDir dir;
@@ -47,16 +48,30 @@ int reserveOnANearlyFullDisk(bool ext4)
     if ((*reserved)->end != size() + 16 * KiB) return failed("the reservation holds the margin", OrletTest::roomOffered(disk));
     if (OrletTest::roomOffered(disk) + 24 * KiB < before) return failed("more was taken than the entry's room", OrletTest::roomOffered(disk));
 
-    const std::uint64_t beforeRefusal = OrletTest::roomOffered(disk) + 16 * KiB; // the refusal gives the room back too
+    const std::uint64_t beforeRefusal = OrletTest::roomOffered(disk);
     const auto refused = file->reserve(1024 * KiB, 0, *reserved);
     if (refused || refused.error() != std::errc::no_space_on_device) return failed("room that does not fit was not refused", 0);
-    if (OrletTest::roomOffered(disk) + 4 * KiB < beforeRefusal) return failed("the refusal kept room", OrletTest::roomOffered(disk));
+    if (OrletTest::roomOffered(disk) + 4 * KiB < beforeRefusal) return failed("the refusal took room", OrletTest::roomOffered(disk));
+    if (OrletTest::roomOffered(disk) > beforeRefusal) return failed("the room reserved before was given up", OrletTest::roomOffered(disk));
+    const auto still = file->reserve(16 * KiB, 0, *reserved);
+    if (!still || *still != *reserved) return failed("the room reserved before is gone", OrletTest::roomOffered(disk));
     if (size() != 7) return failed("the file changed", 0);
+
+    // Lines longer than the room reserved do not fit on a full disk: cutting them back leaves that
+    // room reserved.
+    if (!OrletTest::fillUntilRoomIs(disk, 0)) return failed("cannot fill", OrletTest::roomOffered(disk));
+    const std::uint64_t beforeAppend = OrletTest::roomOffered(disk);
+    if (file->appendLines(std::string(32 * KiB, '\n'), *reserved) != std::errc::no_space_on_device)
+        return failed("lines that do not fit were written", OrletTest::roomOffered(disk));
+    if (size() != 7) return failed("the file kept part of the lines", 0);
+    if (OrletTest::roomOffered(disk) > beforeAppend) return failed("the cut gave up the room reserved", OrletTest::roomOffered(disk));
+    if (const auto kept = file->reserve(16 * KiB, 0, *reserved); !kept || *kept != *reserved)
+        return failed("the room reserved is gone after the cut", OrletTest::roomOffered(disk));
     ::umount2(disk.c_str(), MNT_DETACH);
     return 0;
 }
 
-TEST(AppendOnlyFileDeathTest, ARoomThatDoesNotFitTakesNoMarginAndARefusalTakesNothing)
+TEST(AppendOnlyFileDeathTest, ARoomThatDoesNotFitTakesNoMarginAndAFailureTakesNothingNorGivesUpWhatWasHeld)
 {
     if (!OrletTest::canMakePrivateMounts()) GTEST_SKIP() << "no private mount namespace here";
     // tmpfs gives back by itself what an allocation that ran out of room got; ext4 keeps it.
