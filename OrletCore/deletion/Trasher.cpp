@@ -70,6 +70,17 @@ private:
                             .result = result};
     }
 
+    // The entry of an item that the safety policy approved for its move: with the real path it
+    // approved and the folder that holds it.
+    JournalEntry entryFor(const DeletionItem& item, JournalEntry::Result result,
+                          const SafetyDecision::Allowed& approved) const
+    {
+        JournalEntry entry = entryFor(item, result);
+        entry.originalParentRealPath = PathComponents::parent(approved.realPath);
+        entry.approvedRealPath = approved.realPath;
+        return entry;
+    }
+
     Next skip(const DeletionItem& item, std::string reason)
     {
         JournalEntry entry = entryFor(item, JournalEntry::Result::skipped);
@@ -143,9 +154,7 @@ Session::Next Session::process(const DeletionItem& item)
     // the item lands in the Trash and the note or reason that may join it, and for what putting
     // the item back will write, beyond the room the journal keeps for putting back the items moved
     // before: a session moves nothing whose way back the disk has no room for.
-    JournalEntry planned = entryFor(item, JournalEntry::Result::trashed);
-    planned.originalParentRealPath = PathComponents::parent(approved->realPath);
-    planned.approvedRealPath = approved->realPath;
+    JournalEntry planned = entryFor(item, JournalEntry::Result::trashed, *approved);
     planned.note = item.note;
     const std::size_t locationBytes = trasher_.trash()->locationBytesAtMost(approved->realPath);
     const std::uint64_t entryRoom =
@@ -176,7 +185,6 @@ Session::Next Session::process(const DeletionItem& item)
     if (untrustedJournal) return stop(item, *untrustedJournal + std::string(Trasher::untrustedJournalSuffix));
     if (unwritableJournal) return stop(item, std::string(Trasher::journalUnwritable));
 
-    const std::string parent = PathComponents::parent(approved->realPath);
     std::optional<std::string> note = item.note;
     if (!approved->stamp.isDirectory) {
         const auto links = platform::linkStatus(approved->realPath);
@@ -188,10 +196,7 @@ Session::Next Session::process(const DeletionItem& item)
     if (move.foreignItemMoved) {
         // Something swapped in for the approved item reached the Trash for a moment: whatever else
         // this session would move could be swapped the same way.
-        JournalEntry entry = entryFor(item, JournalEntry::Result::skipped);
-        entry.originalParentRealPath = parent;
-        entry.approvedRealPath = approved->realPath;
-        return stopForMismatch(item, std::move(entry));
+        return stopForMismatch(item, entryFor(item, JournalEntry::Result::skipped, *approved));
     }
     if (!move.location)
         return skip(item, std::string(Trasher::moveFailedPrefix) + move.errorDescription);
@@ -203,9 +208,8 @@ Session::Next Session::process(const DeletionItem& item)
     const bool isApproved = landed && landed->identity == approved->stamp.identity &&
                             (landed->isDirectory || landed->size == approved->stamp.size);
 
-    JournalEntry entry = entryFor(item, isApproved ? JournalEntry::Result::trashed : JournalEntry::Result::skipped);
-    entry.originalParentRealPath = parent;
-    entry.approvedRealPath = approved->realPath;
+    JournalEntry entry =
+        entryFor(item, isApproved ? JournalEntry::Result::trashed : JournalEntry::Result::skipped, *approved);
     entry.trashPath = trashPath;
     entry.trashedIdentity = landedIdentity;
 
