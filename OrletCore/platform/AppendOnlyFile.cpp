@@ -21,7 +21,8 @@ void cutBackKeeping(int fd, std::uint64_t length, std::uint64_t keepUntil)
     cutBack(fd, length);
     if (keepUntil > length)
         (void)uninterrupted([&] {
-            return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(length), static_cast<off_t>(keepUntil - length));
+            return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(length),
+                               static_cast<off_t>(keepUntil - length));
         });
 }
 
@@ -126,16 +127,23 @@ Result<std::optional<AppendOnlyFile::Reservation>> AppendOnlyFile::reserve(std::
     const auto end = static_cast<std::uint64_t>(info.st_size);
     const std::uint64_t kept = heldUntil(info, held);
     if (kept - end >= needed) return held;
+    const Result<std::uint64_t> offered = roomOffered();
 
-    // Some file systems keep what an allocation got before it ran out of room: cutting the file
-    // back to its own length gives that back, and the room held before is allocated again.
+    // The new room is allocated from where the room held ends, so an allocation that fails leaves
+    // that room alone where the file system takes back what a failed allocation got (tmpfs). Where
+    // it keeps that (ext4), cutting the file back to its own length gives it back and the room
+    // held is allocated again. Room the disk does not offer is not asked for at all.
     const auto allocate = [&](std::uint64_t bytes) -> std::error_code {
+        const std::uint64_t more = end + bytes - kept;
+        if (offered && more > *offered) return std::make_error_code(std::errc::no_space_on_device);
         if (uninterrupted([&] {
-                return ::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, info.st_size, static_cast<off_t>(bytes));
+                return ::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(kept), static_cast<off_t>(more));
             }) == 0)
             return {};
         const std::error_code failed = lastError();
-        if (failed != std::errc::operation_not_supported && failed != std::errc::function_not_supported)
+        if (failed == std::errc::operation_not_supported || failed == std::errc::function_not_supported) return failed;
+        struct stat after{};
+        if (::fstat(fd_.get(), &after) != 0 || after.st_blocks > info.st_blocks)
             cutBackKeeping(fd_.get(), static_cast<std::uint64_t>(info.st_size), kept);
         return failed;
     };
