@@ -108,6 +108,19 @@ std::uint64_t JournalStore::roomKeptForPutBack() const
     return keptLocked();
 }
 
+bool JournalStore::lendBlock(std::uint64_t device)
+{
+    const std::lock_guard guard(lock_);
+    if (!reservation_ || reservation_->device != device) return false;
+    platform::Result<platform::AppendOnlyFile> file = platform::AppendOnlyFile::open(url_, fileMode);
+    if (!file || file->lock()) return false;
+    const auto left = file->giveBackBlock(reservation_);
+    if (!left) return false;
+    const bool lent = *left != reservation_;
+    reservation_ = *left;
+    return lent;
+}
+
 std::uint64_t JournalStore::keptLocked(std::string_view except) const
 {
     if (except.empty()) return keptInAll_;

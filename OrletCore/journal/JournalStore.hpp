@@ -84,6 +84,13 @@ public:
     // not gone back through it.
     std::uint64_t roomKeptForPutBack() const;
 
+    // Lends a move out of the Trash one block of the room reserved past the journal's end, when
+    // the journal lies on the file system of `device`, the item's: the folder an item goes back to
+    // may need a new block for its name when other names took its place there meanwhile. The item's
+    // info file, which the move removes, gives the disk a block again, and the next write test
+    // takes its room back. False when there is nothing to lend there.
+    bool lendBlock(std::uint64_t device);
+
     // Why the journal must not be trusted, as a sentence naming its folder or file and the
     // problem, or nothing: its folder or the file is a symbolic link, belongs to another user or
     // can be changed by others. Asked before anything moves to the Trash or out of it, since a

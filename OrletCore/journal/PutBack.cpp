@@ -20,6 +20,10 @@ namespace {
 // before the move, the entry right after it, each to the second.
 constexpr std::chrono::seconds infoDateSlack{10};
 
+// The most blocks a name that goes back into its folder can need: a new block of names, and one
+// more when the folder's index of its blocks grows.
+constexpr int maxBlocksLent = 2;
+
 // The real visible path, or the path unchanged when it cannot be resolved.
 std::string realVisibleOr(const std::string& path)
 {
@@ -88,7 +92,15 @@ PutBackResult PutBack::putBack(const JournalEntry& entry) const
     const std::string destination = PathComponents::appending(*entry.originalParentRealPath,
                                                               PathComponents::lastComponent(entry.originalPath));
     const FileIdentity expected{entry.trashedIdentity->device, entry.trashedIdentity->inode};
-    if (const std::error_code error = restore_->move(*entry.trashPath, destination, expected)) {
+    std::error_code error = restore_->move(*entry.trashPath, destination, expected);
+    // Its name may need a new block of the folder, where other names took its place meanwhile: on
+    // a full disk the journal lends it room it keeps, which the info file removed with the move
+    // gives back.
+    for (int lent = 0; error == std::errc::no_space_on_device && lent < maxBlocksLent &&
+                       journal_->lendBlock(entry.trashedIdentity->device);
+         ++lent)
+        error = restore_->move(*entry.trashPath, destination, expected);
+    if (error) {
         // ESTALE: what lay there, or what arrived, was another file (which went straight back).
         const bool swapped = error == std::error_code(ESTALE, std::system_category());
         std::string reason = std::string(moveFailedPrefix) +

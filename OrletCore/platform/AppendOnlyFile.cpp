@@ -8,6 +8,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace OrletCore::platform {
@@ -157,6 +158,22 @@ Result<std::optional<AppendOnlyFile::Reservation>> AppendOnlyFile::reserve(std::
         return std::optional<Reservation>();
     if (failed) return failed;
     return std::optional(Reservation{info.st_dev, info.st_ino, end + room});
+}
+
+Result<std::optional<AppendOnlyFile::Reservation>> AppendOnlyFile::giveBackBlock(const std::optional<Reservation>& held)
+{
+    struct stat info{};
+    if (::fstat(fd_.get(), &info) != 0) return lastError();
+    const auto end = static_cast<std::uint64_t>(info.st_size);
+    const std::uint64_t kept = heldUntil(info, held);
+    if (kept == end) return held;
+    struct statvfs disk{};
+    if (uninterrupted([&] { return ::fstatvfs(fd_.get(), &disk); }) != 0) return lastError();
+    // The room ends somewhere in a block: what lies past the block before that one is given back.
+    const std::uint64_t block = std::max<std::uint64_t>(disk.f_bsize, 1);
+    const std::uint64_t keep = std::max(end, (kept + block - 1) / block * block - block);
+    cutBackKeeping(fd_.get(), static_cast<std::uint64_t>(info.st_size), keep);
+    return std::optional(Reservation{info.st_dev, info.st_ino, keep});
 }
 
 Result<std::uint64_t> AppendOnlyFile::roomOffered() const

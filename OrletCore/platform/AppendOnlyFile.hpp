@@ -53,6 +53,11 @@ public:
     Result<std::optional<Reservation>> reserve(std::uint64_t needed, std::uint64_t margin,
                                                const std::optional<Reservation>& held);
 
+    // Gives the disk back one block of the room `held` past the end, for something else on the
+    // file system that cannot do without: the file is cut back to its length and the rest of the
+    // room allocated again. Answers the reservation left: `held` itself when it holds no room here.
+    Result<std::optional<Reservation>> giveBackBlock(const std::optional<Reservation>& held);
+
     // The room the file's file system offers to this process, in bytes.
     Result<std::uint64_t> roomOffered() const;
 

@@ -40,9 +40,11 @@ bool mountSmall(FileSystem kind, const std::string& folder, const std::string& i
 
 // Runs one session over 60 small files with the live Trash and journal on a 4 MiB file system
 // filled until it offers `room` bytes, checks what it did, then puts the session back with nothing
-// freed meanwhile and checks that everything it moved went back; 0 when all is well. Runs in a
-// process of its own, which ends with it and its mounts.
-int sessionOnANearlyFullDisk(FileSystem kind, std::uint64_t room)
+// freed meanwhile and checks that everything it moved went back; 0 when all is well. With
+// `namesTaken`, new files first take the places that the moved names left in their folder, as far
+// as the disk lets them, so the names going back need new room there. Runs in a process of its
+// own, which ends with it and its mounts.
+int sessionOnANearlyFullDisk(FileSystem kind, std::uint64_t room, bool namesTaken)
 {
     if (!OrletTest::enterPrivateMounts()) return failedInChild("no private mounts");
     const OrletTest::TempDir images;
@@ -104,6 +106,12 @@ int sessionOnANearlyFullDisk(FileSystem kind, std::uint64_t room)
         return failedInChild("moved " + std::to_string(report.moved.size()) + " of " + std::to_string(itemCount) + ", fewer than the " +
                              std::to_string(expected) + " the disk has room for");
 
+    // Names that find no room on the full disk are refused; the others go on filling the folder's
+    // blocks of names, wherever their hashes place them.
+    for (int i = 0; namesTaken && i < 3000; ++i)
+        if (std::FILE* other = std::fopen((f.home.path() + "/Documents/else-" + std::to_string(i) + ".txt").c_str(), "w"))
+            std::fclose(other);
+
     // The way back stays open: everything the session moved goes back, each with its entry.
     const PutBack putBack(f.policy(), f.journal, std::make_shared<LiveRestore>());
     std::size_t restored = 0;
@@ -132,9 +140,9 @@ TEST(TrasherOnAFullDisk, MovesWhatTheDiskHasRoomForJournalsEveryMoveAndCanPutEve
             std::printf("no small %s file system can be mounted here\n", name);
             continue;
         }
-        for (const std::uint64_t kib : {100, 200, 268, 328}) {
-            SCOPED_TRACE(std::string(name) + " with " + std::to_string(kib) + " KiB free");
-            EXPECT_EXIT(::_exit(sessionOnANearlyFullDisk(kind, kib * 1024)), ::testing::ExitedWithCode(0), "");
+        for (const auto& [kib, namesTaken] : {std::pair{100, false}, {100, true}, {200, false}, {200, true}, {268, false}, {328, false}}) {
+            SCOPED_TRACE(std::string(name) + " with " + std::to_string(kib) + " KiB free" + (namesTaken ? ", names taken" : ""));
+            EXPECT_EXIT(::_exit(sessionOnANearlyFullDisk(kind, kib * 1024ULL, namesTaken)), ::testing::ExitedWithCode(0), "");
         }
     }
 }
