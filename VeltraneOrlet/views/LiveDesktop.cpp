@@ -5,6 +5,7 @@
 #include "VeltraneOrlet/views/common/Fonts.hpp"
 #include "VeltraneOrlet/views/common/PlainLabel.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
+#include "VeltraneOrlet/views/common/WindowFocus.hpp"
 
 #include "OrletCore/support/PathComponents.hpp"
 
@@ -52,11 +53,17 @@ void showAbout(QWidget* parent, const std::string& credits)
                                                   QCoreApplication::applicationVersion()));
         shown->setInformativeText(text(credits));
         shown->setStandardButtons(QMessageBox::Ok);
+        shown->setDefaultButton(QMessageBox::Ok);
         shown->setModal(false);
+        WindowFocus::takeWhenShown(shown, shown->defaultButton());
+    }
+    if (shown->isVisible()) {
+        // Open already, somewhere behind: to the front again.
+        shown->raise();
+        shown->activateWindow();
+        return;
     }
     shown->show();
-    shown->raise();
-    shown->activateWindow();
 }
 
 // The save chooser, opening in the home folder with the suggested name, showing the files of its
@@ -118,10 +125,11 @@ QTextEdit* pathText(const std::string& path, QWidget* parent)
 }
 
 // A warning with an OK button: the title, the message and, when given, the path it names, all
-// shown as they are and selectable; it does not wait.
+// shown as they are and selectable; it does not wait. It stands over the sheet open in `parent`,
+// if any, which the user answers once it has closed.
 void alert(QWidget* parent, const std::string& title, const std::string& message, const std::string& path = {})
 {
-    auto* box = new QDialog(parent);
+    auto* box = new QDialog(WindowFocus::topmost(parent));
     box->setObjectName(QStringLiteral("alertBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowTitle(text(title));
@@ -157,9 +165,8 @@ void alert(QWidget* parent, const std::string& title, const std::string& message
     column->addWidget(buttons);
     across->addLayout(column);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
-    buttons->button(QDialogButtonBox::Ok)->setFocus();
+    WindowFocus::takeWhenShown(box, buttons->button(QDialogButtonBox::Ok));
     box->open();
-    box->setAttribute(Qt::WA_KeyboardFocusChange); // the focus shown from the start
 }
 
 // Asks the file manager to show the item selected through the freedesktop file-manager
@@ -190,7 +197,7 @@ bool canOpen(const std::string& url)
 
 bool confirm(QWidget* parent, const Desktop::Alert& alert)
 {
-    QMessageBox box(parent);
+    QMessageBox box(WindowFocus::topmost(parent));
     box.setIcon(QMessageBox::Question);
     box.setTextFormat(Qt::PlainText);
     box.setText(text(alert.message));
@@ -198,6 +205,7 @@ bool confirm(QWidget* parent, const Desktop::Alert& alert)
     auto* confirmButton = box.addButton(Text::forButton(text(alert.confirmButton)), QMessageBox::AcceptRole);
     box.addButton(Text::forButton(text(alert.cancelButton)), QMessageBox::RejectRole);
     box.setDefaultButton(confirmButton);
+    WindowFocus::takeWhenShown(&box, confirmButton);
     box.exec();
     return box.clickedButton() == confirmButton;
 }

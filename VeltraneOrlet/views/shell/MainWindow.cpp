@@ -3,6 +3,7 @@
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
+#include "VeltraneOrlet/views/common/WindowFocus.hpp"
 #include "VeltraneOrlet/views/scan/ScanActions.hpp"
 #include "VeltraneOrlet/views/shell/DetailHost.hpp"
 #include "VeltraneOrlet/views/shell/RootView.hpp"
@@ -59,6 +60,9 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), 
         if (!menus.isEmpty()) menuBar()->setActiveAction(menus.constFirst());
     });
 
+    // The window manager may give this window the keyboard while a sheet stands over it (once an
+    // alert over the sheet has closed, say): the sheet takes it then.
+    WindowFocus::passToModalWindows();
     sheets_ = new SheetHost(model_, *this, sheetKinds(), this);
     // Once the window is up, so a sheet shown at launch sits over it.
     QMetaObject::invokeMethod(sheets_, &SheetHost::refresh, Qt::QueuedConnection);

@@ -50,6 +50,8 @@ OnboardingView::OnboardingView(AppModel& model, QWidget* parent)
     openSettings_->setEnabled(model_.canOpenURL(pane));
     connect(openSettings_, &QPushButton::clicked, this, [this, pane] { model_.openURL(pane); });
     openSettings_->setAutoDefault(false);
+    openSettings_->setObjectName(QStringLiteral("openSettings"));
+    openSettings_->setFocus(); // its one control, where there is the pane to open
     column->addWidget(openSettings_, 0, Qt::AlignLeft);
 
     auto* help = new QVBoxLayout;

@@ -2,6 +2,7 @@
 
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
+#include "VeltraneOrlet/views/common/WindowFocus.hpp"
 
 #include <QDialog>
 #include <QMainWindow>
@@ -78,11 +79,11 @@ void SheetHost::show(std::size_t kind, std::string key)
     connect(dialog, &QDialog::finished, this, [this, dialog] { closedByUser(dialog); });
     dialog->adjustSize();
     dialog->move(window_.mapToGlobal(sheetPlace(window_, dialog->width())));
+    // With the keyboard, on the control the sheet chose, its focus shown from the start: the user
+    // sees which button a Space would press before pressing one, apart from the default button
+    // that Return presses.
+    WindowFocus::takeWhenShown(dialog);
     dialog->open();
-    // The focus shown from the start, as the keyboard shows it: the user sees which button a Space
-    // would press before pressing one, apart from the default button that Return presses. (Showing
-    // a window forgets the keyboard's last use in it.)
-    dialog->setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void SheetHost::closeByHost()

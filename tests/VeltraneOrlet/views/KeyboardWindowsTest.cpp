@@ -1,0 +1,200 @@
+// The windows that open over the main window take the keyboard: each sheet, the alert over a sheet
+// and the question, under a window manager that gives the keyboard back to the main window as
+// well as under one that gives it to what opened; the About box.
+
+#include "tests/VeltraneOrlet/support/widgets/KeyboardFixture.hpp"
+
+#include "VeltraneOrlet/views/LiveDesktop.hpp"
+#include "VeltraneOrlet/views/deletion/ConfirmTrashSheet.hpp"
+#include "VeltraneOrlet/views/deletion/ReportView.hpp"
+#include "VeltraneOrlet/views/shell/OnboardingView.hpp"
+#include "VeltraneOrlet/views/shell/RootView.hpp"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+
+namespace VeltraneOrlet {
+namespace {
+
+using namespace VeltraneOrletTest;
+
+// The name of a widget in a failure.
+std::string nameOf(const QWidget* widget)
+{
+    if (widget == nullptr) return "nothing";
+    return widget->metaObject()->className() + std::string(" ") + widget->objectName().toStdString() + " \"" +
+           Widgets::unmnemonic(qobject_cast<const QAbstractButton*>(widget)
+                                   ? qobject_cast<const QAbstractButton*>(widget)->text()
+                                   : QString())
+               .toStdString() +
+           "\"";
+}
+
+// What a window manager does once a window of ours has mapped: it gives the keyboard to `window`
+// (the window that had it, or the one a closed window belonged to).
+void windowManagerActivates(QWidget* window)
+{
+    window->activateWindow();
+    settle();
+}
+
+// Whether `dialog` holds the keyboard: it is the active window, and its focus is on `focus` (or on
+// a control of its own), shown as the keyboard shows it.
+::testing::AssertionResult holdsTheKeyboard(const QWidget* dialog, const QWidget* focus = nullptr)
+{
+    if (QApplication::activeWindow() != dialog)
+        return ::testing::AssertionFailure() << "the active window is " << nameOf(QApplication::activeWindow());
+    QWidget* focused = QApplication::focusWidget();
+    if (focus != nullptr ? focused != focus : (focused == nullptr || !dialog->isAncestorOf(focused)))
+        return ::testing::AssertionFailure() << "the focus is on " << nameOf(focused);
+    if (!ringShown(focused)) return ::testing::AssertionFailure() << "the focus is not shown on " << nameOf(focused);
+    return ::testing::AssertionSuccess();
+}
+
+// Each sheet opens with the keyboard on its control, and keeps it when the window manager gives
+// the keyboard back to the main window after the sheet has mapped.
+struct SheetCase {
+    const char* name;
+    std::function<void(Keyboard&)> open; // brings the sheet up from the Large & Old list
+    const char* kind;
+    const char* focus; // the button that has the focus, by its object name
+};
+
+void PrintTo(const SheetCase& c, std::ostream* out) { *out << c.name; }
+
+class SheetsTakeTheKeyboard : public Keyboard, public ::testing::WithParamInterface<SheetCase> {};
+
+TEST_P(SheetsTakeTheKeyboard, AsTheyOpen)
+{
+    const SheetCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(env.finishScan());
+    largeOld();
+    ASSERT_NO_FATAL_FAILURE(open(Screen::large));
+    window->rootView().sidebar()->setFocus(Qt::MouseFocusReason);
+    ASSERT_NO_FATAL_FAILURE(reach(find("cleanupTable")));
+    ASSERT_NO_FATAL_FAILURE(c.open(*this));
+    ASSERT_TRUE(waitUntil([&] { return window->sheets().currentKind() == std::string(c.kind); }));
+    QDialog* sheet = window->sheets().current();
+    const QWidget* focus = sheet->findChild<QPushButton*>(c.focus);
+    ASSERT_NE(focus, nullptr) << c.focus;
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == sheet; }));
+    EXPECT_TRUE(holdsTheKeyboard(sheet, focus)) << "as it opens";
+    windowManagerActivates(window.get());
+    EXPECT_TRUE(holdsTheKeyboard(sheet, focus)) << "the main window was given the keyboard";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EverySheet, SheetsTakeTheKeyboard,
+    ::testing::Values(SheetCase{"Confirmation", [](Keyboard&) {
+                                    press(Qt::Key_Space);
+                                    press(Qt::Key_Return);
+                                },
+                                "confirmTrash", "move"},
+                      SheetCase{"Report",
+                                [](Keyboard& k) {
+                                    press(Qt::Key_Space);
+                                    ASSERT_NO_FATAL_FAILURE(k.moveTheTicks());
+                                },
+                                "deletionReport", "done"},
+                      SheetCase{"Onboarding",
+                                [](Keyboard& k) {
+                                    k.env.fake.desktop.log->opensURLs = true; // a desktop with the pane
+                                    *k.env.fake.access = false;
+                                    k.env.model->refreshFullDiskAccess();
+                                },
+                                "onboarding", "openSettings"}),
+    [](const ::testing::TestParamInfo<SheetCase>& info) { return std::string(info.param.name); });
+
+// An alert over a sheet, where nothing opens the Trash after Space on the report's "Open Trash": it
+// stands over the sheet with the keyboard on its OK button, and keeps it when the window manager
+// gives the main window the keyboard; once Return has closed it, the sheet has the keyboard again
+// on "Open Trash", also where the window manager gives it to the main window. Each time it opens.
+TEST_F(Keyboard, AnAlertOverASheetTakesTheKeyboardAndGivesItBack)
+{
+    ASSERT_NO_FATAL_FAILURE(env.finishScan());
+    largeOld();
+    ASSERT_NO_FATAL_FAILURE(open(Screen::large));
+    window->rootView().sidebar()->setFocus(Qt::MouseFocusReason);
+    ASSERT_NO_FATAL_FAILURE(reach(find("cleanupTable")));
+    press(Qt::Key_Space);
+    ASSERT_NO_FATAL_FAILURE(moveTheTicks());
+    QDialog* sheet = window->sheets().current();
+    auto* openTrash = sheet->findChild<QPushButton*>("openTrash");
+    ASSERT_NE(openTrash, nullptr);
+    // The live desktop's way to the alert, on a desktop where nothing opens the Trash.
+    const LiveDesktop::FileManager nothing{
+        .showItem = [](const QUrl&, std::function<void(bool)> answered) { answered(false); },
+        .open = [](const QUrl&) { return false; },
+        .alert = LiveDesktop::FileManager::live([this] { return window.get(); }).alert,
+    };
+    const std::string trash = env.home() + "/.local/share/Trash/files";
+    QObject::connect(openTrash, &QPushButton::clicked, sheet, [&] { LiveDesktop::openTrash(nothing, trash); });
+
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        ASSERT_TRUE(tabTo(openTrash));
+        press(Qt::Key_Space);
+        QDialog* alert = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (alert = window->findChild<QDialog*>("alertBox")) != nullptr; }));
+        EXPECT_EQ(alert->parentWidget(), sheet) << "over the sheet";
+        const QWidget* ok = alert->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == alert; }));
+        EXPECT_TRUE(holdsTheKeyboard(alert, ok)) << "as it opens";
+        windowManagerActivates(window.get());
+        EXPECT_TRUE(holdsTheKeyboard(alert, ok)) << "the main window was given the keyboard";
+
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return window->findChild<QDialog*>("alertBox") == nullptr; })) << "Return closes it";
+        windowManagerActivates(window.get());
+        EXPECT_TRUE(holdsTheKeyboard(sheet, openTrash)) << "the main window was given the keyboard";
+    }
+}
+
+// The question before quitting applications takes the keyboard on its confirm button, and keeps it
+// when the window manager gives the main window the keyboard.
+TEST_F(Keyboard, TheQuestionTakesTheKeyboard)
+{
+    ASSERT_NO_FATAL_FAILURE(open(Screen::overview));
+    const Desktop desktop = LiveDesktop::make([this] { return window.get(); });
+    bool asked = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        QMessageBox* box = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return (box = window->findChild<QMessageBox*>()) != nullptr && box->isVisible(); }));
+        if (box != nullptr) {
+            asked = true;
+            EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == box; }));
+            EXPECT_TRUE(holdsTheKeyboard(box, box->defaultButton())) << "as it opens";
+            windowManagerActivates(window.get());
+            EXPECT_TRUE(holdsTheKeyboard(box, box->defaultButton())) << "the main window was given the keyboard";
+            EXPECT_EQ(Widgets::unmnemonic(box->defaultButton()->text()), "Quit Mail");
+        }
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close(); // answered: no
+    });
+    EXPECT_FALSE(desktop.confirm({"Quit Mail?", "It is running.", "Quit Mail", "Cancel"}));
+    EXPECT_TRUE(asked);
+}
+
+// The About box opens with the keyboard on its OK button.
+TEST_F(Keyboard, TheAboutBoxTakesTheKeyboard)
+{
+    ASSERT_NO_FATAL_FAILURE(open(Screen::overview));
+    LiveDesktop::make([this] { return window.get(); }).showAbout("Measure first. Change safely. Always reversible.");
+    auto* box = window->findChild<QMessageBox*>("aboutBox");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == box; }));
+    EXPECT_TRUE(holdsTheKeyboard(box, box->button(QMessageBox::Ok)));
+    box->close();
+}
+
+} // namespace
+} // namespace VeltraneOrlet
