@@ -21,11 +21,16 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QString>
 #include <QStyle>
 #include <QTextDocument>
@@ -39,6 +44,20 @@ namespace VeltraneOrlet::LiveDesktop {
 namespace {
 
 QString text(const std::string& utf8) { return Text::of(utf8); }
+
+// The room a window manager takes beside a window's title in its title bar: the window's menu at
+// one end, the buttons to minimise, maximise and close at the other, with their spacing.
+constexpr int titleBarButtonsRoom = 128;
+
+// How wide a window must be for the window manager to show `title` whole in its title bar. Its
+// font is not Qt's to know: the title font of the platform, in bold as title bars draw it, stands
+// for it.
+int widthForTitle(const QString& title)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(title) + titleBarButtonsRoom;
+}
 
 void showAbout(QWidget* parent, const std::string& credits)
 {
@@ -55,6 +74,10 @@ void showAbout(QWidget* parent, const std::string& credits)
         shown->setStandardButtons(QMessageBox::Ok);
         shown->setDefaultButton(QMessageBox::Ok);
         shown->setModal(false);
+        // The box sizes itself to its texts, which are shorter than its title.
+        if (auto* grid = qobject_cast<QGridLayout*>(shown->layout()))
+            grid->addItem(new QSpacerItem(widthForTitle(shown->windowTitle()), 0), grid->rowCount(), 0, 1,
+                          grid->columnCount());
         WindowFocus::takeWhenShown(shown, shown->defaultButton());
     }
     if (shown->isVisible()) {

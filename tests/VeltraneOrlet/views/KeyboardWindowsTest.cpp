@@ -1,6 +1,6 @@
 // The windows that open over the main window take the keyboard: each sheet, the alert over a sheet
 // and the question, under a window manager that gives the keyboard back to the main window as
-// well as under one that gives it to what opened; the About box.
+// well as under one that gives it to what opened; the About box, wide enough for its title.
 
 #include "tests/VeltraneOrlet/support/widgets/KeyboardFixture.hpp"
 
@@ -12,6 +12,9 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -184,8 +187,9 @@ TEST_F(Keyboard, TheQuestionTakesTheKeyboard)
     EXPECT_TRUE(asked);
 }
 
-// The About box opens with the keyboard on its OK button.
-TEST_F(Keyboard, TheAboutBoxTakesTheKeyboard)
+// The About box opens with the keyboard on its OK button, as wide as its title needs beside the
+// window manager's buttons in a bold title font, so that the title bar shows it whole.
+TEST_F(Keyboard, TheAboutBoxTakesTheKeyboardAndShowsItsTitleWhole)
 {
     ASSERT_NO_FATAL_FAILURE(open(Screen::overview));
     LiveDesktop::make([this] { return window.get(); }).showAbout("Measure first. Change safely. Always reversible.");
@@ -193,6 +197,10 @@ TEST_F(Keyboard, TheAboutBoxTakesTheKeyboard)
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == box; }));
     EXPECT_TRUE(holdsTheKeyboard(box, box->button(QMessageBox::Ok)));
+    QFont titleBar = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleBar.setBold(true);
+    // A window menu and three buttons of 24 points or so.
+    EXPECT_GE(box->width(), QFontMetrics(titleBar).horizontalAdvance(box->windowTitle()) + 4 * 24);
     box->close();
 }
 
