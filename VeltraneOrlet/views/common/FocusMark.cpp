@@ -34,7 +34,8 @@ protected:
                 break;
             case Qt::ActiveWindowFocusReason:
             case Qt::PopupFocusReason:
-                break; // back from another window or a menu: as it was
+            case Qt::MenuBarFocusReason:
+                break; // back from another window, a menu or the menu bar: as it was
             case Qt::OtherFocusReason:
                 // Given by the program (a page that comes back in place of another): shown while
                 // the keyboard is in use in the window, as the style shows the rings.

@@ -6,6 +6,7 @@
 #include "VeltraneOrlet/views/screens/map/MapCanvas.hpp"
 #include "VeltraneOrlet/views/screens/map/MapView.hpp"
 #include "VeltraneOrlet/views/screens/map/TilePaint.hpp"
+#include "VeltraneOrlet/views/screens/map/TileSteps.hpp"
 #include "VeltraneOrlet/views/shell/RootView.hpp"
 
 #include "tests/VeltraneOrlet/views/MapFixture.hpp"
@@ -16,10 +17,15 @@
 #include <QCursor>
 #include <QListWidget>
 #include <QMenu>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <ostream>
+#include <string>
+#include <tuple>
 #include <utility>
 
 namespace VeltraneOrlet {
@@ -106,6 +112,95 @@ TEST(KeyboardMap, TabArrowsReturnBackspaceAndTheMenu)
         ASSERT_TRUE(k.laidOut(""));
     }
 }
+
+// A rescan from the keyboard on the map, in a folder opened from the root with the current tile
+// moved on from the first: the File menu opened and closed from the keyboard first, then the
+// folder chooser over the window while the scan starts, and closed before the scan ends or after
+// (the window manager gives the window the keyboard back in between). Once the new tree is laid
+// out, the canvas has the focus and a current tile framed: the tile at the path of the one that was
+// current when the new tree has it, else the first; the readout names it and the keys go on from it.
+struct RescanCase {
+    const char* name;
+    std::function<void(KeyboardMap&)> change; // on the disk, before the rescan
+    std::string scanned;                       // the folder scanned, below the root ("": the root)
+    std::string shown;                         // the folder shown after, below the scanned folder
+    std::string current;                       // the current tile's path, below the scanned folder
+};
+
+void PrintTo(const RescanCase& c, std::ostream* out) { *out << c.name; }
+
+class KeyboardMapRescans : public ::testing::TestWithParam<std::tuple<RescanCase, bool>> {};
+
+TEST_P(KeyboardMapRescans, LeaveATileCurrentAndFramed)
+{
+    const auto& [c, endsWhileTheChooserIsOpen] = GetParam();
+    KeyboardMap k;
+    ASSERT_NO_FATAL_FAILURE(k.scan());
+    ASSERT_NO_FATAL_FAILURE(k.open());
+    ASSERT_TRUE(k.laidOut(""));
+    MapCanvas* canvas = k.view()->canvas();
+    k.window->rootView().sidebar()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(tabTo(canvas));
+    ASSERT_EQ(k.current(), k.node("Movies"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(k.laidOut("Movies"));
+    press(Qt::Key_End);
+    ASSERT_EQ(k.current(), k.node("Movies/trip.mov"));
+
+    // The File menu, from the keyboard and closed again: the focus comes back to the canvas.
+    press(Qt::Key_F, Qt::AltModifier);
+    QWidget* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (menu = QApplication::activePopupWidget()) != nullptr; }));
+    QTest::keyClick(menu, Qt::Key_Escape); // the menu closes, the menu bar keeps the keyboard
+    settle(0.01);
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(canvas->hasFocus());
+
+    if (c.change) c.change(k);
+    const std::string folder = c.scanned.empty() ? k.root : k.root + "/" + c.scanned;
+    const auto scanned = [&] { return k.env.model->scanState() == AppModel::ScanState::done; };
+    QWidget chooser;
+    chooser.show();
+    chooser.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&chooser));
+    k.env.model->startScan(folder);
+    if (endsWhileTheChooserIsOpen) {
+        ASSERT_TRUE(waitUntil(scanned));
+        settle();
+    }
+    chooser.close();
+    k.window->activateWindow(); // as the window manager does once the chooser has gone
+    ASSERT_TRUE(QTest::qWaitForWindowActive(k.window.get()));
+    ASSERT_TRUE(waitUntil(scanned));
+    k.root = folder;
+    ASSERT_TRUE(k.laidOut(c.shown));
+    settle();
+
+    EXPECT_TRUE(canvas->hasFocus());
+    EXPECT_EQ(k.current(), k.node(c.current)) << "current: " << k.readout().toStdString();
+    EXPECT_TRUE(FocusMark::shown(canvas)) << "the current tile is framed";
+    EXPECT_EQ(k.readout(), QString::fromStdString(folder + "/" + c.current));
+    const std::vector<OrletCore::TreemapTile> level = TileSteps::level(k.map().tiles());
+    ASSERT_GE(level.size(), 2u);
+    press(Qt::Key_Home);
+    EXPECT_EQ(k.map().current(), level.front()) << "the keys go on from it";
+    press(Qt::Key_End);
+    EXPECT_EQ(k.map().current(), level.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKind, KeyboardMapRescans,
+    ::testing::Combine(
+        ::testing::Values(RescanCase{"TheSameFolderKept", {}, "", "Movies", "Movies/trip.mov"},
+                          RescanCase{"TheFolderGone",
+                                     [](KeyboardMap& k) { std::filesystem::remove_all(k.root + "/Movies"); }, "", "",
+                                     "Documents"},
+                          RescanCase{"AnotherFolder", {}, "Documents", "", "thesis.pdf"}),
+        ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<RescanCase, bool>>& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) ? "EndingWhileTheChooserIsOpen" : "EndingOnceTheWindowIsBack");
+    });
 
 } // namespace
 } // namespace VeltraneOrlet

@@ -116,8 +116,12 @@ void MapController::followTree()
 {
     const std::shared_ptr<const OrletCore::FileTree>& tree = model_.tree();
     if (!tree) {
-        // A scan started: a folder opened below the old root is kept by its path.
+        // A scan started: a folder opened below the old root is kept by its path, and so is the
+        // current tile.
         if (focusTree_ && focus_ != 0 && holds(*focusTree_, focus_)) focusPath_ = focusTree_->walkedPathBytes(focus_);
+        const std::int64_t* current = current_ ? current_->content.nodeIndex() : nullptr;
+        if (focusTree_ && current != nullptr && holds(*focusTree_, *current))
+            currentPath_ = focusTree_->walkedPathBytes(*current);
         focusTree_.reset();
         return;
     }
@@ -170,6 +174,7 @@ void MapController::layoutArrived(std::vector<TreemapTile> tiles, double millise
     setTiles(std::move(tiles));
     setHovered(std::nullopt);
     placeCurrent();
+    currentPath_.reset(); // the scan's tree has been laid out: the tile is found, or is not in it
     if (model_.options().simulatedHovers >= 1 && model_.scanState() == AppModel::ScanState::done && !tiles_.empty())
         startSelfTest(layoutRect());
 }
@@ -206,13 +211,19 @@ void MapController::placeCurrent()
         const auto found = std::find_if(level.begin(), level.end(), matches);
         return found == level.end() ? std::nullopt : std::optional<TreemapTile>(*found);
     };
+    const auto atNode = [](std::int64_t node) {
+        return [node](const TreemapTile& tile) {
+            const std::int64_t* index = tile.content.nodeIndex();
+            return index != nullptr && *index == node;
+        };
+    };
     std::optional<TreemapTile> placed;
     if (current_) placed = find([id = current_->id](const TreemapTile& tile) { return tile.id == id; });
-    if (!placed && (current_ || keyboardInUse_)) {
-        placed = find([this](const TreemapTile& tile) {
-            const std::int64_t* node = tile.content.nodeIndex();
-            return node != nullptr && *node == leftFolder_;
-        });
+    if (!placed && currentPath_ && model_.tree())
+        if (const auto node = model_.tree()->indexOfPath(*currentPath_, OrletCore::PathCanonicalizer::shared()))
+            placed = find(atNode(*node));
+    if (!placed && (current_ || currentPath_ || keyboardInUse_)) {
+        placed = find(atNode(leftFolder_));
         if (!placed && !level.empty()) placed = level.front();
     }
     setCurrent(std::move(placed));

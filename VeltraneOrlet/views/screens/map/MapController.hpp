@@ -148,8 +148,8 @@ private:
     std::optional<OrletCore::TreemapTile> resolved(const std::optional<OrletCore::TreemapTile>& tile) const;
     std::vector<MapMenuItem> menuFor(const std::optional<OrletCore::TreemapTile>& tile) const;
     void setCurrent(std::optional<OrletCore::TreemapTile> tile);
-    // After a layout: the same tile where it still is, else the folder just left (after going up),
-    // else the first tile.
+    // After a layout: the same tile where it still is (in a scan's tree, the tile at its path),
+    // else the folder just left (after going up), else the first tile.
     void placeCurrent();
 
     AppModel& model_;
@@ -162,6 +162,8 @@ private:
     // folder is kept as its path, to be found again in the scan's tree.
     std::shared_ptr<const OrletCore::FileTree> focusTree_;
     std::optional<std::string> focusPath_;
+    // So is the keyboard's current tile, until the first layout of the scan's tree places it.
+    std::optional<std::string> currentPath_;
     std::vector<OrletCore::TreemapTile> tiles_;
     std::optional<OrletCore::TreemapTile> hovered_;
     std::optional<OrletCore::TreemapTile> current_;
