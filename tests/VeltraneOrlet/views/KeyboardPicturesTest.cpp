@@ -1,5 +1,6 @@
 // Pictures of the keyboard's focus, light and dark: the focus marks of the lists and the sidebar,
-// the focus rings, the sheets' focus and the map's focus frame.
+// the focus rings, the sheets' focus, the windows that open over the main window and the map's
+// focus frame.
 
 #include "tests/VeltraneOrlet/support/widgets/KeyboardFixture.hpp"
 
@@ -19,13 +20,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -217,8 +222,78 @@ TEST_F(Keyboard, PicturesOfTheSheetsFocus)
     }
 }
 
+// Pictures of the windows that open over the main window, light and dark, each with the keyboard
+// on its default button as it opens: the alert over the report (on its own, and over the sheet),
+// the question before quitting applications and the About box.
+TEST_F(Keyboard, PicturesOfTheWindowsThatOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(env.finishScan());
+    for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+        const W::Appearance scheme(appearance);
+        const std::string suffix = appearance == Theme::Appearance::dark ? "-dark" : "";
+        const auto picture = [&](QWidget& shown, const std::string& name) {
+            settle();
+            EXPECT_TRUE(ringShown(QApplication::focusWidget())) << name;
+            EXPECT_FALSE(W::saveSnapshot(shown, name + suffix).empty()) << name;
+        };
+        largeOld(); // the files again, as they are now
+        ASSERT_NO_FATAL_FAILURE(env.loadLargeOld());
+        ASSERT_NO_FATAL_FAILURE(open(Screen::large));
+        window->resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+        window->rootView().sidebar()->setFocus(Qt::MouseFocusReason);
+        ASSERT_NO_FATAL_FAILURE(reach(find("cleanupTable")));
+        press(Qt::Key_Space);
+        ASSERT_NO_FATAL_FAILURE(moveTheTicks());
+        QDialog* sheet = window->sheets().current();
+        auto* openTrash = sheet->findChild<QPushButton*>("openTrash");
+        ASSERT_NE(openTrash, nullptr);
+        const LiveDesktop::FileManager nothing{
+            .showItem = [](const QUrl&, std::function<void(bool)> answered) { answered(false); },
+            .open = [](const QUrl&) { return false; },
+            .alert = LiveDesktop::FileManager::live([this] { return window.get(); }).alert,
+        };
+        const std::string trash = env.home() + "/.local/share/Trash/files";
+        QObject::connect(openTrash, &QPushButton::clicked, sheet, [&] { LiveDesktop::openTrash(nothing, trash); });
+        ASSERT_TRUE(tabTo(openTrash));
+        press(Qt::Key_Space);
+        QDialog* alert = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            alert = window->findChild<QDialog*>("alertBox");
+            return alert != nullptr && QApplication::activeWindow() == alert;
+        }));
+        picture(*alert, "focus-alert-opens");
+        picture(*sheet, "focus-alert-over-report");
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return window->findChild<QDialog*>("alertBox") == nullptr; }));
+        window->activateWindow(); // as the window manager does when the alert has gone: the sheet takes it
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        ASSERT_NO_FATAL_FAILURE(closeSheet(Qt::Key_Escape));
+
+        const Desktop desktop = LiveDesktop::make([this] { return window.get(); });
+        QTimer::singleShot(0, window.get(), [&] {
+            QMessageBox* box = nullptr;
+            EXPECT_TRUE(waitUntil([&] {
+                box = window->findChild<QMessageBox*>();
+                return box != nullptr && QApplication::activeWindow() == box;
+            }));
+            if (box != nullptr) picture(*box, "focus-question-opens");
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        });
+        desktop.confirm({"Quit Mail?", "Mail is running from the application being uninstalled.", "Quit Mail", "Cancel"});
+
+        desktop.showAbout("Measure first. Change safely. Always reversible.");
+        auto* about = window->findChild<QMessageBox*>("aboutBox");
+        ASSERT_NE(about, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == about; }));
+        picture(*about, "focus-about-opens");
+        about->close();
+        window.reset();
+    }
+}
+
 // Pictures of the map's focus frame in a window of the least size, light and dark: on a folder
-// at the top, and on a file inside the folder it opened.
+// at the top, on a file inside the folder it opened, and on that file again once the folder has
+// been scanned again.
 TEST(KeyboardMap, PicturesOfTheFocusFrame)
 {
     for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
@@ -239,6 +314,12 @@ TEST(KeyboardMap, PicturesOfTheFocusFrame)
         press(Qt::Key_End);
         settle();
         EXPECT_FALSE(W::saveSnapshot(*k.window, "focus-map-inside" + suffix).empty());
+        k.env.model->startScan(k.root);
+        ASSERT_TRUE(waitUntil([&] { return k.env.model->scanState() == AppModel::ScanState::done; }));
+        ASSERT_TRUE(k.laidOut("Movies"));
+        settle();
+        EXPECT_EQ(k.current(), k.node("Movies/trip.mov"));
+        EXPECT_FALSE(W::saveSnapshot(*k.window, "focus-map-after-rescan" + suffix).empty());
     }
 }
 
