@@ -135,12 +135,8 @@ TEST_P(KeyboardMapRescans, LeaveATileCurrentAndFramed)
 {
     const auto& [c, endsWhileTheChooserIsOpen] = GetParam();
     KeyboardMap k;
-    ASSERT_NO_FATAL_FAILURE(k.scan());
-    ASSERT_NO_FATAL_FAILURE(k.open());
-    ASSERT_TRUE(k.laidOut(""));
+    ASSERT_NO_FATAL_FAILURE(k.reachTheCanvas());
     MapCanvas* canvas = k.view()->canvas();
-    k.window->rootView().sidebar()->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(tabTo(canvas));
     ASSERT_EQ(k.current(), k.node("Movies"));
     press(Qt::Key_Return);
     ASSERT_TRUE(k.laidOut("Movies"));

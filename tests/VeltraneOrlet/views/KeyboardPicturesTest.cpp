@@ -236,24 +236,9 @@ TEST_F(Keyboard, PicturesOfTheWindowsThatOpen)
             EXPECT_TRUE(ringShown(QApplication::focusWidget())) << name;
             EXPECT_FALSE(W::saveSnapshot(shown, name + suffix).empty()) << name;
         };
-        largeOld(); // the files again, as they are now
-        ASSERT_NO_FATAL_FAILURE(env.loadLargeOld());
-        ASSERT_NO_FATAL_FAILURE(open(Screen::large));
-        window->resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
-        window->rootView().sidebar()->setFocus(Qt::MouseFocusReason);
-        ASSERT_NO_FATAL_FAILURE(reach(find("cleanupTable")));
-        press(Qt::Key_Space);
-        ASSERT_NO_FATAL_FAILURE(moveTheTicks());
-        QDialog* sheet = window->sheets().current();
+        QDialog* sheet = reportWithAnAlertBehindOpenTrash();
+        ASSERT_NE(sheet, nullptr);
         auto* openTrash = sheet->findChild<QPushButton*>("openTrash");
-        ASSERT_NE(openTrash, nullptr);
-        const LiveDesktop::FileManager nothing{
-            .showItem = [](const QUrl&, std::function<void(bool)> answered) { answered(false); },
-            .open = [](const QUrl&) { return false; },
-            .alert = LiveDesktop::FileManager::live([this] { return window.get(); }).alert,
-        };
-        const std::string trash = env.home() + "/.local/share/Trash/files";
-        QObject::connect(openTrash, &QPushButton::clicked, sheet, [&] { LiveDesktop::openTrash(nothing, trash); });
         ASSERT_TRUE(tabTo(openTrash));
         press(Qt::Key_Space);
         QDialog* alert = nullptr;
@@ -300,11 +285,7 @@ TEST(KeyboardMap, PicturesOfTheFocusFrame)
         const W::Appearance scheme(appearance);
         const std::string suffix = appearance == Theme::Appearance::dark ? "-dark" : "";
         KeyboardMap k;
-        ASSERT_NO_FATAL_FAILURE(k.scan());
-        ASSERT_NO_FATAL_FAILURE(k.open());
-        ASSERT_TRUE(k.laidOut(""));
-        k.window->rootView().sidebar()->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(tabTo(k.view()->canvas()));
+        ASSERT_NO_FATAL_FAILURE(k.reachTheCanvas());
         press(Qt::Key_End);
         settle();
         EXPECT_FALSE(W::saveSnapshot(*k.window, "focus-map" + suffix).empty());

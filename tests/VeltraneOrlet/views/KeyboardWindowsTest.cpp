@@ -19,7 +19,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -125,23 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Keyboard, AnAlertOverASheetTakesTheKeyboardAndGivesItBack)
 {
     ASSERT_NO_FATAL_FAILURE(env.finishScan());
-    largeOld();
-    ASSERT_NO_FATAL_FAILURE(open(Screen::large));
-    window->rootView().sidebar()->setFocus(Qt::MouseFocusReason);
-    ASSERT_NO_FATAL_FAILURE(reach(find("cleanupTable")));
-    press(Qt::Key_Space);
-    ASSERT_NO_FATAL_FAILURE(moveTheTicks());
-    QDialog* sheet = window->sheets().current();
+    QDialog* sheet = reportWithAnAlertBehindOpenTrash();
+    ASSERT_NE(sheet, nullptr);
     auto* openTrash = sheet->findChild<QPushButton*>("openTrash");
-    ASSERT_NE(openTrash, nullptr);
-    // The live desktop's way to the alert, on a desktop where nothing opens the Trash.
-    const LiveDesktop::FileManager nothing{
-        .showItem = [](const QUrl&, std::function<void(bool)> answered) { answered(false); },
-        .open = [](const QUrl&) { return false; },
-        .alert = LiveDesktop::FileManager::live([this] { return window.get(); }).alert,
-    };
-    const std::string trash = env.home() + "/.local/share/Trash/files";
-    QObject::connect(openTrash, &QPushButton::clicked, sheet, [&] { LiveDesktop::openTrash(nothing, trash); });
 
     for (int opening = 1; opening <= 2; ++opening) {
         SCOPED_TRACE(opening);

@@ -1,22 +1,28 @@
 #include "tests/VeltraneOrlet/support/widgets/KeyboardFixture.hpp"
 
+#include "VeltraneOrlet/views/LiveDesktop.hpp"
 #include "VeltraneOrlet/views/common/ElidedLabel.hpp"
 #include "VeltraneOrlet/views/common/FocusMark.hpp"
 #include "VeltraneOrlet/views/deletion/ConfirmTrashSheet.hpp"
 #include "VeltraneOrlet/views/deletion/ReportView.hpp"
+#include "VeltraneOrlet/views/screens/map/MapCanvas.hpp"
 #include "VeltraneOrlet/views/screens/map/MapView.hpp"
+#include "VeltraneOrlet/views/shell/RootView.hpp"
 
 #include "tests/VeltraneOrlet/views/MapFixture.hpp"
 #include "tests/support/AppBundles.hpp"
 
 #include <QApplication>
 #include <QListView>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTest>
+#include <QUrl>
 
 #include <filesystem>
+#include <functional>
 
 namespace VeltraneOrletTest {
 
@@ -240,6 +246,33 @@ void Keyboard::scanFromTheKeyboard(Qt::Key key)
     settle();
 }
 
+QDialog* Keyboard::reportWithAnAlertBehindOpenTrash()
+{
+    largeOld(); // the files, as they are now
+    [&] {
+        ASSERT_NO_FATAL_FAILURE(env.loadLargeOld());
+        ASSERT_NO_FATAL_FAILURE(open(Screen::large));
+        window->rootView().sidebar()->setFocus(Qt::MouseFocusReason);
+        ASSERT_NO_FATAL_FAILURE(reach(find("cleanupTable")));
+        press(Qt::Key_Space);
+        ASSERT_NO_FATAL_FAILURE(moveTheTicks());
+    }();
+    QDialog* report = window->sheets().current();
+    auto* openTrash = report != nullptr ? report->findChild<QPushButton*>("openTrash") : nullptr;
+    if (openTrash == nullptr) {
+        ADD_FAILURE() << "no report with its Open Trash";
+        return nullptr;
+    }
+    const LiveDesktop::FileManager nothing{
+        .showItem = [](const QUrl&, std::function<void(bool)> answered) { answered(false); },
+        .open = [](const QUrl&) { return false; },
+        .alert = LiveDesktop::FileManager::live([this] { return window.get(); }).alert,
+    };
+    QObject::connect(openTrash, &QPushButton::clicked, report,
+                     [nothing, trash = env.home() + "/.local/share/Trash/files"] { LiveDesktop::openTrash(nothing, trash); });
+    return report;
+}
+
 void KeyboardMap::scan()
 {
     root = scanFiles(env.fake, *env.model,
@@ -257,6 +290,15 @@ void KeyboardMap::open()
     env.model->setScreen(Screen::map);
     settle();
     ASSERT_NE(view(), nullptr);
+}
+
+void KeyboardMap::reachTheCanvas()
+{
+    ASSERT_NO_FATAL_FAILURE(scan());
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_TRUE(laidOut(""));
+    window->rootView().sidebar()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(tabTo(view()->canvas()));
 }
 
 MapView* KeyboardMap::view() const { return window->findChild<MapView*>(); }

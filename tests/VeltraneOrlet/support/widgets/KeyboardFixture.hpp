@@ -96,6 +96,10 @@ public:
     // The ticks of the list moved, which empties it, and its report closed by `key`.
     void emptyTheList(const char* list, Qt::Key key);
     void scanFromTheKeyboard(Qt::Key key);
+    // The first row of Large & Old, ticked from the keyboard and moved: the report, open over the
+    // window, its "Open Trash" reaching the live desktop's alert, as nothing on this desktop opens
+    // the Trash.
+    QDialog* reportWithAnAlertBehindOpenTrash();
 
     CleanupModel env;
     std::unique_ptr<VeltraneOrlet::MainWindow> window;
@@ -106,6 +110,8 @@ struct KeyboardMap {
     // Scans the folder: "Movies" the largest entry, "Documents" the next, then a file.
     void scan();
     void open();
+    // Scans, shows the map once it is laid out and Tabs from the sidebar to the canvas.
+    void reachTheCanvas();
     VeltraneOrlet::MapView* view() const;
     VeltraneOrlet::MapController& map() const;
     std::int64_t node(const std::string& relative) const;
