@@ -5,11 +5,9 @@
 #include "tests/VeltraneOrlet/support/widgets/KeyboardFixture.hpp"
 
 #include "VeltraneOrlet/views/LiveDesktop.hpp"
-#include "VeltraneOrlet/views/deletion/ConfirmTrashSheet.hpp"
-#include "VeltraneOrlet/views/deletion/ReportView.hpp"
-#include "VeltraneOrlet/views/shell/OnboardingView.hpp"
 #include "VeltraneOrlet/views/shell/RootView.hpp"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFont>
@@ -24,6 +22,7 @@
 
 #include <functional>
 #include <ostream>
+#include <string>
 
 namespace VeltraneOrlet {
 namespace {
@@ -34,12 +33,10 @@ using namespace VeltraneOrletTest;
 std::string nameOf(const QWidget* widget)
 {
     if (widget == nullptr) return "nothing";
-    return widget->metaObject()->className() + std::string(" ") + widget->objectName().toStdString() + " \"" +
-           Widgets::unmnemonic(qobject_cast<const QAbstractButton*>(widget)
-                                   ? qobject_cast<const QAbstractButton*>(widget)->text()
-                                   : QString())
-               .toStdString() +
-           "\"";
+    std::string name = std::string(widget->metaObject()->className()) + " " + widget->objectName().toStdString();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+        name += " \"" + Widgets::unmnemonic(button->text()).toStdString() + "\"";
+    return name;
 }
 
 // What a window manager does once a window of ours has mapped: it gives the keyboard to `window`
@@ -50,16 +47,15 @@ void windowManagerActivates(QWidget* window)
     settle();
 }
 
-// Whether `dialog` holds the keyboard: it is the active window, and its focus is on `focus` (or on
-// a control of its own), shown as the keyboard shows it.
-::testing::AssertionResult holdsTheKeyboard(const QWidget* dialog, const QWidget* focus = nullptr)
+// Whether `dialog` holds the keyboard: it is the active window, and its focus is on `focus`, shown
+// as the keyboard shows it.
+::testing::AssertionResult holdsTheKeyboard(const QWidget* dialog, const QWidget* focus)
 {
     if (QApplication::activeWindow() != dialog)
         return ::testing::AssertionFailure() << "the active window is " << nameOf(QApplication::activeWindow());
-    QWidget* focused = QApplication::focusWidget();
-    if (focus != nullptr ? focused != focus : (focused == nullptr || !dialog->isAncestorOf(focused)))
-        return ::testing::AssertionFailure() << "the focus is on " << nameOf(focused);
-    if (!ringShown(focused)) return ::testing::AssertionFailure() << "the focus is not shown on " << nameOf(focused);
+    if (QApplication::focusWidget() != focus)
+        return ::testing::AssertionFailure() << "the focus is on " << nameOf(QApplication::focusWidget());
+    if (!ringShown(focus)) return ::testing::AssertionFailure() << "the focus is not shown on " << nameOf(focus);
     return ::testing::AssertionSuccess();
 }
 
@@ -67,7 +63,7 @@ void windowManagerActivates(QWidget* window)
 // the keyboard back to the main window after the sheet has mapped.
 struct SheetCase {
     const char* name;
-    std::function<void(Keyboard&)> open; // brings the sheet up from the Large & Old list
+    std::function<void(Keyboard&)> open; // brings the sheet up, the keyboard on the Large & Old list
     const char* kind;
     const char* focus; // the button that has the focus, by its object name
 };
