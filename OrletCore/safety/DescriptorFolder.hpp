@@ -2,8 +2,8 @@
 
 #include "OrletCore/paths/FileIdentity.hpp"
 #include "OrletCore/platform/FileDescriptor.hpp"
-#include "OrletCore/safety/ProcessReader.hpp"
 #include "OrletCore/safety/ProcessText.hpp"
+#include "OrletCore/safety/VnodeRef.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -16,8 +16,6 @@
 // The reads of a process's or thread's descriptor folder ("fd"): its listings, the passes that
 // read the files behind a listing's descriptors, and the record of how much of them was read.
 namespace OrletCore::DescriptorFolder {
-
-using VnodeRef = ProcessReader::VnodeRef;
 
 // The numbered entries of a folder of the table opened for this one listing (processes, threads or
 // descriptors), ascending.
@@ -50,9 +48,15 @@ struct Pass {
     bool vanished = false;       // a listed descriptor was closed before it was read
 };
 
-// What the reads of a descriptor folder found: the files seen open, and whether they are all that
-// its descriptors hold.
-using Found = ProcessReader::OpenFilesRead;
+// What the reads of a descriptor folder (or of all the folders of a process) found: the files
+// seen open, each of them open when it was read however the rest of the reads went, and whether
+// they are all that its descriptors hold.
+struct Found {
+    std::vector<VnodeRef> files;
+    bool whole = false;
+
+    friend bool operator==(const Found&, const Found&) = default;
+};
 
 // The open files of a descriptor folder whose numbers may change while it is read. A file can
 // live on under another number (a dup and a close), and a listing taken while it moves can miss

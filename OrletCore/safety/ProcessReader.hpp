@@ -3,6 +3,8 @@
 #include "OrletCore/paths/FileIdentity.hpp"
 #include "OrletCore/platform/FileDescriptor.hpp"
 #include "OrletCore/platform/Result.hpp"
+#include "OrletCore/safety/DescriptorFolder.hpp"
+#include "OrletCore/safety/VnodeRef.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -12,10 +14,6 @@
 #include <vector>
 
 namespace OrletCore {
-
-namespace DescriptorFolder {
-struct Record;
-}
 
 // The library's only window on other processes: it reads the kernel's process table under a proc
 // root ("/proc" for the live system, a folder of the same shape in tests) and never changes or
@@ -31,12 +29,7 @@ struct Record;
 class ProcessReader {
 public:
     // One file that a process has open or mapped.
-    struct VnodeRef {
-        std::string path;      // as the kernel reports it (" (deleted)" included)
-        FileIdentity identity; // device and inode, encoded as lstat encodes them
-
-        friend bool operator==(const VnodeRef&, const VnodeRef&) = default;
-    };
+    using VnodeRef = OrletCore::VnodeRef;
 
     // Facts on one process.
     struct BSDInfo {
@@ -98,15 +91,8 @@ public:
     // that holds nothing.
     std::optional<std::vector<VnodeRef>> openFiles(std::int32_t pid) const;
 
-    // What a read of a process's descriptor tables found: the files seen open, each of them open
-    // when it was read however the rest of the reads went, and whether they are all that its
-    // descriptors hold (when `openFiles` answers them).
-    struct OpenFilesRead {
-        std::vector<VnodeRef> files;
-        bool whole = false;
-
-        friend bool operator==(const OpenFilesRead&, const OpenFilesRead&) = default;
-    };
+    // What a read of a process's descriptor tables found (`DescriptorFolder::Found`).
+    using OpenFilesRead = DescriptorFolder::Found;
 
     // The file behind each memory region, each identity once, in address order. Nothing when not
     // even the first region can be read. Where the mapping's device disagrees with the file's own
