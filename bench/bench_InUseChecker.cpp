@@ -1,10 +1,12 @@
-// The in-use check against the live process table: as this machine is, and with extra child
-// processes that each hold many descriptors open.
+// The in-use check against the live process table: as this machine is, with extra child
+// processes that each hold many descriptors open, and beside a process whose descriptor keeps
+// moving so that it is never read whole.
 
 #include "OrletCore/paths/FileStamp.hpp"
 #include "OrletCore/paths/PathCanonicalizer.hpp"
 #include "OrletCore/safety/InUseChecker.hpp"
 
+#include "tests/support/ChildProcess.hpp"
 #include "tests/support/TempDir.hpp"
 
 #include <benchmark/benchmark.h>
@@ -110,6 +112,29 @@ void BM_CheckFile(benchmark::State& state)
     state.counters["processes"] = static_cast<double>(ProcessReader::live().allPIDs().size());
 }
 
+// A file's check with (1) or without (0) a process that holds another file and moves its
+// descriptor on it nonstop, from a number between 100 and 150 picked at random each time: the
+// check reads it again, alone, as often as it may, and the counter says how often it was then
+// counted unchecked.
+void BM_CheckFileBesideAChurner(benchmark::State& state)
+{
+    withChildren(0);
+    const auto stamp = FileStamp::of(scene().target);
+    std::unique_ptr<OrletTest::MovingHolder> churner;
+    if (state.range(0) == 1)
+        churner = std::make_unique<OrletTest::MovingHolder>(scene().held.front(),
+                                                            OrletTest::MovingHolder::From::between100And150);
+    std::int64_t unchecked = 0, checks = 0;
+    for (auto _ : state) {
+        auto report = InUseChecker::check(scene().target, stamp->identity, false, MappedFilesSnapshot::empty(),
+                                          PathCanonicalizer::shared());
+        unchecked += report.uncheckedProcesses;
+        ++checks;
+        benchmark::DoNotOptimize(report);
+    }
+    state.counters["unchecked"] = checks ? static_cast<double>(unchecked) / static_cast<double>(checks) : 0.0;
+}
+
 void BM_CheckFolder(benchmark::State& state)
 {
     withChildren(static_cast<int>(state.range(0)));
@@ -145,6 +170,7 @@ void BM_MappedSnapshot(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_CheckFile)->Arg(0)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CheckFileBesideAChurner)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CheckFolder)->Arg(0)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenFileSnapshot)->Arg(0)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MappedSnapshot)->Arg(0)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -146,6 +146,13 @@ Result<FileDescriptor> openFolderAt(int dirFd, const char* name)
     return fd;
 }
 
+Result<FileDescriptor> holdLinkAt(int dirFd, const char* name)
+{
+    FileDescriptor fd(::openat(dirFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return lastError();
+    return fd;
+}
+
 Result<FileDescriptor> openForReadingAt(int dirFd, const char* name)
 {
     FileDescriptor fd(::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));

@@ -105,6 +105,10 @@ Result<FileDescriptor> holdFolder(const std::string& path);
 // The same for `name` relative to the open folder `dirFd`.
 Result<FileDescriptor> openFolderAt(int dirFd, const char* name);
 
+// A handle on the symbolic link `name` relative to the open folder `dirFd` itself (O_PATH, the
+// link not followed), whose target `readLink(handle, "")` reads as it is at each call.
+Result<FileDescriptor> holdLinkAt(int dirFd, const char* name);
+
 // Opens `name` relative to the open folder `dirFd` for reading, without blocking and without
 // becoming the process's terminal, for files whose access time means nothing (the process table's).
 Result<FileDescriptor> openForReadingAt(int dirFd, const char* name);

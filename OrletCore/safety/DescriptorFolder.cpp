@@ -23,7 +23,9 @@ FileIdentity identityOf(const platform::CachedStatus& status)
 // The open files behind the listed descriptors, read through the descriptor folder. With `only`,
 // just those on that file. A descriptor whose status cannot be read is read as the whole list
 // reads it. The pass ends at a descriptor that cannot be read, with the files read before it.
-Pass readDescriptors(int folder, const std::vector<std::uint32_t>& descriptors, const FileIdentity* only)
+// The numbers of the descriptors that vanished go to `vanished`, when given.
+Pass readDescriptors(int folder, const std::vector<std::uint32_t>& descriptors, const FileIdentity* only,
+                     std::vector<std::uint32_t>* vanished = nullptr)
 {
     Pass pass;
     pass.files.reserve(only ? 1 : descriptors.size());
@@ -43,10 +45,14 @@ Pass readDescriptors(int folder, const std::vector<std::uint32_t>& descriptors, 
                 return unreadable();
             }
         }
+        const auto gone = [&] {
+            pass.vanished = true;
+            if (vanished) vanished->push_back(descriptor);
+        };
         auto target = platform::readLink(folder, name);
         if (!target) {
             if (!closedSinceTheListing(target.error())) return unreadable();
-            pass.vanished = true;
+            gone();
             continue;
         }
         // Sockets, pipes and anonymous kernel objects read as "type:[number]".
@@ -55,7 +61,7 @@ Pass readDescriptors(int folder, const std::vector<std::uint32_t>& descriptors, 
             const auto status = platform::cachedStatus(folder, name, true);
             if (!status) {
                 if (!closedSinceTheListing(status.error())) return unreadable();
-                pass.vanished = true;
+                gone();
                 continue;
             }
             identity = identityOf(*status);
@@ -95,6 +101,11 @@ Found settled(const std::function<std::optional<Listing>()>& list,
                            std::make_move_iterator(pass.files.end()));
     };
     const auto take = [](Pass& pass) { return Found{std::move(pass.files), true}; };
+    // What the reads found when the descriptors kept changing.
+    const auto changing = [&] {
+        found.changing = true;
+        return std::move(found);
+    };
 
     std::optional<Listing> listing = list();
     if (!listing) return found;
@@ -111,20 +122,21 @@ Found settled(const std::function<std::optional<Listing>()>& list,
             again->openCount == listing->openCount && again->openCount - again->descriptors.size() <= waitingCalls())
             return take(pass);
         see(pass);
-        if (!again || !again->isComplete()) return found;
+        if (!again) return found;
+        if (!again->isComplete()) return changing();
         churned = true;
         listing = std::move(again);
     }
     while (listing) {
         if (!listing->isComplete()) {
             churned = true;
-            if (listings == maxListings) return found;
+            if (listings == maxListings) return changing();
             listing = list();
             ++listings;
             continue;
         }
         // Once the folder has churned, a pass counts only when a later listing confirms it.
-        if (churned && listings == maxListings) return found;
+        if (churned && listings == maxListings) return changing();
         Pass pass = readFiles(listing->descriptors);
         if (!pass.unreadable && !churned && !pass.vanished) return take(pass);
         std::optional<Listing> again;
@@ -146,7 +158,7 @@ Read read(int owner, bool countsDescriptors, const FileIdentity* only, Record& r
           const std::function<std::uint64_t()>& waitingCalls)
 {
     const auto folder = platform::openFolderAt(owner, "fd");
-    if (!folder) return {{}, folder.error()};
+    if (!folder) return {{}, folder.error(), {}};
     bool first = true;
     const auto list = [&]() -> std::optional<Listing> {
         record.listings.fetch_add(1, std::memory_order_relaxed);
@@ -156,11 +168,104 @@ Read read(int owner, bool countsDescriptors, const FileIdentity* only, Record& r
         if (!again) return std::nullopt;
         return listingOf(again->get(), countsDescriptors);
     };
+    std::vector<std::uint32_t> vanished;
     const auto readFiles = [&](const std::vector<std::uint32_t>& descriptors) {
         record.descriptors.fetch_add(descriptors.size(), std::memory_order_relaxed);
-        return readDescriptors(folder->get(), descriptors, only);
+        return readDescriptors(folder->get(), descriptors, only, &vanished);
     };
-    return {settled(list, readFiles, waitingCalls), {}};
+    Found found = settled(list, readFiles, waitingCalls);
+    return {std::move(found), {}, std::move(vanished)};
+}
+
+void Watch::sawVanish(const std::vector<std::uint32_t>& numbers)
+{
+    for (const std::uint32_t number : numbers) {
+        const auto at = std::lower_bound(vanished_.begin(), vanished_.end(), number);
+        if (at != vanished_.end() && *at == number) continue;
+        if (vanished_.size() < maxVanished || number < vanished_.back()) {
+            if (vanished_.size() == maxVanished) vanished_.pop_back();
+            vanished_.insert(std::lower_bound(vanished_.begin(), vanished_.end(), number), number);
+        }
+    }
+}
+
+Read Watch::readAgain(int owner, bool countsDescriptors, const FileIdentity* only, Record& record,
+                      const std::function<bool(const VnodeRef&)>& wanted)
+{
+    const auto folder = platform::openFolderAt(owner, "fd");
+    if (!folder) return {{}, folder.error(), {}};
+    record.listings.fetch_add(1, std::memory_order_relaxed);
+    const std::optional<Listing> listing = listingOf(folder->get(), countsDescriptors);
+    if (!listing) return {};
+    record.descriptors.fetch_add(listing->descriptors.size(), std::memory_order_relaxed);
+    Read read;
+    Pass pass = readDescriptors(folder->get(), listing->descriptors, only, &read.vanished);
+    read.found.files = std::move(pass.files);
+    if (pass.unreadable) return read;
+    if (!pass.vanished && listing->isComplete()) {
+        read.found.whole = true;
+        return read;
+    }
+    read.found.changing = true;
+    std::vector<VnodeRef>& files = read.found.files;
+    if (std::any_of(files.begin(), files.end(), wanted)) return read;
+
+    sawVanish(read.vanished);
+    if (vanished_.empty()) return read;
+    const auto heldStill = [&](std::uint32_t number) {
+        return std::binary_search(listing->descriptors.begin(), listing->descriptors.end(), number) &&
+               std::find(read.vanished.begin(), read.vanished.end(), number) == read.vanished.end();
+    };
+    // Tries to open links take up to half of the reads beyond the pass, and all of them while no
+    // link is held; reads through the links take the rest.
+    std::size_t tries = 0;
+    const auto mayTry = [&] {
+        return links_.size() < maxLinks && tries < linkReads && (tries < linkReads / 2 || links_.empty());
+    };
+    const auto tryLink = [&](std::uint32_t number) {
+        if (heldStill(number) ||
+            std::any_of(links_.begin(), links_.end(), [&](const Link& link) { return link.number == number; }))
+            return;
+        ++tries;
+        // Only a number open now can be linked; one open later is met through the links there are.
+        if (auto handle = platform::holdLinkAt(folder->get(), std::to_string(number).c_str()))
+            links_.push_back({number, std::move(*handle)});
+    };
+    // Links first on the numbers where descriptors vanished, then on every number from the lowest
+    // to the highest of them in turn, from where the last read again left off, round and round:
+    // a number tried in vain may be open a moment later.
+    for (std::size_t i = 0; i < vanished_.size() && mayTry(); ++i) tryLink(vanished_[i]);
+    const std::uint32_t lowest = vanished_.front(), highest = vanished_.back();
+    for (std::size_t step = 0; step < 2 * linkReads && mayTry(); ++step) {
+        if (nextTry_ < lowest || nextTry_ > highest) nextTry_ = lowest;
+        tryLink(nextTry_++);
+    }
+    record.descriptors.fetch_add(tries, std::memory_order_relaxed);
+    if (links_.empty()) return read;
+    std::size_t reads = 0;
+    for (; tries + reads < linkReads; ++reads) {
+        if (nextRead_ >= links_.size()) nextRead_ = 0;
+        auto file = readThrough(links_[nextRead_++], only);
+        if (file && wanted(*file)) {
+            files.push_back(std::move(*file));
+            ++reads;
+            break;
+        }
+    }
+    record.descriptors.fetch_add(reads, std::memory_order_relaxed);
+    return read;
+}
+
+std::optional<VnodeRef> Watch::readThrough(const Link& link, const FileIdentity* only) const
+{
+    auto target = platform::readLink(link.handle.get(), "");
+    if (!target || !target->starts_with('/')) return std::nullopt;
+    // The file is known by its path here, which the link gave as it was a moment ago.
+    const auto status = platform::cachedStatus(*target, true);
+    if (!status) return std::nullopt;
+    const FileIdentity identity = identityOf(*status);
+    if (only && identity != *only) return std::nullopt;
+    return VnodeRef{std::move(*target), identity};
 }
 
 } // namespace OrletCore::DescriptorFolder

@@ -50,10 +50,13 @@ struct Pass {
 
 // What the reads of a descriptor folder (or of all the folders of a process) found: the files
 // seen open, each of them open when it was read however the rest of the reads went, and whether
-// they are all that its descriptors hold.
+// they are all that its descriptors hold. Reads that are not whole because the descriptors kept
+// changing while they were read, rather than because the kernel refused them or the folder went,
+// are `changing`: read again, they may settle, or meet what moved.
 struct Found {
     std::vector<VnodeRef> files;
     bool whole = false;
+    bool changing = false;
 
     friend bool operator==(const Found&, const Found&) = default;
 };
@@ -98,8 +101,57 @@ struct Record {
 struct Read {
     Found found;
     std::error_code openError;
+    std::vector<std::uint32_t> vanished; // listed descriptors closed before they were read
 };
 Read read(int owner, bool countsDescriptors, const FileIdentity* only, Record& record,
           const std::function<std::uint64_t()>& waitingCalls);
+
+// The reads again of one descriptor folder within one check, after a read that was not whole
+// because its descriptors kept changing (`Found::changing`).
+//
+// Each read again lists the folder once and reads that listing as a first listing is read: whole
+// when it is complete and none of its descriptors vanished before it was read. A descriptor that
+// moves on between the listing and the read of its number (a dup to another number and a close)
+// is missed that way wherever it goes: to read the file behind a number through the folder, the
+// kernel first finds the number open and then takes its file, and a descriptor that keeps moving
+// is seldom under one number for both. So the numbers where descriptors vanished, and those
+// between the lowest and the highest of them, are watched through links of their own (handles on
+// their entries, held for the check), through which the kernel takes the file behind the number
+// in one step: a descriptor that keeps moving among those numbers is met under one of them in a
+// steady share of the reads through them, however fast it moves. Beyond its pass, each read again
+// makes `linkReads` reads: tries to open links on those numbers (not on the ones its own pass
+// read, which held still) while fewer than `maxLinks` are held, on at most half of them unless
+// none is held yet, and reads through the links held for the rest, until one meets a file that
+// `wanted` wants. The folder of another process is read while that process runs on, so all this
+// makes a miss of a file held there unlikely, never impossible; each read again makes it less
+// likely.
+class Watch {
+public:
+    static constexpr std::size_t maxLinks = 4;
+    static constexpr std::size_t linkReads = 128;
+
+    // Takes in the numbers of descriptors that a read found vanished.
+    void sawVanish(const std::vector<std::uint32_t>& numbers);
+
+    // Reads the descriptor folder of `owner` again, as `read` reads it; `wanted` decides which
+    // file ends the search. The files found are those of this read again alone.
+    Read readAgain(int owner, bool countsDescriptors, const FileIdentity* only, Record& record,
+                   const std::function<bool(const VnodeRef&)>& wanted);
+
+private:
+    struct Link {
+        std::uint32_t number;
+        platform::FileDescriptor handle;
+    };
+
+    // The file behind a link now, if the link's number holds one (with `only`, that file).
+    std::optional<VnodeRef> readThrough(const Link& link, const FileIdentity* only) const;
+
+    static constexpr std::size_t maxVanished = 64;
+    std::vector<std::uint32_t> vanished_; // the lowest numbers found vanished, ascending
+    std::uint32_t nextTry_ = 0;           // the next number between them to open a link on
+    std::vector<Link> links_;             // in the order they were opened
+    std::size_t nextRead_ = 0;            // the next link to read through
+};
 
 } // namespace OrletCore::DescriptorFolder

@@ -141,19 +141,58 @@ bool namesThePath(const ProcessReader::Process& process, Target& target)
 }
 
 
-// The test for one open or mapped file: the item's own identity, or, for a folder, a file whose
-// path lies inside it.
-bool fileMatches(const ProcessReader::VnodeRef& file, const std::string& realPath, const FileIdentity& identity,
-                 bool isDirectory, const PathCanonicalizer& canonicalizer)
-{
-    if (file.identity == identity) return true;
-    if (!isDirectory || !file.path.starts_with('/')) return false;
-    // Only a data-volume path has another visible form; the others are compared as they are.
-    if (!file.path.starts_with(PathCanonicalizer::dataVolumePrefix)) return RealPath::isInside(file.path, realPath);
-    return RealPath::isInside(canonicalizer.visiblePath(file.path), realPath);
-}
+// The item of one check, and the test of an open or mapped file against it: the item's own
+// identity, or, for a folder, a file whose path lies inside it.
+struct Item {
+    const std::string& realPath;
+    const FileIdentity& identity;
+    bool isDirectory;
+    const PathCanonicalizer& canonicalizer;
 
-enum class Outcome : std::uint8_t { notExamined, unchecked, free, uses };
+    bool isHeldAs(const ProcessReader::VnodeRef& file) const
+    {
+        if (file.identity == identity) return true;
+        if (!isDirectory || !file.path.starts_with('/')) return false;
+        // Only a data-volume path has another visible form; the others are compared as they are.
+        if (!file.path.starts_with(PathCanonicalizer::dataVolumePrefix)) return RealPath::isInside(file.path, realPath);
+        return RealPath::isInside(canonicalizer.visiblePath(file.path), realPath);
+    }
+    bool isAmong(const std::vector<ProcessReader::VnodeRef>& files) const
+    {
+        return std::any_of(files.begin(), files.end(), [&](const ProcessReader::VnodeRef& file) { return isHeldAs(file); });
+    }
+};
+
+Verdict verdictOn(std::int32_t pid, const Item& item, Target& target, const ProcessReader& reader)
+{
+    const auto process = reader.open(pid);
+    // A process that has ended holds nothing; a child it left holding the file is read as a
+    // newcomer.
+    if (!process) return {ProcessReader::isNoSuchProcess(process.error()) ? Verdict::free : Verdict::unchecked, {}};
+    // A process without a program holds no file and names none: a kernel thread opens no
+    // descriptor and has no memory of a program, and a process that is ending has given its
+    // memory up and is giving up its files.
+    if (process->runsNoProgram()) {
+        reader.rememberIfKernelThread(*process);
+        return {Verdict::free, {}};
+    }
+    // A plain file is held only under its own identity, so only the descriptors on it are read
+    // whole; a folder is held by anything inside it, so every descriptor's path counts. A
+    // descriptor found open on the item proves the use, however the rest of the reads went.
+    const auto heldAs = [&](const ProcessReader::VnodeRef& file) { return item.isHeldAs(file); };
+    ProcessReader::OpenFilesRead read =
+        item.isDirectory ? process->readOpenFiles() : process->readOpenFilesOn(item.identity);
+    // Descriptors that kept changing as they were read may settle, or a file moving among them be
+    // met, when the process is read again alone; each read again lowers the odds that a holder
+    // whose descriptor keeps moving passes unseen.
+    for (int again = 0; again < maxRereads && read.changing && !item.isAmong(read.files); ++again)
+        read = item.isDirectory ? process->readOpenFilesAgain(heldAs) : process->readOpenFilesOnAgain(item.identity);
+    const bool holds = item.isAmong(read.files);
+    // Without one on the item, a process whose descriptors were not all read is unchecked.
+    if (!holds && !read.whole) return {process->hasEnded() ? Verdict::free : Verdict::unchecked, {}};
+    if (!holds && !namesThePath(*process, target)) return {Verdict::free, {}};
+    return {Verdict::uses, ProcessTableScan::useOf(*process)};
+}
 
 } // namespace
 
@@ -174,54 +213,14 @@ InUseReport check(const std::string& realPath, const FileIdentity& identity, boo
                   const ProcessReader& reader)
 {
     const std::int32_t self = platform::currentProcessId();
+    const Item item{realPath, identity, isDirectory, canonicalizer};
     Target target(realPath, isDirectory ? std::nullopt : std::optional(identity));
-    struct Examined {
-        std::int32_t pid = 0;
-        Outcome outcome = Outcome::notExamined;
-        ProcessUse use;
-    };
-    std::vector<Examined> examined;
-
+    std::vector<std::pair<std::int32_t, Verdict>> verdicts; // by process, the caller's left free
     const auto examine = [&](const std::vector<std::int32_t>& pids) {
-        const std::size_t first = examined.size();
-        examined.resize(first + pids.size());
+        const std::size_t first = verdicts.size();
+        verdicts.resize(first + pids.size());
         ProcessTableScan::forEachIndex(pids.size(), [&](std::size_t i) {
-            Examined& slot = examined[first + i];
-            slot.pid = pids[i];
-            if (pids[i] == self) return;
-            const auto process = reader.open(pids[i]);
-            // A process that has ended holds nothing; a child it left holding the file is read
-            // as a newcomer.
-            if (!process) {
-                slot.outcome = ProcessReader::isNoSuchProcess(process.error()) ? Outcome::free : Outcome::unchecked;
-                return;
-            }
-            // A process without a program holds no file and names none: a kernel thread opens no
-            // descriptor and has no memory of a program, and a process that is ending has given
-            // its memory up and is giving up its files.
-            if (process->runsNoProgram()) {
-                slot.outcome = Outcome::free;
-                reader.rememberIfKernelThread(*process);
-                return;
-            }
-            // A plain file is held only under its own identity, so only the descriptors on it are
-            // read whole; a folder is held by anything inside it, so every descriptor's path counts.
-            // A descriptor found open on the item proves the use, however the rest of the reads
-            // went; without one, a process whose descriptors were not all read is unchecked.
-            const auto read = isDirectory ? process->readOpenFiles() : process->readOpenFilesOn(identity);
-            const bool holds = std::any_of(read.files.begin(), read.files.end(), [&](const ProcessReader::VnodeRef& open) {
-                return fileMatches(open, realPath, identity, isDirectory, canonicalizer);
-            });
-            if (!holds && !read.whole) {
-                slot.outcome = process->hasEnded() ? Outcome::free : Outcome::unchecked;
-                return;
-            }
-            if (!holds && !namesThePath(*process, target)) {
-                slot.outcome = Outcome::free;
-                return;
-            }
-            slot.outcome = Outcome::uses;
-            slot.use = ProcessTableScan::useOf(*process);
+            verdicts[first + i] = {pids[i], pids[i] == self ? Verdict{} : verdictOn(pids[i], item, target, reader)};
         });
     };
 
@@ -251,24 +250,28 @@ InUseReport check(const std::string& realPath, const FileIdentity& identity, boo
         listed = std::move(again);
     }
 
-    std::stable_sort(examined.begin(), examined.end(), [](const Examined& a, const Examined& b) { return a.pid < b.pid; });
+    std::stable_sort(verdicts.begin(), verdicts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     InUseReport report;
     report.uncheckedProcesses = leftUnread;
-    for (Examined& process : examined) {
-        if (process.outcome == Outcome::unchecked) ++report.uncheckedProcesses;
-        if (process.outcome == Outcome::uses) report.users.push_back(std::move(process.use));
+    for (auto& [pid, verdict] : verdicts) {
+        if (verdict.kind == Verdict::unchecked) ++report.uncheckedProcesses;
+        if (verdict.kind == Verdict::uses) report.users.push_back(std::move(verdict.use));
     }
     const std::size_t liveUsers = report.users.size();
     for (const MappedFilesSnapshot::Entry& entry : mapped.byProcess) {
         const auto sameProcess = [&](const ProcessUse& use) { return use.pid == entry.use.pid; };
         if (std::any_of(report.users.begin(), report.users.begin() + static_cast<std::ptrdiff_t>(liveUsers), sameProcess))
             continue;
-        const bool holds = std::any_of(entry.files.begin(), entry.files.end(), [&](const ProcessReader::VnodeRef& file) {
-            return fileMatches(file, realPath, identity, isDirectory, canonicalizer);
-        });
-        if (holds) report.users.push_back(entry.use);
+        if (item.isAmong(entry.files)) report.users.push_back(entry.use);
     }
     return report;
+}
+
+Verdict verdictOf(std::int32_t pid, const std::string& realPath, const FileIdentity& identity, bool isDirectory,
+                  const PathCanonicalizer& canonicalizer, const ProcessReader& reader)
+{
+    Target target(realPath, isDirectory ? std::nullopt : std::optional(identity));
+    return verdictOn(pid, {realPath, identity, isDirectory, canonicalizer}, target, reader);
 }
 
 bool usesByArguments(std::int32_t pid, const std::string& realPath, const ProcessReader& reader)

@@ -42,6 +42,21 @@ struct OpenFiles {
 // last listed, at most.
 inline constexpr int maxRelistings = 32;
 
+// How often a process that could not be read whole because its descriptors kept changing while
+// they were read is read again, alone, before it counts as unchecked, at most
+// (`ProcessReader::Process::readOpenFilesAgain`).
+inline constexpr int maxRereads = 8;
+
+// What a check finds of one other process: that it uses the item, with its name; that it holds
+// nothing of it; or that it holds nothing found but could not be examined whole.
+struct Verdict {
+    enum Kind : std::uint8_t { free, uses, unchecked };
+    Kind kind = free;
+    ProcessUse use; // of a user
+
+    friend bool operator==(const Verdict&, const Verdict&) = default;
+};
+
 // The processes other than the caller that use the item at `realPath` (its real visible path) with
 // the given identity. A plain file is found by identity only; a folder also by the paths of open
 // and mapped files inside it. Mapped files come from `mapped`, so that the costly region walk is
@@ -55,6 +70,14 @@ inline constexpr int maxRelistings = 32;
 InUseReport check(const std::string& realPath, const FileIdentity& identity, bool isDirectory,
                   const MappedFilesSnapshot& mapped, const PathCanonicalizer& canonicalizer,
                   const ProcessReader& reader = ProcessReader::live());
+
+// The verdict of `check` on the one process `pid` (other than the caller), its mapped files left
+// out: one that has ended, or runs no program, holds nothing; a descriptor found open on the
+// item proves a use, however the rest of its descriptors read; one whose descriptors kept
+// changing is read again, alone, up to `maxRereads` times; one whose descriptors could still not
+// all be read is unchecked; else its executable, working folders and arguments decide.
+Verdict verdictOf(std::int32_t pid, const std::string& realPath, const FileIdentity& identity, bool isDirectory,
+                  const PathCanonicalizer& canonicalizer, const ProcessReader& reader = ProcessReader::live());
 
 // Whether the process's executable, working folder (its threads' own too) or arguments touch
 // `realPath`.

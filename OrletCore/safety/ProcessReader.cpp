@@ -327,8 +327,33 @@ std::uint64_t ProcessReader::Process::waitingInCalls(std::int32_t owner) const
 
 ProcessReader::OpenFilesRead ProcessReader::Process::descriptors(const FileIdentity* only) const
 {
-    auto [found, openError] = DescriptorFolder::read(folder_.get(), countsDescriptors_, only, *descriptorFolders_,
-                                                     [&] { return waitingInCalls(pid_); });
+    return descriptors([&](int folder, std::int32_t owner) {
+        auto table = DescriptorFolder::read(folder, countsDescriptors_, only, *descriptorFolders_,
+                                            [&] { return waitingInCalls(owner); });
+        // Where descriptors vanished, a read again watches.
+        if (!table.vanished.empty()) watchOf(owner).sawVanish(table.vanished);
+        return table;
+    });
+}
+
+ProcessReader::OpenFilesRead ProcessReader::Process::descriptorsAgain(
+    const FileIdentity* only, const std::function<bool(const VnodeRef&)>& wanted) const
+{
+    return descriptors([&](int folder, std::int32_t owner) {
+        return watchOf(owner).readAgain(folder, countsDescriptors_, only, *descriptorFolders_, wanted);
+    });
+}
+
+DescriptorFolder::Watch& ProcessReader::Process::watchOf(std::int32_t owner) const
+{
+    auto watch = std::find_if(watches_.begin(), watches_.end(), [&](const auto& w) { return w.first == owner; });
+    if (watch == watches_.end()) watch = watches_.insert(watch, {owner, DescriptorFolder::Watch{}});
+    return watch->second;
+}
+
+ProcessReader::OpenFilesRead ProcessReader::Process::descriptors(const TableRead& readTable) const
+{
+    auto [found, openError, vanished] = readTable(folder_.get(), pid_);
     // The first thread's table goes when that thread ends, and its folder may then refuse to show
     // even that, while the other threads run on with theirs.
     const bool firstRead = !openError;
@@ -336,11 +361,12 @@ ProcessReader::OpenFilesRead ProcessReader::Process::descriptors(const FileIdent
         if (!(openError == std::errc::permission_denied && firstThreadEnded())) return found;
         found.whole = true;
     }
-    if (!threadDescriptors(only, firstRead, found)) found.whole = false;
+    if (!threadDescriptors(readTable, firstRead, found)) found.whole = false;
+    if (found.whole) found.changing = false;
     return found;
 }
 
-bool ProcessReader::Process::threadDescriptors(const FileIdentity* only, bool firstRead, OpenFilesRead& found) const
+bool ProcessReader::Process::threadDescriptors(const TableRead& readTable, bool firstRead, OpenFilesRead& found) const
 {
     // The thread count spares listing the thread folder of every single-threaded process.
     const auto count = threads();
@@ -380,13 +406,14 @@ bool ProcessReader::Process::threadDescriptors(const FileIdentity* only, bool fi
             if (!isNoSuchProcess(folder.error())) whole = false;
             continue;
         }
-        auto table = DescriptorFolder::read(folder->get(), countsDescriptors_, only, *descriptorFolders_,
-                                            [&] { return waitingInCalls(thread); });
+        auto table = readTable(folder->get(), thread);
         found.files.insert(found.files.end(), std::make_move_iterator(table.found.files.begin()),
                            std::make_move_iterator(table.found.files.end()));
         if (!table.found.whole && !isNoSuchProcess(table.openError) &&
-            !endedSince(folder->get(), platform::cachedStatus(tasks.get(), std::to_string(thread), true)))
+            !endedSince(folder->get(), platform::cachedStatus(tasks.get(), std::to_string(thread), true))) {
             whole = false;
+            found.changing |= table.found.changing;
+        }
         if (!table.openError) read.push_back(thread);
     }
     return whole;
@@ -414,6 +441,17 @@ ProcessReader::OpenFilesRead ProcessReader::Process::readOpenFiles() const
 ProcessReader::OpenFilesRead ProcessReader::Process::readOpenFilesOn(const FileIdentity& identity) const
 {
     return descriptors(&identity);
+}
+
+ProcessReader::OpenFilesRead ProcessReader::Process::readOpenFilesAgain(
+    const std::function<bool(const VnodeRef&)>& wanted) const
+{
+    return descriptorsAgain(nullptr, wanted);
+}
+
+ProcessReader::OpenFilesRead ProcessReader::Process::readOpenFilesOnAgain(const FileIdentity& identity) const
+{
+    return descriptorsAgain(&identity, [](const VnodeRef&) { return true; });
 }
 
 std::optional<std::vector<ProcessReader::VnodeRef>> ProcessReader::Process::openFiles() const

@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace OrletCore {
@@ -144,6 +146,13 @@ public:
     // The same reads, with the files they found open when they could not read every descriptor.
     OpenFilesRead readOpenFiles() const;
     OpenFilesRead readOpenFilesOn(const FileIdentity& identity) const;
+    // After a read that was not whole because the descriptors kept changing while they were read
+    // (`OpenFilesRead::changing`), reads the process's descriptor tables once more, alone, each
+    // as its `DescriptorFolder::Watch` reads it again, watching the numbers where descriptors
+    // vanished through links that the process keeps for its next read again; the read ends at
+    // the first file that `wanted` wants (with an identity, at the first file on it).
+    OpenFilesRead readOpenFilesAgain(const std::function<bool(const VnodeRef&)>& wanted) const;
+    OpenFilesRead readOpenFilesOnAgain(const FileIdentity& identity) const;
     std::optional<std::vector<VnodeRef>> mappedFiles() const;
     std::optional<BSDInfo> bsdInfo() const;
     std::optional<std::string> executablePath() const;
@@ -175,10 +184,18 @@ private:
     {
     }
 
+    // One read of the descriptor table of the process's or thread's folder `folder`, whose
+    // identifier is `owner`.
+    using TableRead = std::function<DescriptorFolder::Read(int folder, std::int32_t owner)>;
+    OpenFilesRead descriptors(const TableRead& readTable) const;
     OpenFilesRead descriptors(const FileIdentity* only) const;
+    OpenFilesRead descriptorsAgain(const FileIdentity* only, const std::function<bool(const VnodeRef&)>& wanted) const;
     // Adds to `found` the descriptors of the threads whose table is not the first thread's (which
-    // was read when `firstRead`); false when one of those tables cannot be read whole.
-    bool threadDescriptors(const FileIdentity* only, bool firstRead, OpenFilesRead& found) const;
+    // was read when `firstRead`); false when one of those tables cannot be read whole, and then
+    // `found` is changing where such a table kept changing.
+    bool threadDescriptors(const TableRead& readTable, bool firstRead, OpenFilesRead& found) const;
+    // The watch of the table of `owner`, made when first asked for.
+    DescriptorFolder::Watch& watchOf(std::int32_t owner) const;
     // The first thread has ended while others run on.
     bool firstThreadEnded() const;
     // How many threads the process has; read once.
@@ -212,6 +229,9 @@ private:
     mutable bool threadLookedUp_ = false;
     mutable bool hasOtherThread_ = false;
     mutable platform::FileDescriptor thread_;
+    // The watches of the tables where descriptors vanished, by the identifier of the thread whose
+    // table each is.
+    mutable std::vector<std::pair<std::int32_t, DescriptorFolder::Watch>> watches_;
 };
 
 } // namespace OrletCore

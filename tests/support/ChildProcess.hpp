@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace OrletTest {
 
@@ -26,6 +27,28 @@ public:
 private:
     std::int32_t pid_ = -1;
     int releaseFd_ = -1;
+};
+
+// A forked child that holds `path` open on its only descriptor beyond the standard three and moves
+// that descriptor nonstop, each time a dup to the lowest free number from a start and a close of
+// the old number, so the file stays open all along under one number or two. The start is 3, or
+// one between 100 and 150 picked at random each time, or either of the two at random. It ends
+// when the object goes, or with its parent.
+class MovingHolder {
+public:
+    enum class From { three, between100And150, either };
+
+    MovingHolder(const std::string& path, From from);
+    ~MovingHolder();
+
+    MovingHolder(const MovingHolder&) = delete;
+    MovingHolder& operator=(const MovingHolder&) = delete;
+
+    std::int32_t pid() const { return pid_; }
+    OrletCore::ProcessUse use() const { return {pid_, Child::holderName}; }
+
+private:
+    std::int32_t pid_ = -1;
 };
 
 } // namespace OrletTest

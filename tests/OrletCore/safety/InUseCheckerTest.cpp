@@ -1,6 +1,7 @@
 #include "OrletCore/safety/InUseChecker.hpp"
 
 #include "OrletCore/paths/FileIdentity.hpp"
+#include "OrletCore/safety/DescriptorFolder.hpp"
 #include "tests/support/FakeProcTree.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -12,6 +13,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -144,6 +148,86 @@ TEST_F(InUseCheckerTest, UnreadableProcessesAreCountedAndNotExaminedButFoundThro
     const MappedFilesSnapshot mapped{std::chrono::system_clock::now(),
                                      {{{3, "hidden then"}, {Ref{target, identityOf(target)}}}}};
     EXPECT_EQ(checkFile(target, mapped), (InUseReport{{{4, "half"}, {3, "hidden then"}}, 2}));
+}
+
+// What a check finds of each process, and how many listings of its descriptor folder that took:
+// a descriptor open on the item proves a use however the rest of them read; a process whose
+// descriptors cannot all be read is unchecked, at once where a read was refused or cut short, and
+// after being read again, alone, as often as it may be where its descriptors kept changing (here
+// a descriptor that has vanished whenever it is read).
+TEST_F(InUseCheckerTest, AProcessIsFreeUsingOrUncheckedAndReadAgainOnlyWhileItsDescriptorsChange)
+{
+    using Verdict = InUseChecker::Verdict;
+    const std::string vanished = dir / "items/closed.txt"; // a descriptor's file that is never there
+    const auto opened = [&](std::vector<std::string> files) {
+        return [this, files](std::int32_t pid) {
+            proc.addProcess(pid, "p");
+            int descriptor = 3;
+            for (const std::string& file : files) proc.openFile(pid, descriptor++, file);
+        };
+    };
+    const std::uint64_t readAgainToTheEnd = DescriptorFolder::maxListings + InUseChecker::maxRereads;
+    const struct {
+        const char* what;
+        std::function<void(std::int32_t pid)> setup;
+        Verdict::Kind kind;
+        std::uint64_t listings;
+    } cases[] = {
+        {"holds another file", opened({other}), Verdict::free, 1},
+        {"holds the file", opened({other, target}), Verdict::uses, 1},
+        {"names the file in its arguments",
+         [&](std::int32_t pid) {
+             opened({other})(pid);
+             proc.setArguments(pid, "cat" + std::string(1, '\0') + target + std::string(1, '\0'));
+         },
+         Verdict::uses, 1},
+        {"holds the file beside a descriptor that cannot be read",
+         [&](std::int32_t pid) {
+             opened({target})(pid);
+             proc.unreadableDescriptor(pid, 4);
+         },
+         Verdict::uses, 1},
+        {"its descriptors are refused",
+         [&](std::int32_t pid) {
+             opened({})(pid);
+             proc.hideDescriptors(pid);
+         },
+         Verdict::unchecked, 0},
+        {"a descriptor cannot be read",
+         [&](std::int32_t pid) {
+             opened({other})(pid);
+             proc.unreadableDescriptor(pid, 4);
+         },
+         Verdict::unchecked, 1},
+        {"has ended", [&](std::int32_t pid) { dir.makeSymlink("proc/" + std::to_string(pid), dir / "ended"); },
+         Verdict::free, 0},
+        {"runs no program, as a kernel thread",
+         [&](std::int32_t pid) {
+             opened({target})(pid);
+             dir.makeFolder("proc/" + std::to_string(pid) + "/task/" + std::to_string(pid));
+         },
+         Verdict::free, 0},
+        {"its descriptors keep changing, one of them on the file", opened({target, vanished}), Verdict::uses,
+         DescriptorFolder::maxListings},
+        {"its descriptors keep changing", opened({other, vanished}), Verdict::unchecked, readAgainToTheEnd},
+        {"its descriptors keep changing, and it names the file",
+         [&](std::int32_t pid) {
+             opened({vanished})(pid);
+             proc.setArguments(pid, target + std::string(1, '\0'));
+         },
+         Verdict::unchecked, readAgainToTheEnd},
+    };
+    std::int32_t pid = 300;
+    for (const auto& c : cases) {
+        c.setup(++pid);
+        const ProcessReader reader = proc.reader();
+        const Verdict verdict = InUseChecker::verdictOf(pid, target, identityOf(target), false, noFirmlinks, reader);
+        EXPECT_EQ(verdict.kind, c.kind) << c.what;
+        if (c.kind == Verdict::uses) {
+            EXPECT_EQ(verdict.use, (ProcessUse{pid, "p"})) << c.what;
+        }
+        EXPECT_EQ(reader.descriptorReads().listings, c.listings) << c.what;
+    }
 }
 
 // A process that ended between the listing and the reading holds nothing: it is neither a user nor

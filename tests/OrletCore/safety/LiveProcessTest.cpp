@@ -585,6 +585,64 @@ TEST(WaitingHolders, AHolderWaitingInACallThatTakesADescriptorIsFoundAtEveryChec
     }
 }
 
+// A holder whose only descriptor on the file keeps moving to another number is never read whole:
+// its listings differ every time. Read again, alone, it is found at nearly every check, and a
+// session leaves its file in place. Beside it, a process that moves its descriptor on another
+// file alike holds nothing of it: it is never named, and its reads again cost no more than they
+// may.
+TEST(MovingHolders, AHolderWhoseDescriptorKeepsMovingIsFoundAndKeepsItsFile)
+{
+    if (!kernelCountsDescriptors()) GTEST_SKIP() << "this kernel does not count a process's open descriptors";
+    OrletTest::TrasherFixture f;
+    const Trasher live{f.policy(), f.journal, std::make_shared<LiveTrash>()};
+    const std::string file = f.file("held.bin", std::string(4096, 'h')), other = f.file("other.bin", "o");
+    const FileIdentity identity = FileIdentity::of(file).value();
+    using From = OrletTest::MovingHolder::From;
+    const struct {
+        const char* what;
+        From from;
+    } cases[] = {
+        {"from 3", From::three},
+        {"from between 100 and 150", From::between100And150},
+        {"from either", From::either},
+    };
+    // A listing of the control shows the standard three and its descriptor under one number or two.
+    constexpr std::uint64_t controlListed = 5;
+    constexpr std::uint64_t mostListings = DescriptorFolder::maxListings + InUseChecker::maxRereads;
+    constexpr std::uint64_t mostReads =
+        mostListings * controlListed + InUseChecker::maxRereads * DescriptorFolder::Watch::linkReads;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const OrletTest::MovingHolder holder(file, c.from), control(other, c.from);
+        const auto names = [](const InUseReport& report, std::int32_t pid) {
+            return std::any_of(report.users.begin(), report.users.end(), [&](const ProcessUse& use) { return use.pid == pid; });
+        };
+        int inUse = 0, controlNamed = 0;
+        constexpr int checks = 100;
+        for (int i = 0; i < checks; ++i) {
+            const InUseReport report = InUseChecker::check(file, identity, false, MappedFilesSnapshot::empty(),
+                                                           PathCanonicalizer::shared());
+            inUse += names(report, holder.pid());
+            controlNamed += names(report, control.pid());
+        }
+        EXPECT_GE(inUse, 99) << "of " << checks << " checks";
+        EXPECT_EQ(controlNamed, 0);
+
+        const ProcessReader reader("/proc");
+        const InUseChecker::Verdict verdict =
+            InUseChecker::verdictOf(control.pid(), file, identity, false, PathCanonicalizer::shared(), reader);
+        EXPECT_NE(verdict.kind, InUseChecker::Verdict::uses);
+        EXPECT_LE(reader.descriptorReads().listings, mostListings);
+        EXPECT_LE(reader.descriptorReads().descriptors, mostReads);
+
+        const DeletionReport report = live.run({f.item(file)}, "SESSION-1", {}, [] { return false; });
+        EXPECT_TRUE(report.moved.empty());
+        ASSERT_EQ(report.skipped.size(), 1u);
+        EXPECT_EQ(report.skipped[0].reason, (InUseReport{{holder.use()}, 0}.reason()));
+        EXPECT_TRUE(std::filesystem::exists(file));
+    }
+}
+
 // A forked child whose first thread ends while a second thread holds the file open and keeps
 // the process running; the kernel then shows the process's own folder as holding nothing.
 class ChildWithoutItsFirstThread {
