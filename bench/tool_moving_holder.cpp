@@ -84,7 +84,8 @@ int main(int argc, char** argv)
         for (int i = 0; i < checks; ++i) {
             const ProcessReader alone(reader.procRoot());
             const auto start = std::chrono::steady_clock::now();
-            const auto verdict = InUseChecker::verdictOf(pid, path, identity, false, PathCanonicalizer::shared(), alone);
+            const auto verdict =
+                InUseChecker::verdictOf(pid, path, identity, false, PathCanonicalizer::shared(), alone);
             ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             ++verdicts[verdict.kind];
             const ProcessReader::DescriptorReads reads = alone.descriptorReads();

@@ -14,7 +14,8 @@
 #include <vector>
 
 // The reads of a process's or thread's descriptor folder ("fd"): its listings, the passes that
-// read the files behind a listing's descriptors, and the record of how much of them was read.
+// read the files behind a listing's descriptors, the watch that reads a folder again when its
+// descriptors kept changing, and the record of how much of them was read.
 namespace OrletCore::DescriptorFolder {
 
 // The numbered entries of a folder of the table opened for this one listing (processes, threads or

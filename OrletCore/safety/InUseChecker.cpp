@@ -159,7 +159,8 @@ struct Item {
     }
     bool isAmong(const std::vector<ProcessReader::VnodeRef>& files) const
     {
-        return std::any_of(files.begin(), files.end(), [&](const ProcessReader::VnodeRef& file) { return isHeldAs(file); });
+        return std::any_of(files.begin(), files.end(),
+                           [&](const ProcessReader::VnodeRef& file) { return isHeldAs(file); });
     }
 };
 

@@ -44,7 +44,10 @@ inline constexpr int maxRelistings = 32;
 
 // How often a process that could not be read whole because its descriptors kept changing while
 // they were read is read again, alone, before it counts as unchecked, at most
-// (`ProcessReader::Process::readOpenFilesAgain`).
+// (`ProcessReader::Process::readOpenFilesAgain`). Each read again takes one listing of each of its
+// tables, one pass over it and at most `DescriptorFolder::Watch::linkReads` reads more: a process
+// that never settles and holds nothing costs a check some thousand reads of descriptors, a few
+// milliseconds, while one whose descriptor keeps moving on the item is found in one or two.
 inline constexpr int maxRereads = 8;
 
 // What a check finds of one other process: that it uses the item, with its name; that it holds
@@ -60,10 +63,8 @@ struct Verdict {
 // The processes other than the caller that use the item at `realPath` (its real visible path) with
 // the given identity. A plain file is found by identity only; a folder also by the paths of open
 // and mapped files inside it. Mapped files come from `mapped`, so that the costly region walk is
-// not repeated for every item. A descriptor found open on the item proves a use, however the rest
-// of the process's descriptors read; a process without one whose open files cannot all be read is
-// counted as unchecked and not examined further; one that has ended holds nothing. After reading
-// the table, the check lists it again and reads the processes that started meanwhile (a holder may
+// not repeated for every item. Each process is judged as `verdictOf` says. After reading the
+// table, the check lists it again and reads the processes that started meanwhile (a holder may
 // have handed the file to a child and ended), as long as new ones appear, at most `maxRelistings`
 // times, unless the kernel's count shows that none started; the processes the last listing adds
 // then are counted as unchecked.

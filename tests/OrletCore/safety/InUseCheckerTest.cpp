@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -159,67 +158,45 @@ TEST_F(InUseCheckerTest, AProcessIsFreeUsingOrUncheckedAndReadAgainOnlyWhileItsD
 {
     using Verdict = InUseChecker::Verdict;
     const std::string vanished = dir / "items/closed.txt"; // a descriptor's file that is never there
-    const auto opened = [&](std::vector<std::string> files) {
-        return [this, files](std::int32_t pid) {
-            proc.addProcess(pid, "p");
-            int descriptor = 3;
-            for (const std::string& file : files) proc.openFile(pid, descriptor++, file);
-        };
-    };
+    enum class Also { nothing, anUnreadableDescriptor, refusesItsDescriptors, namesTheFile, hasEnded, runsNoProgram };
     const std::uint64_t readAgainToTheEnd = DescriptorFolder::maxListings + InUseChecker::maxRereads;
     const struct {
         const char* what;
-        std::function<void(std::int32_t pid)> setup;
+        std::vector<std::string> holds; // on descriptors 3, 4, ...
+        Also also;
         Verdict::Kind kind;
         std::uint64_t listings;
     } cases[] = {
-        {"holds another file", opened({other}), Verdict::free, 1},
-        {"holds the file", opened({other, target}), Verdict::uses, 1},
-        {"names the file in its arguments",
-         [&](std::int32_t pid) {
-             opened({other})(pid);
-             proc.setArguments(pid, "cat" + std::string(1, '\0') + target + std::string(1, '\0'));
-         },
+        {"holds another file", {other}, Also::nothing, Verdict::free, 1},
+        {"holds the file", {other, target}, Also::nothing, Verdict::uses, 1},
+        {"names the file in its arguments", {other}, Also::namesTheFile, Verdict::uses, 1},
+        {"holds the file beside a descriptor that cannot be read", {target}, Also::anUnreadableDescriptor,
          Verdict::uses, 1},
-        {"holds the file beside a descriptor that cannot be read",
-         [&](std::int32_t pid) {
-             opened({target})(pid);
-             proc.unreadableDescriptor(pid, 4);
-         },
-         Verdict::uses, 1},
-        {"its descriptors are refused",
-         [&](std::int32_t pid) {
-             opened({})(pid);
-             proc.hideDescriptors(pid);
-         },
-         Verdict::unchecked, 0},
-        {"a descriptor cannot be read",
-         [&](std::int32_t pid) {
-             opened({other})(pid);
-             proc.unreadableDescriptor(pid, 4);
-         },
-         Verdict::unchecked, 1},
-        {"has ended", [&](std::int32_t pid) { dir.makeSymlink("proc/" + std::to_string(pid), dir / "ended"); },
-         Verdict::free, 0},
-        {"runs no program, as a kernel thread",
-         [&](std::int32_t pid) {
-             opened({target})(pid);
-             dir.makeFolder("proc/" + std::to_string(pid) + "/task/" + std::to_string(pid));
-         },
-         Verdict::free, 0},
-        {"its descriptors keep changing, one of them on the file", opened({target, vanished}), Verdict::uses,
+        {"its descriptors are refused", {}, Also::refusesItsDescriptors, Verdict::unchecked, 0},
+        {"a descriptor cannot be read", {other}, Also::anUnreadableDescriptor, Verdict::unchecked, 1},
+        {"has ended", {}, Also::hasEnded, Verdict::free, 0},
+        {"runs no program, as a kernel thread", {target}, Also::runsNoProgram, Verdict::free, 0},
+        {"its descriptors keep changing, one of them on the file", {target, vanished}, Also::nothing, Verdict::uses,
          DescriptorFolder::maxListings},
-        {"its descriptors keep changing", opened({other, vanished}), Verdict::unchecked, readAgainToTheEnd},
-        {"its descriptors keep changing, and it names the file",
-         [&](std::int32_t pid) {
-             opened({vanished})(pid);
-             proc.setArguments(pid, target + std::string(1, '\0'));
-         },
-         Verdict::unchecked, readAgainToTheEnd},
+        {"its descriptors keep changing", {other, vanished}, Also::nothing, Verdict::unchecked, readAgainToTheEnd},
+        {"its descriptors keep changing, and it names the file", {vanished}, Also::namesTheFile, Verdict::unchecked,
+         readAgainToTheEnd},
     };
     std::int32_t pid = 300;
     for (const auto& c : cases) {
-        c.setup(++pid);
+        const std::string folder = "proc/" + std::to_string(++pid);
+        if (c.also == Also::hasEnded) {
+            dir.makeSymlink(folder, dir / "ended");
+        } else {
+            proc.addProcess(pid, "p");
+            for (std::size_t i = 0; i < c.holds.size(); ++i) proc.openFile(pid, 3 + static_cast<int>(i), c.holds[i]);
+        }
+        const int next = 3 + static_cast<int>(c.holds.size());
+        if (c.also == Also::anUnreadableDescriptor) proc.unreadableDescriptor(pid, next);
+        if (c.also == Also::refusesItsDescriptors) proc.hideDescriptors(pid);
+        if (c.also == Also::namesTheFile) proc.setArguments(pid, target + std::string(1, '\0'));
+        if (c.also == Also::runsNoProgram) dir.makeFolder(folder + "/task/" + std::to_string(pid));
+
         const ProcessReader reader = proc.reader();
         const Verdict verdict = InUseChecker::verdictOf(pid, target, identityOf(target), false, noFirmlinks, reader);
         EXPECT_EQ(verdict.kind, c.kind) << c.what;

@@ -606,8 +606,9 @@ TEST(MovingHolders, AHolderWhoseDescriptorKeepsMovingIsFoundAndKeepsItsFile)
         {"from between 100 and 150", From::between100And150},
         {"from either", From::either},
     };
-    // A listing of the control shows the standard three and its descriptor under one number or two.
-    constexpr std::uint64_t controlListed = 5;
+    // A listing of the control shows the standard three, and its descriptor under the few numbers
+    // it moves to ahead of the listing.
+    constexpr std::uint64_t controlListed = 8;
     constexpr std::uint64_t mostListings = DescriptorFolder::maxListings + InUseChecker::maxRereads;
     constexpr std::uint64_t mostReads =
         mostListings * controlListed + InUseChecker::maxRereads * DescriptorFolder::Watch::linkReads;
@@ -615,7 +616,8 @@ TEST(MovingHolders, AHolderWhoseDescriptorKeepsMovingIsFoundAndKeepsItsFile)
         SCOPED_TRACE(c.what);
         const OrletTest::MovingHolder holder(file, c.from), control(other, c.from);
         const auto names = [](const InUseReport& report, std::int32_t pid) {
-            return std::any_of(report.users.begin(), report.users.end(), [&](const ProcessUse& use) { return use.pid == pid; });
+            return std::any_of(report.users.begin(), report.users.end(),
+                               [&](const ProcessUse& use) { return use.pid == pid; });
         };
         int inUse = 0, controlNamed = 0;
         constexpr int checks = 100;

@@ -97,7 +97,8 @@ TEST(ProcessText, MapsLineNamesTheFileOfALineWithAnAbsolutePath)
          Mapped{"/lib/x86_64-linux-gnu/libc.so.6", 0xfd, 0x1a, 4242}},
         {"7f0c3e200000-7f0c3e201000 rw-s 00000000 00:05 12 /dev/shm/a name with  blanks",
          Mapped{"/dev/shm/a name with  blanks", 0, 5, 12}},
-        {"7f0c3e300000-7f0c3e301000 r--p 00000000 08:02 99 /tmp/gone.so (deleted)", Mapped{"/tmp/gone.so (deleted)", 8, 2, 99}},
+        {"7f0c3e300000-7f0c3e301000 r--p 00000000 08:02 99 /tmp/gone.so (deleted)",
+         Mapped{"/tmp/gone.so (deleted)", 8, 2, 99}},
         {"7f0c3e400000-7f0c3e421000 rw-p 00000000 00:00 0 ", std::nullopt},             // anonymous
         {"7ffd1c299000-7ffd1c2ba000 rw-p 00000000 00:00 0                  [stack]", std::nullopt},
         {"7f0c3e500000-7f0c3e501000 r--p 00000000 08:02 99 relative/path", std::nullopt},
