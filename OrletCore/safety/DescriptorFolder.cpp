@@ -260,8 +260,10 @@ std::optional<VnodeRef> Watch::readThrough(const Link& link, const FileIdentity*
 {
     auto target = platform::readLink(link.handle.get(), "");
     if (!target || !target->starts_with('/')) return std::nullopt;
-    // The file is known by its path here, which the link gave as it was a moment ago.
-    const auto status = platform::cachedStatus(*target, true);
+    // The file is known by its path here, as the link gave it a moment ago: the kernel's own path
+    // of the file, every folder on it a folder, so a last component that is a link (a descriptor
+    // held on the link itself, as on an entry of the process table) is not followed.
+    const auto status = platform::cachedStatus(*target, false);
     if (!status) return std::nullopt;
     const FileIdentity identity = identityOf(*status);
     if (only && identity != *only) return std::nullopt;

@@ -353,7 +353,7 @@ DescriptorFolder::Watch& ProcessReader::Process::watchOf(std::int32_t owner) con
 
 ProcessReader::OpenFilesRead ProcessReader::Process::descriptors(const TableRead& readTable) const
 {
-    auto [found, openError, vanished] = readTable(folder_.get(), pid_);
+    auto [found, openError, vanished] = readTable(folder_.get(), pid_); // the vanished are the watch's
     // The first thread's table goes when that thread ends, and its folder may then refuse to show
     // even that, while the other threads run on with theirs.
     const bool firstRead = !openError;
