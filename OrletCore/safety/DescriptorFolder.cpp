@@ -211,10 +211,19 @@ Read Watch::readAgain(int owner, bool countsDescriptors, const FileIdentity* onl
     if (std::any_of(files.begin(), files.end(), wanted)) return read;
 
     sawVanish(read.vanished);
-    if (vanished_.empty()) return read;
+    if (auto file = search(folder->get(), *listing, read.vanished, only, record, wanted))
+        files.push_back(*std::move(file));
+    return read;
+}
+
+std::optional<VnodeRef> Watch::search(int folder, const Listing& listing, const std::vector<std::uint32_t>& vanished,
+                                      const FileIdentity* only, Record& record,
+                                      const std::function<bool(const VnodeRef&)>& wanted)
+{
+    if (vanished_.empty()) return std::nullopt;
     const auto heldStill = [&](std::uint32_t number) {
-        return std::binary_search(listing->descriptors.begin(), listing->descriptors.end(), number) &&
-               std::find(read.vanished.begin(), read.vanished.end(), number) == read.vanished.end();
+        return std::binary_search(listing.descriptors.begin(), listing.descriptors.end(), number) &&
+               std::find(vanished.begin(), vanished.end(), number) == vanished.end();
     };
     // Tries to open links take up to half of the reads beyond the pass, and all of them while no
     // link is held; reads through the links take the rest.
@@ -228,7 +237,7 @@ Read Watch::readAgain(int owner, bool countsDescriptors, const FileIdentity* onl
             return;
         ++tries;
         // Only a number open now can be linked; one open later is met through the links there are.
-        if (auto handle = platform::holdLinkAt(folder->get(), std::to_string(number).c_str()))
+        if (auto handle = platform::holdLinkAt(folder, std::to_string(number).c_str()))
             links_.push_back({number, std::move(*handle)});
     };
     // Links first on the numbers where descriptors vanished, then on every number from the lowest
@@ -241,19 +250,17 @@ Read Watch::readAgain(int owner, bool countsDescriptors, const FileIdentity* onl
         tryLink(nextTry_++);
     }
     record.descriptors.fetch_add(tries, std::memory_order_relaxed);
-    if (links_.empty()) return read;
+    if (links_.empty()) return std::nullopt;
+    std::optional<VnodeRef> found;
     std::size_t reads = 0;
-    for (; tries + reads < linkReads; ++reads) {
+    while (!found && tries + reads < linkReads) {
         if (nextRead_ >= links_.size()) nextRead_ = 0;
-        auto file = readThrough(links_[nextRead_++], only);
-        if (file && wanted(*file)) {
-            files.push_back(std::move(*file));
-            ++reads;
-            break;
-        }
+        ++reads;
+        found = readThrough(links_[nextRead_++], only);
+        if (found && !wanted(*found)) found.reset();
     }
     record.descriptors.fetch_add(reads, std::memory_order_relaxed);
-    return read;
+    return found;
 }
 
 std::optional<VnodeRef> Watch::readThrough(const Link& link, const FileIdentity* only) const

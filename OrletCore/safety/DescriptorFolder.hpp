@@ -145,6 +145,11 @@ private:
         platform::FileDescriptor handle;
     };
 
+    // The reads through links beyond the pass of a read again over `listing`, in which `vanished`
+    // vanished: the first file they meet that `wanted` wants.
+    std::optional<VnodeRef> search(int folder, const Listing& listing, const std::vector<std::uint32_t>& vanished,
+                                   const FileIdentity* only, Record& record,
+                                   const std::function<bool(const VnodeRef&)>& wanted);
     // The file behind a link now, if the link's number holds one (with `only`, that file).
     std::optional<VnodeRef> readThrough(const Link& link, const FileIdentity* only) const;
 
