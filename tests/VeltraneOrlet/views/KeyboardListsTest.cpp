@@ -43,18 +43,28 @@ struct ListCase {
 
 void PrintTo(const ListCase& c, std::ostream* out) { *out << c.name; }
 
-class KeyboardLists : public Keyboard, public ::testing::WithParamInterface<ListCase> {};
+class KeyboardLists : public Keyboard, public ::testing::WithParamInterface<ListCase> {
+protected:
+    // The case's rows after a scan, its screen shown with the keyboard on the sidebar and the keys
+    // the screen needs first pressed: `paths` takes the rows' paths, in order.
+    void showScreen(std::vector<std::string>& paths)
+    {
+        const ListCase& c = GetParam();
+        ASSERT_NO_FATAL_FAILURE(env.finishScan());
+        paths = c.fill(*this);
+        ASSERT_NO_FATAL_FAILURE(open(c.screen));
+        window->rootView().sidebar()->setFocus(Qt::MouseFocusReason);
+        if (c.before) {
+            ASSERT_NO_FATAL_FAILURE(c.before(*this));
+        }
+    }
+};
 
 TEST_P(KeyboardLists, TickAndMoveWithoutAMouse)
 {
     const ListCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(env.finishScan());
-    const std::vector<std::string> paths = c.fill(*this);
-    ASSERT_NO_FATAL_FAILURE(open(c.screen));
-    window->rootView().sidebar()->setFocus(Qt::MouseFocusReason);
-    if (c.before) {
-        ASSERT_NO_FATAL_FAILURE(c.before(*this));
-    }
+    std::vector<std::string> paths;
+    ASSERT_NO_FATAL_FAILURE(showScreen(paths));
 
     RowView* view = find(c.list);
     ASSERT_NO_FATAL_FAILURE(reach(view));
@@ -93,13 +103,8 @@ TEST_P(KeyboardLists, TickAndMoveWithoutAMouse)
 TEST_P(KeyboardLists, AStepDrawsTheRowsLeftAndReachedWhole)
 {
     const ListCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(env.finishScan());
-    c.fill(*this);
-    ASSERT_NO_FATAL_FAILURE(open(c.screen));
-    window->rootView().sidebar()->setFocus(Qt::MouseFocusReason);
-    if (c.before) {
-        ASSERT_NO_FATAL_FAILURE(c.before(*this));
-    }
+    std::vector<std::string> paths;
+    ASSERT_NO_FATAL_FAILURE(showScreen(paths));
     RowView* view = find(c.list);
     ASSERT_NO_FATAL_FAILURE(reach(view));
     const QModelIndex left = view->currentIndex();
