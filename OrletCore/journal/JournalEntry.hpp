@@ -70,6 +70,10 @@ struct JournalEntry {
     static std::string_view rawName(Result result);
     static std::optional<Result> resultFromRawName(std::string_view name);
 
+    // Whether the entry records a move to the Trash with what putting it back needs: where the
+    // item went and what it was when it arrived.
+    bool recordsWhatToPutBack() const { return result == Result::trashed && trashPath && trashedIdentity; }
+
     // The entry that journals putting the "trashed" entry `referred` back, or failing to: a fresh
     // id, the time now, `result` and `reason`, and `refersTo` the referred entry's id; its session,
     // module, title, original path and folder, root, bytes and place in the Trash are the referred

@@ -62,7 +62,7 @@ std::error_code JournalStore::append(const JournalEntry& entry)
     std::optional<std::string> line = encodeLine(entry);
     if (!line) return std::make_error_code(std::errc::illegal_byte_sequence);
     *line += '\n';
-    const bool restorable = entry.result == JournalEntry::Result::trashed && entry.trashPath && entry.trashedIdentity;
+    const bool restorable = entry.recordsWhatToPutBack();
     const std::uint64_t toKeep = restorable ? putBackRoom(entry) : 0;
     // A move that was made is journaled wherever the disk has room for its line.
     const bool recordsAMove = entry.result == JournalEntry::Result::trashed || entry.result == JournalEntry::Result::restored;

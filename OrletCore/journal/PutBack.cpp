@@ -118,8 +118,7 @@ PutBackResult PutBack::putBack(const JournalEntry& entry) const
 
 std::optional<std::string> PutBack::reasonNotToRestore(const JournalEntry& entry) const
 {
-    if (entry.result != JournalEntry::Result::trashed || !entry.trashPath || !entry.trashedIdentity)
-        return std::string(nothingToPutBack);
+    if (!entry.recordsWhatToPutBack()) return std::string(nothingToPutBack);
     const std::string& trashPath = *entry.trashPath;
     const JournalEntry::TrashedIdentity& moved = *entry.trashedIdentity;
     if (auto problem = platform::FreedesktopTrash::trustProblemOf(trashPath))

@@ -13,9 +13,7 @@ QModelIndex TickableModel::tickParent() const
 
 void TickableModel::setTicked(const std::string& id, bool ticked)
 {
-    if (!ticks_.set(id, ticked)) return;
-    switchShown(id, ticked, std::nullopt);
-    emit ticksChanged();
+    switchTick(id, ticked, std::nullopt);
 }
 
 void TickableModel::setTicks(Ticks::Ids ids)
@@ -23,10 +21,7 @@ void TickableModel::setTicks(Ticks::Ids ids)
     // The set it had goes when this returns; sets of other sizes differ without a comparison.
     const Ticks::Ids before = ticks_.exchange(std::move(ids));
     if (before == ticks_.ids()) return;
-    showTicks([this](int row) {
-        const std::string* id = idOfRow(row);
-        return id != nullptr && ticks_.contains(*id);
-    });
+    showTicks(0, shownRows(), [this](int row) { return isTicked(row); });
     emit ticksChanged();
 }
 
@@ -34,38 +29,35 @@ void TickableModel::clearTicks()
 {
     if (ticks_.empty()) return;
     ticks_.exchange({});
-    showTicks([](int) { return false; });
+    showTicks(0, shownRows(), [](int) { return false; });
     emit ticksChanged();
 }
 
-void TickableModel::switchShown(const std::string& id, bool ticked, std::optional<int> row)
+void TickableModel::switchTick(const std::string& id, bool ticked, std::optional<int> row)
 {
-    std::vector<int> switched;
-    const auto show = [&](int at) {
-        char& shown = shown_[static_cast<std::size_t>(at)];
-        if ((shown != 0) == ticked) return;
-        shown = ticked;
-        switched.push_back(at);
-    };
+    if (!ticks_.set(id, ticked)) return;
     if (row) {
-        show(*row);
+        // A click tells of its own row, which need not be looked for.
+        showTicks(*row, *row + 1, [ticked](int) { return ticked; });
     } else {
-        // Not a click: the rows of the identifier are looked for.
-        for (int at = 0; at < static_cast<int>(shown_.size()); ++at)
-            if (const std::string* rowID = idOfRow(at); rowID != nullptr && *rowID == id) show(at);
+        showTicks(0, shownRows(), [&](int at) {
+            const std::string* rowID = idOfRow(at);
+            return rowID != nullptr && *rowID == id ? ticked : shownTicked(at);
+        });
     }
-    if (!switched.empty()) ticksShown(switched);
+    emit ticksChanged();
 }
 
 template <typename Ticked>
-void TickableModel::showTicks(Ticked ticked)
+void TickableModel::showTicks(int first, int end, Ticked ticked)
 {
     std::vector<int> switched;
-    for (std::size_t row = 0; row < shown_.size(); ++row) {
-        const bool now = ticked(static_cast<int>(row));
-        if ((shown_[row] != 0) == now) continue;
-        shown_[row] = now;
-        switched.push_back(static_cast<int>(row));
+    for (int row = first; row < end; ++row) {
+        const bool now = ticked(row);
+        char& shown = shown_[static_cast<std::size_t>(row)];
+        if ((shown != 0) == now) continue;
+        shown = now;
+        switched.push_back(row);
     }
     if (!switched.empty()) ticksShown(switched);
 }
@@ -74,10 +66,13 @@ void TickableModel::readTicks()
 {
     shown_.assign(static_cast<std::size_t>(tickRows()), 0);
     if (ticks_.empty()) return;
-    for (std::size_t row = 0; row < shown_.size(); ++row) {
-        const std::string* id = idOfRow(static_cast<int>(row));
-        shown_[row] = id != nullptr && ticks_.contains(*id);
-    }
+    for (std::size_t row = 0; row < shown_.size(); ++row) shown_[row] = isTicked(static_cast<int>(row));
+}
+
+bool TickableModel::isTicked(int row) const
+{
+    const std::string* id = idOfRow(row);
+    return id != nullptr && ticks_.contains(*id);
 }
 
 std::optional<int> TickableModel::tickRow(const QModelIndex& index) const
@@ -111,13 +106,7 @@ bool TickableModel::setData(const QModelIndex& index, const QVariant& value, int
     const std::optional<int> row = tickRow(index);
     // A blocked item, or the copy that has to stay, cannot be ticked.
     if (!row || !switchable(*row)) return false;
-    const std::string& id = *idOfRow(*row);
-    const bool ticked = value.toInt() == Qt::Checked;
-    if (ticks_.set(id, ticked)) {
-        // A click tells of its own row, which need not be looked for.
-        switchShown(id, ticked, row);
-        emit ticksChanged();
-    }
+    switchTick(*idOfRow(*row), value.toInt() == Qt::Checked, row);
     return true;
 }
 

@@ -91,12 +91,16 @@ protected:
 
 private:
     int tickRows() const { return rowCount(tickParent()); }
-    // Shows `ticked` on the rows of `id` (on `row` alone, when given) that show otherwise, and
-    // tells of them.
-    void switchShown(const std::string& id, bool ticked, std::optional<int> row);
-    // Shows on every row whether `ticked(row)` holds, and tells of the rows that switch.
+    int shownRows() const { return static_cast<int>(shown_.size()); }
+    // Whether the identifier of `row` is ticked, looked up.
+    bool isTicked(int row) const;
+    // Ticks or unticks `id` and shows it on its rows (on `row` alone, the one clicked, when given),
+    // telling of those that show otherwise.
+    void switchTick(const std::string& id, bool ticked, std::optional<int> row);
+    // Shows on the rows from `first` to before `end` whether `ticked(row)` holds, and tells of the
+    // rows that switch.
     template <typename Ticked>
-    void showTicks(Ticked ticked);
+    void showTicks(int first, int end, Ticked ticked);
 
     Ticks ticks_;
     std::vector<char> shown_; // per row under tickParent(): the tick it shows
