@@ -68,7 +68,9 @@ public:
     // puts back, counts towards `room`. It reserves a margin beyond, for the write tests after
     // it, only as far as the disk has room for it, and never more than a small share of that
     // room: on a nearly full disk the write test asks for no more than its entries. The room it
-    // reserved stays for the write tests after it until too little of it is left.
+    // reserved stays for the write tests after it until too little of it is left. Room found
+    // allocated past the end, as an earlier run kept it for putting back what it moved, counts as
+    // reserved: a later run puts back on a full disk as the session's own could.
     [[nodiscard]] std::error_code preflight(std::uint64_t room = ordinaryEntryRoom, std::string_view puttingBack = {});
 
     // The room the line of `entry` takes once `unknownTextBytes` more bytes of text, not known

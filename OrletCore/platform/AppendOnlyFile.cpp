@@ -3,6 +3,9 @@
 #include "OrletCore/support/PathComponents.hpp"
 
 #include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -10,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace OrletCore::platform {
 namespace {
@@ -27,16 +31,45 @@ void cutBackKeeping(int fd, std::uint64_t length, std::uint64_t keepUntil)
         });
 }
 
-// Where the room of `held` ends when it is room past the end of the file of `info` and still
-// allocated; else the file's own end.
-std::uint64_t heldUntil(const struct stat& info, const std::optional<AppendOnlyFile::Reservation>& held)
+// Where the blocks allocated from the file's end on, without a gap, end: past the file's own end
+// where room was allocated ahead there, by this program or by an earlier run of it. The file
+// system's map of the file's blocks says where it keeps one; elsewhere (tmpfs) the count of its
+// blocks does, a file that only ever grows having no holes.
+std::uint64_t allocatedFrom(int fd, const struct stat& info)
+{
+    const auto end = static_cast<std::uint64_t>(info.st_size);
+    constexpr std::uint32_t batch = 16;
+    alignas(struct fiemap) unsigned char buffer[sizeof(struct fiemap) + batch * sizeof(struct fiemap_extent)];
+    auto* map = reinterpret_cast<struct fiemap*>(buffer);
+    std::uint64_t reached = end;
+    for (;;) {
+        std::memset(buffer, 0, sizeof buffer);
+        map->fm_start = reached;
+        map->fm_length = FIEMAP_MAX_OFFSET - reached;
+        map->fm_extent_count = batch;
+        if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0) return std::max(end, static_cast<std::uint64_t>(info.st_blocks) * 512);
+        const std::uint64_t from = reached;
+        if (map->fm_mapped_extents == 0) return reached;
+        for (std::uint32_t i = 0; i < map->fm_mapped_extents && i < batch; ++i) {
+            const struct fiemap_extent& extent = map->fm_extents[i];
+            if (extent.fe_logical > reached) return reached;
+            reached = std::max<std::uint64_t>(reached, extent.fe_logical + extent.fe_length);
+            if (extent.fe_flags & FIEMAP_EXTENT_LAST) return reached;
+        }
+        if (reached == from) return reached;
+    }
+}
+
+// Where the room held past the end of the file of `info` ends: that of `held` while it is room in
+// this file and still allocated, else that of the blocks found allocated past the end.
+std::uint64_t heldUntil(int fd, const struct stat& info, const std::optional<AppendOnlyFile::Reservation>& held)
 {
     const auto end = static_cast<std::uint64_t>(info.st_size);
     // The room is still there unless the file was cut back meanwhile, which frees what lay past
     // its end: then fewer blocks are allocated than the room reached.
     const bool holds = held && held->device == info.st_dev && held->inode == info.st_ino && end <= held->end &&
                        static_cast<std::uint64_t>(info.st_blocks) * 512 >= held->end;
-    return holds ? held->end : end;
+    return holds ? held->end : allocatedFrom(fd, info);
 }
 
 // Makes a new directory entry durable. File systems that cannot sync a folder say EINVAL.
@@ -126,17 +159,16 @@ Result<std::optional<AppendOnlyFile::Reservation>> AppendOnlyFile::reserve(std::
     struct stat info{};
     if (::fstat(fd_.get(), &info) != 0) return lastError();
     const auto end = static_cast<std::uint64_t>(info.st_size);
-    const std::uint64_t kept = heldUntil(info, held);
-    if (kept - end >= needed) return held;
-    const Result<std::uint64_t> offered = roomOffered();
+    const std::uint64_t kept = heldUntil(fd_.get(), info, held);
+    const Reservation keptNow{info.st_dev, info.st_ino, kept};
+    if (kept - end >= needed) return std::optional(keptNow);
 
     // The new room is allocated from where the room held ends, so an allocation that fails leaves
     // that room alone where the file system takes back what a failed allocation got (tmpfs). Where
     // it keeps that (ext4), cutting the file back to its own length gives it back and the room
-    // held is allocated again. Room the disk does not offer is not asked for at all.
+    // held is allocated again.
     const auto allocate = [&](std::uint64_t bytes) -> std::error_code {
         const std::uint64_t more = end + bytes - kept;
-        if (offered && more > *offered) return std::make_error_code(std::errc::no_space_on_device);
         if (uninterrupted([&] {
                 return ::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(kept), static_cast<off_t>(more));
             }) == 0)
@@ -148,9 +180,14 @@ Result<std::optional<AppendOnlyFile::Reservation>> AppendOnlyFile::reserve(std::
             cutBackKeeping(fd_.get(), static_cast<std::uint64_t>(info.st_size), kept);
         return failed;
     };
-    std::uint64_t room = needed + margin;
+    // Only the allocation tells whether the room is there: the room the disk offers says nothing
+    // of the blocks kept for the administrator, which a program run as root may take, and some
+    // file systems offer none at all. It only spares asking for a margin that cannot fit.
+    const Result<std::uint64_t> offered = roomOffered();
+    const bool marginFits = margin > 0 && !(offered && end + needed + margin - kept > *offered);
+    std::uint64_t room = marginFits ? needed + margin : needed;
     std::error_code failed = allocate(room);
-    if (failed == std::errc::no_space_on_device && margin > 0) {
+    if (failed == std::errc::no_space_on_device && room > needed) {
         room = needed;
         failed = allocate(room);
     }
@@ -165,7 +202,7 @@ Result<std::optional<AppendOnlyFile::Reservation>> AppendOnlyFile::giveBackBlock
     struct stat info{};
     if (::fstat(fd_.get(), &info) != 0) return lastError();
     const auto end = static_cast<std::uint64_t>(info.st_size);
-    const std::uint64_t kept = heldUntil(info, held);
+    const std::uint64_t kept = heldUntil(fd_.get(), info, held);
     if (kept == end) return held;
     struct statvfs disk{};
     if (uninterrupted([&] { return ::fstatvfs(fd_.get(), &disk); }) != 0) return lastError();
@@ -200,9 +237,11 @@ std::error_code AppendOnlyFile::appendLines(std::string_view bytes, const std::o
         bytes = buffer;
     }
 
+    // Taken before the write, which may allocate blocks of its own before it fails.
+    const std::uint64_t kept = heldUntil(fd_.get(), info, held);
     std::error_code failed = writeAll(fd_.get(), bytes);
     if (!failed && ::fsync(fd_.get()) != 0) failed = lastError();
-    if (failed) cutBackKeeping(fd_.get(), static_cast<std::uint64_t>(start), heldUntil(info, held));
+    if (failed) cutBackKeeping(fd_.get(), static_cast<std::uint64_t>(start), kept);
     return failed;
 }
 

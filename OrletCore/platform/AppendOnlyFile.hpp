@@ -43,13 +43,18 @@ public:
 
     // Makes sure that room for `needed` more bytes past the end is allocated, without changing the
     // file's length, so that a later append of up to that much cannot fail for want of space.
-    // `held` is the reservation made last in this file: while it still covers `needed` bytes past
-    // the end and its room is still allocated, it is kept as it is. Otherwise `needed` and
-    // `margin` more bytes are allocated past the end, or, when the disk has no room for both, just
-    // `needed`; ENOSPC when it has no room for that either. An allocation that fails gives back
-    // what it took on the way, so a full disk is left no fuller, and keeps the room `held` had.
-    // Answers the reservation that covers the end now; none where the file system cannot allocate
-    // ahead, which leaves the file as it is.
+    // `held` is the reservation made last in this file: while its room is still allocated, that
+    // is the room held. Otherwise the room held is what is found allocated past the end, as an
+    // earlier run of the program, or one that ended before it could write what it kept room for,
+    // left it; the answer takes it over. While the room held covers `needed` bytes past the end,
+    // nothing is allocated. Otherwise `needed` and `margin` more bytes are allocated past the end,
+    // or just `needed` when the room the disk offers has no place for the margin or the
+    // allocation with it fails; ENOSPC when the allocation of `needed` fails too. Only the
+    // allocation decides that: a process run as root may take the blocks a file system keeps for
+    // the administrator, which the room offered leaves out. An allocation that fails gives back
+    // what it took on the way, so a full disk is left no fuller, and keeps the room held. Answers
+    // the reservation that covers the end now; none where the file system cannot allocate ahead,
+    // which leaves the file as it is.
     Result<std::optional<Reservation>> reserve(std::uint64_t needed, std::uint64_t margin,
                                                const std::optional<Reservation>& held);
 
@@ -58,13 +63,14 @@ public:
     // room allocated again. Answers the reservation left: `held` itself when it holds no room here.
     Result<std::optional<Reservation>> giveBackBlock(const std::optional<Reservation>& held);
 
-    // The room the file's file system offers to this process, in bytes.
+    // The room the file's file system offers to ordinary users, in bytes; a process run as root may
+    // have more.
     Result<std::uint64_t> roomOffered() const;
 
     // Appends `bytes` and flushes the file to stable storage. A file whose last line was cut off
     // gets a line feed first, unless `bytes` begins with one. On failure the file is cut back to
-    // the length it had, so no part of `bytes` stays behind; the room `held`, the reservation made
-    // last in this file, stays past its end.
+    // the length it had, so no part of `bytes` stays behind; the room held past its end (that of
+    // `held`, the reservation made last in this file, or as `reserve` finds it) stays there.
     std::error_code appendLines(std::string_view bytes, const std::optional<Reservation>& held = std::nullopt);
 
 private:

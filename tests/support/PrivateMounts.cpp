@@ -42,7 +42,7 @@ int failedInChild(const std::string& what)
     return 1;
 }
 
-bool mountSmallExt4(const std::string& folder, const std::string& image, std::size_t bytes)
+bool mountSmallExt4(const std::string& folder, const std::string& image, std::size_t bytes, int keptForRoot)
 {
     const int fd = ::open(image.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
@@ -52,7 +52,7 @@ bool mountSmallExt4(const std::string& folder, const std::string& image, std::si
     std::string mkfs = "mkfs.ext4";
     for (const char* at : {"/sbin/mkfs.ext4", "/usr/sbin/mkfs.ext4"})
         if (::access(at, X_OK) == 0) mkfs = at;
-    if (runProgram({mkfs, "-q", "-F", "-m", "0", image}).status != 0) return false;
+    if (runProgram({mkfs, "-q", "-F", "-m", std::to_string(keptForRoot), image}).status != 0) return false;
     return runProgram({"mount", "-o", "loop", image, folder}).status == 0;
 }
 
@@ -73,6 +73,13 @@ std::uint64_t roomOffered(const std::string& folder)
     struct statvfs info{};
     if (::statvfs(folder.c_str(), &info) != 0) return 0;
     return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
+std::uint64_t roomFree(const std::string& folder)
+{
+    struct statvfs info{};
+    if (::statvfs(folder.c_str(), &info) != 0) return 0;
+    return static_cast<std::uint64_t>(info.f_bfree) * info.f_frsize;
 }
 
 bool fillUntilRoomIs(const std::string& folder, std::uint64_t bytes)

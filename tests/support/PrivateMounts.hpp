@@ -22,16 +22,18 @@ int failedInChild(const std::string& what);
 bool mountSmallTmpfs(const std::string& folder, std::size_t bytes);
 
 // Mounts a new ext4 file system of `bytes` bytes, in the image file `image`, at the folder through
-// a loop device, with no blocks kept for root, so the room it offers is the same for every user.
-// False where mkfs.ext4, loop devices or mounting are not to be had; the loop device goes with the
-// mount.
-bool mountSmallExt4(const std::string& folder, const std::string& image, std::size_t bytes);
+// a loop device, by default with no blocks kept for root, so the room it offers is the same for
+// every user; else with that share of its blocks, in percent, kept for root. False where
+// mkfs.ext4, loop devices or mounting are not to be had; the loop device goes with the mount.
+bool mountSmallExt4(const std::string& folder, const std::string& image, std::size_t bytes, int keptForRoot = 0);
 
 // Whether a child process here can mount a small ext4 file system with mountSmallExt4.
 bool canMountSmallExt4();
 
-// The room the folder's file system offers, in bytes.
+// The room the folder's file system offers to ordinary users, in bytes.
 std::uint64_t roomOffered(const std::string& folder);
+// The room it has, for root too, in bytes.
+std::uint64_t roomFree(const std::string& folder);
 
 // Fills the folder's file system, with files in `folder` named "filler…", until the room it
 // offers is at most `bytes` and less than one block below. False when it cannot get there.

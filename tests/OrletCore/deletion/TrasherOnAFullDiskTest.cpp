@@ -27,24 +27,37 @@ namespace {
 namespace fs = std::filesystem;
 using OrletTest::failedInChild;
 
-enum class FileSystem { tmpfs, ext4 };
+// ext4 keeping some of its blocks for root: a session run as root may write in them.
+enum class FileSystem { tmpfs, ext4, ext4KeepingBlocksForRoot };
 
 constexpr std::size_t diskBytes = 4 << 20;
 constexpr int itemCount = 60;
 
 bool mountSmall(FileSystem kind, const std::string& folder, const std::string& image)
 {
-    return kind == FileSystem::tmpfs ? OrletTest::mountSmallTmpfs(folder, diskBytes)
-                                     : OrletTest::mountSmallExt4(folder, image, diskBytes);
+    if (kind == FileSystem::tmpfs) return OrletTest::mountSmallTmpfs(folder, diskBytes);
+    return OrletTest::mountSmallExt4(folder, image, diskBytes, kind == FileSystem::ext4 ? 0 : 5);
 }
 
+// The room the session has on the disk: that which it offers to ordinary users, or, where it keeps
+// blocks for root, to the session, run as root.
+std::uint64_t roomForTheSession(FileSystem kind, const std::string& folder)
+{
+    return kind == FileSystem::ext4KeepingBlocksForRoot ? OrletTest::roomFree(folder) : OrletTest::roomOffered(folder);
+}
+
+// Who puts the session back: the program that ran it, through the same journal store, or a later
+// run of it, through a store of its own that knows nothing of the room kept; then also after
+// another program took the last of the room the disk offered.
+enum class PutBackBy { theSession, aLaterRun, aLaterRunOnAFullDisk };
+
 // Runs one session over 60 small files with the live Trash and journal on a 4 MiB file system
-// filled until it offers `room` bytes, checks what it did, then puts the session back with nothing
+// filled until it offers `room` bytes (to ordinary users), checks what it did, then puts the session back with nothing
 // freed meanwhile and checks that everything it moved went back; 0 when all is well. With
 // `namesTaken`, new files first take the places that the moved names left in their folder, as far
 // as the disk lets them, so the names going back need new room there. Runs in a process of its
 // own, which ends with it and its mounts.
-int sessionOnANearlyFullDisk(FileSystem kind, std::uint64_t room, bool namesTaken)
+int sessionOnANearlyFullDisk(FileSystem kind, std::uint64_t room, bool namesTaken, PutBackBy by)
 {
     if (!OrletTest::enterPrivateMounts()) return failedInChild("no private mounts");
     const OrletTest::TempDir images;
@@ -53,12 +66,13 @@ int sessionOnANearlyFullDisk(FileSystem kind, std::uint64_t room, bool namesTake
     std::vector<DeletionItem> items;
     for (int i = 0; i < itemCount; ++i) items.push_back(f.item(f.file("item-" + std::to_string(i) + ".txt", "x")));
     if (!OrletTest::fillUntilRoomIs(f.home.path(), room)) return failedInChild("cannot fill the disk");
+    const std::uint64_t roomBefore = roomForTheSession(kind, f.home.path());
 
     Trasher::Operations operations = f.operations();
     operations.now = [] { return std::chrono::system_clock::now(); }; // put back compares it with the Trash's dates
     const Trasher trasher(f.policy(), f.journal, std::make_shared<LiveTrash>(), operations);
     const DeletionReport report = trasher.run(items, "SESSION-1", {}, [] { return false; });
-    const std::uint64_t roomAfter = OrletTest::roomOffered(f.home.path());
+    const std::uint64_t roomAfter = roomForTheSession(kind, f.home.path());
 
     // Nothing lost: every item is where it was or in the Trash with its "trashed" entry, which
     // names it there, and the Trash holds nothing else.
@@ -101,7 +115,8 @@ int sessionOnANearlyFullDisk(FileSystem kind, std::uint64_t room, bool namesTake
     const std::uint64_t left = static_cast<std::uint64_t>(itemCount) - report.moved.size();
     if (left > 0 && roomAfter >= 16 * 1024) return failedInChild(std::to_string(left) + " items left behind with " + std::to_string(roomAfter) + " bytes free");
     const std::uint64_t slack = 32 * 1024; // the Trash's and the journal's folders, the last entries' room
-    const std::uint64_t expected = room > slack ? std::min<std::uint64_t>(itemCount, (room - slack) / perItem) : 0;
+    const std::uint64_t expected =
+        roomBefore > slack ? std::min<std::uint64_t>(itemCount, (roomBefore - slack) / perItem) : 0;
     if (report.moved.size() < expected)
         return failedInChild("moved " + std::to_string(report.moved.size()) + " of " + std::to_string(itemCount) + ", fewer than the " +
                              std::to_string(expected) + " the disk has room for");
@@ -112,8 +127,12 @@ int sessionOnANearlyFullDisk(FileSystem kind, std::uint64_t room, bool namesTake
         if (std::FILE* other = std::fopen((f.home.path() + "/Documents/else-" + std::to_string(i) + ".txt").c_str(), "w"))
             std::fclose(other);
 
+    if (by == PutBackBy::aLaterRunOnAFullDisk && !OrletTest::fillUntilRoomIs(f.home.path(), 0))
+        return failedInChild("cannot fill the disk again");
+
     // The way back stays open: everything the session moved goes back, each with its entry.
-    const PutBack putBack(f.policy(), f.journal, std::make_shared<LiveRestore>());
+    const auto journal = by == PutBackBy::theSession ? f.journal : std::make_shared<JournalStore>(f.journal->url());
+    const PutBack putBack(f.policy(), journal, std::make_shared<LiveRestore>());
     std::size_t restored = 0;
     for (const PutBackResult& result : putBack.putBackSession("SESSION-1")) {
         if (!result.restored || result.reason)
@@ -124,7 +143,7 @@ int sessionOnANearlyFullDisk(FileSystem kind, std::uint64_t room, bool namesTake
     if (restored != report.moved.size()) return failedInChild("put back " + std::to_string(restored) + " of " + std::to_string(report.moved.size()));
     for (const DeletionItem& item : items)
         if (!fs::exists(fs::symlink_status(item.url))) return failedInChild(item.url + ": not back in its place");
-    if (!f.journal->restorable().empty()) return failedInChild("put back without its entry");
+    if (!journal->restorable().empty()) return failedInChild("put back without its entry");
 
     ::umount2(f.home.path().c_str(), MNT_DETACH);
     return 0;
@@ -140,10 +159,35 @@ TEST(TrasherOnAFullDisk, MovesWhatTheDiskHasRoomForJournalsEveryMoveAndCanPutEve
             std::printf("no small %s file system can be mounted here\n", name);
             continue;
         }
-        for (const auto& [kib, namesTaken] : {std::pair{100, false}, {100, true}, {200, false}, {200, true}, {268, false}, {328, false}}) {
-            SCOPED_TRACE(std::string(name) + " with " + std::to_string(kib) + " KiB free" + (namesTaken ? ", names taken" : ""));
-            EXPECT_EXIT(::_exit(sessionOnANearlyFullDisk(kind, kib * 1024ULL, namesTaken)), ::testing::ExitedWithCode(0), "");
+        const struct {
+            int kib;
+            bool namesTaken;
+            PutBackBy by;
+        } cases[] = {
+            {100, false, PutBackBy::theSession},         {100, true, PutBackBy::theSession},
+            {200, false, PutBackBy::theSession},         {200, true, PutBackBy::theSession},
+            {268, false, PutBackBy::theSession},         {328, false, PutBackBy::theSession},
+            {100, false, PutBackBy::aLaterRun},          {268, false, PutBackBy::aLaterRun},
+            {100, true, PutBackBy::aLaterRunOnAFullDisk}, {268, false, PutBackBy::aLaterRunOnAFullDisk},
+        };
+        for (const auto& c : cases) {
+            const char* by = c.by == PutBackBy::theSession ? "" : c.by == PutBackBy::aLaterRun ? ", put back by a later run" : ", put back by a later run on a full disk";
+            SCOPED_TRACE(std::string(name) + " with " + std::to_string(c.kib) + " KiB free" + (c.namesTaken ? ", names taken" : "") + by);
+            EXPECT_EXIT(::_exit(sessionOnANearlyFullDisk(kind, c.kib * 1024ULL, c.namesTaken, c.by)), ::testing::ExitedWithCode(0), "");
         }
+    }
+}
+
+TEST(TrasherOnAFullDisk, ASessionRunAsRootMovesWhatTheBlocksKeptForRootHaveRoomFor)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may write in the blocks kept for root";
+    if (!OrletTest::canMountSmallExt4()) GTEST_SKIP() << "no small ext4 file system can be mounted here";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const PutBackBy by : {PutBackBy::theSession, PutBackBy::aLaterRun}) {
+        SCOPED_TRACE(by == PutBackBy::theSession ? "put back by the session" : "put back by a later run");
+        // Ordinary users are offered nothing, root the blocks kept for it.
+        EXPECT_EXIT(::_exit(sessionOnANearlyFullDisk(FileSystem::ext4KeepingBlocksForRoot, 0, false, by)),
+                    ::testing::ExitedWithCode(0), "");
     }
 }
 

@@ -27,7 +27,7 @@ int failed(const char* what, std::uint64_t room)
 // On a 4 MiB file system that offers 200 KiB: room asked for with a margin that does not fit is
 // reserved without the margin, and room that does not fit at all is refused without taking any of
 // what the disk has left, and without giving up the room reserved before, which lines that do not
-// fit leave reserved too. 0 when all is well.
+// fit leave reserved too, and which a later run finds. 0 when all is well.
 int reserveOnANearlyFullDisk(bool ext4)
 {
     const OrletTest::TempDir dir;
@@ -67,6 +67,14 @@ int reserveOnANearlyFullDisk(bool ext4)
     if (OrletTest::roomOffered(disk) > beforeAppend) return failed("the cut gave up the room reserved", OrletTest::roomOffered(disk));
     if (const auto kept = file->reserve(16 * KiB, 0, *reserved); !kept || *kept != *reserved)
         return failed("the room reserved is gone after the cut", OrletTest::roomOffered(disk));
+
+    // A later run knows of no reservation: it finds the room allocated past the end, takes it over
+    // and writes into it, with the disk offering nothing.
+    auto later = AppendOnlyFile::open(path, 0600);
+    if (!later) return failed("cannot open again", 0);
+    const auto found = later->reserve(16 * KiB, 64 * KiB, std::nullopt);
+    if (!found || !*found || (*found)->end < (*reserved)->end) return failed("a later run does not find the room held", OrletTest::roomOffered(disk));
+    if (later->appendLines(std::string(15 * KiB, '\n'), *found)) return failed("the room found does not hold the lines", OrletTest::roomOffered(disk));
     ::umount2(disk.c_str(), MNT_DETACH);
     return 0;
 }
