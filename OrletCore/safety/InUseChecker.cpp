@@ -164,18 +164,43 @@ struct Item {
     }
 };
 
-Verdict verdictOn(std::int32_t pid, const Item& item, Target& target, const ProcessReader& reader)
+// `kernel` is what the kernel answered on whether the item, a regular file, is open elsewhere;
+// a process whose descriptors keep changing is read again up to `rereads` times.
+Verdict verdictOn(std::int32_t pid, const Item& item, Target& target, const ProcessReader& reader,
+                  platform::OpenElsewhere kernel, int rereads)
 {
+    using platform::OpenElsewhere;
+    // Where the kernel says that the file is open, a process left unread may be who holds it, and
+    // is named.
+    const auto unchecked = [&](const ProcessReader::Process* process) {
+        if (kernel != OpenElsewhere::open) return Verdict{Verdict::unchecked, {}};
+        return Verdict{Verdict::unchecked,
+                       process ? ProcessTableScan::useOf(*process) : ProcessTableScan::useOf(reader, pid)};
+    };
     const auto process = reader.open(pid);
     // A process that has ended holds nothing; a child it left holding the file is read as a
     // newcomer.
-    if (!process) return {ProcessReader::isNoSuchProcess(process.error()) ? Verdict::free : Verdict::unchecked, {}};
+    if (!process) return ProcessReader::isNoSuchProcess(process.error()) ? Verdict{} : unchecked(nullptr);
     // A process without a program holds no file and names none: a kernel thread opens no
     // descriptor and has no memory of a program, and a process that is ending has given its
     // memory up and is giving up its files.
     if (process->runsNoProgram()) {
         reader.rememberIfKernelThread(*process);
         return {Verdict::free, {}};
+    }
+    const auto named = [&] {
+        return namesThePath(*process, target) ? Verdict{Verdict::uses, ProcessTableScan::useOf(*process)} : Verdict{};
+    };
+    // The kernel found no open of the file anywhere else: no descriptor of this process holds it,
+    // however its descriptors change, and none need be read. Only one whose descriptors the kernel
+    // does not show at all stays unchecked.
+    if (kernel == OpenElsewhere::notOpen) {
+        if (!process->descriptorFolderOpens()) {
+            const ProcessReader::OpenFilesRead read = process->readOpenFilesOn(item.identity);
+            if (item.isAmong(read.files)) return {Verdict::uses, ProcessTableScan::useOf(*process)};
+            if (!read.whole && !read.changing && !process->hasEnded()) return unchecked(&*process);
+        }
+        return named();
     }
     // A plain file is held only under its own identity, so only the descriptors on it are read
     // whole; a folder is held by anything inside it, so every descriptor's path counts. A
@@ -186,13 +211,19 @@ Verdict verdictOn(std::int32_t pid, const Item& item, Target& target, const Proc
     // Descriptors that kept changing as they were read may settle, or a file moving among them be
     // met, when the process is read again alone; each read again lowers the odds that a holder
     // whose descriptor keeps moving passes unseen.
-    for (int again = 0; again < maxRereads && read.changing && !item.isAmong(read.files); ++again)
+    for (int again = 0; again < rereads && read.changing && !item.isAmong(read.files); ++again)
         read = item.isDirectory ? process->readOpenFilesAgain(heldAs) : process->readOpenFilesOnAgain(item.identity);
-    const bool holds = item.isAmong(read.files);
-    // Without one on the item, a process whose descriptors were not all read is unchecked.
-    if (!holds && !read.whole) return {process->hasEnded() ? Verdict::free : Verdict::unchecked, {}};
-    if (!holds && !namesThePath(*process, target)) return {Verdict::free, {}};
-    return {Verdict::uses, ProcessTableScan::useOf(*process)};
+    if (item.isAmong(read.files)) return {Verdict::uses, ProcessTableScan::useOf(*process)};
+    if (read.whole) return named();
+    if (process->hasEnded()) return {Verdict::free, {}};
+    // Descriptors that kept changing were read all the same: a process that works in the item,
+    // runs from it or names it uses it whatever they hold. One the kernel refused to show is not
+    // examined further.
+    if (!read.changing) return unchecked(&*process);
+    if (const Verdict verdict = named(); verdict.kind == Verdict::uses) return verdict;
+    Verdict verdict = unchecked(&*process);
+    verdict.changing = true;
+    return verdict;
 }
 
 } // namespace
@@ -213,15 +244,25 @@ InUseReport check(const std::string& realPath, const FileIdentity& identity, boo
                   const MappedFilesSnapshot& mapped, const PathCanonicalizer& canonicalizer,
                   const ProcessReader& reader)
 {
+    using platform::OpenElsewhere;
     const std::int32_t self = platform::currentProcessId();
     const Item item{realPath, identity, isDirectory, canonicalizer};
     Target target(realPath, isDirectory ? std::nullopt : std::optional(identity));
+    // For a regular file the kernel itself tells whether any open of it exists besides this
+    // process's own, however fast a holder moves its descriptor, in whatever namespace, and
+    // mappings and programs running from it too. For a folder the table's reads alone decide: a
+    // holder whose descriptor on a file inside it jumps among far numbers can pass them unseen.
+    const OpenElsewhere kernel = isDirectory ? OpenElsewhere::noAnswer : reader.openElsewhere(realPath, identity);
+    // Where the kernel says that the file is open, the reads are there only to name who holds it:
+    // a process whose descriptors keep changing may be that one, and is read again only when it is
+    // one of several left unchecked, to tell them apart.
+    const int rereads = kernel == OpenElsewhere::open ? 0 : maxRereads;
     std::vector<std::pair<std::int32_t, Verdict>> verdicts; // by process, the caller's left free
     const auto examine = [&](const std::vector<std::int32_t>& pids) {
         const std::size_t first = verdicts.size();
         verdicts.resize(first + pids.size());
         ProcessTableScan::forEachIndex(pids.size(), [&](std::size_t i) {
-            verdicts[first + i] = {pids[i], pids[i] == self ? Verdict{} : verdictOn(pids[i], item, target, reader)};
+            verdicts[first + i] = {pids[i], pids[i] == self ? Verdict{} : verdictOn(pids[i], item, target, reader, kernel, rereads)};
         });
     };
 
@@ -258,21 +299,47 @@ InUseReport check(const std::string& realPath, const FileIdentity& identity, boo
         if (verdict.kind == Verdict::unchecked) ++report.uncheckedProcesses;
         if (verdict.kind == Verdict::uses) report.users.push_back(std::move(verdict.use));
     }
+    // The snapshot's mappings are older than the kernel's answer, which counts mappings too.
     const std::size_t liveUsers = report.users.size();
     for (const MappedFilesSnapshot::Entry& entry : mapped.byProcess) {
+        if (kernel == OpenElsewhere::notOpen) break;
         const auto sameProcess = [&](const ProcessUse& use) { return use.pid == entry.use.pid; };
         if (std::any_of(report.users.begin(), report.users.begin() + static_cast<std::ptrdiff_t>(liveUsers), sameProcess))
             continue;
         if (item.isAmong(entry.files)) report.users.push_back(entry.use);
     }
+    // The file is open elsewhere, and no read showed where: a process left unread holds it, or
+    // one that moved out of sight, or the kernel itself.
+    if (kernel == OpenElsewhere::open && report.users.empty()) {
+        std::vector<std::pair<std::int32_t, Verdict>*> left, changing;
+        for (auto& entry : verdicts) {
+            if (entry.second.kind == Verdict::unchecked) left.push_back(&entry);
+            if (entry.second.changing) changing.push_back(&entry);
+        }
+        if (changing.size() > 1) {
+            ProcessTableScan::forEachIndex(changing.size(), [&](std::size_t i) {
+                const Verdict again = verdictOn(changing[i]->first, item, target, reader, kernel, maxRereads);
+                if (again.kind == Verdict::uses) changing[i]->second = again;
+            });
+            report.uncheckedProcesses = leftUnread;
+            for (auto& [pid, verdict] : verdicts) {
+                if (verdict.kind == Verdict::uses) report.users.push_back(verdict.use);
+                if (verdict.kind == Verdict::unchecked) ++report.uncheckedProcesses;
+            }
+        }
+        if (report.users.empty())
+            for (const auto* entry : left) report.users.push_back(entry->second.use); // all still unchecked
+        report.openElsewhere = report.users.empty();
+    }
     return report;
 }
 
 Verdict verdictOf(std::int32_t pid, const std::string& realPath, const FileIdentity& identity, bool isDirectory,
-                  const PathCanonicalizer& canonicalizer, const ProcessReader& reader)
+                  const PathCanonicalizer& canonicalizer, const ProcessReader& reader, platform::OpenElsewhere kernel)
 {
     Target target(realPath, isDirectory ? std::nullopt : std::optional(identity));
-    return verdictOn(pid, {realPath, identity, isDirectory, canonicalizer}, target, reader);
+    return verdictOn(pid, {realPath, identity, isDirectory, canonicalizer}, target, reader, kernel,
+                     kernel == platform::OpenElsewhere::open ? 0 : maxRereads);
 }
 
 bool usesByArguments(std::int32_t pid, const std::string& realPath, const ProcessReader& reader)

@@ -51,11 +51,13 @@ inline constexpr int maxRelistings = 32;
 inline constexpr int maxRereads = 8;
 
 // What a check finds of one other process: that it uses the item, with its name; that it holds
-// nothing of it; or that it holds nothing found but could not be examined whole.
+// nothing of it; or that it holds nothing found but could not be examined whole (with its name,
+// where the kernel says that the file is open elsewhere).
 struct Verdict {
     enum Kind : std::uint8_t { free, uses, unchecked };
     Kind kind = free;
-    ProcessUse use; // of a user
+    ProcessUse use; // of a user, or of a process left unchecked that may be one
+    bool changing = false; // unchecked because its descriptors kept changing while they were read
 
     friend bool operator==(const Verdict&, const Verdict&) = default;
 };
@@ -63,22 +65,38 @@ struct Verdict {
 // The processes other than the caller that use the item at `realPath` (its real visible path) with
 // the given identity. A plain file is found by identity only; a folder also by the paths of open
 // and mapped files inside it. Mapped files come from `mapped`, so that the costly region walk is
-// not repeated for every item. Each process is judged as `verdictOf` says. After reading the
-// table, the check lists it again and reads the processes that started meanwhile (a holder may
-// have handed the file to a child and ended), as long as new ones appear, at most `maxRelistings`
-// times, unless the kernel's count shows that none started; the processes the last listing adds
-// then are counted as unchecked.
+// not repeated for every item. For a regular file the reader first asks the kernel whether any
+// open of it exists besides the caller's own (`ProcessReader::openElsewhere`), and each process is
+// then judged as `verdictOf` says with that answer:
+// - where none exists, no process holds it through a descriptor or a mapping: none is read
+//   again, and the snapshot, older than the answer, is not asked;
+// - where one exists, the reads are there to name who holds it: a process whose descriptors keep
+//   changing is not read again at first; where no process is found to hold the file, those whose
+//   descriptors kept changing are read again when there are several, to tell them apart, and
+//   those still left unchecked are named as its users; without any, the file is in use all the
+//   same (`InUseReport::openElsewhere`);
+// - without an answer, the table's reads decide.
+// After reading the table, the check lists it again and reads the processes that started
+// meanwhile (a holder may have handed the file to a child and ended), as long as new ones appear,
+// at most `maxRelistings` times, unless the kernel's count shows that none started; the processes
+// the last listing adds then are counted as unchecked.
 InUseReport check(const std::string& realPath, const FileIdentity& identity, bool isDirectory,
                   const MappedFilesSnapshot& mapped, const PathCanonicalizer& canonicalizer,
                   const ProcessReader& reader = ProcessReader::live());
 
 // The verdict of `check` on the one process `pid` (other than the caller), its mapped files left
-// out: one that has ended, or runs no program, holds nothing; a descriptor found open on the
-// item proves a use, however the rest of its descriptors read; one whose descriptors kept
-// changing is read again, alone, up to `maxRereads` times; one whose descriptors could still not
-// all be read is unchecked; else its executable, working folders and arguments decide.
+// out, where the kernel answered `kernel` on the item: one that has ended, or runs no program,
+// holds nothing; a descriptor found open on the item proves a use, however the rest of its
+// descriptors read; where the kernel found the file open nowhere else, the descriptors are not
+// read, and only a process whose descriptors the kernel does not show is unchecked; otherwise one
+// whose descriptors kept changing is read again, alone, up to `maxRereads` times (where the kernel
+// says the file is open elsewhere, not at all, and is named when it stays unchecked); one whose
+// descriptors the kernel refused to show is unchecked; else its executable, working folders and
+// arguments decide, also for one whose descriptors kept changing to the last read, which is
+// unchecked only when they name nothing.
 Verdict verdictOf(std::int32_t pid, const std::string& realPath, const FileIdentity& identity, bool isDirectory,
-                  const PathCanonicalizer& canonicalizer, const ProcessReader& reader = ProcessReader::live());
+                  const PathCanonicalizer& canonicalizer, const ProcessReader& reader = ProcessReader::live(),
+                  platform::OpenElsewhere kernel = platform::OpenElsewhere::noAnswer);
 
 // Whether the process's executable, working folder (its threads' own too) or arguments touch
 // `realPath`.

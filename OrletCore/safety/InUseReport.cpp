@@ -5,6 +5,7 @@ namespace OrletCore {
 std::string InUseReport::reason() const
 {
     constexpr std::size_t listed = 3;
+    if (users.empty() && openElsewhere) return std::string(openElsewhereReason);
     std::string text = "In use by ";
     for (std::size_t i = 0; i < users.size() && i < listed; ++i) {
         if (i > 0) text += ", ";

@@ -76,7 +76,7 @@ struct ProcessReader::KernelThreads {
     const std::size_t most = std::min<std::size_t>(platform::openFileLimit() / 4, 1024);
 };
 
-ProcessReader::ProcessReader(std::string procRoot)
+ProcessReader::ProcessReader(std::string procRoot, Kernel kernel)
     : procRoot_(std::move(procRoot)),
       countsDescriptors_(platform::isProcFileSystem(procRoot_)),
       descriptorFolders_(std::make_shared<DescriptorFolder::Record>())
@@ -87,7 +87,14 @@ ProcessReader::ProcessReader(std::string procRoot)
         kernelThreads_ = std::make_shared<KernelThreads>();
         startedLastRead_ = std::make_shared<std::atomic<std::uint64_t>>(0);
         comparesThreads_ = platform::kernelComparesThreads();
+        asksTheKernel_ = kernel == Kernel::asked;
     }
+}
+
+platform::OpenElsewhere ProcessReader::openElsewhere(const std::string& path, const FileIdentity& identity) const
+{
+    if (!asksTheKernel_) return platform::OpenElsewhere::noAnswer;
+    return platform::isOpenElsewhere(path, identity.device, identity.inode);
 }
 
 bool ProcessReader::isNoSuchProcess(std::error_code error)
@@ -532,6 +539,11 @@ std::vector<std::string> ProcessReader::Process::threadWorkingFolders() const
         if (path && !path->empty()) folders.push_back(*std::move(path));
     }
     return folders;
+}
+
+bool ProcessReader::Process::descriptorFolderOpens() const
+{
+    return platform::openFolderAt(folder_.get(), "fd").hasValue();
 }
 
 bool ProcessReader::Process::runsNoProgram() const

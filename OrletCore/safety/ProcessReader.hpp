@@ -2,6 +2,7 @@
 
 #include "OrletCore/paths/FileIdentity.hpp"
 #include "OrletCore/platform/FileDescriptor.hpp"
+#include "OrletCore/platform/OpenElsewhere.hpp"
 #include "OrletCore/platform/Result.hpp"
 #include "OrletCore/safety/DescriptorFolder.hpp"
 #include "OrletCore/safety/VnodeRef.hpp"
@@ -47,7 +48,11 @@ public:
 
     class Process;
 
-    explicit ProcessReader(std::string procRoot);
+    // Whether the reader asks the kernel itself whether a file is open (`openElsewhere`) before
+    // reading the table: the live system's table does, unless made to be read alone.
+    enum class Kernel : bool { asked, notAsked };
+
+    explicit ProcessReader(std::string procRoot, Kernel kernel = Kernel::asked);
 
     // The reader of the live system's process table.
     static const ProcessReader& live();
@@ -60,6 +65,11 @@ public:
 
     // Whether an error of the table says that the process or thread it was about has ended.
     static bool isNoSuchProcess(std::error_code error);
+
+    // The kernel's own answer on whether the regular file at `path`, of `identity`, is open in a
+    // process other than this one (`platform::isOpenElsewhere`); no answer from a table other than
+    // the live system's, or one that does not ask.
+    platform::OpenElsewhere openElsewhere(const std::string& path, const FileIdentity& identity) const;
 
     // Every process except the kernel's, by ascending identifier; empty when the table cannot be
     // read.
@@ -127,6 +137,7 @@ private:
     // The kernel compares the threads of the live system's table; without it every other thread's
     // table is read.
     bool comparesThreads_ = false;
+    bool asksTheKernel_ = false; // the live system's table, asking
     std::shared_ptr<DescriptorFolder::Record> descriptorFolders_;
 };
 
@@ -163,6 +174,11 @@ public:
     std::optional<std::vector<std::string>> arguments() const;
     // The argument area that `arguments` splits (`ProcessText::argumentViews`).
     std::optional<std::string> argumentArea() const;
+
+    // Whether the process's descriptor folder opens: then the kernel shows its descriptors to this
+    // one. Where it does not, `readOpenFiles` tells why (the process has ended, or only its first
+    // thread, whose other threads show theirs).
+    bool descriptorFolderOpens() const;
 
     // The kernel says that the process runs no program: it has no executable (not merely one that
     // cannot be read) and one thread, or, where its executable may not be read, the kernel marks

@@ -153,34 +153,60 @@ TEST_F(InUseCheckerTest, UnreadableProcessesAreCountedAndNotExaminedButFoundThro
 // a descriptor open on the item proves a use however the rest of them read; a process whose
 // descriptors cannot all be read is unchecked, at once where a read was refused or cut short, and
 // after being read again, alone, as often as it may be where its descriptors kept changing (here
-// a descriptor that has vanished whenever it is read).
+// a descriptor that has vanished whenever it is read), unless it names the file. Where the kernel
+// finds the file open nowhere else, no descriptor is read; where it finds it open, one whose
+// descriptors keep changing is not read again, but named.
 TEST_F(InUseCheckerTest, AProcessIsFreeUsingOrUncheckedAndReadAgainOnlyWhileItsDescriptorsChange)
 {
     using Verdict = InUseChecker::Verdict;
+    using Kernel = platform::OpenElsewhere;
     const std::string vanished = dir / "items/closed.txt"; // a descriptor's file that is never there
-    enum class Also { nothing, anUnreadableDescriptor, refusesItsDescriptors, namesTheFile, hasEnded, runsNoProgram };
+    enum class Also {
+        nothing,
+        anUnreadableDescriptor,
+        refusesItsDescriptors,
+        namesTheFile,
+        refusesItsDescriptorsAndNamesTheFile,
+        hasEnded,
+        runsNoProgram,
+    };
     const std::uint64_t readAgainToTheEnd = DescriptorFolder::maxListings + InUseChecker::maxRereads;
     const struct {
         const char* what;
         std::vector<std::string> holds; // on descriptors 3, 4, ...
         Also also;
+        Kernel kernel;
         Verdict::Kind kind;
         std::uint64_t listings;
     } cases[] = {
-        {"holds another file", {other}, Also::nothing, Verdict::free, 1},
-        {"holds the file", {other, target}, Also::nothing, Verdict::uses, 1},
-        {"names the file in its arguments", {other}, Also::namesTheFile, Verdict::uses, 1},
+        {"holds another file", {other}, Also::nothing, Kernel::noAnswer, Verdict::free, 1},
+        {"holds the file", {other, target}, Also::nothing, Kernel::noAnswer, Verdict::uses, 1},
+        {"names the file in its arguments", {other}, Also::namesTheFile, Kernel::noAnswer, Verdict::uses, 1},
         {"holds the file beside a descriptor that cannot be read", {target}, Also::anUnreadableDescriptor,
-         Verdict::uses, 1},
-        {"its descriptors are refused", {}, Also::refusesItsDescriptors, Verdict::unchecked, 0},
-        {"a descriptor cannot be read", {other}, Also::anUnreadableDescriptor, Verdict::unchecked, 1},
-        {"has ended", {}, Also::hasEnded, Verdict::free, 0},
-        {"runs no program, as a kernel thread", {target}, Also::runsNoProgram, Verdict::free, 0},
-        {"its descriptors keep changing, one of them on the file", {target, vanished}, Also::nothing, Verdict::uses,
-         DescriptorFolder::maxListings},
-        {"its descriptors keep changing", {other, vanished}, Also::nothing, Verdict::unchecked, readAgainToTheEnd},
-        {"its descriptors keep changing, and it names the file", {vanished}, Also::namesTheFile, Verdict::unchecked,
+         Kernel::noAnswer, Verdict::uses, 1},
+        {"its descriptors are refused", {}, Also::refusesItsDescriptors, Kernel::noAnswer, Verdict::unchecked, 0},
+        {"its descriptors are refused, and it names the file", {}, Also::refusesItsDescriptorsAndNamesTheFile,
+         Kernel::noAnswer, Verdict::unchecked, 0},
+        {"a descriptor cannot be read", {other}, Also::anUnreadableDescriptor, Kernel::noAnswer, Verdict::unchecked, 1},
+        {"has ended", {}, Also::hasEnded, Kernel::noAnswer, Verdict::free, 0},
+        {"runs no program, as a kernel thread", {target}, Also::runsNoProgram, Kernel::noAnswer, Verdict::free, 0},
+        {"its descriptors keep changing, one of them on the file", {target, vanished}, Also::nothing, Kernel::noAnswer,
+         Verdict::uses, DescriptorFolder::maxListings},
+        {"its descriptors keep changing", {other, vanished}, Also::nothing, Kernel::noAnswer, Verdict::unchecked,
          readAgainToTheEnd},
+        {"its descriptors keep changing, and it names the file", {vanished}, Also::namesTheFile, Kernel::noAnswer,
+         Verdict::uses, readAgainToTheEnd},
+        {"the kernel finds the file open nowhere else; its descriptors keep changing", {other, vanished}, Also::nothing,
+         Kernel::notOpen, Verdict::free, 0},
+        {"the kernel finds the file open nowhere else; it names the file", {other}, Also::namesTheFile, Kernel::notOpen,
+         Verdict::uses, 0},
+        {"the kernel finds the file open nowhere else; its descriptors are refused", {}, Also::refusesItsDescriptors,
+         Kernel::notOpen, Verdict::unchecked, 0},
+        {"the kernel finds the file open; it holds it", {other, target}, Also::nothing, Kernel::open, Verdict::uses, 1},
+        {"the kernel finds the file open; its descriptors keep changing", {other, vanished}, Also::nothing, Kernel::open,
+         Verdict::unchecked, DescriptorFolder::maxListings},
+        {"the kernel finds the file open; its descriptors are refused", {}, Also::refusesItsDescriptors, Kernel::open,
+         Verdict::unchecked, 0},
     };
     std::int32_t pid = 300;
     for (const auto& c : cases) {
@@ -193,16 +219,20 @@ TEST_F(InUseCheckerTest, AProcessIsFreeUsingOrUncheckedAndReadAgainOnlyWhileItsD
         }
         const int next = 3 + static_cast<int>(c.holds.size());
         if (c.also == Also::anUnreadableDescriptor) proc.unreadableDescriptor(pid, next);
-        if (c.also == Also::refusesItsDescriptors) proc.hideDescriptors(pid);
-        if (c.also == Also::namesTheFile) proc.setArguments(pid, target + std::string(1, '\0'));
+        const bool refuses = c.also == Also::refusesItsDescriptors || c.also == Also::refusesItsDescriptorsAndNamesTheFile;
+        if (refuses) proc.hideDescriptors(pid);
+        if (c.also == Also::namesTheFile || c.also == Also::refusesItsDescriptorsAndNamesTheFile)
+            proc.setArguments(pid, target + std::string(1, '\0'));
         if (c.also == Also::runsNoProgram) dir.makeFolder(folder + "/task/" + std::to_string(pid));
 
         const ProcessReader reader = proc.reader();
-        const Verdict verdict = InUseChecker::verdictOf(pid, target, identityOf(target), false, noFirmlinks, reader);
+        const Verdict verdict =
+            InUseChecker::verdictOf(pid, target, identityOf(target), false, noFirmlinks, reader, c.kernel);
         EXPECT_EQ(verdict.kind, c.kind) << c.what;
-        if (c.kind == Verdict::uses) {
-            EXPECT_EQ(verdict.use, (ProcessUse{pid, "p"})) << c.what;
-        }
+        // A user is named; so is a process left unchecked where the kernel finds the file open.
+        const bool named = c.kind == Verdict::uses || (c.kind == Verdict::unchecked && c.kernel == Kernel::open);
+        const ProcessUse expected = named ? ProcessUse{pid, "p"} : ProcessUse{};
+        EXPECT_EQ(verdict.use, expected) << c.what;
         EXPECT_EQ(reader.descriptorReads().listings, c.listings) << c.what;
     }
 }

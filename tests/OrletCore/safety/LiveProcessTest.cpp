@@ -4,7 +4,9 @@
 #include "OrletCore/deletion/Trasher.hpp"
 #include "OrletCore/paths/FileIdentity.hpp"
 #include "OrletCore/paths/PathCanonicalizer.hpp"
+#include "OrletCore/platform/OpenElsewhere.hpp"
 #include "OrletCore/platform/PinnedProcess.hpp"
+#include "OrletCore/platform/ProcessTable.hpp"
 #include "OrletCore/safety/DescriptorFolder.hpp"
 #include "OrletCore/safety/InUseChecker.hpp"
 #include "OrletCore/safety/ProcessReader.hpp"
@@ -69,9 +71,14 @@ protected:
     const FileIdentity identity = FileIdentity::of(target).value();
     const FileIdentity folderIdentity = FileIdentity::of(folder).value();
 
-    InUseReport checkTarget(const MappedFilesSnapshot& mapped = MappedFilesSnapshot::empty()) const
+    // The live table read without asking the kernel whether the file is open, so that the reads
+    // alone decide.
+    const ProcessReader tableOnly{platform::processTableRoot, ProcessReader::Kernel::notAsked};
+
+    InUseReport checkTarget(const MappedFilesSnapshot& mapped = MappedFilesSnapshot::empty(),
+                            const ProcessReader& reader = ProcessReader::live()) const
     {
-        return InUseChecker::check(target, identity, false, mapped, PathCanonicalizer::shared());
+        return InUseChecker::check(target, identity, false, mapped, PathCanonicalizer::shared(), reader);
     }
 };
 
@@ -104,9 +111,11 @@ TEST_F(LiveProcesses, AProcessThatOnlyMapsTheFileIsFoundThroughTheSnapshot)
     });
 
     EXPECT_THAT(ProcessReader::live().mappedFiles(child.pid()).value(), Contains(Ref{target, identity}));
-    EXPECT_THAT(checkTarget().users, IsEmpty()) << "no descriptor holds it";
+    EXPECT_THAT(checkTarget(MappedFilesSnapshot::empty(), tableOnly).users, IsEmpty()) << "no descriptor holds it";
     const auto snapshot = MappedFilesSnapshot::take(std::chrono::system_clock::now(), ::getpid());
+    EXPECT_THAT(checkTarget(snapshot, tableOnly).users, ElementsAre(child.use()));
     EXPECT_THAT(checkTarget(snapshot).users, ElementsAre(child.use()));
+    EXPECT_TRUE(checkTarget().isInUse()) << "the kernel counts the mapping";
 }
 
 TEST_F(LiveProcesses, AProcessWorkingInTheFolderIsFound)
@@ -175,14 +184,18 @@ TEST_F(LiveProcesses, EveryKindOfHolderIsFound)
     for (const auto& c : cases) {
         if (c.needsRoot && !root) continue;
         const Child child(c.setup);
-        const auto check = [&](const MappedFilesSnapshot& mapped) {
-            return c.checksTheFolder ? InUseChecker::check(folder, folderIdentity, true, mapped, PathCanonicalizer::shared())
-                                     : checkTarget(mapped);
+        const auto check = [&](const MappedFilesSnapshot& mapped, const ProcessReader& reader) {
+            return c.checksTheFolder
+                       ? InUseChecker::check(folder, folderIdentity, true, mapped, PathCanonicalizer::shared(), reader)
+                       : checkTarget(mapped, reader);
         };
         const MappedFilesSnapshot snapshot = MappedFilesSnapshot::take(std::chrono::system_clock::now(), ::getpid());
-        EXPECT_THAT(check(snapshot).users, ElementsAre(child.use())) << c.what;
+        for (const ProcessReader* reader : {&ProcessReader::live(), &tableOnly})
+            EXPECT_THAT(check(snapshot, *reader).users, ElementsAre(child.use())) << c.what;
         if (c.onlyMapped) {
-            EXPECT_THAT(check(MappedFilesSnapshot::empty()).users, IsEmpty()) << c.what << ": no descriptor holds it";
+            EXPECT_THAT(check(MappedFilesSnapshot::empty(), tableOnly).users, IsEmpty()) << c.what << ": no descriptor holds it";
+            // The kernel counts a mapping as an open of the file; folders are read alone.
+            EXPECT_EQ(check(MappedFilesSnapshot::empty(), ProcessReader::live()).isInUse(), !c.checksTheFolder) << c.what;
         }
     }
     if (!root) GTEST_SKIP() << "the processes of another user need root to be made";
@@ -586,10 +599,10 @@ TEST(WaitingHolders, AHolderWaitingInACallThatTakesADescriptorIsFoundAtEveryChec
 }
 
 // A holder whose only descriptor on the file keeps moving to another number is never read whole:
-// its listings differ every time. Read again, alone, it is found at nearly every check, and a
-// session leaves its file in place. Beside it, a process that moves its descriptor on another
-// file alike holds nothing of it: it is never named, and its reads again cost no more than they
-// may.
+// its listings differ every time. Read again, alone, it is found at nearly every check by the
+// table's reads alone, and a session leaves its file in place. Beside it, a process that moves its
+// descriptor on another file alike holds nothing of it: it is never named, and its reads again
+// cost no more than they may.
 TEST(MovingHolders, AHolderWhoseDescriptorKeepsMovingIsFoundAndKeepsItsFile)
 {
     if (!kernelCountsDescriptors()) GTEST_SKIP() << "this kernel does not count a process's open descriptors";
@@ -621,16 +634,17 @@ TEST(MovingHolders, AHolderWhoseDescriptorKeepsMovingIsFoundAndKeepsItsFile)
         };
         int inUse = 0, controlNamed = 0;
         constexpr int checks = 100;
+        const ProcessReader tableOnly(platform::processTableRoot, ProcessReader::Kernel::notAsked);
         for (int i = 0; i < checks; ++i) {
             const InUseReport report = InUseChecker::check(file, identity, false, MappedFilesSnapshot::empty(),
-                                                           PathCanonicalizer::shared());
+                                                           PathCanonicalizer::shared(), tableOnly);
             inUse += names(report, holder.pid());
             controlNamed += names(report, control.pid());
         }
         EXPECT_GE(inUse, 99) << "of " << checks << " checks";
         EXPECT_EQ(controlNamed, 0);
 
-        const ProcessReader reader("/proc");
+        const ProcessReader reader(platform::processTableRoot);
         const InUseChecker::Verdict verdict =
             InUseChecker::verdictOf(control.pid(), file, identity, false, PathCanonicalizer::shared(), reader);
         EXPECT_NE(verdict.kind, InUseChecker::Verdict::uses);
@@ -642,6 +656,115 @@ TEST(MovingHolders, AHolderWhoseDescriptorKeepsMovingIsFoundAndKeepsItsFile)
         ASSERT_EQ(report.skipped.size(), 1u);
         EXPECT_EQ(report.skipped[0].reason, (InUseReport{{holder.use()}, 0}.reason()));
         EXPECT_TRUE(std::filesystem::exists(file));
+    }
+}
+
+// Whether the kernel answers here whether a file is open elsewhere: it grants a lease on a file
+// no one holds.
+bool kernelAnswersOnOpens(const std::string& freeFile)
+{
+    const FileIdentity identity = FileIdentity::of(freeFile).value();
+    return platform::isOpenElsewhere(freeFile, identity.device, identity.inode) == platform::OpenElsewhere::notOpen;
+}
+
+// Holders whose descriptor on the file jumps to far numbers (anywhere below their limit of 20,000),
+// two threads each moving a descriptor of their own, and one moving its descriptor among 5,000
+// still ones: the table's reads seldom meet them, but the kernel counts their opens of the file,
+// so the file is in use at every check and no session moves it. The holder is named with the
+// processes left unread, unless a read happened to take its table for whole.
+TEST(MovingHolders, AHolderJumpingAmongFarNumbersIsInUseAtEveryCheckAndKeepsItsFile)
+{
+    OrletTest::TrasherFixture f;
+    const Trasher live{f.policy(), f.journal, std::make_shared<LiveTrash>()};
+    if (!kernelAnswersOnOpens(f.file("free.bin"))) GTEST_SKIP() << "the kernel grants no leases here";
+    using Shape = OrletTest::MovingHolder::Shape;
+    using From = OrletTest::MovingHolder::From;
+    const struct {
+        const char* what;
+        Shape shape;
+    } cases[] = {
+        {"one descriptor jumping anywhere", {From::anywhereBelowItsLimit, 1, 0, {}}},
+        {"two threads each moving a descriptor", {From::anywhereBelowItsLimit, 2, 0, {}}},
+        {"one moving among 5,000 still ones", {From::anywhereBelowItsLimit, 1, 5000, {}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = f.file(std::string(c.what) + ".bin", std::string(4096, 'h'));
+        const FileIdentity identity = FileIdentity::of(file).value();
+        const OrletTest::MovingHolder holder(file, c.shape);
+        int inUse = 0;
+        constexpr int checks = 100;
+        for (int i = 0; i < checks; ++i)
+            inUse += InUseChecker::check(file, identity, false, MappedFilesSnapshot::empty(), PathCanonicalizer::shared())
+                         .isInUse();
+        EXPECT_GE(inUse, 99) << "of " << checks << " checks";
+        int moved = 0;
+        for (int session = 0; session < 30 && moved == 0; ++session)
+            moved += static_cast<int>(live.run({f.item(file)}, "SESSION-1", {}, [] { return false; }).moved.size());
+        EXPECT_EQ(moved, 0);
+        EXPECT_TRUE(std::filesystem::exists(file));
+    }
+}
+
+// A process that works inside a folder is a user of the folder however its descriptors change
+// meanwhile (a build, a watcher, a development server in a project folder): it moves a descriptor
+// on a file elsewhere nonstop, and is named at every check of the folder; no session moves it.
+TEST(MovingHolders, AProcessWorkingInAFolderUsesItWhileItsDescriptorsKeepChanging)
+{
+    OrletTest::TrasherFixture f;
+    const Trasher live{f.policy(), f.journal, std::make_shared<LiveTrash>()};
+    const std::string project = f.home / "Documents/project";
+    const std::string source = f.file("project/main.c", "int main;"), elsewhere = f.file("elsewhere.bin");
+    const FileIdentity identity = FileIdentity::of(project).value();
+    OrletTest::MovingHolder::Shape shape;
+    shape.workingFolder = project;
+    const OrletTest::MovingHolder holder(elsewhere, shape);
+    int named = 0;
+    constexpr int checks = 100;
+    for (int i = 0; i < checks; ++i) {
+        const InUseReport report =
+            InUseChecker::check(project, identity, true, MappedFilesSnapshot::empty(), PathCanonicalizer::shared());
+        named += std::find(report.users.begin(), report.users.end(), holder.use()) != report.users.end();
+    }
+    EXPECT_GE(named, 99) << "of " << checks << " checks";
+    const DeletionReport report = live.run({f.item(project)}, "SESSION-1", {}, [] { return false; });
+    EXPECT_TRUE(report.moved.empty());
+    EXPECT_TRUE(std::filesystem::exists(source));
+}
+
+// Processes that open and close other files or sockets nonstop hold nothing of a free file: the
+// kernel says that no one has it open, so they are never read again, never users and never
+// unchecked; a session moves the file and its report counts no process it could not check.
+TEST(MovingHolders, ProcessesOpeningOtherFilesNonstopAreNeitherUsersNorUnchecked)
+{
+    OrletTest::TrasherFixture f;
+    const Trasher live{f.policy(), f.journal, std::make_shared<LiveTrash>()};
+    const std::string file = f.file("free.bin", std::string(4096, 'f')), other = f.file("other.bin");
+    if (!kernelAnswersOnOpens(file)) GTEST_SKIP() << "the kernel grants no leases here";
+    const FileIdentity identity = FileIdentity::of(file).value();
+    const OrletTest::BusyOpener files(other), moreFiles(other), sockets("");
+    // As root every process is shown; otherwise those of other users stay unchecked.
+    const bool root = ::geteuid() == 0;
+    int inUse = 0, unchecked = 0;
+    constexpr int checks = 100;
+    for (int i = 0; i < checks; ++i) {
+        const InUseReport report =
+            InUseChecker::check(file, identity, false, MappedFilesSnapshot::empty(), PathCanonicalizer::shared());
+        inUse += report.isInUse();
+        unchecked += report.uncheckedProcesses > 0;
+        for (const std::int32_t busy : {files.pid(), moreFiles.pid(), sockets.pid()})
+            EXPECT_EQ(InUseChecker::verdictOf(busy, file, identity, false, PathCanonicalizer::shared(),
+                                              ProcessReader::live(), platform::OpenElsewhere::notOpen),
+                      InUseChecker::Verdict{});
+    }
+    EXPECT_EQ(inUse, 0);
+    if (root) {
+        EXPECT_EQ(unchecked, 0);
+    }
+    const DeletionReport report = live.run({f.item(file)}, "SESSION-1", {}, [] { return false; });
+    EXPECT_EQ(report.moved.size(), 1u);
+    if (root) {
+        EXPECT_EQ(report.uncheckedProcesses, 0);
     }
 }
 

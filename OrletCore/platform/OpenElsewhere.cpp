@@ -1,0 +1,137 @@
+#include "OrletCore/platform/OpenElsewhere.hpp"
+
+#include "OrletCore/platform/FileDescriptor.hpp"
+#include "OrletCore/platform/ProcessTable.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <string_view>
+
+namespace OrletCore::platform {
+namespace {
+
+// The signal a lease broken while held sends: one whose default action is to ignore it, and which
+// no real-time queue can overflow into the SIGIO that would end the process.
+constexpr int leaseSignal = SIGURG;
+
+bool leaseSignalIsIgnored()
+{
+    struct sigaction action{};
+    if (::sigaction(leaseSignal, nullptr, &action) != 0) return false;
+    if (action.sa_flags & SA_SIGINFO) return false;
+    return action.sa_handler == SIG_DFL || action.sa_handler == SIG_IGN;
+}
+
+// Whether one of this process's descriptors is open on the file.
+bool descriptorHere(std::uint64_t device, std::uint64_t inode)
+{
+    const auto folder = openFolder(ownEntryPath("fd"));
+    if (!folder) return true; // cannot tell: as if held
+    const auto names = folderEntries(folder->get());
+    if (!names) return true;
+    for (const std::string& name : *names) {
+        struct stat info{};
+        // Through the descriptor's entry, to the file it stands for.
+        if (::fstatat(folder->get(), name.c_str(), &info, 0) != 0) continue;
+        if (static_cast<std::uint64_t>(info.st_dev) == device && static_cast<std::uint64_t>(info.st_ino) == inode)
+            return true;
+    }
+    return false;
+}
+
+// Whether this process maps a file with that inode. Only the inode is compared: the device a
+// mapping is listed under may differ from the one the file's status gives (btrfs subvolumes), and
+// a file taken for mapped here only leaves the question unanswered.
+bool mappedHere(std::uint64_t inode)
+{
+    const auto fd = openForReadingAt(AT_FDCWD, ownEntryPath("maps").c_str());
+    if (!fd) return true;
+    const auto text = readAll(fd->get(), 64u << 20, PartialRead::fails);
+    if (!text) return true;
+    // "start-end perms offset major:minor inode path" on each line.
+    std::string_view rest = *text;
+    while (!rest.empty()) {
+        const std::size_t lineEnd = rest.find('\n');
+        std::string_view line = rest.substr(0, lineEnd);
+        rest = lineEnd == std::string_view::npos ? std::string_view() : rest.substr(lineEnd + 1);
+        for (int field = 0; field < 4 && !line.empty(); ++field) {
+            const std::size_t space = line.find(' ');
+            const std::size_t next = space == std::string_view::npos ? space : line.find_first_not_of(' ', space);
+            line = next == std::string_view::npos ? std::string_view() : line.substr(next);
+        }
+        std::uint64_t number = 0;
+        const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), number);
+        if (ec == std::errc() && end != line.data() && number == inode) return true;
+    }
+    return false;
+}
+
+// Whether any lease or delegation is held on a file with that inode: the kernel's table of locks
+// lists each as "N: LEASE  ACTIVE    WRITE pid major:minor:inode start end". Only the inode is
+// compared, as for mappings.
+bool leasedAlready(std::uint64_t inode)
+{
+    const auto fd = openForReadingAt(AT_FDCWD, (std::string(processTableRoot) + "/locks").c_str());
+    if (!fd) return true;
+    const auto text = readAll(fd->get(), 64u << 20, PartialRead::fails);
+    if (!text) return true;
+    std::string_view rest = *text;
+    while (!rest.empty()) {
+        const std::size_t lineEnd = rest.find('\n');
+        const std::string_view line = rest.substr(0, lineEnd);
+        rest = lineEnd == std::string_view::npos ? std::string_view() : rest.substr(lineEnd + 1);
+        if (line.find(" LEASE ") == std::string_view::npos && line.find(" DELEG ") == std::string_view::npos) continue;
+        // The file is the field of two colons.
+        for (std::size_t start = 0; start < line.size();) {
+            const std::size_t end = std::min(line.find(' ', start), line.size());
+            const std::string_view field = line.substr(start, end - start);
+            const std::size_t second = field.rfind(':');
+            if (second != std::string_view::npos && field.find(':') != second) {
+                std::uint64_t number = 0;
+                const auto [at, ec] = std::from_chars(field.data() + second + 1, field.data() + field.size(), number);
+                if (ec == std::errc() && at == field.data() + field.size() && number == inode) return true;
+            }
+            start = end + 1;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+OpenElsewhere isOpenElsewhere(const std::string& path, std::uint64_t device, std::uint64_t inode)
+{
+    if (!leaseSignalIsIgnored()) return OpenElsewhere::noAnswer;
+    // An open of a file that another program holds a lease on tells that program to give its
+    // lease up, even an open that does not wait for it: such a file is not opened at all.
+    if (leasedAlready(inode)) return OpenElsewhere::noAnswer;
+    // Without blocking all the same, for a lease taken meanwhile: a plain open would wait for it
+    // to be given up, up to the kernel's lease-break time, where this one is refused at once.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) return OpenElsewhere::noAnswer;
+    struct stat info{};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_dev) != device ||
+        static_cast<std::uint64_t>(info.st_ino) != inode)
+        return OpenElsewhere::noAnswer;
+    if (::fcntl(fd.get(), F_SETSIG, leaseSignal) != 0) return OpenElsewhere::noAnswer;
+
+    // A write lease is granted only to the one open file description of the file there is: this
+    // descriptor's. An open in any other process, a mapping, a program running from the file or a
+    // descriptor passed between processes and not yet received each keep one more.
+    if (::fcntl(fd.get(), F_SETLEASE, F_WRLCK) == 0) {
+        (void)::fcntl(fd.get(), F_SETLEASE, F_UNLCK); // closing the descriptor gives it up as well
+        return OpenElsewhere::notOpen;
+    }
+    if (errno != EAGAIN) return OpenElsewhere::noAnswer;
+    fd.reset();
+    // This process's own opens are not another program's use, and the kernel counts them alike.
+    if (descriptorHere(device, inode) || mappedHere(inode)) return OpenElsewhere::noAnswer;
+    return OpenElsewhere::open;
+}
+
+} // namespace OrletCore::platform

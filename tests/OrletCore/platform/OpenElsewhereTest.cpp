@@ -1,0 +1,221 @@
+#include "OrletCore/platform/OpenElsewhere.hpp"
+
+#include "tests/support/ChildProcess.hpp"
+#include "tests/support/RunProgram.hpp"
+#include "tests/support/TempDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+using OrletCore::platform::isOpenElsewhere;
+using OrletCore::platform::OpenElsewhere;
+using OrletTest::TempDir;
+
+struct Identity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
+Identity identityOf(const std::string& path)
+{
+    struct stat info{};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+OpenElsewhere ask(const std::string& path, const Identity& identity)
+{
+    return isOpenElsewhere(path, identity.device, identity.inode);
+}
+
+OpenElsewhere ask(const std::string& path)
+{
+    return ask(path, identityOf(path));
+}
+
+class OpenElsewhereTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (ask(dir.writeFile("probe.bin", "p")) != OpenElsewhere::notOpen)
+            GTEST_SKIP() << "the kernel grants no leases here";
+    }
+
+    TempDir dir;
+    const std::string file = dir.writeFile("data.bin", std::string(8192, 'd'));
+};
+
+// Every way another process can keep an open of the file: the kernel counts each, and a process
+// that opens the file and closes it again leaves none.
+TEST_F(OpenElsewhereTest, EveryOpenInAnotherProcessCounts)
+{
+    const std::string path = file;
+    const struct {
+        const char* what;
+        std::function<void()> setup; // in the child
+        OpenElsewhere answer;
+    } cases[] = {
+        {"nothing", [] {}, OpenElsewhere::notOpen},
+        {"opened and closed again", [&] { ::close(::open(path.c_str(), O_RDONLY)); }, OpenElsewhere::notOpen},
+        {"held for reading", [&] { ::open(path.c_str(), O_RDONLY); }, OpenElsewhere::open},
+        {"held for writing", [&] { ::open(path.c_str(), O_WRONLY); }, OpenElsewhere::open},
+        {"mapped, its descriptor closed",
+         [&] {
+             const int fd = ::open(path.c_str(), O_RDONLY);
+             ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, fd, 0);
+             ::close(fd);
+         },
+         OpenElsewhere::open},
+        {"sent to another process and not yet received, the sender's closed",
+         [&] {
+             int pair[2];
+             if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) ::_exit(1);
+             const int fd = ::open(path.c_str(), O_RDONLY);
+             char byte = 'f';
+             iovec data{&byte, 1};
+             alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+             msghdr message{};
+             message.msg_iov = &data;
+             message.msg_iovlen = 1;
+             message.msg_control = control;
+             message.msg_controllen = sizeof control;
+             cmsghdr* header = CMSG_FIRSTHDR(&message);
+             header->cmsg_level = SOL_SOCKET;
+             header->cmsg_type = SCM_RIGHTS;
+             header->cmsg_len = CMSG_LEN(sizeof(int));
+             std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
+             if (::sendmsg(pair[0], &message, 0) != 1) ::_exit(1);
+             ::close(fd);
+         },
+         OpenElsewhere::open},
+    };
+    for (const auto& c : cases) {
+        const OrletTest::Child child(c.setup);
+        EXPECT_EQ(ask(file), c.answer) << c.what;
+    }
+}
+
+// A program running from the file keeps it open for as long as it runs.
+TEST_F(OpenElsewhereTest, AProgramRunningFromTheFileCounts)
+{
+    const std::string program = dir / "sleeper";
+    std::filesystem::copy_file("/bin/sleep", program);
+    ::chmod(program.c_str(), 0755);
+    EXPECT_EQ(ask(program), OpenElsewhere::notOpen);
+    OrletTest::BackgroundProgram running({program, "1000"});
+    const std::string exe = "/proc/" + std::to_string(running.pid()) + "/exe";
+    for (int i = 0; i < 5000 && std::filesystem::read_symlink(exe).string() != program; ++i) ::usleep(1000);
+    EXPECT_EQ(ask(program), OpenElsewhere::open);
+}
+
+// Where the kernel cannot tell another program's open from this one's, or from nothing, or where
+// asking would wait or could disturb this process, there is no answer.
+TEST_F(OpenElsewhereTest, NoAnswerWhereTheAnswerWouldMislead)
+{
+    const std::string link = dir / "link.bin", folder = dir.makeFolder("folder");
+    ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+    const Identity identity = identityOf(file);
+    const std::string other = dir.writeFile("other.bin", "o");
+
+    EXPECT_EQ(ask(link, identity), OpenElsewhere::noAnswer) << "a symbolic link at the path";
+    EXPECT_EQ(ask(other, identity), OpenElsewhere::noAnswer) << "another file at the path";
+    EXPECT_EQ(ask(folder), OpenElsewhere::noAnswer) << "a folder";
+    EXPECT_EQ(ask(dir / "missing.bin", identity), OpenElsewhere::noAnswer) << "nothing at the path";
+    {
+        const int held = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_EQ(ask(file), OpenElsewhere::noAnswer) << "held by this process";
+        ::close(held);
+    }
+    {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        void* mapped = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, fd, 0);
+        ::close(fd);
+        EXPECT_EQ(ask(file), OpenElsewhere::noAnswer) << "mapped by this process";
+        ::munmap(mapped, 4096);
+    }
+    {
+        struct sigaction handled{}, before{};
+        handled.sa_handler = [](int) {};
+        ::sigaction(SIGURG, &handled, &before);
+        EXPECT_EQ(ask(file), OpenElsewhere::noAnswer) << "the lease's signal handled here";
+        ::sigaction(SIGURG, &before, nullptr);
+    }
+    EXPECT_EQ(ask(file), OpenElsewhere::notOpen);
+}
+
+// Where another program holds a lease on the file, asking answers at once instead of waiting for
+// that lease to be broken, and leaves it whole.
+TEST_F(OpenElsewhereTest, AnotherProgramsLeaseIsNeitherWaitedForNorBroken)
+{
+    int broken[2];
+    ASSERT_EQ(::pipe2(broken, O_CLOEXEC), 0);
+    const std::string path = file;
+    static int brokenFd = -1;
+    brokenFd = broken[1];
+    const OrletTest::Child holder([&] {
+        struct sigaction told{};
+        told.sa_handler = [](int) {
+            char byte = 'b';
+            (void)!::write(brokenFd, &byte, 1);
+        };
+        ::sigaction(SIGIO, &told, nullptr);
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        if (fd < 0 || ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) ::_exit(1);
+    });
+    ::close(broken[1]);
+    EXPECT_EQ(ask(file), OpenElsewhere::noAnswer);
+    ::fcntl(broken[0], F_SETFL, O_NONBLOCK);
+    char byte = 0;
+    EXPECT_EQ(::read(broken[0], &byte, 1), -1) << "the holder's lease was broken";
+    ::close(broken[0]);
+}
+
+// Without CAP_LEASE a lease is granted only on one's own files: asked by another user, a file of
+// root's gets no answer.
+TEST_F(OpenElsewhereTest, AnotherUsersFileGetsNoAnswerWithoutTheRightToLeaseIt)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's file needs root to be made";
+    ::chmod(file.c_str(), 0644);
+    ::chmod(dir.path().c_str(), 0755);
+    const Identity identity = identityOf(file);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        ::_exit(ask(file, identity) == OpenElsewhere::noAnswer ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot become another user here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A program that opens the file while the lease is held breaks it, which signals this process:
+// asked thousands of times beside one that opens and closes the file nonstop, this process goes
+// on, and each answer is one of the two the file can have.
+TEST_F(OpenElsewhereTest, ALeaseBrokenWhileHeldLeavesThisProcessAlone)
+{
+    const OrletTest::BusyOpener opener(file);
+    int answered = 0;
+    for (int i = 0; i < 10000; ++i) {
+        const OpenElsewhere answer = ask(file);
+        answered += answer == OpenElsewhere::open || answer == OpenElsewhere::notOpen;
+    }
+    EXPECT_EQ(answered, 10000);
+}
+
+} // namespace
