@@ -1,9 +1,10 @@
 // The in-use check against the live process table: as this machine is, with extra child
 // processes that each hold many descriptors open, and beside a process whose descriptor keeps
-// moving so that it is never read whole.
+// moving so that it is never read whole; and the kernel's own answer on whether a file is open.
 
 #include "OrletCore/paths/FileStamp.hpp"
 #include "OrletCore/paths/PathCanonicalizer.hpp"
+#include "OrletCore/platform/OpenElsewhere.hpp"
 #include "OrletCore/safety/InUseChecker.hpp"
 
 #include "tests/support/ChildProcess.hpp"
@@ -135,6 +136,25 @@ void BM_CheckFileBesideAChurner(benchmark::State& state)
     state.counters["unchecked"] = checks ? static_cast<double>(unchecked) / static_cast<double>(checks) : 0.0;
 }
 
+// The kernel's own answer on whether a file is open elsewhere, the lease asked and given up, on a
+// file no one holds (0) and on one a child holds open (1), which the kernel refuses and this
+// process then looks for among its own descriptors and mappings.
+void BM_AskTheKernel(benchmark::State& state)
+{
+    withChildren(0);
+    const std::string& file = state.range(0) == 1 ? scene().held.front() : scene().target;
+    std::unique_ptr<OrletTest::Child> holder;
+    if (state.range(0) == 1) holder = std::make_unique<OrletTest::Child>([&] { ::open(file.c_str(), O_RDONLY); });
+    const auto stamp = FileStamp::of(file);
+    const platform::OpenElsewhere expected =
+        state.range(0) == 1 ? platform::OpenElsewhere::open : platform::OpenElsewhere::notOpen;
+    for (auto _ : state) {
+        const auto answer = platform::isOpenElsewhere(file, stamp->identity.device, stamp->identity.inode);
+        if (answer != expected) state.SkipWithError("the kernel gave another answer");
+        benchmark::DoNotOptimize(answer);
+    }
+}
+
 void BM_CheckFolder(benchmark::State& state)
 {
     withChildren(static_cast<int>(state.range(0)));
@@ -171,6 +191,7 @@ void BM_MappedSnapshot(benchmark::State& state)
 
 BENCHMARK(BM_CheckFile)->Arg(0)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CheckFileBesideAChurner)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AskTheKernel)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_CheckFolder)->Arg(0)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenFileSnapshot)->Arg(0)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MappedSnapshot)->Arg(0)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();

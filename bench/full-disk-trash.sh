@@ -14,6 +14,14 @@
 #
 # Each line also checks that nothing was lost: every item is in its folder or in the Trash with its
 # "trashed" entry in the journal and no "restored" entry, and the Trash holds nothing else.
+#
+# PUT_BACK says who puts back: "session" (the default), the session's own process, through its own
+# journal store; "later", a later run, which puts back everything the journal has in the Trash
+# through a store of its own (tool_trash_session --put-back-everything); "later-full", the same
+# after another program took the last of the room the disk offers. SESSIONS=2 moves the items in
+# two sessions in a row, each a run of its own, half of them in each. KEPT_FOR_ROOT=N makes the
+# ext4 file system keep N % of its blocks for root (mkfs's -m), so that a session run as root has
+# that much more room than the free size, which is what ordinary users are offered.
 set -euo pipefail
 
 tool=$(realpath "$1")
@@ -22,6 +30,10 @@ sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(100 200 268 328)
 read -r -a file_systems <<<"${FILE_SYSTEMS:-ext4 tmpfs}"
 items=60
+put_back=${PUT_BACK:-session}
+sessions=${SESSIONS:-1}
+kept_for_root=${KEPT_FOR_ROOT:-0}
+case $put_back in session | later | later-full) ;; *) echo "full-disk-trash: PUT_BACK is session, later or later-full" >&2; exit 2 ;; esac
 
 work=$(mktemp -d /tmp/orlet-full-disk.XXXXXX)
 cleanup() {
@@ -43,12 +55,17 @@ for fs in "${file_systems[@]}"; do
             mount -t tmpfs -o size=4M,mode=0700 tmpfs "$work/disk"
         else
             truncate -s 4M "$work/image"
-            mkfs.ext4 -q -m 0 "$work/image"
+            mkfs.ext4 -q -m "$kept_for_root" "$work/image"
             mount -o loop "$work/image" "$work/disk"
         fi
         home="$work/disk/home"
         mkdir -p "$home/items"
-        for i in $(seq -w 1 $items); do head -c 100 /dev/zero >"$home/items/item-$i.txt"; done
+        for i in $(seq -w 1 $items); do
+            folder="$home/items"
+            [ "$sessions" = 2 ] && [ "$i" -gt $((items / 2)) ] && folder="$home/items/second"
+            mkdir -p "$folder"
+            head -c 100 /dev/zero >"$folder/item-$i.txt"
+        done
         sync
 
         # Fill up to the free size asked for: one large file to a few blocks above it, then files
@@ -66,7 +83,22 @@ for fs in "${file_systems[@]}"; do
         done
         got=$(available_kib "$work/disk")
 
-        out=$(env -u XDG_DATA_HOME HOME="$home" "$tool" --put-back "$home/items" 2>&1 || true)
+        run() { env -u XDG_DATA_HOME HOME="$home" "$tool" "$@" 2>&1 || true; }
+        if [ "$put_back" = session ] && [ "$sessions" = 1 ]; then
+            out=$(run --put-back "$home/items")
+        else
+            out=$(run "$home/items")
+            [ "$sessions" = 2 ] && out+=$'\n'$(run "$home/items/second")
+            if [ "$put_back" = later-full ]; then
+                n=0
+                while [ "$(available_kib "$work/disk")" -gt 0 ] && [ $n -lt 64 ]; do
+                    n=$((n + 1))
+                    { head -c "$block" /dev/zero >"$work/disk/taken-$n"; } 2>/dev/null || true
+                    sync
+                done
+            fi
+            out+=$'\n'$(run --put-back-everything)
+        fi
         python3 - "$fs" "$home" "$items" "$got" "$out" <<'EOF'
 import json, os, sys
 fs, home, items, free, out = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
@@ -87,7 +119,7 @@ restored = {e.get("refersTo") for e in entries if e.get("result") == "restored"}
 still_trashed = [e for e in trashed if e.get("id") not in restored]
 files = os.path.join(home, ".local/share/Trash/files")
 in_trash = sorted(os.listdir(files)) if os.path.isdir(files) else []
-left = len(os.listdir(os.path.join(home, "items")))
+left = sum(len(names) for _, _, names in os.walk(os.path.join(home, "items")))
 journaled = {e.get("trashPath") for e in still_trashed}
 unjournaled = [n for n in in_trash if os.path.join(files, n) not in journaled]
 lost = len(unjournaled) + (items - left - len(in_trash))

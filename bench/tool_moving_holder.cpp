@@ -1,18 +1,22 @@
-// Holders whose only descriptor on a file keeps moving to another number (a dup to the lowest free
-// number from some start, then a close of the old one, nonstop), against the live in-use check and
-// the live trash session, beside a control that moves a descriptor on another file alike.
+// Holders whose descriptor on a file keeps moving to another number (a dup to the lowest free
+// number from some start, then a close of the old one, nonstop; or a dup to any free number below
+// the holder's limit of 20,000), against the live in-use check and the live trash session, beside
+// a control that moves a descriptor on another file alike.
 //
 //   tool_moving_holder [CHECKS [SESSIONS]]
 //
-// First times CHECKS checks (default 1000) of a file no one holds, with neither process there. Then,
+// First times CHECKS checks (default 1000) of a file no one holds, with neither process there, and
+// of a file held still on one descriptor among 5,000, and of a free file beside that holder. Then,
 // for each way of moving (from 3; from a start between 100 and 150 picked at random each time;
-// either of the two at random), runs CHECKS checks of the held file with both processes there and
-// prints in how many the holder was found, the control named, and any process counted unchecked,
-// with the milliseconds per check and the descriptor listings and reads per check; reads each of
-// the two alone as a check reads a process, CHECKS times, and prints its verdicts and what one
-// cost; then runs SESSIONS trash sessions of the held file (default 30) in a temporary home, and
-// prints how many moved it. Exits with status 1 when a check called the held file free or a
-// session moved it.
+// either of the two at random; anywhere; two threads each moving a descriptor of its own anywhere;
+// anywhere among 5,000 still descriptors), runs CHECKS checks of the held file with both processes
+// there and prints in how many it was in use, the holder named, the control named, and any
+// process counted unchecked, with the milliseconds per check and the descriptor listings and reads
+// per check, and as much of a free file beside them; reads each of the two alone as a check reads
+// a process by the table alone, CHECKS times, and prints its verdicts and what one cost; then runs
+// SESSIONS trash sessions of the held file (default 30) in a temporary home, and prints how many
+// moved it. Exits with status 1 when a check called the held file free, a session moved it, the
+// table's reads alone missed a holder of the first three ways, or named a control.
 #include "OrletCore/deletion/DeletionSession.hpp"
 #include "OrletCore/paths/FileIdentity.hpp"
 #include "OrletCore/paths/PathCanonicalizer.hpp"
@@ -22,6 +26,7 @@
 #include "bench/TimedTrasher.hpp"
 #include "tests/support/ChildProcess.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -104,29 +109,58 @@ int main(int argc, char** argv)
     std::printf("no mover:      ");
     timeChecks(other, FileIdentity::of(other).value(), [](const InUseReport&) {});
 
+    // A still holder of the file among 5,000 other descriptors, for the checks beside a moving one.
+    {
+        const std::string held = makeFile("held still.bin");
+        const FileIdentity identity = FileIdentity::of(held).value();
+        const OrletTest::Child still([&] {
+            for (int i = 0; i < 5000; ++i) ::open("/dev/null", O_RDONLY);
+            ::open(held.c_str(), O_RDONLY);
+        });
+        std::printf("still among 5,000, the held file: ");
+        timeChecks(held, identity, [](const InUseReport&) {});
+        std::printf("still among 5,000, a free file:   ");
+        timeChecks(other, FileIdentity::of(other).value(), [](const InUseReport&) {});
+    }
+
     bool failed = false;
     using From = OrletTest::MovingHolder::From;
+    using Shape = OrletTest::MovingHolder::Shape;
     const struct {
         const char* name;
-        From from;
-    } kinds[] = {{"from 3", From::three}, {"from 100..150", From::between100And150}, {"either", From::either}};
+        Shape shape;
+        bool readsFindIt; // the table's reads alone find the holder at every check
+    } kinds[] = {
+        {"from 3", {From::three, 1, 0, {}}, true},
+        {"from 100..150", {From::between100And150, 1, 0, {}}, true},
+        {"either", {From::either, 1, 0, {}}, true},
+        {"anywhere", {From::anywhereBelowItsLimit, 1, 0, {}}, false},
+        {"two threads", {From::anywhereBelowItsLimit, 2, 0, {}}, false},
+        {"among 5,000", {From::anywhereBelowItsLimit, 1, 5000, {}}, false},
+    };
+    const std::string free = makeFile("free.bin");
     for (const auto& kind : kinds) {
         // A file of its own for each, as a session may have moved the one before.
         const std::string held = makeFile("held " + std::string(kind.name) + ".bin");
         const FileIdentity identity = FileIdentity::of(held).value();
-        const OrletTest::MovingHolder holder(held, kind.from), control(other, kind.from);
+        const OrletTest::MovingHolder holder(held, kind.shape), control(other, kind.shape);
         ::usleep(20000);
-        int inUse = 0, controlNamed = 0, withUnchecked = 0;
+        int inUse = 0, named = 0, controlNamed = 0, withUnchecked = 0;
         std::printf("%-14s ", kind.name);
         timeChecks(held, identity, [&](const InUseReport& report) {
-            inUse += names(report, holder.pid());
+            inUse += report.isInUse();
+            named += names(report, holder.pid());
             controlNamed += names(report, control.pid());
             withUnchecked += report.uncheckedProcesses > 0;
         });
-        std::printf("  in use at %d of %d checks, control named at %d, unchecked processes at %d\n", inUse, checks,
-                    controlNamed, withUnchecked);
+        std::printf("  in use at %d of %d checks, the holder named at %d, the control at %d, unchecked processes at "
+                    "%d\n",
+                    inUse, checks, named, controlNamed, withUnchecked);
+        std::printf("  a free file beside them: ");
+        timeChecks(free, FileIdentity::of(free).value(), [](const InUseReport&) {});
         failed |= inUse < checks;
-        failed |= timeVerdicts("holder", holder.pid(), held, identity) < checks;
+        const int holderFound = timeVerdicts("holder", holder.pid(), held, identity);
+        failed |= kind.readsFindIt && holderFound < checks;
         failed |= timeVerdicts("control", control.pid(), held, identity) > 0;
 
         int moved = 0;

@@ -6,6 +6,7 @@
 // the Trash as the session left them (bench/full-disk-trash.sh).
 //
 //   tool_trash_session [--put-back] FOLDER
+//   tool_trash_session --put-back-everything
 //
 // Prints the items moved, the session's milliseconds in all and per item, the per-item share of the
 // in-use check, the snapshot and the move, the processor time per item of all the session's
@@ -13,8 +14,9 @@
 // listings the in-use checks took and how many descriptors they read, per item, and how many
 // processes a pass reads now over how many threads. With --put-back it then puts back every item
 // the session moved, through the session's own journal store, and prints how many went back and
-// why the first that did not stayed. Exits with status 1 when an item did not move or did not go
-// back.
+// why the first that did not stayed. With --put-back-everything it moves nothing and puts back
+// everything the journal has in the Trash, as a later run would, through a store of its own.
+// Exits with status 1 when an item did not move or did not go back.
 #include "OrletCore/deletion/DeletionSession.hpp"
 #include "OrletCore/journal/LiveRestore.hpp"
 #include "OrletCore/journal/PutBack.hpp"
@@ -28,6 +30,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <utility>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -49,11 +52,38 @@ double processorMs()
 }
 } // namespace
 
+// Puts back, as a later run of the program would, everything the journal says is in the Trash:
+// through a journal store of this process's own, which kept no room for it.
+int putBackEverything()
+{
+    OrletBench::SessionTimes times;
+    const Trasher trasher = OrletBench::timedTrasher(platform::homeFolder(), times);
+    const auto journal = std::make_shared<JournalStore>(JournalStore::defaultURL());
+    const PutBack putBack(trasher.policy(), journal, std::make_shared<LiveRestore>());
+    std::vector<std::string> sessions;
+    for (const JournalEntry& entry : journal->restorable())
+        if (std::find(sessions.begin(), sessions.end(), entry.sessionID) == sessions.end())
+            sessions.push_back(entry.sessionID);
+    std::size_t tried = 0, back = 0;
+    bool told = false;
+    for (const std::string& session : sessions) {
+        for (const PutBackResult& result : putBack.putBackSession(session)) {
+            ++tried;
+            back += result.restored;
+            if ((!result.restored || result.reason) && !std::exchange(told, true))
+                std::fprintf(stderr, "first put back refused: %s\n", result.reason.value_or("").c_str());
+        }
+    }
+    std::printf("put back %zu of %zu\n", back, tried);
+    return back == tried ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string(argv[1]) == "--put-back-everything") return putBackEverything();
     const bool putBackAfter = argc == 3 && std::string(argv[1]) == "--put-back";
     if (argc != 2 && !putBackAfter) {
-        std::fprintf(stderr, "usage: tool_trash_session [--put-back] FOLDER\n");
+        std::fprintf(stderr, "usage: tool_trash_session [--put-back] FOLDER | --put-back-everything\n");
         return 2;
     }
     std::vector<std::string> paths;

@@ -107,6 +107,13 @@ bool leasedAlready(std::uint64_t inode)
 OpenElsewhere isOpenElsewhere(const std::string& path, std::uint64_t device, std::uint64_t inode)
 {
     if (!leaseSignalIsIgnored()) return OpenElsewhere::noAnswer;
+    // Only the regular file asked about is opened: an open of a device or a FIFO can do things.
+    struct stat info{};
+    const auto isTheFile = [&] {
+        return S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_dev) == device &&
+               static_cast<std::uint64_t>(info.st_ino) == inode;
+    };
+    if (::lstat(path.c_str(), &info) != 0 || !isTheFile()) return OpenElsewhere::noAnswer;
     // An open of a file that another program holds a lease on tells that program to give its
     // lease up, even an open that does not wait for it: such a file is not opened at all.
     if (leasedAlready(inode)) return OpenElsewhere::noAnswer;
@@ -114,15 +121,14 @@ OpenElsewhere isOpenElsewhere(const std::string& path, std::uint64_t device, std
     // to be given up, up to the kernel's lease-break time, where this one is refused at once.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) return OpenElsewhere::noAnswer;
-    struct stat info{};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_dev) != device ||
-        static_cast<std::uint64_t>(info.st_ino) != inode)
-        return OpenElsewhere::noAnswer;
+    if (::fstat(fd.get(), &info) != 0 || !isTheFile()) return OpenElsewhere::noAnswer;
     if (::fcntl(fd.get(), F_SETSIG, leaseSignal) != 0) return OpenElsewhere::noAnswer;
 
     // A write lease is granted only to the one open file description of the file there is: this
     // descriptor's. An open in any other process, a mapping, a program running from the file or a
-    // descriptor passed between processes and not yet received each keep one more.
+    // descriptor passed between processes and not yet received each keep one more. (A descriptor
+    // that only names the file, opened with O_PATH, is no open of it: it can neither read nor
+    // write it.)
     if (::fcntl(fd.get(), F_SETLEASE, F_WRLCK) == 0) {
         (void)::fcntl(fd.get(), F_SETLEASE, F_UNLCK); // closing the descriptor gives it up as well
         return OpenElsewhere::notOpen;

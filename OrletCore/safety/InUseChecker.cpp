@@ -195,7 +195,9 @@ Verdict verdictOn(std::int32_t pid, const Item& item, Target& target, const Proc
     // however its descriptors change, and none need be read. Only one whose descriptors the kernel
     // does not show at all stays unchecked.
     if (kernel == OpenElsewhere::notOpen) {
-        if (!process->descriptorFolderOpens()) {
+        const std::optional<bool> shown = process->showsDescriptors();
+        if (shown == false) return process->hasEnded() ? Verdict{} : unchecked(&*process);
+        if (!shown) {
             const ProcessReader::OpenFilesRead read = process->readOpenFilesOn(item.identity);
             if (item.isAmong(read.files)) return {Verdict::uses, ProcessTableScan::useOf(*process)};
             if (!read.whole && !read.changing && !process->hasEnded()) return unchecked(&*process);
@@ -219,11 +221,10 @@ Verdict verdictOn(std::int32_t pid, const Item& item, Target& target, const Proc
     // Descriptors that kept changing were read all the same: a process that works in the item,
     // runs from it or names it uses it whatever they hold. One the kernel refused to show is not
     // examined further.
-    if (!read.changing) return unchecked(&*process);
-    if (const Verdict verdict = named(); verdict.kind == Verdict::uses) return verdict;
-    Verdict verdict = unchecked(&*process);
-    verdict.changing = true;
-    return verdict;
+    if (read.changing) {
+        if (const Verdict verdict = named(); verdict.kind == Verdict::uses) return verdict;
+    }
+    return unchecked(&*process);
 }
 
 } // namespace
@@ -254,8 +255,8 @@ InUseReport check(const std::string& realPath, const FileIdentity& identity, boo
     // holder whose descriptor on a file inside it jumps among far numbers can pass them unseen.
     const OpenElsewhere kernel = isDirectory ? OpenElsewhere::noAnswer : reader.openElsewhere(realPath, identity);
     // Where the kernel says that the file is open, the reads are there only to name who holds it:
-    // a process whose descriptors keep changing may be that one, and is read again only when it is
-    // one of several left unchecked, to tell them apart.
+    // a process whose descriptors keep changing may be that one, and is named without being read
+    // again, which could cost a table of thousands of descriptors many reads more.
     const int rereads = kernel == OpenElsewhere::open ? 0 : maxRereads;
     std::vector<std::pair<std::int32_t, Verdict>> verdicts; // by process, the caller's left free
     const auto examine = [&](const std::vector<std::int32_t>& pids) {
@@ -311,24 +312,8 @@ InUseReport check(const std::string& realPath, const FileIdentity& identity, boo
     // The file is open elsewhere, and no read showed where: a process left unread holds it, or
     // one that moved out of sight, or the kernel itself.
     if (kernel == OpenElsewhere::open && report.users.empty()) {
-        std::vector<std::pair<std::int32_t, Verdict>*> left, changing;
-        for (auto& entry : verdicts) {
-            if (entry.second.kind == Verdict::unchecked) left.push_back(&entry);
-            if (entry.second.changing) changing.push_back(&entry);
-        }
-        if (changing.size() > 1) {
-            ProcessTableScan::forEachIndex(changing.size(), [&](std::size_t i) {
-                const Verdict again = verdictOn(changing[i]->first, item, target, reader, kernel, maxRereads);
-                if (again.kind == Verdict::uses) changing[i]->second = again;
-            });
-            report.uncheckedProcesses = leftUnread;
-            for (auto& [pid, verdict] : verdicts) {
-                if (verdict.kind == Verdict::uses) report.users.push_back(verdict.use);
-                if (verdict.kind == Verdict::unchecked) ++report.uncheckedProcesses;
-            }
-        }
-        if (report.users.empty())
-            for (const auto* entry : left) report.users.push_back(entry->second.use); // all still unchecked
+        for (auto& [pid, verdict] : verdicts)
+            if (verdict.kind == Verdict::unchecked) report.users.push_back(std::move(verdict.use));
         report.openElsewhere = report.users.empty();
     }
     return report;

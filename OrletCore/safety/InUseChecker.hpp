@@ -57,7 +57,6 @@ struct Verdict {
     enum Kind : std::uint8_t { free, uses, unchecked };
     Kind kind = free;
     ProcessUse use; // of a user, or of a process left unchecked that may be one
-    bool changing = false; // unchecked because its descriptors kept changing while they were read
 
     friend bool operator==(const Verdict&, const Verdict&) = default;
 };
@@ -71,9 +70,8 @@ struct Verdict {
 // - where none exists, no process holds it through a descriptor or a mapping: none is read
 //   again, and the snapshot, older than the answer, is not asked;
 // - where one exists, the reads are there to name who holds it: a process whose descriptors keep
-//   changing is not read again at first; where no process is found to hold the file, those whose
-//   descriptors kept changing are read again when there are several, to tell them apart, and
-//   those still left unchecked are named as its users; without any, the file is in use all the
+//   changing is not read again; where no process is found to hold the file, those left unchecked
+//   are named as its users, one of which may hold it; without any, the file is in use all the
 //   same (`InUseReport::openElsewhere`);
 // - without an answer, the table's reads decide.
 // After reading the table, the check lists it again and reads the processes that started

@@ -541,9 +541,15 @@ std::vector<std::string> ProcessReader::Process::threadWorkingFolders() const
     return folders;
 }
 
-bool ProcessReader::Process::descriptorFolderOpens() const
+std::optional<bool> ProcessReader::Process::showsDescriptors() const
 {
-    return platform::openFolderAt(folder_.get(), "fd").hasValue();
+    // The kernel shows a process's program to the same callers as its descriptors, and its
+    // program is read anyway; only without one is the descriptor folder opened to tell.
+    const auto& executable = executableLink();
+    if (executable) return true;
+    if (executable.error() == std::errc::permission_denied) return false;
+    if (platform::openFolderAt(folder_.get(), "fd")) return true;
+    return std::nullopt;
 }
 
 bool ProcessReader::Process::runsNoProgram() const

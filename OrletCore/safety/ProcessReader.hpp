@@ -175,10 +175,12 @@ public:
     // The argument area that `arguments` splits (`ProcessText::argumentViews`).
     std::optional<std::string> argumentArea() const;
 
-    // Whether the process's descriptor folder opens: then the kernel shows its descriptors to this
-    // one. Where it does not, `readOpenFiles` tells why (the process has ended, or only its first
-    // thread, whose other threads show theirs).
-    bool descriptorFolderOpens() const;
+    // Whether the kernel shows the process's descriptors to this one, as far as that shows without
+    // reading them: true where it shows its program, which it shows to the same callers, or its
+    // descriptor folder opens; false where it refuses its program. Nothing otherwise: then
+    // `readOpenFiles` tells (the process has ended, or only its first thread, whose other threads
+    // show theirs).
+    std::optional<bool> showsDescriptors() const;
 
     // The kernel says that the process runs no program: it has no executable (not merely one that
     // cannot be read) and one thread, or, where its executable may not be read, the kernel marks
