@@ -82,8 +82,7 @@ void showAbout(QWidget* parent, const std::string& credits)
     }
     if (shown->isVisible()) {
         // Open already, somewhere behind: to the front again.
-        shown->raise();
-        shown->activateWindow();
+        WindowFocus::toFront(shown);
         return;
     }
     shown->show();
