@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -152,6 +153,26 @@ TEST_F(Keyboard, PicturesOfTheFocusRings)
         EXPECT_TRUE(ringShown(search));
         settle();
         EXPECT_FALSE(W::saveSnapshot(*window, "focus-search" + suffix).empty());
+        window.reset();
+    }
+}
+
+// Pictures of the keyboard's place in a window of the least size, light and dark: on the View menu's
+// title once Escape has closed the menu that Alt+V opened.
+TEST_F(Keyboard, PicturesOfTheMenuBar)
+{
+    for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+        const W::Appearance scheme(appearance);
+        const std::string suffix = appearance == Theme::Appearance::dark ? "-dark" : "";
+        ASSERT_NO_FATAL_FAILURE(open(Screen::overview));
+        window->resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+        press(Qt::Key_V, Qt::AltModifier);
+        ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), window->menuBar());
+        EXPECT_FALSE(W::saveSnapshot(*window, "focus-menu-bar-after-escape" + suffix).empty());
+        press(Qt::Key_Escape);
         window.reset();
     }
 }
