@@ -158,8 +158,9 @@ TEST_F(Keyboard, PicturesOfTheFocusRings)
 }
 
 // Pictures of the keyboard's place in a window of the least size, light and dark: on the View menu's
-// title once Escape has closed the menu that Alt+V opened.
-TEST_F(Keyboard, PicturesOfTheMenuBar)
+// title once Escape has closed the menu that Alt+V opened, and on the toolbar's Scan, clicked
+// before Ctrl+2 chose the Map.
+TEST_F(Keyboard, PicturesOfTheMenuBarAndAScreenChosenByAKey)
 {
     for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
         const W::Appearance scheme(appearance);
@@ -173,6 +174,16 @@ TEST_F(Keyboard, PicturesOfTheMenuBar)
         EXPECT_EQ(QApplication::focusWidget(), window->menuBar());
         EXPECT_FALSE(W::saveSnapshot(*window, "focus-menu-bar-after-escape" + suffix).empty());
         press(Qt::Key_Escape);
+        window.reset();
+
+        ASSERT_NO_FATAL_FAILURE(open(Screen::overview));
+        window->resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+        window->scanToolbar().scanButton()->setFocus(Qt::MouseFocusReason);
+        press(Qt::Key_2, Qt::ControlModifier);
+        ASSERT_TRUE(waitUntil([&] { return env.model->screen() == Screen::map; }));
+        settle();
+        EXPECT_TRUE(ringShown(window->scanToolbar().scanButton()));
+        EXPECT_FALSE(W::saveSnapshot(*window, "focus-after-ctrl-2" + suffix).empty());
         window.reset();
     }
 }
