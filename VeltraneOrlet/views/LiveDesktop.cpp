@@ -163,7 +163,8 @@ QTextEdit* pathText(const std::string& path, int width, QWidget* parent)
     lines.setDefaultTextOption(shown->document()->defaultTextOption());
     lines.setPlainText(shown->toPlainText());
     lines.setTextWidth(width);
-    shown->setFixedSize(QSize(width, static_cast<int>(std::ceil(lines.size().height()))).grownBy(FocusMark::ringMargins));
+    shown->setFixedSize(
+        QSize(width, static_cast<int>(std::ceil(lines.size().height()))).grownBy(FocusMark::ringMargins));
     return shown;
 }
 

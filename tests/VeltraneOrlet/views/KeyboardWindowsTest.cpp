@@ -195,11 +195,15 @@ TEST_P(BoxesShowTheirTitlesWhole, AndWrapTheirTextsReadably)
     QTimer::singleShot(0, window.get(), [&] {
         QWidget* box = nullptr;
         EXPECT_TRUE(waitUntil([&] { return (box = QApplication::activeWindow()) != window.get() && box != nullptr; }));
-        if (box == nullptr) return;
+        if (box == nullptr || box == window.get()) return;
         seen = true;
         const QList<QPushButton*> buttons = box->findChildren<QPushButton*>();
-        const auto by = std::find_if(buttons.begin(), buttons.end(), [](const QPushButton* b) { return b->isDefault(); });
-        EXPECT_TRUE(by != buttons.end() && holdsTheKeyboard(box, *by));
+        const auto byDefault =
+            std::find_if(buttons.begin(), buttons.end(), [](const QPushButton* b) { return b->isDefault(); });
+        EXPECT_TRUE(byDefault != buttons.end()) << "a default button";
+        if (byDefault != buttons.end()) {
+            EXPECT_TRUE(holdsTheKeyboard(box, *byDefault));
+        }
         QFont titleBar = QFontDatabase::systemFont(QFontDatabase::TitleFont);
         titleBar.setBold(true);
         // A window menu and three buttons of 24 points or so.
