@@ -25,11 +25,13 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QString>
 #include <QStyle>
@@ -38,6 +40,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace VeltraneOrlet::LiveDesktop {
@@ -49,14 +52,38 @@ QString text(const std::string& utf8) { return Text::of(utf8); }
 // one end, the buttons to minimise, maximise and close at the other, with their spacing.
 constexpr int titleBarButtonsRoom = 128;
 
-// How wide a window must be for the window manager to show `title` whole in its title bar. Its
-// font is not Qt's to know: the title font of the platform, in bold as title bars draw it, stands
-// for it.
-int widthForTitle(const QString& title)
+// The width at which the texts of an alert or a question wrap: lines of some sixty characters,
+// which read at a glance.
+constexpr int readableTextWidth = 400;
+
+// How wide `window` must be for the window manager to show its title whole in its title bar: the
+// window's own title, or the application's name for a window without one, as the platform names
+// it. Its font is not Qt's to know: the title font of the platform, in bold as title bars draw it,
+// stands for it. Never wider than the screen.
+int widthForTitle(const QWidget* window)
 {
+    const QString title =
+        window->windowTitle().isEmpty() ? QGuiApplication::applicationDisplayName() : window->windowTitle();
     QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
     font.setBold(true);
-    return QFontMetrics(font).horizontalAdvance(title) + titleBarButtonsRoom;
+    const int width = QFontMetrics(font).horizontalAdvance(title) + titleBarButtonsRoom;
+    const QScreen* screen = window->screen();
+    return screen != nullptr ? std::min(width, screen->availableGeometry().width()) : width;
+}
+
+// A message box sizes itself to its texts: one whose texts are short is narrower than its title,
+// and wraps its informative text at the width of its first line. A row of its own at the foot of
+// its grid keeps it as wide as its title needs, and the texts' column, its last, as wide as the
+// informative text on one line up to a readable width, at which it wraps. Once the box holds its
+// icon and texts, which lay its grid out anew.
+void fitTitleAndText(QMessageBox* box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box->layout());
+    if (grid == nullptr) return;
+    const int row = grid->rowCount();
+    grid->addItem(new QSpacerItem(widthForTitle(box), 0), row, 0, 1, grid->columnCount());
+    const int unwrapped = box->fontMetrics().size(0, box->informativeText()).width();
+    grid->addItem(new QSpacerItem(std::min(unwrapped, readableTextWidth), 0), row, grid->columnCount() - 1);
 }
 
 void showAbout(QWidget* parent, const std::string& credits)
@@ -74,16 +101,12 @@ void showAbout(QWidget* parent, const std::string& credits)
         shown->setStandardButtons(QMessageBox::Ok);
         shown->setDefaultButton(QMessageBox::Ok);
         shown->setModal(false);
-        // The box sizes itself to its texts, which are shorter than its title.
-        if (auto* grid = qobject_cast<QGridLayout*>(shown->layout()))
-            grid->addItem(new QSpacerItem(widthForTitle(shown->windowTitle()), 0), grid->rowCount(), 0, 1,
-                          grid->columnCount());
+        fitTitleAndText(shown);
         WindowFocus::takeWhenShown(shown, shown->defaultButton());
     }
     if (shown->isVisible()) {
         // Open already, somewhere behind: to the front again.
-        shown->raise();
-        shown->activateWindow();
+        WindowFocus::toFront(shown);
         return;
     }
     shown->show();
@@ -107,8 +130,6 @@ std::optional<std::string> chooseSavePath(QWidget* parent, const std::string& su
     return QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
 }
 
-constexpr int alertTextWidth = 400;
-
 // A text field whose lines keep the room of the focus ring around them.
 class RingedText final : public QTextEdit {
 public:
@@ -118,9 +139,9 @@ public:
     }
 };
 
-// A path on lines of its own that break wherever a line is full, not at its slashes, spaces or
-// dashes, which belong to the path; it can be selected and copied as it reads.
-QTextEdit* pathText(const std::string& path, QWidget* parent)
+// A path on lines of `width` of its own that break wherever a line is full, not at its slashes,
+// spaces or dashes, which belong to the path; it can be selected and copied as it reads.
+QTextEdit* pathText(const std::string& path, int width, QWidget* parent)
 {
     auto* shown = new RingedText(parent);
     shown->setObjectName(QStringLiteral("alertPath"));
@@ -141,9 +162,9 @@ QTextEdit* pathText(const std::string& path, QWidget* parent)
     lines.setDocumentMargin(0);
     lines.setDefaultTextOption(shown->document()->defaultTextOption());
     lines.setPlainText(shown->toPlainText());
-    lines.setTextWidth(alertTextWidth);
+    lines.setTextWidth(width);
     shown->setFixedSize(
-        QSize(alertTextWidth, static_cast<int>(std::ceil(lines.size().height()))).grownBy(FocusMark::ringMargins));
+        QSize(width, static_cast<int>(std::ceil(lines.size().height()))).grownBy(FocusMark::ringMargins));
     return shown;
 }
 
@@ -158,21 +179,27 @@ void alert(QWidget* parent, const std::string& title, const std::string& message
     box->setWindowTitle(text(title));
     auto* across = new QHBoxLayout(box);
     across->setSizeConstraint(QLayout::SetFixedSize);
-    across->setContentsMargins(20, 20, 20, 16);
-    across->setSpacing(16 - FocusMark::ringRoom); // to the texts, which keep the ring's room
+    const QMargins margins(20, 20, 20, 16);
+    across->setContentsMargins(margins);
+    const int spacing = 16 - FocusMark::ringRoom; // to the texts, which keep the ring's room
+    across->setSpacing(spacing);
     QLabel* icon = pictureLabel(box);
     const int iconSize = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
     icon->setPixmap(box->style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, box).pixmap(iconSize));
     across->addWidget(icon, 0, Qt::AlignTop);
+    // The texts wrap at a readable width, or at a wider one where the title needs the room.
+    const int textWidth =
+        std::max(readableTextWidth, widthForTitle(box) - margins.left() - iconSize - spacing - 2 * FocusMark::ringRoom -
+                                        margins.right());
 
     auto* column = new QVBoxLayout;
     column->setSpacing(8 - 2 * FocusMark::ringRoom);
-    const auto selectable = [box](const QString& shown, const QFont& font) {
+    const auto selectable = [box, textWidth](const QString& shown, const QFont& font) {
         QLabel* label = plainLabel(shown, box, {.font = font, .wraps = true});
         label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         // The keyboard selects in it too: room for the focus ring around the text.
         label->setMargin(FocusMark::ringRoom);
-        label->setFixedWidth(alertTextWidth + 2 * FocusMark::ringRoom);
+        label->setFixedWidth(textWidth + 2 * FocusMark::ringRoom);
         return label;
     };
     QLabel* heading = selectable(text(title), Fonts::body(QFont::DemiBold));
@@ -181,7 +208,7 @@ void alert(QWidget* parent, const std::string& title, const std::string& message
     QLabel* body = selectable(text(message), Fonts::body());
     body->setObjectName(QStringLiteral("alertMessage"));
     column->addWidget(body);
-    if (!path.empty()) column->addWidget(pathText(path, box));
+    if (!path.empty()) column->addWidget(pathText(path, textWidth, box));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, box);
     QObject::connect(buttons, &QDialogButtonBox::accepted, box, &QDialog::accept);
     column->addSpacing(4);
@@ -228,6 +255,7 @@ bool confirm(QWidget* parent, const Desktop::Alert& alert)
     auto* confirmButton = box.addButton(Text::forButton(text(alert.confirmButton)), QMessageBox::AcceptRole);
     box.addButton(Text::forButton(text(alert.cancelButton)), QMessageBox::RejectRole);
     box.setDefaultButton(confirmButton);
+    fitTitleAndText(&box);
     WindowFocus::takeWhenShown(&box, confirmButton);
     box.exec();
     return box.clickedButton() == confirmButton;

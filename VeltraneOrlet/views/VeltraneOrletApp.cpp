@@ -9,6 +9,7 @@
 #include "VeltraneOrlet/views/SingleInstance.hpp"
 #include "VeltraneOrlet/views/WindowSnapshot.hpp"
 #include "VeltraneOrlet/views/common/AppStyle.hpp"
+#include "VeltraneOrlet/views/common/WindowFocus.hpp"
 #include "VeltraneOrlet/views/settings/SettingsWindow.hpp"
 #include "VeltraneOrlet/views/shell/DiagnosticMarks.hpp"
 #include "VeltraneOrlet/views/shell/MainWindow.hpp"
@@ -70,15 +71,13 @@ void VeltraneOrletApp::showMainWindow()
     // A minimised window comes back as it was before, maximised or not.
     if (mainWindow_->isMinimized()) mainWindow_->setWindowState(mainWindow_->windowState() & ~Qt::WindowMinimized);
     mainWindow_->show();
-    mainWindow_->raise();
-    mainWindow_->activateWindow();
+    WindowFocus::toFront(mainWindow_);
 }
 
 void VeltraneOrletApp::showSettings()
 {
     settingsWindow_->show();
-    settingsWindow_->raise();
-    settingsWindow_->activateWindow();
+    WindowFocus::toFront(settingsWindow_);
 }
 
 void VeltraneOrletApp::showBadge(const QString& label)

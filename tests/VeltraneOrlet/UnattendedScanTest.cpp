@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <optional>
 #include <utility>
@@ -62,20 +63,26 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> pngSize(const std::string
 }
 
 // The map shown from the first frame: the scan, the window's picture, the diagnostics with the
-// map's first tiles, and the end.
-TEST(UnattendedScan, MapSnapshotAndDiagnostics)
+// map's first tiles, and the end; on a platform without a window system, which scripts run it on,
+// with nothing on standard error, where a line would read as a failure.
+class UnattendedRun : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UnattendedRun, MapSnapshotAndDiagnosticsSayNothingOnStandardError)
 {
     OrletTest::TempHome home;
     for (int i = 0; i < 30; ++i)
         home.writeFile("tree/d" + std::to_string(i % 4) + "/f" + std::to_string(i), std::string(4096 * (i + 1), 'x'));
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("QT_QPA_PLATFORM", GetParam(), 1);
     ::setenv("XDG_CONFIG_HOME", (home.path() + "/.config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", home.makeFolder("runtime").c_str(), 1);
+    const std::string runtime = home.makeFolder("runtime");
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all); // as the session's own is
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     const std::string diagnostics = home / "d.json", picture = home / "out.png";
 
     const auto run = OrletTest::runProgram({ORLET_APP_BINARY, "--scan", home / "tree", "--open", "map", "--snapshot", picture,
                                             "--snapshot-delay", "0", "--quit-after-scan", "--diagnostics", diagnostics});
     EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
     using Size = std::pair<std::uint32_t, std::uint32_t>;
     EXPECT_EQ(pngSize(OrletTest::readFile(picture)), Size(1180, 760));
     const auto json = OrletCore::Json::parse(OrletTest::readFile(diagnostics));
@@ -84,6 +91,8 @@ TEST(UnattendedScan, MapSnapshotAndDiagnostics)
         EXPECT_TRUE((*json)["marks"].contains(mark)) << mark << " in " << (*json)["marks"].dump();
     EXPECT_GE((*json)["drillSamples"].get<int>(), 1) << "the map's first layout";
 }
+
+INSTANTIATE_TEST_SUITE_P(WithoutAWindowSystem, UnattendedRun, ::testing::Values("offscreen", "minimal"));
 
 // Diagnostics asked for into a FIFO: the run says so and ends as it would have, instead of waiting
 // for a reader for good.

@@ -87,6 +87,15 @@ bool textTakesKeyboard(const QWidget* widget)
     return label != nullptr && (label->textInteractionFlags() & (Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByKeyboard));
 }
 
+// The menu bar holds the keyboard with no menu open (after Alt alone, or Escape out of a menu
+// opened from it), and `title` is the one its keys are on: Left and Right move on from it, Down
+// opens its menu, Escape gives the keyboard back.
+bool keyboardOnTitle(const QStyleOptionMenuItem& title, const QWidget* menuBar)
+{
+    return title.state.testFlag(QStyle::State_Selected) && !title.state.testFlag(QStyle::State_Sunken) &&
+           menuBar != nullptr && menuBar->hasFocus();
+}
+
 class Style final : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -145,6 +154,15 @@ public:
         if (element == CE_PushButton && button != nullptr && wholeControl<QPushButton>(option, widget)) {
             drawRinged(*button, painter,
                        [&](const QStyleOptionButton& body) { QProxyStyle::drawControl(element, &body, painter, widget); });
+            return;
+        }
+        const auto* title = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element == CE_MenuBarItem && title != nullptr && keyboardOnTitle(*title, widget)) {
+            // Fusion draws only the title whose menu is open: the one the keyboard is on is drawn
+            // as that one, as desktop menu bars show it.
+            QStyleOptionMenuItem open(*title);
+            open.state |= State_Sunken;
+            QProxyStyle::drawControl(element, &open, painter, widget);
             return;
         }
         QProxyStyle::drawControl(element, option, painter, widget);

@@ -21,6 +21,13 @@ class Tracker final : public QObject {
 public:
     Tracker(QWidget* widget, QWidget* painted) : QObject(widget), widget_(widget), painted_(painted) {}
 
+    void set(bool byKeyboard)
+    {
+        if (widget_->property(byKeyboardProperty).toBool() == byKeyboard) return;
+        widget_->setProperty(byKeyboardProperty, byKeyboard);
+        if (painted_) painted_->update();
+    }
+
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
@@ -62,13 +69,6 @@ protected:
     }
 
 private:
-    void set(bool byKeyboard)
-    {
-        if (widget_->property(byKeyboardProperty).toBool() == byKeyboard) return;
-        widget_->setProperty(byKeyboardProperty, byKeyboard);
-        if (painted_) painted_->update();
-    }
-
     QWidget* widget_;
     QPointer<QWidget> painted_;
 };
@@ -80,6 +80,16 @@ void track(QWidget* widget, QWidget* painted)
     auto* tracker = new Tracker(widget, painted != nullptr ? painted : widget);
     widget->installEventFilter(tracker);
     if (painted != nullptr && painted != widget) painted->installEventFilter(tracker);
+}
+
+void keyboardUsed(QWidget* window)
+{
+    window->setAttribute(Qt::WA_KeyboardFocusChange);
+    QWidget* focus = window->focusWidget();
+    if (focus == nullptr) return;
+    for (QObject* child : focus->children())
+        if (auto* tracker = dynamic_cast<Tracker*>(child)) tracker->set(true);
+    focus->update();
 }
 
 bool shown(const QWidget* widget)

@@ -19,6 +19,10 @@ namespace VeltraneOrlet::FocusMark {
 // the viewport of an item view) when its mark comes or goes.
 void track(QWidget* widget, QWidget* painted = nullptr);
 
+// The keyboard was used in `window` other than by moving the focus (a key that chose its screen):
+// from now on its controls show the focus as after Tab, the one that holds it at once.
+void keyboardUsed(QWidget* window);
+
 // Whether `widget` shows its mark now: it holds the focus, and the keyboard was the last thing
 // used in it.
 bool shown(const QWidget* widget);

@@ -3,12 +3,26 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
 namespace VeltraneOrlet::WindowFocus {
 namespace {
+
+// Whether the platform keeps a stack of windows to raise one in: the platforms without a window
+// system draw each window on its own.
+bool stacksWindows()
+{
+    static const bool stacks = [] {
+        const QString platform = QGuiApplication::platformName();
+        for (const char* alone : {"offscreen", "minimal", "minimalegl", "vkkhrdisplay"})
+            if (platform == QLatin1String(alone)) return false;
+        return true;
+    }();
+    return stacks;
+}
 
 class Taker final : public QObject {
 public:
@@ -26,8 +40,7 @@ protected:
             if (focus_) focus_->setFocus(Qt::OtherFocusReason);
             // Showing a window forgets the keyboard's last use in it, which happens before this.
             window_->setAttribute(Qt::WA_KeyboardFocusChange);
-            window_->raise();
-            window_->activateWindow();
+            toFront(window_);
         }
         return false;
     }
@@ -59,6 +72,12 @@ constexpr const char* installedProperty = "passesActivationToModalWindows";
 } // namespace
 
 void takeWhenShown(QWidget* window, QWidget* focus) { new Taker(window, focus); }
+
+void toFront(QWidget* window)
+{
+    if (stacksWindows()) window->raise();
+    window->activateWindow();
+}
 
 void passToModalWindows()
 {

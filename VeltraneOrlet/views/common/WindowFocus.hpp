@@ -14,6 +14,11 @@ namespace VeltraneOrlet::WindowFocus {
 // it, so the user sees what Space or Return would press before pressing it.
 void takeWhenShown(QWidget* window, QWidget* focus = nullptr);
 
+// Raises `window` where the platform stacks windows (not where there is no window system, as under
+// the offscreen and minimal platforms, where Qt warns on standard error instead) and asks for it
+// to be activated.
+void toFront(QWidget* window);
+
 // From now on, for the whole application: a window that is activated while a modal window stands
 // over it (a sheet over the main window, an alert over a sheet) passes the activation on to the
 // modal window. The first call installs it; later calls do nothing.

@@ -2,6 +2,7 @@
 
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/common/FocusMark.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/WindowFocus.hpp"
 #include "VeltraneOrlet/views/scan/ScanActions.hpp"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,6 +37,23 @@ QString marked(const char* text, char16_t letter)
 {
     return Text::withMnemonic(Text::of(text), letter);
 }
+
+// Tells the window that the keyboard is in use when a key reaches what it watches: an action's key,
+// or a key in a menu.
+class KeyboardUse final : public QObject {
+public:
+    explicit KeyboardUse(QWidget* window) : QObject(window), window_(window) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Shortcut || event->type() == QEvent::KeyPress) FocusMark::keyboardUsed(window_);
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
 
 } // namespace
 
@@ -102,12 +121,17 @@ void MainWindow::addViewMenu()
     QMenu* view = menuBar()->addMenu(marked(Texts::viewMenu, u'V'));
     auto* screens = new QActionGroup(this);
     screens->setExclusive(true);
+    // A screen chosen by a key, its own or one in the menu, is keyboard use: the control that holds
+    // the focus on it shows the focus, as after Tab.
+    auto* keyboard = new KeyboardUse(this);
+    view->installEventFilter(keyboard);
     for (std::size_t i = 0; i < allScreens.size(); ++i) {
         const Screen screen = allScreens[i];
         const QString title = screenTitle(screen);
         QAction* item = view->addAction(Text::withMnemonic(title, title.front()));
         item->setCheckable(true);
         item->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(i))));
+        item->installEventFilter(keyboard);
         screens->addAction(item);
         screenActions_.push_back(item);
         connect(item, &QAction::triggered, this, [this, screen] { model_.setScreen(screen); });

@@ -4,6 +4,7 @@
 
 #include "tests/VeltraneOrlet/support/widgets/KeyboardFixture.hpp"
 
+#include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/LiveDesktop.hpp"
 #include "VeltraneOrlet/views/deletion/ConfirmTrashSheet.hpp"
 #include "VeltraneOrlet/views/deletion/ReportView.hpp"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -155,6 +157,37 @@ TEST_F(Keyboard, PicturesOfTheFocusRings)
     }
 }
 
+// Pictures of the keyboard's place in a window of the least size, light and dark: on the View menu's
+// title once Escape has closed the menu that Alt+V opened, and on the toolbar's Scan, clicked
+// before Ctrl+2 chose the Map.
+TEST_F(Keyboard, PicturesOfTheMenuBarAndAScreenChosenByAKey)
+{
+    for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+        const W::Appearance scheme(appearance);
+        const std::string suffix = appearance == Theme::Appearance::dark ? "-dark" : "";
+        ASSERT_NO_FATAL_FAILURE(open(Screen::overview));
+        window->resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+        press(Qt::Key_V, Qt::AltModifier);
+        ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), window->menuBar());
+        EXPECT_FALSE(W::saveSnapshot(*window, "focus-menu-bar-after-escape" + suffix).empty());
+        press(Qt::Key_Escape);
+        window.reset();
+
+        ASSERT_NO_FATAL_FAILURE(open(Screen::overview));
+        window->resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+        window->scanToolbar().scanButton()->setFocus(Qt::MouseFocusReason);
+        press(Qt::Key_2, Qt::ControlModifier);
+        ASSERT_TRUE(waitUntil([&] { return env.model->screen() == Screen::map; }));
+        settle();
+        EXPECT_TRUE(ringShown(window->scanToolbar().scanButton()));
+        EXPECT_FALSE(W::saveSnapshot(*window, "focus-after-ctrl-2" + suffix).empty());
+        window.reset();
+    }
+}
+
 // Pictures of the sheets' focus, light and dark, in a window of the least size: the confirmation
 // as it opens (its move button has the focus), the report with the focus on each of its buttons in
 // turn (Done, the default, as it opens), and the alert with the focus in its path.
@@ -224,9 +257,11 @@ TEST_F(Keyboard, PicturesOfTheSheetsFocus)
 
 // Pictures of the windows that open over the main window, light and dark, each with the keyboard
 // on its default button as it opens: the alert over the report (on its own, and over the sheet),
-// the question before quitting applications and the About box.
+// an alert of a long title, the question before quitting applications, titled with the program's
+// name, and the About box.
 TEST_F(Keyboard, PicturesOfTheWindowsThatOpen)
 {
+    const W::ProgramName named;
     ASSERT_NO_FATAL_FAILURE(env.finishScan());
     for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
         const W::Appearance scheme(appearance);
@@ -255,6 +290,16 @@ TEST_F(Keyboard, PicturesOfTheWindowsThatOpen)
         ASSERT_NO_FATAL_FAILURE(closeSheet(Qt::Key_Escape));
 
         const Desktop desktop = LiveDesktop::make([this] { return window.get(); });
+        desktop.alert("The Report Could Not Be Written Where You Chose to Keep It",
+                      "The folder is read-only. Choose another folder and export the report again.");
+        ASSERT_TRUE(waitUntil([&] {
+            alert = window->findChild<QDialog*>("alertBox");
+            return alert != nullptr && QApplication::activeWindow() == alert;
+        }));
+        picture(*alert, "focus-alert-long-title");
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return window->findChild<QDialog*>("alertBox") == nullptr; }));
+
         QTimer::singleShot(0, window.get(), [&] {
             QMessageBox* box = nullptr;
             EXPECT_TRUE(waitUntil([&] {
@@ -264,7 +309,7 @@ TEST_F(Keyboard, PicturesOfTheWindowsThatOpen)
             if (box != nullptr) picture(*box, "focus-question-opens");
             if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
         });
-        desktop.confirm({"Quit Mail?", "Mail is running from the application being uninstalled.", "Quit Mail", "Cancel"});
+        desktop.confirm({"Quit Mail?", Texts::quitExplanation, Texts::quitButton, Texts::cancelButton});
 
         desktop.showAbout("Measure first. Change safely. Always reversible.");
         auto* about = window->findChild<QMessageBox*>("aboutBox");

@@ -1,9 +1,11 @@
 // The windows that open over the main window take the keyboard: each sheet, the alert over a sheet
 // and the question, under a window manager that gives the keyboard back to the main window as
-// well as under one that gives it to what opened; the About box, wide enough for its title.
+// well as under one that gives it to what opened; the alerts and questions, wide enough for their
+// titles and their texts.
 
 #include "tests/VeltraneOrlet/support/widgets/KeyboardFixture.hpp"
 
+#include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/LiveDesktop.hpp"
 #include "VeltraneOrlet/views/shell/RootView.hpp"
 
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -168,22 +171,71 @@ TEST_F(Keyboard, TheQuestionTakesTheKeyboard)
     EXPECT_TRUE(asked);
 }
 
-// The About box opens with the keyboard on its OK button, as wide as its title needs beside the
-// window manager's buttons in a bold title font, so that the title bar shows it whole.
-TEST_F(Keyboard, TheAboutBoxTakesTheKeyboardAndShowsItsTitleWhole)
+// The alerts and questions, each opening with the keyboard on its default button, as wide as its
+// title needs beside a title bar's menu and buttons in a bold title font, so that the title bar
+// shows it whole, and with its text on lines of a readable width, or of one line when shorter.
+struct BoxCase {
+    const char* name;
+    std::function<void(const Desktop&)> open;
+    const char* title; // as the title bar shows it
+    const char* text;  // the text under the box's first line
+};
+
+void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.name; }
+
+class BoxesShowTheirTitlesWhole : public Keyboard, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(BoxesShowTheirTitlesWhole, AndWrapTheirTextsReadably)
 {
+    const BoxCase& c = GetParam();
+    const Widgets::ProgramName named;
     ASSERT_NO_FATAL_FAILURE(open(Screen::overview));
-    LiveDesktop::make([this] { return window.get(); }).showAbout("Measure first. Change safely. Always reversible.");
-    auto* box = window->findChild<QMessageBox*>("aboutBox");
-    ASSERT_NE(box, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == box; }));
-    EXPECT_TRUE(holdsTheKeyboard(box, box->button(QMessageBox::Ok)));
-    QFont titleBar = QFontDatabase::systemFont(QFontDatabase::TitleFont);
-    titleBar.setBold(true);
-    // A window menu and three buttons of 24 points or so.
-    EXPECT_GE(box->width(), QFontMetrics(titleBar).horizontalAdvance(box->windowTitle()) + 4 * 24);
-    box->close();
+    const Desktop desktop = LiveDesktop::make([this] { return window.get(); });
+    bool seen = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        QWidget* box = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return (box = QApplication::activeWindow()) != window.get() && box != nullptr; }));
+        if (box == nullptr || box == window.get()) return;
+        seen = true;
+        const QList<QPushButton*> buttons = box->findChildren<QPushButton*>();
+        const auto byDefault =
+            std::find_if(buttons.begin(), buttons.end(), [](const QPushButton* b) { return b->isDefault(); });
+        EXPECT_TRUE(byDefault != buttons.end()) << "a default button";
+        if (byDefault != buttons.end()) {
+            EXPECT_TRUE(holdsTheKeyboard(box, *byDefault));
+        }
+        QFont titleBar = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+        titleBar.setBold(true);
+        // A window menu and three buttons of 24 points or so.
+        EXPECT_GE(box->width(), QFontMetrics(titleBar).horizontalAdvance(QString::fromUtf8(c.title)) + 4 * 24);
+        const QWidget* text = Widgets::label(*box, QString::fromUtf8(c.text));
+        EXPECT_NE(text, nullptr);
+        if (text != nullptr) {
+            const int oneLine = text->fontMetrics().horizontalAdvance(QString::fromUtf8(c.text));
+            EXPECT_GE(text->contentsRect().width(), std::min(oneLine, 400)) << "lines of some sixty characters";
+        }
+        box->close();
+    });
+    c.open(desktop);
+    EXPECT_TRUE(waitUntil([&] { return seen; }));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKind, BoxesShowTheirTitlesWhole,
+    ::testing::Values(
+        BoxCase{"About", [](const Desktop& d) { d.showAbout("Measure first. Change safely. Always reversible."); },
+                "About Veltrane Pellum", "Measure first. Change safely. Always reversible."},
+        BoxCase{"QuitQuestion",
+                [](const Desktop& d) {
+                    d.confirm({"Quit Mail?", Texts::quitExplanation, Texts::quitButton, Texts::cancelButton});
+                },
+                Texts::appName, Texts::quitExplanation},
+        BoxCase{"AlertOfALongTitle",
+                [](const Desktop& d) {
+                    d.alert("The Report Could Not Be Written Where You Chose to Keep It", "The folder is read-only.");
+                },
+                "The Report Could Not Be Written Where You Chose to Keep It", "The folder is read-only."}),
+    [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace VeltraneOrlet

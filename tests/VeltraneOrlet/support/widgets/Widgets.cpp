@@ -1,8 +1,10 @@
 #include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
 
+#include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/WindowSnapshot.hpp"
 #include "VeltraneOrlet/views/common/ElidedLabel.hpp"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTest>
 #include <QTextDocument>
@@ -87,6 +89,13 @@ std::string saveSnapshot(QWidget& widget, const std::string& name)
     if (!image || !image->save(path, "PNG")) return {};
     return path.toStdString();
 }
+
+ProgramName::ProgramName() : before_(QCoreApplication::applicationName())
+{
+    QCoreApplication::setApplicationName(QString::fromUtf8(VeltraneOrlet::Texts::appName));
+}
+
+ProgramName::~ProgramName() { QCoreApplication::setApplicationName(before_); }
 
 namespace {
 

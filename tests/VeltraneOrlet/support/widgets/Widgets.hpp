@@ -63,6 +63,19 @@ public:
     Appearance& operator=(const Appearance&) = delete;
 };
 
+// Gives the application the program's name for the life of the object, as the program does: the
+// title that a title bar shows for a window without one of its own.
+class ProgramName {
+public:
+    ProgramName();
+    ~ProgramName();
+    ProgramName(const ProgramName&) = delete;
+    ProgramName& operator=(const ProgramName&) = delete;
+
+private:
+    QString before_;
+};
+
 // Fails the running test on each warning Qt prints while the object lives (a delegate that takes
 // its view for an editor, a connection to nothing…); the warnings are printed as before.
 class FailOnWarnings {
