@@ -164,10 +164,16 @@ struct Item {
     }
 };
 
-// `kernel` is what the kernel answered on whether the item, a regular file, is open elsewhere;
-// a process whose descriptors keep changing is read again up to `rereads` times.
+// How a process whose descriptors keep changing is read again: up to `times` times, while
+// `mayGoOn` allows.
+struct Rereads {
+    int times = maxRereads;
+    std::function<bool()> mayGoOn;
+};
+
+// `kernel` is what the kernel answered on whether the item, a regular file, is open elsewhere.
 Verdict verdictOn(std::int32_t pid, const Item& item, Target& target, const ProcessReader& reader,
-                  platform::OpenElsewhere kernel, int rereads)
+                  platform::OpenElsewhere kernel, const Rereads& rereads)
 {
     using platform::OpenElsewhere;
     // Where the kernel says that the file is open, a process left unread may be who holds it, and
@@ -213,7 +219,9 @@ Verdict verdictOn(std::int32_t pid, const Item& item, Target& target, const Proc
     // Descriptors that kept changing as they were read may settle, or a file moving among them be
     // met, when the process is read again alone; each read again lowers the odds that a holder
     // whose descriptor keeps moving passes unseen.
-    for (int again = 0; again < rereads && read.changing && !item.isAmong(read.files); ++again)
+    for (int again = 0; again < rereads.times && read.changing && !item.isAmong(read.files) &&
+                        (!rereads.mayGoOn || rereads.mayGoOn());
+         ++again)
         read = item.isDirectory ? process->readOpenFilesAgain(heldAs) : process->readOpenFilesOnAgain(item.identity);
     if (item.isAmong(read.files)) return {Verdict::uses, ProcessTableScan::useOf(*process)};
     if (read.whole) return named();
@@ -221,10 +229,11 @@ Verdict verdictOn(std::int32_t pid, const Item& item, Target& target, const Proc
     // Descriptors that kept changing were read all the same: a process that works in the item,
     // runs from it or names it uses it whatever they hold. One the kernel refused to show is not
     // examined further.
-    if (read.changing) {
-        if (const Verdict verdict = named(); verdict.kind == Verdict::uses) return verdict;
-    }
-    return unchecked(&*process);
+    if (!read.changing) return unchecked(&*process);
+    if (const Verdict verdict = named(); verdict.kind == Verdict::uses) return verdict;
+    Verdict verdict = unchecked(&*process);
+    verdict.changing = true;
+    return verdict;
 }
 
 } // namespace
@@ -255,9 +264,9 @@ InUseReport check(const std::string& realPath, const FileIdentity& identity, boo
     // holder whose descriptor on a file inside it jumps among far numbers can pass them unseen.
     const OpenElsewhere kernel = isDirectory ? OpenElsewhere::noAnswer : reader.openElsewhere(realPath, identity);
     // Where the kernel says that the file is open, the reads are there only to name who holds it:
-    // a process whose descriptors keep changing may be that one, and is named without being read
-    // again, which could cost a table of thousands of descriptors many reads more.
-    const int rereads = kernel == OpenElsewhere::open ? 0 : maxRereads;
+    // a process whose descriptors keep changing may be that one, and is read again only where it
+    // is not the one process left unchecked, to tell them apart, within a bound on the reads.
+    const Rereads rereads{kernel == OpenElsewhere::open ? 0 : maxRereads, {}};
     std::vector<std::pair<std::int32_t, Verdict>> verdicts; // by process, the caller's left free
     const auto examine = [&](const std::vector<std::int32_t>& pids) {
         const std::size_t first = verdicts.size();
@@ -312,8 +321,26 @@ InUseReport check(const std::string& realPath, const FileIdentity& identity, boo
     // The file is open elsewhere, and no read showed where: a process left unread holds it, or
     // one that moved out of sight, or the kernel itself.
     if (kernel == OpenElsewhere::open && report.users.empty()) {
-        for (auto& [pid, verdict] : verdicts)
-            if (verdict.kind == Verdict::unchecked) report.users.push_back(std::move(verdict.use));
+        std::vector<std::pair<std::int32_t, Verdict>*> left, changing;
+        for (auto& entry : verdicts) {
+            if (entry.second.kind == Verdict::unchecked) left.push_back(&entry);
+            if (entry.second.changing) changing.push_back(&entry);
+        }
+        if (left.size() > 1 && !changing.empty()) {
+            const std::uint64_t until = reader.descriptorReads().descriptors + descriptorsReadToName;
+            const Rereads toName{maxRereads, [&] { return reader.descriptorReads().descriptors < until; }};
+            ProcessTableScan::forEachIndex(changing.size(), [&](std::size_t i) {
+                const Verdict again = verdictOn(changing[i]->first, item, target, reader, kernel, toName);
+                if (again.kind == Verdict::uses) changing[i]->second = again;
+            });
+            report.uncheckedProcesses = leftUnread;
+            for (const auto& [pid, verdict] : verdicts) {
+                if (verdict.kind == Verdict::uses) report.users.push_back(verdict.use);
+                if (verdict.kind == Verdict::unchecked) ++report.uncheckedProcesses;
+            }
+        }
+        if (report.users.empty())
+            for (const auto* entry : left) report.users.push_back(entry->second.use); // all still unchecked
         report.openElsewhere = report.users.empty();
     }
     return report;
@@ -324,7 +351,7 @@ Verdict verdictOf(std::int32_t pid, const std::string& realPath, const FileIdent
 {
     Target target(realPath, isDirectory ? std::nullopt : std::optional(identity));
     return verdictOn(pid, {realPath, identity, isDirectory, canonicalizer}, target, reader, kernel,
-                     kernel == platform::OpenElsewhere::open ? 0 : maxRereads);
+                     {kernel == platform::OpenElsewhere::open ? 0 : maxRereads, {}});
 }
 
 bool usesByArguments(std::int32_t pid, const std::string& realPath, const ProcessReader& reader)

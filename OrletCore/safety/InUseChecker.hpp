@@ -50,6 +50,11 @@ inline constexpr int maxRelistings = 32;
 // milliseconds, while one whose descriptor keeps moving on the item is found in one or two.
 inline constexpr int maxRereads = 8;
 
+// Where the kernel says that a file is open but no read found its holder, how many descriptors
+// the reads again that tell the processes left unchecked apart may read in all: some thirty
+// reads again of an ordinary table, a few of one of thousands.
+inline constexpr std::uint64_t descriptorsReadToName = 8192;
+
 // What a check finds of one other process: that it uses the item, with its name; that it holds
 // nothing of it; or that it holds nothing found but could not be examined whole (with its name,
 // where the kernel says that the file is open elsewhere).
@@ -57,6 +62,7 @@ struct Verdict {
     enum Kind : std::uint8_t { free, uses, unchecked };
     Kind kind = free;
     ProcessUse use; // of a user, or of a process left unchecked that may be one
+    bool changing = false; // unchecked because its descriptors kept changing while they were read
 
     friend bool operator==(const Verdict&, const Verdict&) = default;
 };
@@ -70,9 +76,11 @@ struct Verdict {
 // - where none exists, no process holds it through a descriptor or a mapping: none is read
 //   again, and the snapshot, older than the answer, is not asked;
 // - where one exists, the reads are there to name who holds it: a process whose descriptors keep
-//   changing is not read again; where no process is found to hold the file, those left unchecked
-//   are named as its users, one of which may hold it; without any, the file is in use all the
-//   same (`InUseReport::openElsewhere`);
+//   changing is not read again at first; where no process is found to hold the file and several
+//   are left unchecked, those whose descriptors kept changing are read again, alone, to tell them
+//   apart, as long as all of them together have read at most `descriptorsReadToName` descriptors
+//   more; those still left unchecked are named as its users, one of which may hold it; without
+//   any, the file is in use all the same (`InUseReport::openElsewhere`);
 // - without an answer, the table's reads decide.
 // After reading the table, the check lists it again and reads the processes that started
 // meanwhile (a holder may have handed the file to a child and ended), as long as new ones appear,

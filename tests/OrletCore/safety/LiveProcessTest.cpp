@@ -743,29 +743,35 @@ TEST(MovingHolders, ProcessesOpeningOtherFilesNonstopAreNeitherUsersNorUnchecked
     if (!kernelAnswersOnOpens(file)) GTEST_SKIP() << "the kernel grants no leases here";
     const FileIdentity identity = FileIdentity::of(file).value();
     const OrletTest::BusyOpener files(other), moreFiles(other), sockets("");
-    // As root every process is shown; otherwise those of other users stay unchecked.
-    const bool root = ::geteuid() == 0;
-    int inUse = 0, unchecked = 0;
+    // The processes whose descriptors the kernel does not show at all stay unchecked: those whose
+    // program it refuses to show (those of other users, for one who is not root), and no others.
+    const auto refused = [] {
+        std::int64_t count = 0;
+        for (const std::int32_t pid : ProcessReader::live().allPIDs()) {
+            char link[64];
+            std::snprintf(link, sizeof link, "/proc/%d/exe", pid);
+            char target[8];
+            count += ::readlink(link, target, sizeof target) < 0 && errno == EACCES;
+        }
+        return count;
+    };
+    int inUse = 0, moreUnchecked = 0;
     constexpr int checks = 100;
     for (int i = 0; i < checks; ++i) {
         const InUseReport report =
             InUseChecker::check(file, identity, false, MappedFilesSnapshot::empty(), PathCanonicalizer::shared());
         inUse += report.isInUse();
-        unchecked += report.uncheckedProcesses > 0;
+        moreUnchecked += report.uncheckedProcesses > refused();
         for (const std::int32_t busy : {files.pid(), moreFiles.pid(), sockets.pid()})
             EXPECT_EQ(InUseChecker::verdictOf(busy, file, identity, false, PathCanonicalizer::shared(),
                                               ProcessReader::live(), platform::OpenElsewhere::notOpen),
                       InUseChecker::Verdict{});
     }
     EXPECT_EQ(inUse, 0);
-    if (root) {
-        EXPECT_EQ(unchecked, 0);
-    }
+    EXPECT_EQ(moreUnchecked, 0);
     const DeletionReport report = live.run({f.item(file)}, "SESSION-1", {}, [] { return false; });
     EXPECT_EQ(report.moved.size(), 1u);
-    if (root) {
-        EXPECT_EQ(report.uncheckedProcesses, 0);
-    }
+    EXPECT_LE(report.uncheckedProcesses, refused());
 }
 
 // A forked child whose first thread ends while a second thread holds the file open and keeps
