@@ -3,12 +3,15 @@
 // A trasher with every live operation, each wrapped with a timer, so a session's figures show
 // where an item's time goes; the policy, the journal and the arrival check make up the rest.
 
+#include "OrletCore/deletion/DeletionItem.hpp"
 #include "OrletCore/deletion/LiveTrash.hpp"
 #include "OrletCore/deletion/Trasher.hpp"
 #include "OrletCore/journal/JournalStore.hpp"
 #include "OrletCore/safety/SafetyPolicy.hpp"
 
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,6 +54,22 @@ private:
     OrletCore::LiveTrash live_;
     std::int64_t& nanos_;
 };
+
+// A large-and-old item of the file at `path`, stamped as it is now; nothing when it cannot be
+// examined.
+inline std::optional<OrletCore::DeletionItem> itemFor(const std::string& path)
+{
+    using namespace OrletCore;
+    const auto stamp = FileStamp::of(path);
+    if (!stamp) return std::nullopt;
+    DeletionItem item;
+    item.id = DeletionItem::identifier(DeletionModule::largeOld, path);
+    item.module = DeletionModule::largeOld;
+    item.title = std::filesystem::path(path).filename().string();
+    item.url = path;
+    item.scanStamp = *stamp;
+    return item;
+}
 
 // The live trasher of the home's journal and Trash, timing into `times`, which must outlive it.
 inline OrletCore::Trasher timedTrasher(const std::string& home, SessionTimes& times)

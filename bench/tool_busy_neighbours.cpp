@@ -114,14 +114,8 @@ int main(int argc, char** argv)
         for (int i = 0; i < itemCount; ++i) {
             const std::string path = folder + "/item-" + std::to_string(i) + ".txt";
             makeFile(path);
-            DeletionItem item;
-            item.id = DeletionItem::identifier(DeletionModule::largeOld, path);
-            item.module = DeletionModule::largeOld;
-            item.title = fs::path(path).filename().string();
-            item.url = path;
-            item.scanStamp = FileStamp::of(path).value();
-            ids.push_back(item.id);
-            items.push_back(std::move(item));
+            items.push_back(OrletBench::itemFor(path).value());
+            ids.push_back(items.back().id);
         }
         OrletBench::SessionTimes times;
         const Trasher trasher = OrletBench::timedTrasher(home, times);

@@ -165,12 +165,7 @@ int main(int argc, char** argv)
 
         int moved = 0;
         for (int s = 0; s < sessions; ++s) {
-            DeletionItem item;
-            item.id = DeletionItem::identifier(DeletionModule::largeOld, held);
-            item.module = DeletionModule::largeOld;
-            item.title = fs::path(held).filename().string();
-            item.url = held;
-            item.scanStamp = FileStamp::of(held).value();
+            const DeletionItem item = OrletBench::itemFor(held).value();
             OrletBench::SessionTimes times;
             const Trasher trasher = OrletBench::timedTrasher(home, times);
             DeletionSession session(trasher);

@@ -94,19 +94,13 @@ int main(int argc, char** argv)
     std::vector<DeletionItem> items;
     std::vector<std::string> ids;
     for (const std::string& path : paths) {
-        DeletionItem item;
-        item.id = DeletionItem::identifier(DeletionModule::largeOld, path);
-        item.module = DeletionModule::largeOld;
-        item.title = fs::path(path).filename().string();
-        item.url = path;
-        const auto stamp = FileStamp::of(path);
-        if (!stamp) {
+        auto item = OrletBench::itemFor(path);
+        if (!item) {
             std::fprintf(stderr, "cannot examine %s\n", path.c_str());
             return 2;
         }
-        item.scanStamp = *stamp;
-        ids.push_back(item.id);
-        items.push_back(std::move(item));
+        ids.push_back(item->id);
+        items.push_back(std::move(*item));
     }
 
     OrletBench::SessionTimes times;

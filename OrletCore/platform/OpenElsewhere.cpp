@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <functional>
 #include <string_view>
+#include <vector>
 
 namespace OrletCore::platform {
 namespace {
@@ -44,31 +46,44 @@ bool descriptorHere(std::uint64_t device, std::uint64_t inode)
     return false;
 }
 
-// Whether this process maps a file with that inode. Only the inode is compared: the device a
-// mapping is listed under may differ from the one the file's status gives (btrfs subvolumes), and
-// a file taken for mapped here only leaves the question unanswered.
-bool mappedHere(std::uint64_t inode)
+// Whether a line of the process table's file `path` passes `matches`, given the line's fields
+// (parted by spaces); true too where the file cannot be read, which leaves the question open.
+bool anyLine(const std::string& path, const std::function<bool(const std::vector<std::string_view>&)>& matches)
 {
-    const auto fd = openForReadingAt(AT_FDCWD, ownEntryPath("maps").c_str());
+    const auto fd = openForReadingAt(AT_FDCWD, path.c_str());
     if (!fd) return true;
     const auto text = readAll(fd->get(), 64u << 20, PartialRead::fails);
     if (!text) return true;
-    // "start-end perms offset major:minor inode path" on each line.
-    std::string_view rest = *text;
-    while (!rest.empty()) {
-        const std::size_t lineEnd = rest.find('\n');
-        std::string_view line = rest.substr(0, lineEnd);
-        rest = lineEnd == std::string_view::npos ? std::string_view() : rest.substr(lineEnd + 1);
-        for (int field = 0; field < 4 && !line.empty(); ++field) {
-            const std::size_t space = line.find(' ');
-            const std::size_t next = space == std::string_view::npos ? space : line.find_first_not_of(' ', space);
-            line = next == std::string_view::npos ? std::string_view() : line.substr(next);
+    std::vector<std::string_view> fields;
+    for (std::string_view rest = *text; !rest.empty();) {
+        const std::size_t lineEnd = std::min(rest.find('\n'), rest.size());
+        const std::string_view line = rest.substr(0, lineEnd);
+        rest.remove_prefix(std::min(lineEnd + 1, rest.size()));
+        fields.clear();
+        for (std::size_t at = line.find_first_not_of(' '); at != std::string_view::npos;) {
+            const std::size_t fieldEnd = std::min(line.find(' ', at), line.size());
+            fields.push_back(line.substr(at, fieldEnd - at));
+            at = line.find_first_not_of(' ', fieldEnd);
         }
-        std::uint64_t number = 0;
-        const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), number);
-        if (ec == std::errc() && end != line.data() && number == inode) return true;
+        if (matches(fields)) return true;
     }
     return false;
+}
+
+bool isNumber(std::string_view text, std::uint64_t number)
+{
+    std::uint64_t read = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), read);
+    return ec == std::errc() && end == text.data() + text.size() && !text.empty() && read == number;
+}
+
+// Whether this process maps a file with that inode: "start-end perms offset major:minor inode
+// path" on each line. Only the inode is compared: the device a mapping is listed under may differ
+// from the one the file's status gives (btrfs subvolumes), and a file taken for mapped here only
+// leaves the question open.
+bool mappedHere(std::uint64_t inode)
+{
+    return anyLine(ownEntryPath("maps"), [&](const auto& fields) { return fields.size() > 4 && isNumber(fields[4], inode); });
 }
 
 // Whether any lease or delegation is held on a file with that inode: the kernel's table of locks
@@ -76,30 +91,14 @@ bool mappedHere(std::uint64_t inode)
 // compared, as for mappings.
 bool leasedAlready(std::uint64_t inode)
 {
-    const auto fd = openForReadingAt(AT_FDCWD, (std::string(processTableRoot) + "/locks").c_str());
-    if (!fd) return true;
-    const auto text = readAll(fd->get(), 64u << 20, PartialRead::fails);
-    if (!text) return true;
-    std::string_view rest = *text;
-    while (!rest.empty()) {
-        const std::size_t lineEnd = rest.find('\n');
-        const std::string_view line = rest.substr(0, lineEnd);
-        rest = lineEnd == std::string_view::npos ? std::string_view() : rest.substr(lineEnd + 1);
-        if (line.find(" LEASE ") == std::string_view::npos && line.find(" DELEG ") == std::string_view::npos) continue;
+    return anyLine(std::string(processTableRoot) + "/locks", [&](const auto& fields) {
+        if (fields.size() < 2 || (fields[1] != "LEASE" && fields[1] != "DELEG")) return false;
         // The file is the field of two colons.
-        for (std::size_t start = 0; start < line.size();) {
-            const std::size_t end = std::min(line.find(' ', start), line.size());
-            const std::string_view field = line.substr(start, end - start);
-            const std::size_t second = field.rfind(':');
-            if (second != std::string_view::npos && field.find(':') != second) {
-                std::uint64_t number = 0;
-                const auto [at, ec] = std::from_chars(field.data() + second + 1, field.data() + field.size(), number);
-                if (ec == std::errc() && at == field.data() + field.size() && number == inode) return true;
-            }
-            start = end + 1;
-        }
-    }
-    return false;
+        return std::any_of(fields.begin(), fields.end(), [&](std::string_view field) {
+            const std::size_t last = field.rfind(':');
+            return last != std::string_view::npos && field.find(':') != last && isNumber(field.substr(last + 1), inode);
+        });
+    });
 }
 
 } // namespace
