@@ -171,6 +171,13 @@ struct Rereads {
     std::function<bool()> mayGoOn;
 };
 
+// The reads again of a check's first pass over the table: none where the kernel says that the file
+// is open, as the reads are there only to name who holds it.
+Rereads firstRereads(platform::OpenElsewhere kernel)
+{
+    return {kernel == platform::OpenElsewhere::open ? 0 : maxRereads, {}};
+}
+
 // `kernel` is what the kernel answered on whether the item, a regular file, is open elsewhere.
 Verdict verdictOn(std::int32_t pid, const Item& item, Target& target, const ProcessReader& reader,
                   platform::OpenElsewhere kernel, const Rereads& rereads)
@@ -263,10 +270,10 @@ InUseReport check(const std::string& realPath, const FileIdentity& identity, boo
     // mappings and programs running from it too. For a folder the table's reads alone decide: a
     // holder whose descriptor on a file inside it jumps among far numbers can pass them unseen.
     const OpenElsewhere kernel = isDirectory ? OpenElsewhere::noAnswer : reader.openElsewhere(realPath, identity);
-    // Where the kernel says that the file is open, the reads are there only to name who holds it:
-    // a process whose descriptors keep changing may be that one, and is read again only where it
-    // is not the one process left unchecked, to tell them apart, within a bound on the reads.
-    const Rereads rereads{kernel == OpenElsewhere::open ? 0 : maxRereads, {}};
+    // Where the kernel says that the file is open, a process whose descriptors keep changing may
+    // be the one that holds it, and is read again only where it is not the one process left
+    // unchecked, to tell them apart, within a bound on the reads.
+    const Rereads rereads = firstRereads(kernel);
     std::vector<std::pair<std::int32_t, Verdict>> verdicts; // by process, the caller's left free
     const auto examine = [&](const std::vector<std::int32_t>& pids) {
         const std::size_t first = verdicts.size();
@@ -303,44 +310,46 @@ InUseReport check(const std::string& realPath, const FileIdentity& identity, boo
     }
 
     std::stable_sort(verdicts.begin(), verdicts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    InUseReport report;
-    report.uncheckedProcesses = leftUnread;
-    for (auto& [pid, verdict] : verdicts) {
-        if (verdict.kind == Verdict::unchecked) ++report.uncheckedProcesses;
-        if (verdict.kind == Verdict::uses) report.users.push_back(std::move(verdict.use));
-    }
-    // The snapshot's mappings are older than the kernel's answer, which counts mappings too.
-    const std::size_t liveUsers = report.users.size();
-    for (const MappedFilesSnapshot::Entry& entry : mapped.byProcess) {
-        if (kernel == OpenElsewhere::notOpen) break;
-        const auto sameProcess = [&](const ProcessUse& use) { return use.pid == entry.use.pid; };
-        if (std::any_of(report.users.begin(), report.users.begin() + static_cast<std::ptrdiff_t>(liveUsers), sameProcess))
-            continue;
-        if (item.isAmong(entry.files)) report.users.push_back(entry.use);
-    }
+    // The users found live, in process order, then those found only mapped, and the processes
+    // left unchecked.
+    const auto tally = [&] {
+        InUseReport report;
+        report.uncheckedProcesses = leftUnread;
+        for (const auto& [pid, verdict] : verdicts) {
+            if (verdict.kind == Verdict::unchecked) ++report.uncheckedProcesses;
+            if (verdict.kind == Verdict::uses) report.users.push_back(verdict.use);
+        }
+        // The snapshot's mappings are older than the kernel's answer, which counts mappings too.
+        if (kernel == OpenElsewhere::notOpen) return report;
+        const std::size_t liveUsers = report.users.size();
+        for (const MappedFilesSnapshot::Entry& entry : mapped.byProcess) {
+            const auto sameProcess = [&](const ProcessUse& use) { return use.pid == entry.use.pid; };
+            if (std::any_of(report.users.begin(), report.users.begin() + static_cast<std::ptrdiff_t>(liveUsers),
+                            sameProcess))
+                continue;
+            if (item.isAmong(entry.files)) report.users.push_back(entry.use);
+        }
+        return report;
+    };
+    InUseReport report = tally();
     // The file is open elsewhere, and no read showed where: a process left unread holds it, or
     // one that moved out of sight, or the kernel itself.
     if (kernel == OpenElsewhere::open && report.users.empty()) {
-        std::vector<std::pair<std::int32_t, Verdict>*> left, changing;
-        for (auto& entry : verdicts) {
-            if (entry.second.kind == Verdict::unchecked) left.push_back(&entry);
+        std::vector<std::pair<std::int32_t, Verdict>*> changing;
+        for (auto& entry : verdicts)
             if (entry.second.changing) changing.push_back(&entry);
-        }
-        if (left.size() > 1 && !changing.empty()) {
+        if (report.uncheckedProcesses - leftUnread > 1 && !changing.empty()) {
             const std::uint64_t until = reader.descriptorReads().descriptors + descriptorsReadToName;
             const Rereads toName{maxRereads, [&] { return reader.descriptorReads().descriptors < until; }};
             ProcessTableScan::forEachIndex(changing.size(), [&](std::size_t i) {
                 const Verdict again = verdictOn(changing[i]->first, item, target, reader, kernel, toName);
                 if (again.kind == Verdict::uses) changing[i]->second = again;
             });
-            report.uncheckedProcesses = leftUnread;
-            for (const auto& [pid, verdict] : verdicts) {
-                if (verdict.kind == Verdict::uses) report.users.push_back(verdict.use);
-                if (verdict.kind == Verdict::unchecked) ++report.uncheckedProcesses;
-            }
+            report = tally();
         }
         if (report.users.empty())
-            for (const auto* entry : left) report.users.push_back(entry->second.use); // all still unchecked
+            for (const auto& [pid, verdict] : verdicts)
+                if (verdict.kind == Verdict::unchecked) report.users.push_back(verdict.use);
         report.openElsewhere = report.users.empty();
     }
     return report;
@@ -351,7 +360,7 @@ Verdict verdictOf(std::int32_t pid, const std::string& realPath, const FileIdent
 {
     Target target(realPath, isDirectory ? std::nullopt : std::optional(identity));
     return verdictOn(pid, {realPath, identity, isDirectory, canonicalizer}, target, reader, kernel,
-                     {kernel == platform::OpenElsewhere::open ? 0 : maxRereads, {}});
+                     firstRereads(kernel));
 }
 
 bool usesByArguments(std::int32_t pid, const std::string& realPath, const ProcessReader& reader)

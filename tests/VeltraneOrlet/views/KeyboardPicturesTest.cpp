@@ -75,8 +75,7 @@ TEST_F(Keyboard, PicturesOfTheFocusMarks)
             settle();
             EXPECT_FALSE(W::saveSnapshot(*window, name + suffix).empty()) << name;
         };
-        ASSERT_NO_FATAL_FAILURE(open(Screen::overview));
-        window->resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+        ASSERT_NO_FATAL_FAILURE(openAtTheLeastSize(Screen::overview));
         window->rootView().sidebar()->setFocus(Qt::TabFocusReason);
         press(Qt::Key_Down); // the Map
         press(Qt::Key_Down); // Large & Old
@@ -112,8 +111,7 @@ TEST_F(Keyboard, PicturesOfTheFocusRings)
     for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
         const W::Appearance scheme(appearance);
         const std::string suffix = appearance == Theme::Appearance::dark ? "-dark" : "";
-        ASSERT_NO_FATAL_FAILURE(open(Screen::overview));
-        window->resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+        ASSERT_NO_FATAL_FAILURE(openAtTheLeastSize(Screen::overview));
         window->rootView().sidebar()->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(tabTo(window->scanToolbar().scanButton()));
         settle();
@@ -165,8 +163,7 @@ TEST_F(Keyboard, PicturesOfTheMenuBarAndAScreenChosenByAKey)
     for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
         const W::Appearance scheme(appearance);
         const std::string suffix = appearance == Theme::Appearance::dark ? "-dark" : "";
-        ASSERT_NO_FATAL_FAILURE(open(Screen::overview));
-        window->resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+        ASSERT_NO_FATAL_FAILURE(openAtTheLeastSize(Screen::overview));
         press(Qt::Key_V, Qt::AltModifier);
         ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
         QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
@@ -176,8 +173,7 @@ TEST_F(Keyboard, PicturesOfTheMenuBarAndAScreenChosenByAKey)
         press(Qt::Key_Escape);
         window.reset();
 
-        ASSERT_NO_FATAL_FAILURE(open(Screen::overview));
-        window->resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+        ASSERT_NO_FATAL_FAILURE(openAtTheLeastSize(Screen::overview));
         window->scanToolbar().scanButton()->setFocus(Qt::MouseFocusReason);
         press(Qt::Key_2, Qt::ControlModifier);
         ASSERT_TRUE(waitUntil([&] { return env.model->screen() == Screen::map; }));
@@ -203,8 +199,7 @@ TEST_F(Keyboard, PicturesOfTheSheetsFocus)
         };
         largeOld(); // the files again, as they are now
         ASSERT_NO_FATAL_FAILURE(env.loadLargeOld());
-        ASSERT_NO_FATAL_FAILURE(open(Screen::large));
-        window->resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+        ASSERT_NO_FATAL_FAILURE(openAtTheLeastSize(Screen::large));
         window->rootView().sidebar()->setFocus(Qt::MouseFocusReason);
         ASSERT_NO_FATAL_FAILURE(reach(find("cleanupTable")));
         press(Qt::Key_Space);

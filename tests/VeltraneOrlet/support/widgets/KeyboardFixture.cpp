@@ -102,6 +102,12 @@ void Keyboard::open(Screen screen)
     settle();
 }
 
+void Keyboard::openAtTheLeastSize(Screen screen)
+{
+    ASSERT_NO_FATAL_FAILURE(open(screen));
+    window->resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+}
+
 void Keyboard::reach(QAbstractItemView* view)
 {
     ASSERT_NE(view, nullptr);

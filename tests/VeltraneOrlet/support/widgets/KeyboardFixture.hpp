@@ -57,6 +57,8 @@ public:
     ~Keyboard() override;
 
     void open(VeltraneOrlet::Screen screen);
+    // The same in a window of the least size, as the pictures show it.
+    void openAtTheLeastSize(VeltraneOrlet::Screen screen);
 
     template <typename T = VeltraneOrlet::RowView>
     T* find(const char* name) const
