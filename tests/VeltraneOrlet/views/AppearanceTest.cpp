@@ -8,6 +8,7 @@
 #include "VeltraneOrlet/views/VeltraneOrletApp.hpp"
 #include "VeltraneOrlet/views/WindowSnapshot.hpp"
 #include "VeltraneOrlet/views/common/Theme.hpp"
+#include "VeltraneOrlet/views/screens/map/MapView.hpp"
 #include "VeltraneOrlet/views/settings/SettingsWindow.hpp"
 #include "VeltraneOrlet/views/shell/MainWindow.hpp"
 #include "VeltraneOrlet/views/shell/RootView.hpp"
@@ -179,6 +180,10 @@ Pictures picturesOf(Screen screen, Appearance made, std::optional<Appearance> sw
     windows.app->showSettings();
     settle(0.1);
     EXPECT_NE(windows.main().sheets().current(), nullptr) << "the report is up";
+    // The map lays its tiles out in the background, which a busy machine may not have done yet.
+    if (auto* map = windows.main().findChild<MapView*>(); map != nullptr && screen == Screen::map) {
+        EXPECT_TRUE(waitUntil([&] { return !map->controller().tiles().empty(); })) << "the map's tiles are laid out";
+    }
     if (switched) {
         Theme::apply(*switched);
         settle(0.05);
