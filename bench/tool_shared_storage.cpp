@@ -32,6 +32,12 @@ double microseconds(Clock::duration d)
     return std::chrono::duration<double, std::micro>(d).count();
 }
 
+// A total shared out over a count; 0 for none.
+double per(double total, std::size_t count)
+{
+    return count == 0 ? 0 : total / static_cast<double>(count);
+}
+
 double median(std::vector<double> values)
 {
     if (values.empty()) return 0;
@@ -61,7 +67,7 @@ std::vector<std::int64_t> someFiles(const FileTree& tree, std::size_t most)
 struct ItemTimes {
     double sharing = 0, other = 0;
     std::size_t sharingCount = 0, otherCount = 0;
-    double perItem() const { return (sharing + other) / static_cast<double>(std::max<std::size_t>(sharingCount + otherCount, 1)); }
+    double perItem() const { return per(sharing + other, sharingCount + otherCount); }
 };
 
 ItemTimes buildItems(const FileTree& tree, const std::vector<std::int64_t>& files, const SafetyPolicy& policy)
@@ -123,7 +129,7 @@ int main(int argc, char** argv)
         const std::vector<std::int64_t> files = someFiles(fresh, most);
         auto start = Clock::now();
         for (const std::int64_t i : files) (void)answered.mayShareBlocks(i);
-        itemQuestion.push_back(microseconds(Clock::now() - start) / static_cast<double>(std::max<std::size_t>(files.size(), 1)));
+        itemQuestion.push_back(per(microseconds(Clock::now() - start), files.size()));
         ItemTimes first, again;
         if (round % 2 == 0) {
             first = buildItems(fresh, files, policy);
@@ -134,8 +140,8 @@ int main(int argc, char** argv)
         }
         asked.push_back(first.perItem());
         kept.push_back(again.perItem());
-        askedSharing.push_back(first.sharing / static_cast<double>(std::max<std::size_t>(first.sharingCount, 1)));
-        askedOther.push_back(first.other / static_cast<double>(std::max<std::size_t>(first.otherCount, 1)));
+        askedSharing.push_back(per(first.sharing, first.sharingCount));
+        askedOther.push_back(per(first.other, first.otherCount));
         items = files.size();
         sharing = first.sharingCount;
 
@@ -164,7 +170,7 @@ int main(int argc, char** argv)
         start = Clock::now();
         for (const DuplicateGroup& group : found)
             for (const DuplicateFile& file : group.files) (void)unasked.mayShareBlocks(file.index);
-        question.push_back(microseconds(Clock::now() - start) / static_cast<double>(std::max<std::size_t>(copies, 1)));
+        question.push_back(per(microseconds(Clock::now() - start), copies));
     }
     std::printf("deletion items: %zu files, %zu of them sharing storage: %.1f us per item asking, %.1f us with the "
                 "answer kept, so asking adds %.1f us (asking: %.1f us per sharing file, %.1f us per other); the "
@@ -174,7 +180,7 @@ int main(int argc, char** argv)
     std::printf("duplicates: %zu groups, %zu copies: search %.1f ms asking, %.1f ms with the answers kept, so asking "
                 "adds %.1f us per copy; the question alone %.1f us per copy\n",
                 groups, copies, median(searchAsked), median(searchKept),
-                (median(searchAsked) - median(searchKept)) * 1000 / static_cast<double>(std::max<std::size_t>(copies, 1)),
+                per((median(searchAsked) - median(searchKept)) * 1000, copies),
                 median(question));
     return 0;
 }

@@ -38,7 +38,7 @@ public:
     static const NodeFlags unreadable;           // a folder that could not be opened or listed
     static const NodeFlags dataless;             // a cloud placeholder; never entered or read
     static const NodeFlags linkCountedElsewhere; // a hard link whose size another member carries
-    static const NodeFlags mayShareBlocks;       // listed as maybe sharing storage with another file (a clone)
+    static const NodeFlags mayShareBlocks;       // listed as maybe sharing storage (a clone)
     static const NodeFlags otherVolume;          // a folder on another device; not entered
 
     constexpr std::uint8_t rawValue() const { return raw_; }

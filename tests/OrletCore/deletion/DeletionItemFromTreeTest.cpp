@@ -307,7 +307,8 @@ TEST(DeletionItemFromTree, NotesSharedStorageOnBtrfsAndXfs)
             const auto node = tree.indexOfPath(documents + "/" + name, PathCanonicalizer(""));
             const auto item = node ? DeletionItem::fromTree(tree, *node, DeletionModule::map, policy) : std::nullopt;
             if (!item) failures += std::string("no item for ") + name + "; ";
-            else if (item->note != note) failures += std::string("the note of ") + name + " is " + item->note.value_or("none") + "; ";
+            else if (item->note != note)
+                failures += std::string("the note of ") + name + " is " + item->note.value_or("none") + "; ";
         }
         return failures;
     });

@@ -496,7 +496,8 @@ TEST(DuplicateFinder, CopiesOnBtrfsAndXfsSayWhetherTheyShareStorage)
             const std::optional<std::string> expected =
                 item.url.ends_with("/plain") ? std::nullopt
                                              : std::optional<std::string>("May share storage; moving it may free less");
-            if (item.note != expected) failures += "the note of " + item.url + " is " + item.note.value_or("none") + "; ";
+            if (item.note != expected)
+                failures += "the note of " + item.url + " is " + item.note.value_or("none") + "; ";
         }
         return failures;
     });

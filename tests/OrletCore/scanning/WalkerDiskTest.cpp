@@ -386,10 +386,11 @@ TEST(WalkerDisk, ScanOnBtrfsOrXfsOpensNoFileAndTheTreeAsksAboutClonesWhenAsked)
         const auto expect = [&](bool holds, const std::string& what) {
             if (!holds) failures += what + "; ";
         };
-        std::ofstream(disk + "/original") << std::string(1 << 20, 'd');
+        const std::string original = disk + "/original";
+        std::ofstream(original) << std::string(1 << 20, 'd');
         ::mkdir((disk + "/folder").c_str(), 0755);
         for (int k = 0; k < 20; ++k) std::ofstream(disk + "/folder/f" + std::to_string(k)) << std::string(9000, 'f');
-        if (std::string failed = OrletTest::copyWithAndWithoutSharing(disk + "/original", disk + "/clone", disk + "/plain");
+        if (std::string failed = OrletTest::copyWithAndWithoutSharing(original, disk + "/clone", disk + "/plain");
             !failed.empty())
             return failed;
 
