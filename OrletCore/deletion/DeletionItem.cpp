@@ -55,7 +55,7 @@ std::optional<DeletionItem> DeletionItem::fromTree(const FileTree& tree, std::in
         item.blockedReason = unrecordableReason(path);
     }
 
-    if (tree.flags(index).contains(NodeFlags::mayShareBlocks))
+    if (tree.mayShareBlocks(index))
         item.note = "May share storage; moving it may free less";
     else if (tree.linkCount(index) >= 2 && !tree.isFolder(index))
         item.note = "Frees nothing while other links exist";

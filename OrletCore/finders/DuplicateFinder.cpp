@@ -234,11 +234,7 @@ std::vector<DuplicateGroup> searchClass(const FileTree& tree, const SizeClass& s
         const FileStamp stamp = FileStamp::fromStatus(*status);
         if (stamp.identity.inode != tree.inode(node) || stamp.size != length) continue;
         if (!seen.insert(stamp.identity).second) continue;
-        files.push_back({.index = node,
-                         .path = std::move(path),
-                         .stamp = stamp,
-                         .modified = tree.modified(node),
-                         .mayShareBlocks = tree.flags(node).contains(NodeFlags::mayShareBlocks)});
+        files.push_back({.index = node, .path = std::move(path), .stamp = stamp, .modified = tree.modified(node)});
     }
 
     std::vector<DuplicateGroup> groups;
@@ -254,7 +250,11 @@ std::vector<DuplicateGroup> searchClass(const FileTree& tree, const SizeClass& s
         if (!sets) break;
         for (const Members& cluster : reader.settle(*sets, sample)) {
             DuplicateGroup group{.bytes = length, .files = {}, .suggestedKeep = {}};
-            for (const std::uint32_t m : cluster) group.files.push_back(files[m]);
+            for (const std::uint32_t m : cluster) {
+                group.files.push_back(files[m]);
+                // Asked of the copies of a group only, not of every file compared.
+                group.files.back().mayShareBlocks = tree.mayShareBlocks(files[m].index);
+            }
             group.suggestedKeep = DuplicateFinder::suggestKeep(group.files);
             groups.push_back(std::move(group));
         }

@@ -25,7 +25,8 @@ struct DuplicateFile {
     std::string path;        // its real visible path, with the names' bytes as the disk holds them
     FileStamp stamp;         // lstat when the file was compared
     std::chrono::system_clock::time_point modified; // the tree's modification minute
-    bool mayShareBlocks = false; // may share storage with another file: moving it may free less
+    // May share storage with another file, so moving it may free less: asked when the group is found.
+    bool mayShareBlocks = false;
 
     const std::string& id() const { return path; }
     friend bool operator==(const DuplicateFile&, const DuplicateFile&) = default;

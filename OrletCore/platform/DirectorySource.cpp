@@ -7,15 +7,10 @@
 #include "OrletCore/platform/Realpath.hpp"
 
 #include <fcntl.h>
-#include <linux/fiemap.h>
-#include <linux/fs.h>
-#include <linux/magic.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,44 +67,6 @@ ItemStatus statusOf(const struct statx& info)
     s.mountRoot = (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
                   (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
     return s;
-}
-
-bool canShareExtents(int directory)
-{
-    struct statfs info{};
-    if (::fstatfs(directory, &info) != 0) return false;
-    const auto type = static_cast<unsigned long>(info.f_type);
-    return type == static_cast<unsigned long>(BTRFS_SUPER_MAGIC) || type == static_cast<unsigned long>(XFS_SUPER_MAGIC);
-}
-
-// True when any extent of the open file is marked shared. Looks at the first 1,024 extents.
-bool hasSharedExtent(int file)
-{
-    constexpr unsigned perCall = 32;
-    std::vector<std::uint64_t> storage((sizeof(struct fiemap) + perCall * sizeof(struct fiemap_extent)) / 8 + 1);
-    auto* map = reinterpret_cast<struct fiemap*>(storage.data());
-    std::uint64_t start = 0;
-    for (int round = 0; round < 32; ++round) {
-        std::memset(map, 0, sizeof(struct fiemap));
-        map->fm_start = start;
-        map->fm_length = FIEMAP_MAX_OFFSET - start;
-        map->fm_extent_count = perCall;
-        if (::ioctl(file, FS_IOC_FIEMAP, map) != 0 || map->fm_mapped_extents == 0) return false;
-        for (unsigned k = 0; k < map->fm_mapped_extents; ++k) {
-            const struct fiemap_extent& e = map->fm_extents[k];
-            if (e.fe_flags & FIEMAP_EXTENT_SHARED) return true;
-            if (e.fe_flags & FIEMAP_EXTENT_LAST) return false;
-        }
-        const struct fiemap_extent& last = map->fm_extents[map->fm_mapped_extents - 1];
-        start = last.fe_logical + last.fe_length;
-    }
-    return false;
-}
-
-bool fileSharesBlocks(int directory, const char* name)
-{
-    const Result<FileDescriptor> file = openForReading(directory, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    return file && hasSharedExtent(file->get());
 }
 
 // Folders kept open by all readers together stay well below the process's descriptor limit.
@@ -210,13 +167,7 @@ public:
         if (fd_ < 0) return lastError();
         Opened opened;
         struct stat info{};
-        if (::fstat(fd_, &info) == 0) {
-            opened.device = static_cast<std::uint64_t>(info.st_dev);
-            if (knownDevice_ != opened.device) {
-                knownDevice_ = opened.device;
-                sharesExtents_ = canShareExtents(fd_);
-            }
-        }
+        if (::fstat(fd_, &info) == 0) opened.device = static_cast<std::uint64_t>(info.st_dev);
         return opened;
     }
 
@@ -248,8 +199,6 @@ public:
                     entry.error = true;
                 } else {
                     entry.status = statusOf(info);
-                    if (sharesExtents_ && S_ISREG(info.stx_mode) && entry.status.allocated > 0)
-                        entry.status.mayShareBlocks = fileSharesBlocks(fd_, name);
                 }
             }
         }
@@ -285,8 +234,6 @@ private:
     long at_ = 0;     // the next record
     int fd_ = -1;
     FolderHandle held_; // owns fd_ once held
-    std::optional<std::uint64_t> knownDevice_;
-    bool sharesExtents_ = false;
 };
 
 class LiveSource final : public DirectorySource {

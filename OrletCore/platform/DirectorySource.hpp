@@ -25,7 +25,7 @@ struct ItemStatus {
     bool mountRoot = false;       // the item is the root of a mount (bind mounts included)
     bool dataless = false;        // a cloud placeholder whose data is not on the disk
     bool alias = false;           // a Finder alias file
-    bool mayShareBlocks = false;  // the file system reports storage shared with another file
+    bool mayShareBlocks = false;  // the listing says the item may share storage with another file
 };
 
 // One entry of a directory listing.
@@ -79,8 +79,9 @@ public:
     // placeholder.
     virtual std::unique_ptr<DirectoryReader> makeReader() const = 0;
 
-    // getdents64 and one statx per entry; shared blocks through FIEMAP on file systems that can
-    // share extents.
+    // getdents64 and one statx per entry; it opens no file. Its listings never tell whether a file
+    // shares blocks: on Linux that costs opening the file, so `mayShareBlocks` (SharedExtents.hpp)
+    // is asked only for the files a note is about.
     static const DirectorySource& live();
 };
 

@@ -3,6 +3,7 @@
 #include "OrletCore/scanning/FileTree.hpp"
 
 #include "OrletCore/paths/NeverTouch.hpp"
+#include "OrletCore/platform/SharedExtents.hpp"
 #include "OrletCore/support/Check.hpp"
 #include "OrletCore/support/PathComponents.hpp"
 #include "OrletCore/support/Text.hpp"
@@ -145,6 +146,20 @@ bool FileTree::containsProtectedData(std::int64_t i) const
 {
     ORLET_CHECK(i >= 0 && i <= std::numeric_limits<std::uint32_t>::max(), "node index out of range in containsProtectedData");
     return protectedContainers_.contains(static_cast<std::uint32_t>(i));
+}
+
+bool FileTree::mayShareBlocks(std::int64_t i) const
+{
+    const NodeFlags f = flags(i);
+    if (f.contains(NodeFlags::mayShareBlocks)) return true;
+    constexpr std::uint8_t notAFile =
+        NodeFlags::folder.rawValue() | NodeFlags::symlink.rawValue() | NodeFlags::dataless.rawValue();
+    if ((f.rawValue() & notAFile) != 0) return false;
+    const auto node = static_cast<std::uint32_t>(i);
+    if (const std::optional<bool> known = sharingAnswers_.find(node)) return *known;
+    // Asked without the lock, which other threads may want meanwhile; the first answer kept wins.
+    const std::optional<bool> answer = platform::mayShareBlocks(walkedPathBytes(i));
+    return answer && sharingAnswers_.keep(node, *answer);
 }
 
 bool FileTree::isAlias(std::int64_t i) const

@@ -5,6 +5,7 @@
 #include "OrletCore/paths/PathCanonicalizer.hpp"
 #include "OrletCore/platform/PageMemory.hpp"
 #include "OrletCore/scanning/FileKind.hpp"
+#include "OrletCore/scanning/SharingAnswers.hpp"
 #include "OrletCore/scanning/TreeColumn.hpp"
 
 #include <array>
@@ -37,7 +38,7 @@ public:
     static const NodeFlags unreadable;           // a folder that could not be opened or listed
     static const NodeFlags dataless;             // a cloud placeholder; never entered or read
     static const NodeFlags linkCountedElsewhere; // a hard link whose size another member carries
-    static const NodeFlags mayShareBlocks;       // may share storage with another file (a clone)
+    static const NodeFlags mayShareBlocks;       // listed as maybe sharing storage (a clone)
     static const NodeFlags otherVolume;          // a folder on another device; not entered
 
     constexpr std::uint8_t rawValue() const { return raw_; }
@@ -72,7 +73,8 @@ std::int32_t minutesSince1970(std::int64_t seconds);
 // indexed by the node index. Node 0 is the root and every parent comes before its children. After
 // finalising, the tree changes only through `remove`, which detaches nodes and never renumbers
 // them. A tree is a value; because a whole-disk tree is large, copies are made explicitly with
-// `clone()` and are fully independent.
+// `clone()` and are fully independent. Its one changing part, the answers `mayShareBlocks` keeps,
+// has a lock of its own, so a tree that no one edits may be read by several threads at once.
 class FileTree {
 public:
     static constexpr std::uint32_t noParent = 0xFFFFFFFFu;
@@ -190,6 +192,14 @@ public:
     bool sharesHardLinksWithAnotherTopLevelEntry(std::int64_t i) const;
     // The node is, or lies above, a photo library, a backup or a keychain.
     bool containsProtectedData(std::int64_t i) const;
+    // Whether the node's file may share storage with another file (a clone), so that moving it
+    // may free less: when the listing said so (the `mayShareBlocks` flag), or else when the file
+    // system says so. The scan does not ask, since that costs opening every file; the file system
+    // is asked here, about a file (never a folder or a symbolic link) the first time, and its
+    // answer is kept for the tree's life and passed on to its clones. A file it cannot answer for
+    // counts as not sharing, and is asked again the next time. Only for attached nodes; several
+    // threads may ask at once.
+    bool mayShareBlocks(std::int64_t i) const;
     bool isAlias(std::int64_t i) const;
 
     // The physical path as walked, each name decoded as UTF-8 with replacement characters; only
@@ -291,6 +301,7 @@ private:
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> hardLinkMembers_;
     std::vector<std::uint32_t> topLevelSharingHardLinks_; // ascending
     std::unordered_set<std::uint32_t> unlistedFolders_;
+    mutable SharingAnswers sharingAnswers_;
     std::uint64_t device_ = 0;
     std::int64_t unreadableCount_ = 0;
     std::int64_t datalessCount_ = 0;

@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace OrletTest {
 
@@ -44,16 +46,7 @@ int failedInChild(const std::string& what)
 
 bool mountSmallExt4(const std::string& folder, const std::string& image, std::size_t bytes, int keptForRoot)
 {
-    const int fd = ::open(image.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    const bool sized = ::ftruncate(fd, static_cast<off_t>(bytes)) == 0;
-    ::close(fd);
-    if (!sized) return false;
-    std::string mkfs = "mkfs.ext4";
-    for (const char* at : {"/sbin/mkfs.ext4", "/usr/sbin/mkfs.ext4"})
-        if (::access(at, X_OK) == 0) mkfs = at;
-    if (runProgram({mkfs, "-q", "-F", "-m", std::to_string(keptForRoot), image}).status != 0) return false;
-    return runProgram({"mount", "-o", "loop", image, folder}).status == 0;
+    return mountLoopImage("ext4", folder, image, bytes, {"-q", "-F", "-m", std::to_string(keptForRoot)});
 }
 
 bool canMountSmallExt4()
@@ -66,6 +59,109 @@ bool canMountSmallExt4()
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+namespace {
+
+// The mkfs program of a file system type; "" when it is not installed.
+std::string mkfsProgram(const std::string& type)
+{
+    for (const char* folder : {"/sbin/", "/usr/sbin/"})
+        if (const std::string at = folder + ("mkfs." + type); ::access(at.c_str(), X_OK) == 0) return at;
+    return {};
+}
+
+} // namespace
+
+bool mountLoopImage(const std::string& type, const std::string& folder, const std::string& image, std::size_t bytes,
+                    const std::vector<std::string>& mkfsOptions)
+{
+    const std::string mkfs = mkfsProgram(type);
+    if (mkfs.empty()) return false;
+    const int fd = ::open(image.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool sized = ::ftruncate(fd, static_cast<off_t>(bytes)) == 0;
+    ::close(fd);
+    if (!sized) return false;
+    std::vector<std::string> argv{mkfs};
+    argv.insert(argv.end(), mkfsOptions.begin(), mkfsOptions.end());
+    argv.push_back(image);
+    if (runProgram(argv).status != 0) return false;
+    return runProgram({"mount", "-t", type, "-o", "loop", image, folder}).status == 0;
+}
+
+LoopImageRun onLoopImage(const std::string& type, const std::function<std::string(const std::string& folder)>& body)
+{
+    if (mkfsProgram(type).empty()) return {.unavailable = "mkfs." + type + " is not installed", .failure = {}};
+    if (::access("/dev/loop-control", R_OK | W_OK) != 0) return {.unavailable = "no loop devices here", .failure = {}};
+    if (!canMakePrivateMounts()) return {.unavailable = "no private mount namespace here", .failure = {}};
+    const TempDir dir;
+    const std::string folder = dir.makeFolder("mnt");
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return {.unavailable = {}, .failure = "no pipe to the child"};
+    constexpr int cannotMount = 3;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(report[0]);
+        std::string said;
+        int status = 0;
+        const std::vector<std::string> options{"-q", type == "ext4" ? "-F" : "-f"};
+        if (!enterPrivateMounts() || !mountLoopImage(type, folder, dir / "image", loopImageBytes, options)) {
+            said = "no " + type + " image could be mounted";
+            status = cannotMount;
+        } else {
+            said = body(folder);
+            status = said.empty() ? 0 : 1;
+        }
+        for (std::size_t at = 0; at < said.size();) {
+            const ssize_t n = ::write(report[1], said.data() + at, said.size() - at);
+            if (n <= 0) break;
+            at += static_cast<std::size_t>(n);
+        }
+        ::_exit(status);
+    }
+    ::close(report[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        said.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(report[0]);
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return {.unavailable = {}, .failure = "the child did not run"};
+    if (WIFEXITED(status) && WEXITSTATUS(status) == cannotMount) return {.unavailable = said, .failure = {}};
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {.unavailable = {}, .failure = said.empty() ? "the child ended without saying why" : said};
+    return {};
+}
+
+SharingRuns onBtrfsAndXfs(const std::function<std::string(const std::string& folder)>& body)
+{
+    SharingRuns runs;
+    for (const std::string type : {"btrfs", "xfs"}) {
+        LoopImageRun run = onLoopImage(type, body);
+        if (run.unavailable.empty()) {
+            runs.failures[type] = std::move(run.failure);
+        } else {
+            std::fprintf(stderr, "%s: %s\n", type.c_str(), run.unavailable.c_str());
+            runs.unavailable += (runs.unavailable.empty() ? "" : "; ") + type + ": " + run.unavailable;
+        }
+    }
+    return runs;
+}
+
+std::string copyWithAndWithoutSharing(const std::string& original, const std::string& reflinked,
+                                      const std::string& plain)
+{
+    for (const auto& [how, copy] : {std::pair{"--reflink=always", reflinked}, std::pair{"--reflink=never", plain}})
+        if (const ProgramRun run = runProgram({"cp", how, original, copy}); run.status != 0)
+            return std::string("cp ") + how + " failed: " + run.err;
+    ::sync();
+    return {};
 }
 
 std::uint64_t roomOffered(const std::string& folder)

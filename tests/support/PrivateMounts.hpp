@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace OrletTest {
 
@@ -29,6 +32,45 @@ bool mountSmallExt4(const std::string& folder, const std::string& image, std::si
 
 // Whether a child process here can mount a small ext4 file system with mountSmallExt4.
 bool canMountSmallExt4();
+
+// Mounts a new file system of `type` ("ext4", "btrfs", "xfs") of `bytes` bytes, made by mkfs.TYPE
+// with `mkfsOptions`, in the image file `image`, at the folder through a loop device. False where
+// the mkfs program, loop devices or mounting are not to be had; the loop device goes with the mount.
+bool mountLoopImage(const std::string& type, const std::string& folder, const std::string& image, std::size_t bytes,
+                    const std::vector<std::string>& mkfsOptions);
+
+// Room enough for a loop image of any of ext4, btrfs and xfs (which takes no less than 300 MiB).
+// The image file is sparse: it takes on the disk only what the file system writes.
+inline constexpr std::size_t loopImageBytes = std::size_t{320} << 20;
+
+// What became of a test body run on a file system of its own (onLoopImage).
+struct LoopImageRun {
+    std::string unavailable; // why no such file system could be had here: the test is skipped then
+    std::string failure;     // what the body found wrong; empty when everything held
+};
+
+// Runs `body` in a child process with mounts of its own, on a new file system of `type` (made by
+// mkfs.TYPE with its defaults, `loopImageBytes` large) mounted at a fresh folder through a loop
+// device: `body` gets the folder and answers what went wrong, or "" when everything held. The
+// mount and the loop device go with the child. Unavailable without root, loop devices, the mkfs
+// program or a kernel that mounts the type.
+LoopImageRun onLoopImage(const std::string& type, const std::function<std::string(const std::string& folder)>& body);
+
+// onLoopImage on each of the file systems that share extents, btrfs and xfs: what the body found
+// wrong on each that could be had ("" where everything held). One that could not be had is left
+// out, and why is said on standard error; with neither, `unavailable` says why.
+struct SharingRuns {
+    std::map<std::string, std::string> failures;
+    std::string unavailable;
+};
+SharingRuns onBtrfsAndXfs(const std::function<std::string(const std::string& folder)>& body);
+
+// Copies the file `original` twice, as `cp` does: to `reflinked` sharing its blocks
+// (--reflink=always, which only a file system that shares extents can do) and to `plain` with
+// blocks of its own (--reflink=never); then flushes everything to the disk. "" when both copies
+// were made, else what failed.
+std::string copyWithAndWithoutSharing(const std::string& original, const std::string& reflinked,
+                                      const std::string& plain);
 
 // The room the folder's file system offers to ordinary users, in bytes.
 std::uint64_t roomOffered(const std::string& folder);

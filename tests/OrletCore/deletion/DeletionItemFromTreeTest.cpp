@@ -2,6 +2,9 @@
 
 #include "OrletCore/safety/SafetyPolicy.hpp"
 #include "OrletCore/scanning/FileTree.hpp"
+#include "OrletCore/scanning/ScanCancellation.hpp"
+#include "OrletCore/scanning/TreeScanner.hpp"
+#include "tests/support/PrivateMounts.hpp"
 #include "tests/support/TempDir.hpp"
 #include "tests/support/TreeFixture.hpp"
 
@@ -11,7 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <utility>
 
 namespace OrletCore {
 namespace {
@@ -273,6 +278,42 @@ TEST(DeletionItemFromTree, ANameThatIsNotUtf8NamesItsOwnFileAndIsNeverOffered)
     }
     EXPECT_EQ(DeletionItem::fromTree(tree, childByBytes(tree, folder, "a.txt"), DeletionModule::map, policy)->url,
               inside);
+}
+
+// On file systems that share extents, the item of a reflinked copy (and of its original) says that
+// moving it may free less; a plain copy's says nothing. The scan asked nothing: the item asks.
+TEST(DeletionItemFromTree, NotesSharedStorageOnBtrfsAndXfs)
+{
+    const OrletTest::SharingRuns runs = OrletTest::onBtrfsAndXfs([](const std::string& disk) {
+        const std::string documents = disk + "/home/Documents";
+        std::filesystem::create_directories(documents);
+        std::ofstream(documents + "/original") << std::string(300'000, 'o');
+        if (std::string failed = OrletTest::copyWithAndWithoutSharing(documents + "/original",
+                                                                      documents + "/reflinked", documents + "/plain");
+            !failed.empty())
+            return failed;
+        const ScanCancellation never;
+        const FileTree tree = TreeScanner::scan(disk, 2, never, {}).tree;
+        const SafetyPolicy policy({.home = disk + "/home",
+                                   .applicationFolders = std::nullopt,
+                                   .systemRoots = {},
+                                   .canonicalizer = PathCanonicalizer(""),
+                                   .dataHome = disk + "/home/.local/share"},
+                                  {.isWritable = [](const std::string&) { return true; }});
+        const std::optional<std::string> shares = "May share storage; moving it may free less";
+        std::string failures;
+        for (const auto& [name, note] : {std::pair{"original", shares}, std::pair{"reflinked", shares},
+                                         std::pair{"plain", std::optional<std::string>()}}) {
+            const auto node = tree.indexOfPath(documents + "/" + name, PathCanonicalizer(""));
+            const auto item = node ? DeletionItem::fromTree(tree, *node, DeletionModule::map, policy) : std::nullopt;
+            if (!item) failures += std::string("no item for ") + name + "; ";
+            else if (item->note != note)
+                failures += std::string("the note of ") + name + " is " + item->note.value_or("none") + "; ";
+        }
+        return failures;
+    });
+    for (const auto& [type, failure] : runs.failures) EXPECT_EQ(failure, "") << type;
+    if (runs.failures.empty()) GTEST_SKIP() << runs.unavailable;
 }
 
 TEST(DeletionItemFromTree, TitlesTheRootByItsPath)

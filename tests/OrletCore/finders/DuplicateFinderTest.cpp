@@ -6,6 +6,7 @@
 #include "OrletCore/scanning/TreeScanner.hpp"
 
 #include "tests/support/FakeContentDisk.hpp"
+#include "tests/support/PrivateMounts.hpp"
 #include "tests/support/TempDir.hpp"
 #include "tests/support/TreeFixture.hpp"
 
@@ -459,6 +460,49 @@ TEST(DuplicateFinder, DeletionItemsNameTheCopyThatStays)
     ASSERT_TRUE(others && others->size() == 1);
     EXPECT_EQ((*others)[0].keep->path, group.files[0].path);
     EXPECT_EQ((*others)[0].note, "May share storage; moving it may free less");
+}
+
+// On file systems that share extents, a reflinked copy and its original may share storage and a
+// plain copy does not: the group's copies say so, and so do the items made of them.
+TEST(DuplicateFinder, CopiesOnBtrfsAndXfsSayWhetherTheyShareStorage)
+{
+    const OrletTest::SharingRuns runs = OrletTest::onBtrfsAndXfs([](const std::string& disk) {
+        const std::string home = disk + "/home";
+        std::filesystem::create_directories(home + "/Documents");
+        std::ofstream(home + "/Documents/original") << std::string(2 * mb, 'o');
+        if (std::string failed = OrletTest::copyWithAndWithoutSharing(
+                home + "/Documents/original", home + "/Documents/reflinked", home + "/Documents/plain");
+            !failed.empty())
+            return failed;
+        const ScanCancellation never;
+        const FileTree tree = TreeScanner::scan(home, 2, never, {}).tree;
+        const auto groups = DuplicateFinder().run(tree, home);
+        if (groups.size() != 1 || groups[0].files.size() != 3)
+            return "found " + std::to_string(groups.size()) + " groups";
+        std::string failures;
+        for (const DuplicateFile& file : groups[0].files)
+            if (file.mayShareBlocks != !file.path.ends_with("/plain"))
+                failures += file.path + (file.mayShareBlocks ? " shares; " : " shares nothing; ");
+        const SafetyPolicy policy({.home = home,
+                                   .applicationFolders = std::nullopt,
+                                   .systemRoots = {},
+                                   .canonicalizer = PathCanonicalizer(""),
+                                   .dataHome = home + "/.local/share"},
+                                  {.isWritable = [](const std::string&) { return true; }, .isRestricted = {}});
+        const auto items =
+            groups[0].deletionItems({home + "/Documents/reflinked", home + "/Documents/plain"}, policy);
+        if (!items || items->size() != 2) return failures + "no items for two ticked copies";
+        for (const DeletionItem& item : *items) {
+            const std::optional<std::string> expected =
+                item.url.ends_with("/plain") ? std::nullopt
+                                             : std::optional<std::string>("May share storage; moving it may free less");
+            if (item.note != expected)
+                failures += "the note of " + item.url + " is " + item.note.value_or("none") + "; ";
+        }
+        return failures;
+    });
+    for (const auto& [type, failure] : runs.failures) EXPECT_EQ(failure, "") << type;
+    if (runs.failures.empty()) GTEST_SKIP() << runs.unavailable;
 }
 
 TEST(DuplicateFinder, ACopyWhosePathIsNotUtf8IsNeverOffered)

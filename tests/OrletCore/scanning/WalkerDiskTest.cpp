@@ -10,9 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <linux/loop.h>
-#include <sys/ioctl.h>
+#include <sys/fanotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -324,67 +322,105 @@ TEST(WalkerDiskDeathTest, BindMountOfTheSameDeviceIsNotEntered)
         ::testing::ExitedWithCode(0), "");
 }
 
-bool commandExists(const std::string& path)
+// Counts the files (not folders) that this process opens on one file system, from the moment it
+// is made: the kernel reports every open to it (fanotify), whoever makes it.
+class OpenedFiles {
+public:
+    explicit OpenedFiles(const std::string& onFileSystemOf)
+        : fd_(::fanotify_init(FAN_CLASS_NOTIF | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY | O_CLOEXEC))
+    {
+        if (fd_ >= 0 &&
+            ::fanotify_mark(fd_, FAN_MARK_ADD | FAN_MARK_FILESYSTEM, FAN_OPEN, AT_FDCWD, onFileSystemOf.c_str()) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~OpenedFiles()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    OpenedFiles(const OpenedFiles&) = delete;
+    OpenedFiles& operator=(const OpenedFiles&) = delete;
+
+    bool watching() const { return fd_ >= 0; }
+
+    // The files opened since the last call, by name.
+    std::vector<std::string> take()
+    {
+        std::vector<std::string> names;
+        alignas(fanotify_event_metadata) char buffer[8192];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            auto* event = reinterpret_cast<const fanotify_event_metadata*>(buffer);
+            for (; FAN_EVENT_OK(event, n); event = FAN_EVENT_NEXT(event, n)) {
+                if (event->fd < 0) continue;
+                struct stat info{};
+                char name[256] = {};
+                const std::string self = "/proc/self/fd/" + std::to_string(event->fd);
+                if (event->pid == ::getpid() && ::fstat(event->fd, &info) == 0 && !S_ISDIR(info.st_mode) &&
+                    ::readlink(self.c_str(), name, sizeof name - 1) > 0)
+                    names.emplace_back(name);
+                ::close(event->fd);
+            }
+        }
+        return names;
+    }
+
+private:
+    int fd_;
+};
+
+std::string joined(const std::vector<std::string>& names)
 {
-    return ::access(path.c_str(), X_OK) == 0;
+    std::string text;
+    for (const std::string& name : names) text += " " + name;
+    return text;
 }
 
-// Clones on a file system that shares extents are marked; plain files are not. The file system is
-// a btrfs image on a loop device, mounted in the child's own mount namespace.
-TEST(WalkerDiskDeathTest, ClonesOnBtrfsMayShareBlocks)
+// On file systems that share extents, the scan reads listings alone and opens no file; whether a
+// file shares blocks with another is asked of the file system only when the tree is asked about
+// it, and kept. A reflinked copy and its original share blocks; a plain copy does not.
+TEST(WalkerDisk, ScanOnBtrfsOrXfsOpensNoFileAndTheTreeAsksAboutClonesWhenAsked)
 {
-    const std::string mkfs = "/usr/sbin/mkfs.btrfs";
-    if (!commandExists(mkfs) || ::access("/dev/loop-control", R_OK | W_OK) != 0 || !OrletTest::canMakePrivateMounts())
-        GTEST_SKIP() << "needs mkfs.btrfs, loop devices and a private mount namespace";
-    TempDir dir;
-    const std::string image = dir / "btrfs.img";
-    {
-        const int fd = ::open(image.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, 160 << 20), 0);
-        ::close(fd);
-    }
-    output({mkfs, "-q", "-f", image});
-    const std::string mountPoint = dir.makeFolder("mnt");
-    EXPECT_EXIT(
-        {
-            if (!OrletTest::enterPrivateMounts()) _exit(2);
-            const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
-            const int number = control < 0 ? -1 : ::ioctl(control, LOOP_CTL_GET_FREE);
-            if (number < 0) _exit(3);
-            const std::string device = "/dev/loop" + std::to_string(number);
-            const int loop = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
-            const int backing = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
-            struct loop_config config{};
-            config.fd = static_cast<std::uint32_t>(backing);
-            config.info.lo_flags = LO_FLAGS_AUTOCLEAR; // the device lets go once unmounted
-            if (loop < 0 || backing < 0 || ::ioctl(loop, LOOP_CONFIGURE, &config) != 0) _exit(4);
-            ::close(backing);
-            if (::mount(device.c_str(), mountPoint.c_str(), "btrfs", 0, nullptr) != 0) _exit(5);
-            ::close(loop);
-            const std::string data(1 << 20, 'd');
-            const auto write = [&](const std::string& name) {
-                const int fd = ::open((mountPoint + "/" + name).c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
-                if (fd < 0 || ::write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size())) _exit(6);
-                ::fsync(fd);
-                return fd;
-            };
-            const int original = write("original");
-            ::close(write("plain"));
-            const int clone = ::open((mountPoint + "/clone").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-            if (clone < 0 || ::ioctl(clone, FICLONE, original) != 0) _exit(7);
-            ::close(clone);
-            ::close(original);
-            const FileTree t = walk(mountPoint, 2).tree;
-            const auto shares = [&](const char* name) {
-                const std::int64_t i = t.indexOfPath(mountPoint + "/" + name, identity).value_or(-1);
-                return i > 0 && t.flags(i).contains(NodeFlags::mayShareBlocks);
-            };
-            const bool ok = shares("original") && shares("clone") && !shares("plain");
-            ::umount2(mountPoint.c_str(), MNT_DETACH);
-            _exit(ok ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    const OrletTest::SharingRuns runs = OrletTest::onBtrfsAndXfs([](const std::string& disk) {
+        std::string failures;
+        const auto expect = [&](bool holds, const std::string& what) {
+            if (!holds) failures += what + "; ";
+        };
+        const std::string original = disk + "/original";
+        std::ofstream(original) << std::string(1 << 20, 'd');
+        ::mkdir((disk + "/folder").c_str(), 0755);
+        for (int k = 0; k < 20; ++k) std::ofstream(disk + "/folder/f" + std::to_string(k)) << std::string(9000, 'f');
+        if (std::string failed = OrletTest::copyWithAndWithoutSharing(original, disk + "/clone", disk + "/plain");
+            !failed.empty())
+            return failed;
+
+        OpenedFiles opened(disk);
+        if (!opened.watching()) return std::string("fanotify cannot watch the file system");
+        const FileTree t = walk(disk, 3).tree;
+        const std::vector<std::string> byScan = opened.take();
+        expect(byScan.empty(), "the scan opened" + joined(byScan));
+        expect(t.count() == 25, "the scan found " + std::to_string(t.count()) + " entries");
+
+        const auto node = [&](const char* name) { return t.indexOfPath(disk + "/" + name, identity).value_or(0); };
+        for (std::int64_t i = 0; i < t.count(); ++i)
+            expect(!t.flags(i).contains(NodeFlags::mayShareBlocks), "the scan marked " + t.walkedPath(i));
+        expect(t.mayShareBlocks(node("clone")), "the reflinked copy shares no blocks");
+        expect(t.mayShareBlocks(node("original")), "its original shares no blocks");
+        expect(!t.mayShareBlocks(node("plain")), "the plain copy shares blocks");
+        expect(!t.mayShareBlocks(node("folder")), "a folder shares blocks");
+        const std::vector<std::string> byAsking = opened.take();
+        expect(byAsking.size() == 3, "asking about three files opened" + joined(byAsking));
+
+        // Kept for the tree's life and its clones': asked again, nothing is opened.
+        const FileTree copy = t.clone();
+        expect(t.mayShareBlocks(node("clone")) && copy.mayShareBlocks(node("clone")) &&
+                   !copy.mayShareBlocks(node("plain")),
+               "the answers changed");
+        expect(opened.take().empty(), "asking again opened the files again");
+        return failures;
+    });
+    for (const auto& [type, failure] : runs.failures) EXPECT_EQ(failure, "") << type;
+    if (runs.failures.empty()) GTEST_SKIP() << runs.unavailable;
 }
 
 TEST(WalkerDisk, NothingSharesBlocksOnExt4OrTmpfs)
@@ -393,7 +429,10 @@ TEST(WalkerDisk, NothingSharesBlocksOnExt4OrTmpfs)
     dir.writeFile("a", std::string(100'000, 'a'));
     dir.writeFile("b/c", std::string(100'000, 'c'));
     const FileTree t = walk(dir.path()).tree;
-    for (std::int64_t i = 0; i < t.count(); ++i) EXPECT_FALSE(t.flags(i).contains(NodeFlags::mayShareBlocks));
+    for (std::int64_t i = 0; i < t.count(); ++i) {
+        EXPECT_FALSE(t.flags(i).contains(NodeFlags::mayShareBlocks));
+        EXPECT_FALSE(t.mayShareBlocks(i)) << t.walkedPath(i);
+    }
 }
 
 } // namespace
