@@ -93,7 +93,7 @@ BackgroundProgram::BackgroundProgram(std::vector<std::string> argv)
     pid_t pid = -1;
     // Returns once the program runs, so its executable and arguments are in place in the process
     // table.
-    const int error = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const int error = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(input[0]);
     if (error != 0) {

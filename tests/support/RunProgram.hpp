@@ -17,9 +17,9 @@ struct ProgramRun {
 // standard output goes to that file instead (e.g. "/dev/full").
 ProgramRun runProgram(std::vector<std::string> argv, const std::optional<std::string>& stdoutPath = std::nullopt);
 
-// A program started in the background (no shell) with the test's environment and a standard
-// input that stays open (a program that reads it waits); killed and reaped when the object goes.
-// Throws when it cannot be started.
+// A program started in the background (no shell; a name without a folder is found on PATH) with
+// the test's environment and a standard input that stays open (a program that reads it waits);
+// killed and reaped when the object goes. Throws when it cannot be started.
 class BackgroundProgram {
 public:
     explicit BackgroundProgram(std::vector<std::string> argv);
