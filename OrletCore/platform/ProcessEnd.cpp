@@ -63,13 +63,15 @@ void begin()
 void now(int status)
 {
     static std::atomic_flag ending = ATOMIC_FLAG_INIT;
-    if (ending.test_and_set()) {
-        // Another thread ends the process already.
-        for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
-    }
+    if (ending.test_and_set()) awaitTheEnd();
     begin();
     std::fflush(nullptr);
     std::_Exit(status);
+}
+
+void awaitTheEnd()
+{
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
 } // namespace OrletCore::platform::ProcessEnd

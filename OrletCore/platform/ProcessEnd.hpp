@@ -25,4 +25,7 @@ void begin();
 // thread, waits for the first one's end.
 [[noreturn]] void now(int status);
 
+// Waits for the end that another thread makes of the process.
+[[noreturn]] void awaitTheEnd();
+
 } // namespace OrletCore::platform::ProcessEnd

@@ -46,8 +46,11 @@ void watch(int fd, std::string display)
 
 void lost(const std::string& display)
 {
-    static std::atomic_flag said = ATOMIC_FLAG_INIT;
-    if (!said.test_and_set()) std::fprintf(stderr, "%s\n", line(display).c_str());
+    // The thread that says the line is the one that ends the process, once it is said: a thread of
+    // Qt's meets the end a moment after the watch does.
+    static std::atomic_flag ending = ATOMIC_FLAG_INIT;
+    if (ending.test_and_set()) OrletCore::platform::ProcessEnd::awaitTheEnd();
+    std::fprintf(stderr, "%s\n", line(display).c_str());
     OrletCore::platform::ProcessEnd::now(1);
 }
 

@@ -115,8 +115,10 @@ BackgroundProgram::~BackgroundProgram()
 bool BackgroundProgram::running()
 {
     if (reaped_) return false;
-    if (::waitpid(pid_, nullptr, WNOHANG) == 0) return true;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == 0) return true;
     reaped_ = true;
+    exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return false;
 }
 

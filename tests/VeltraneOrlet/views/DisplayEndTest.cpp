@@ -53,17 +53,22 @@ struct Connection {
 // says then (its line before its own end, from any of its threads) is not said.
 TEST(DisplayEnd, TheEndOfTheConnectionEndsTheProcessWithOneLine)
 {
-    EXPECT_EXIT(
-        {
-            Connection connection;
-            VeltraneOrlet::DisplayEnd::watch(connection.program(), display);
-            connection.lose();
-            std::thread other([] { qWarning("The Wayland connection broke. Did the Wayland compositor die?"); });
-            qWarning("The Wayland connection broke. Did the Wayland compositor die?");
-            other.join();
-            sleepForEver();
-        },
-        testing::ExitedWithCode(1), onlyItsLine);
+    // The watch and Qt's threads meet the end at once: whichever ends the process, the line is said
+    // first, and once.
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EXIT(
+            {
+                Connection connection;
+                VeltraneOrlet::DisplayEnd::watch(connection.program(), display);
+                connection.lose();
+                std::thread other([] { qWarning("The Wayland connection broke. Did the Wayland compositor die?"); });
+                qWarning("The Wayland connection broke. Did the Wayland compositor die?");
+                other.join();
+                sleepForEver();
+            },
+            testing::ExitedWithCode(1), onlyItsLine);
+    }
 
     // Until then, Qt's messages are said as ever.
     EXPECT_EXIT(
