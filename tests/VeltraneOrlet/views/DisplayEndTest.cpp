@@ -81,49 +81,57 @@ TEST(DisplayEnd, TheEndOfTheConnectionEndsTheProcessWithOneLine)
         testing::ExitedWithCode(0), "^a warning of Qt's\n$");
 }
 
-// Moves to the Trash that lose the display right after the item at `cutAt` moved, and take a
-// while before they give the trasher the answer it journals: the window in which an end of the
-// process would leave the item in the Trash without its line.
+// Loses the display right after the move numbered `at`, and holds up the answer the session
+// journals for a while: the window in which an end of the process would leave the item moved
+// without its line.
+class LoseTheDisplay {
+public:
+    LoseTheDisplay(Connection& connection, int at) : connection_(connection), at_(at) {}
+
+    void afterAMove() const
+    {
+        if (++moves_ != at_) return;
+        connection_.lose();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+
+private:
+    Connection& connection_;
+    int at_;
+    mutable int moves_ = 0;
+};
+
+// Moves to the Trash, and back, of the live kind that lose the display on the way.
 class LosingTrash final : public OrletCore::TrashOperations {
 public:
-    LosingTrash(Connection& connection, int cutAt) : connection_(connection), cutAt_(cutAt) {}
+    explicit LosingTrash(LoseTheDisplay lose) : lose_(lose) {}
 
     TrashMove moveToTrash(const std::string& path, const FileIdentity& approved) const override
     {
         const TrashMove moved = live_.moveToTrash(path, approved);
-        if (++moves_ == cutAt_) {
-            connection_.lose();
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        }
+        lose_.afterAMove();
         return moved;
     }
 
 private:
     OrletCore::LiveTrash live_;
-    Connection& connection_;
-    int cutAt_;
-    mutable int moves_ = 0;
+    LoseTheDisplay lose_;
 };
 
 class LosingRestore final : public OrletCore::RestoreOperations {
 public:
-    LosingRestore(Connection& connection, int cutAt) : connection_(connection), cutAt_(cutAt) {}
+    explicit LosingRestore(LoseTheDisplay lose) : lose_(lose) {}
 
     std::error_code move(const std::string& from, const std::string& to, const FileIdentity& expected) const override
     {
         const std::error_code moved = live_.move(from, to, expected);
-        if (++moves_ == cutAt_) {
-            connection_.lose();
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        }
+        lose_.afterAMove();
         return moved;
     }
 
 private:
     OrletCore::LiveRestore live_;
-    Connection& connection_;
-    int cutAt_;
-    mutable int moves_ = 0;
+    LoseTheDisplay lose_;
 };
 
 // A home with files to move, the home Trash and the journal.
@@ -193,7 +201,7 @@ TEST(DisplayEnd, ASessionUnderWayLeavesTheJournalAndTheTrashWhole)
             {
                 Connection connection;
                 VeltraneOrlet::DisplayEnd::watch(connection.program(), display);
-                const OrletTest::Trasher trasher = session.trasherWith(std::make_shared<LosingTrash>(connection, cutAt));
+                const OrletTest::Trasher trasher = session.trasherWith(std::make_shared<LosingTrash>(LoseTheDisplay(connection, cutAt)));
                 (void)trasher.run(session.items(), "SESSION-1", {}, [] { return false; });
                 sleepForEver();
             },
@@ -211,7 +219,7 @@ TEST(DisplayEnd, ASessionUnderWayLeavesTheJournalAndTheTrashWhole)
                 Connection connection;
                 VeltraneOrlet::DisplayEnd::watch(connection.program(), display);
                 const OrletCore::PutBack putBack(session.policy(), session.journal,
-                                                 std::make_shared<LosingRestore>(connection, cutAt));
+                                                 std::make_shared<LosingRestore>(LoseTheDisplay(connection, cutAt)));
                 (void)putBack.putBackSession("SESSION-1");
                 sleepForEver();
             },
