@@ -254,7 +254,9 @@ WaylandAnswer connectToCompositor(const std::string& socket, std::chrono::millis
         return {waiting ? Answer::late : Answer::unreachable, {}};
     }
     OrletCore::platform::FileDescriptor fd = std::move(connected).value();
-    const auto failed = [](Exchanged step) { return WaylandAnswer{step == Exchanged::late ? Answer::late : Answer::unreachable, {}}; };
+    const auto failed = [](Exchanged step) {
+        return WaylandAnswer{step == Exchanged::late ? Answer::late : Answer::unreachable, {}};
+    };
 
     const std::array<Word, 3> sync{displayObject, Word{12} << 16 | displaySync, firstNewObject};
     if (const Exchanged sent = OrletCore::platform::sendAll(
@@ -262,9 +264,9 @@ WaylandAnswer connectToCompositor(const std::string& socket, std::chrono::millis
         sent != Exchanged::done)
         return failed(sent);
     // The compositor answers with the callback's "done", then says the callback's id is free
-    // again; a display error says it refused the client. Both messages are read, and nothing
-    // after them, so that the client library that takes the connection over starts where a new
-    // one would.
+    // again; anything else (a display error, which refuses the client) is no answer. Both
+    // messages are read, and nothing after them, so that the client library that takes the
+    // connection over starts where it would on a new one.
     Message message;
     if (const Exchanged got = receiveMessage(fd.get(), message, deadline); got != Exchanged::done) return failed(got);
     if (message.object != firstNewObject || message.opcode != callbackDone) return {Answer::unreachable, {}};

@@ -54,7 +54,8 @@ public:
     static constexpr std::chrono::milliseconds waitForTheFirst{12000};
     // How long a later start waits to hear whether the window came forward: the first tries a
     // token and then maps the window anew, waiting for each.
-    static constexpr std::chrono::milliseconds waitForTheAnswer = 3 * WindowFocus::activationWait + std::chrono::milliseconds(1000);
+    static constexpr std::chrono::milliseconds waitForTheAnswer =
+        3 * WindowFocus::activationWait + std::chrono::milliseconds(1000);
 
     // True when this process is now the one instance, or when the lock cannot be used at all (the
     // window then starts without the guard); false while another instance holds it.

@@ -165,7 +165,8 @@ std::optional<int> endsBeforeTheWindow(const AppEnvironment& environment, Single
                              "VeltraneOrlet: Veltrane Pellum is starting for this home (process %lld) but has not "
                              "opened its window within %lld seconds; try again once it has, or end that process\n",
                              static_cast<long long>(asked.holder),
-                             static_cast<long long>(std::chrono::ceil<std::chrono::seconds>(SingleInstance::waitForTheFirst).count()));
+                             static_cast<long long>(
+                                 std::chrono::ceil<std::chrono::seconds>(SingleInstance::waitForTheFirst).count()));
                 return 1;
             case Outcome::lockFree:
                 break; // the other start ended without a window: this one goes on in its place
