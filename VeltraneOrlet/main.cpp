@@ -2,9 +2,8 @@
 #include "VeltraneOrlet/WindowEntry.hpp"
 
 #include "OrletCore/platform/FileSizeLimit.hpp"
+#include "OrletCore/platform/ProcessEnd.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,5 @@ int main(int argc, char** argv)
 
     const int status = VeltraneOrlet::WindowEntry::run(argc, argv, std::move(arguments));
     // Ends at once: no destructor runs under worker threads that are still busy.
-    std::fflush(nullptr);
-    std::_Exit(status);
+    OrletCore::platform::ProcessEnd::now(status);
 }

@@ -3,6 +3,7 @@
 #include "OrletCore/paths/PathCanonicalizer.hpp"
 #include "OrletCore/platform/FileStatus.hpp"
 #include "OrletCore/platform/Parallel.hpp"
+#include "OrletCore/platform/ProcessEnd.hpp"
 #include "OrletCore/platform/ProcessId.hpp"
 #include "OrletCore/platform/Scheduling.hpp"
 #include "OrletCore/platform/Uuid.hpp"
@@ -192,6 +193,9 @@ Session::Next Session::process(const DeletionItem& item)
             note = std::string(Trasher::hardLinkNote);
     }
 
+    // From the move to its journal line the process's end waits: the item is in its place, or in
+    // the Trash with its line.
+    const platform::ProcessEnd::WholeStep whole;
     TrashMove move = trasher_.trash()->moveToTrash(approved->realPath, approved->stamp.identity, prepared.get());
     if (move.foreignItemMoved) {
         // Something swapped in for the approved item reached the Trash for a moment: whatever else

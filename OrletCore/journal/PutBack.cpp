@@ -5,6 +5,7 @@
 #include "OrletCore/platform/FileStatus.hpp"
 #include "OrletCore/platform/FileTimes.hpp"
 #include "OrletCore/platform/FreedesktopTrash.hpp"
+#include "OrletCore/platform/ProcessEnd.hpp"
 #include "OrletCore/platform/TrashFolder.hpp"
 #include "OrletCore/support/PathComponents.hpp"
 
@@ -92,6 +93,9 @@ PutBackResult PutBack::putBack(const JournalEntry& entry) const
     const std::string destination = PathComponents::appending(*entry.originalParentRealPath,
                                                               PathComponents::lastComponent(entry.originalPath));
     const FileIdentity expected{entry.trashedIdentity->device, entry.trashedIdentity->inode};
+    // From the move back to its journal line the process's end waits: the item is in the Trash, or
+    // back in its place with its line.
+    const platform::ProcessEnd::WholeStep whole;
     std::error_code error = restore_->move(*entry.trashPath, destination, expected);
     // Its name may need a new block of the folder, where other names took its place meanwhile: on
     // a full disk the journal lends it room it keeps, which the info file removed with the move

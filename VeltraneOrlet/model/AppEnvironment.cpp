@@ -7,6 +7,7 @@
 #include "OrletCore/platform/AppDataFolder.hpp"
 #include "OrletCore/platform/HomeFolder.hpp"
 #include "OrletCore/platform/PathStatus.hpp"
+#include "OrletCore/platform/ProcessEnd.hpp"
 #include "OrletCore/platform/TrashFolder.hpp"
 #include "OrletCore/platform/WriteAccess.hpp"
 #include "OrletCore/uninstall/AppInventory.hpp"
@@ -18,8 +19,6 @@
 #include <QStandardPaths>
 #include <QString>
 
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 
 namespace VeltraneOrlet {
@@ -150,11 +149,8 @@ AppEnvironment AppEnvironment::live()
     environment.preferences = Preferences::live();
     environment.core = CoreServices::live();
     environment.desktop = {};
-    environment.unattended.exit = [](int status) {
-        // No destructor runs under worker threads that are still busy.
-        std::fflush(nullptr);
-        std::_Exit(status);
-    };
+    // No destructor runs under worker threads that are still busy.
+    environment.unattended.exit = [](int status) { OrletCore::platform::ProcessEnd::now(status); };
     environment.notifications = Notifier::Operations::live();
     environment.loginItem = LoginItem::live();
     environment.now = [] { return std::chrono::system_clock::now(); };

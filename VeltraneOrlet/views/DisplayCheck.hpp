@@ -1,7 +1,8 @@
 #pragma once
 
-#include "OrletCore/platform/SocketPath.hpp"
+#include "OrletCore/platform/FileDescriptor.hpp"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,6 +47,18 @@ std::vector<std::string> platformFolders(const std::vector<std::string>& argumen
 // not tell ("libqwayland-generic.so" answers to "wayland").
 PlatformPlugins platformPluginsIn(std::vector<std::string> folders);
 
+// How long a display may take to answer the check before it counts as one that does not answer:
+// a display that takes the connection and never answers (a compositor or X server that is
+// stopped, a session half torn down) would otherwise hold the start for ever, inside Qt.
+inline constexpr std::chrono::milliseconds answerDeadline{5000};
+
+// What a display said when it was asked.
+enum class Answer {
+    answered,
+    unreachable, // nothing took the connection, or it closed it without an answer
+    late,        // it took the connection and did not answer before the deadline
+};
+
 // A connection to an X server, closed when it goes.
 struct XDisconnect {
     void operator()(xcb_connection_t* connection) const;
@@ -53,11 +66,16 @@ struct XDisconnect {
 using XConnection = std::unique_ptr<xcb_connection_t, XDisconnect>;
 
 // A connection to the X server that `display` names (as DISPLAY has it), made as Qt's X11
-// platform makes its own, with the authority XAUTHORITY gives; none when the server does not take
-// it.
-XConnection connectToXServer(const std::string& display);
-// Whether the X server that `display` names takes a connection, which is closed at once.
-bool xServerAnswers(const std::string& display);
+// platform makes its own, with the authority XAUTHORITY gives, and the server's answer to it read
+// within `within`: the connection when it answered.
+struct XAnswer {
+    Answer answer = Answer::unreachable;
+    XConnection connection;
+};
+XAnswer connectToXServer(const std::string& display, std::chrono::milliseconds within = answerDeadline);
+// Whether the X server that `display` names answers a connection within `within`; the connection
+// is closed at once.
+Answer xServerAnswers(const std::string& display, std::chrono::milliseconds within = answerDeadline);
 
 // The path of the compositor's socket that `name` (WAYLAND_DISPLAY) stands for, as the Wayland
 // client library makes it: the name itself when it is a path, else the name in the runtime
@@ -65,29 +83,60 @@ bool xServerAnswers(const std::string& display);
 // socket's address takes.
 std::optional<std::string> waylandSocket(const std::string& name, const std::string& runtimeFolder);
 
-// How the check asks a display whether it answers: an X server by its display, a compositor by
-// whether something listens on its socket. The live ones by default.
+// A connection to the compositor at `socket` that has made one round trip within `within`: the
+// display's sync, answered by its callback's "done" and the callback's end. Such a connection is
+// as fresh as a new one for the Wayland client library, which may take it over (WAYLAND_SOCKET).
+struct WaylandAnswer {
+    Answer answer = Answer::unreachable;
+    OrletCore::platform::FileDescriptor connection;
+};
+WaylandAnswer connectToCompositor(const std::string& socket, std::chrono::milliseconds within = answerDeadline);
+// Whether the compositor at `socket` answers a round trip within `within`; the connection is closed.
+Answer compositorAnswers(const std::string& socket, std::chrono::milliseconds within = answerDeadline);
+
+// How the check asks a display whether it answers, each within `within`: an X server by its
+// display, a compositor by its socket. The live ones by default.
 struct Answers {
-    std::function<bool(const std::string& display)> xServer = xServerAnswers;
-    std::function<bool(const std::string& socket)> compositor = OrletCore::platform::listensAt;
+    std::function<Answer(const std::string& display, std::chrono::milliseconds within)> xServer = xServerAnswers;
+    std::function<Answer(const std::string& socket, std::chrono::milliseconds within)> compositor = compositorAnswers;
+    std::chrono::milliseconds within = answerDeadline;
 };
 
-// Why Qt would have no display to show windows on, or nothing when it has one. The platform is
-// Qt's "-platform" switch, else QT_QPA_PLATFORM (a list tried in order, "wayland;xcb", each name
+// What the check found: why Qt would have no display to show windows on, or nothing when it has
+// one; and then the platforms for Qt to take, as its "-platform" switch takes them: the list Qt
+// would go through, from the first name whose display answered on. Qt itself would try the names
+// before it as well, and wait without limit for a display that does not answer.
+struct Verdict {
+    std::optional<std::string> missing;
+    std::string platforms;
+    std::string display = {}; // the display that answered, as the line names it: "the display :0 (DISPLAY)"
+};
+
+// Why Qt would have no display to show windows on, and the platforms it is to take. The platform
+// is Qt's "-platform" switch, else QT_QPA_PLATFORM (a list tried in order, "wayland;xcb", each name
 // with options after a colon), else Qt's default here: xcb, after wayland when WAYLAND_DISPLAY is
 // set or the session is Wayland's. Qt takes the first name of the list that has a plugin among
 // `plugins` and a display that answers: X11's is the one Qt's "-display" switch names, else
 // DISPLAY's, and Wayland's the socket of WAYLAND_DISPLAY; a platform that draws without a desktop
 // (offscreen, minimal, vnc …) is a display of its own. When none does, the answer says what each
-// lacks: a variable, a display that answers (named with the variable that names it), or a plugin,
-// with the platforms there are plugins for.
+// lacks: a variable, a display that answers, or answers in time (named with the variable that
+// names it), or a plugin, with the platforms there are plugins for.
+Verdict examine(const std::vector<std::string>& arguments, const Variables& variables, const PlatformPlugins& plugins,
+                const Answers& answers = {});
+// The reason alone.
 std::optional<std::string> missingDisplay(const std::vector<std::string>& arguments, const Variables& variables,
                                           const PlatformPlugins& plugins, const Answers& answers = {});
 
-// The same for this process, its variables and the plugins Qt would find. The connection to the X
-// server that answered, when one did, stays in `held` for the caller to close once Qt has made its
-// own: an X server that has no other client starts itself anew when its last one leaves, and
-// turns away a connection that comes meanwhile, as Qt's would.
-std::optional<std::string> missingDisplayOfProcess(const std::vector<std::string>& arguments, XConnection& held);
+// What the check of this process found, with its variables and the plugins Qt would find, and the
+// connection to the display that answered. The X server's stays open for the caller to close once
+// Qt has made its own: an X server that has no other client starts itself anew when its last one
+// leaves, and turns away a connection that comes meanwhile, as Qt's would. The compositor's is for
+// Qt to take over.
+struct ProcessVerdict {
+    Verdict verdict;
+    XConnection xServer;
+    OrletCore::platform::FileDescriptor compositor;
+};
+ProcessVerdict examineProcess(const std::vector<std::string>& arguments);
 
 } // namespace VeltraneOrlet::DisplayCheck

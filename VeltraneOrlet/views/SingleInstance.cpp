@@ -13,15 +13,29 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QPointer>
 #include <QStringList>
 #include <QThread>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
 
 namespace VeltraneOrlet {
 namespace {
 
+// A later start's request: what its desktop gave it to bring a window forward with, a line each,
+// then "show"; the first answers whether its window came forward. A first instance that does not
+// know a line passes it over, and one that does not answer is taken to have shown its window.
 constexpr const char* showRequest = "show\n";
+constexpr const char* tokenLine = "token ";
+constexpr const char* startupIdLine = "startup-id ";
+constexpr const char* shownAnswer = "shown\n";
+constexpr const char* openAnswer = "open\n";
+// The most a request's line may hold: a token or startup identifier is far shorter.
+constexpr qint64 longestLine = 4096;
 constexpr int connectMilliseconds = 2000;
-constexpr int connectAttempts = 20;
+constexpr int attemptMilliseconds = 100;
 constexpr const char* noAddress = "no folder that only this user can change can hold its address";
 constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
@@ -50,6 +64,30 @@ bool peerIsThisUser(const QLocalSocket& socket)
 {
     return OrletCore::platform::socketPeerUser(static_cast<int>(socket.socketDescriptor())) ==
            OrletCore::platform::currentUser();
+}
+
+// A value the request may carry: printable ASCII, as tokens and startup identifiers are, and short.
+bool carriable(const QString& value)
+{
+    if (value.isEmpty() || value.size() > 1024) return false;
+    return std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
+}
+
+QByteArray requestFor(const WindowFocus::Activation& activation)
+{
+    QByteArray request;
+    if (carriable(activation.token)) request += tokenLine + activation.token.toLatin1() + '\n';
+    if (carriable(activation.startupId)) request += startupIdLine + activation.startupId.toLatin1() + '\n';
+    return request + showRequest;
+}
+
+// The value of a request's line after its name, when the line has that name and a value it may carry.
+std::optional<QString> valueOf(const QByteArray& line, const char* name)
+{
+    if (!line.startsWith(name) || !line.endsWith('\n')) return std::nullopt;
+    const QString value = QString::fromLatin1(line.mid(qsizetype(std::strlen(name))).chopped(1));
+    if (!carriable(value)) return std::nullopt;
+    return value;
 }
 
 } // namespace
@@ -98,33 +136,55 @@ bool SingleInstance::acquire()
     return lock_->error() != QLockFile::LockFailedError;
 }
 
-std::optional<QString> SingleInstance::askRunningToShow()
+SingleInstance::Asked SingleInstance::askRunningToShow(const WindowFocus::Activation& activation,
+                                                       std::chrono::milliseconds waitForListener,
+                                                       std::chrono::milliseconds waitForAnswer)
 {
-    if (addresses_.empty()) return QString::fromLatin1(noAddress);
-    // The first instance may still be starting: look at every address, and again for a moment.
+    if (addresses_.empty()) return {Asked::Outcome::failed, QString::fromLatin1(noAddress)};
+    // The first instance may still be starting: it listens once its display answered and its
+    // window is made. Every address is looked at, again and again for a while.
+    const auto deadline = std::chrono::steady_clock::now() + waitForListener;
     QString failure;
-    for (int attempt = 0; attempt < connectAttempts; ++attempt) {
+    bool onlyNobody = true; // nothing listened at any address, each time
+    while (true) {
         for (const QString& address : addresses_) {
             QLocalSocket socket;
             socket.connectToServer(address);
-            if (!socket.waitForConnected(connectMilliseconds / connectAttempts)) {
+            if (!socket.waitForConnected(attemptMilliseconds)) {
+                const QLocalSocket::LocalSocketError error = socket.error();
+                if (error != QLocalSocket::ServerNotFoundError && error != QLocalSocket::ConnectionRefusedError)
+                    onlyNobody = false;
                 failure = socket.errorString();
                 continue;
             }
             if (!peerIsThisUser(socket)) {
+                onlyNobody = false;
                 failure = QStringLiteral("%1 is held by another user").arg(address);
                 continue;
             }
-            socket.write(showRequest);
-            const bool sent = socket.waitForBytesWritten(connectMilliseconds);
-            failure = socket.errorString();
+            socket.write(requestFor(activation));
+            if (!socket.waitForBytesWritten(connectMilliseconds)) return {Asked::Outcome::failed, socket.errorString()};
+            // The answer, a line; a first instance that does not give one has shown its window
+            // as far as it goes.
+            const auto answerBy = std::chrono::steady_clock::now() + waitForAnswer;
+            while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(answerBy - std::chrono::steady_clock::now());
+                if (left.count() <= 0 || !socket.waitForReadyRead(static_cast<int>(left.count()))) break;
+            }
+            const QByteArray answer = socket.canReadLine() ? socket.readLine() : QByteArray();
             socket.disconnectFromServer();
-            if (sent) return std::nullopt;
-            return failure;
+            return {answer == shownAnswer ? Asked::Outcome::shown : Asked::Outcome::open};
         }
-        QThread::msleep(connectMilliseconds / connectAttempts);
+        // The first start may have ended meanwhile, without a window.
+        if (lock_->tryLock(0)) return {Asked::Outcome::lockFree};
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        QThread::msleep(attemptMilliseconds);
     }
-    return failure;
+    if (!onlyNobody) return {Asked::Outcome::failed, failure};
+    qint64 holder = 0;
+    QString host, program;
+    if (!lock_->getLockInfo(&holder, &host, &program)) holder = 0;
+    return {Asked::Outcome::notListening, {}, holder};
 }
 
 std::optional<QString> SingleInstance::listen()
@@ -158,9 +218,29 @@ void SingleInstance::serve(QLocalSocket* socket)
         socket->abort();
         return;
     }
-    const auto read = [this, socket] {
-        while (socket->canReadLine())
-            if (socket->readLine() == showRequest) emit showRequested();
+    const auto activation = std::make_shared<WindowFocus::Activation>();
+    const auto read = [this, socket, activation] {
+        while (socket->canReadLine()) {
+            const QByteArray line = socket->readLine();
+            if (const std::optional<QString> token = valueOf(line, tokenLine)) {
+                activation->token = *token;
+            } else if (const std::optional<QString> startupId = valueOf(line, startupIdLine)) {
+                activation->startupId = *startupId;
+            } else if (line == showRequest) {
+                QPointer<QLocalSocket> asking(socket);
+                const auto answer = [asking](bool shown) {
+                    if (asking.isNull() || asking->state() != QLocalSocket::ConnectedState) return;
+                    asking->write(shown ? shownAnswer : openAnswer);
+                    asking->flush();
+                };
+                if (showHandler_)
+                    showHandler_(*activation, answer);
+                else
+                    answer(false);
+                *activation = {};
+            }
+        }
+        if (socket->bytesAvailable() > longestLine) socket->abort();
     };
     connect(socket, &QLocalSocket::readyRead, this, read);
     read(); // a later instance writes at once and may be gone already

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "OrletCore/platform/FileDescriptor.hpp"
+#include "VeltraneOrlet/views/common/WindowFocus.hpp"
 
 #include <QObject>
 #include <QString>
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,7 +22,8 @@ namespace VeltraneOrlet {
 
 // One windowed instance per home folder: a lock file in the application's data folder, and a
 // local socket that only this user can make. The first instance holds the lock and listens; a
-// later one asks it to show its window.
+// later one asks it to show its window, with what its desktop gave it to bring a window forward
+// with, and hears whether the window came forward.
 class SingleInstance final : public QObject {
     Q_OBJECT
 
@@ -44,18 +49,46 @@ public:
     // The address this instance listens on, once it does.
     const std::optional<QString>& listening() const { return listening_; }
 
+    // How long a later start waits for the first to listen: the first checks its display, which
+    // may take as long as the display check's deadline, then opens its window and listens.
+    static constexpr std::chrono::milliseconds waitForTheFirst{12000};
+    // How long a later start waits to hear whether the window came forward: the first tries a
+    // token and then maps the window anew, waiting for each.
+    static constexpr std::chrono::milliseconds waitForTheAnswer =
+        3 * WindowFocus::activationWait + std::chrono::milliseconds(1000);
+
     // True when this process is now the one instance, or when the lock cannot be used at all (the
     // window then starts without the guard); false while another instance holds it.
     bool acquire();
-    // Asks the instance that holds the lock to show its window: nothing when it took the request,
-    // otherwise why not.
-    std::optional<QString> askRunningToShow();
+
+    // What became of a later start's request.
+    struct Asked {
+        enum class Outcome {
+            shown,        // the window came forward
+            open,         // the window is open, but did not come forward, or did not say
+            notListening, // the first start holds the lock but has not opened its window in time
+            lockFree,     // the first start ended meanwhile: this one holds the lock now
+            failed,       // as `reason` says
+        };
+        Outcome outcome = Outcome::failed;
+        QString reason = {};
+        std::int64_t holder = 0; // the process that holds the lock, where it says
+    };
+    // Asks the instance that holds the lock to show its window, with `activation`; waits up to
+    // `waitForListener` for it to listen and up to `waitForAnswer` for its answer.
+    Asked askRunningToShow(const WindowFocus::Activation& activation = {},
+                           std::chrono::milliseconds waitForListener = waitForTheFirst,
+                           std::chrono::milliseconds waitForAnswer = waitForTheAnswer);
+
     // Listens for later instances (needs the application object) on the first address it can
     // take: nothing when it does, otherwise why not.
     std::optional<QString> listen();
 
-signals:
-    void showRequested();
+    // What the first instance does with a later start's request: shows its window with the
+    // activation, and calls `answer` with whether it came forward. Unset, the request is taken
+    // and nothing comes forward.
+    using ShowHandler = std::function<void(const WindowFocus::Activation& activation, std::function<void(bool shown)> answer)>;
+    void onShowRequest(ShowHandler handler) { showHandler_ = std::move(handler); }
 
 private:
     // Reads the requests on a connection of a later instance, also those that arrived before it
@@ -68,6 +101,7 @@ private:
     std::optional<QString> listening_;
     std::unique_ptr<QLockFile> lock_;
     QLocalServer* server_ = nullptr;
+    ShowHandler showHandler_;
 };
 
 } // namespace VeltraneOrlet

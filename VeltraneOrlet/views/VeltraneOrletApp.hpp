@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VeltraneOrlet/views/common/WindowFocus.hpp"
+
 #include <QObject>
 #include <QString>
 
@@ -43,8 +45,12 @@ public:
     // low and notifications cannot be shown); the mark stays until the process ends.
     void showBadge(const QString& label);
 
-    // Shows the main window when a later start asks. When it cannot listen it says so on standard
-    // error and answers why.
+    // Brings the main window back for a later start, with what that start's desktop gave it, as
+    // far as the platform lets it; `done` hears whether it came forward.
+    void bringBack(const WindowFocus::Activation& activation, std::function<void(bool shown)> done);
+
+    // Brings the main window back when a later start asks. When it cannot listen it says so on
+    // standard error and answers why.
     std::optional<QString> takeHandOvers(SingleInstance& instance);
 
     // The windowed process: one instance per home folder, the application object, the model and
@@ -58,6 +64,7 @@ private:
     MainWindow* mainWindow_;
     SettingsWindow* settingsWindow_;
     QSystemTrayIcon* tray_ = nullptr;
+    WindowFocus::PlatformSteps steps_;
 };
 
 } // namespace VeltraneOrlet

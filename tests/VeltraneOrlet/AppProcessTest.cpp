@@ -11,7 +11,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -199,6 +201,84 @@ TEST(AppProcess, AWindowedStartComesUpOnAnXServer)
                                             picture, "--snapshot-delay", "0", "--quit-after-scan"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(std::filesystem::exists(picture)) << run.err;
+}
+
+// The one line a start without a display ends with, and its status.
+void expectTheLineOfNoDisplay(const OrletTest::ProgramRun& run, const std::string& said)
+{
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.starts_with("VeltraneOrlet: there is no display to show the window on (")) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find(said), std::string::npos) << said << " in " << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+// A display that takes the connection and never answers (a compositor or X server that is stopped:
+// its socket still queues connections) holds a windowed start no longer than the check's deadline,
+// which then ends with the line of a display that does not answer, naming it.
+TEST(AppProcess, AStartEndsWhenItsDisplayDoesNotAnswerInTime)
+{
+    OrletTest::TempHome home;
+    const std::string runtime = home.makeFolder("runtime");
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const auto timed = [](const std::vector<std::string>& arguments) {
+        const auto start = std::chrono::steady_clock::now();
+        OrletTest::ProgramRun run = OrletTest::runProgram(arguments);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, std::chrono::seconds(5)) << "the deadline is a few seconds";
+        EXPECT_LT(took, std::chrono::seconds(5 + 20)) << "and no more";
+        return run;
+    };
+    {
+        SCOPED_TRACE("a socket that listens and never reads");
+        const OrletTest::ListeningSocket silent(runtime + "/wayland-silent");
+        withoutDisplay();
+        ::setenv("WAYLAND_DISPLAY", "wayland-silent", 1);
+        expectTheLineOfNoDisplay(timed({ORLET_APP_BINARY}),
+                                 "the display wayland-silent (WAYLAND_DISPLAY) in " + runtime + " did not answer in time");
+    }
+    std::unique_ptr<OrletTest::VirtualXServer> xServer;
+    try {
+        xServer = std::make_unique<OrletTest::VirtualXServer>();
+    } catch (const std::exception& missing) {
+        GTEST_SKIP() << "no X server of the test's own to stop: " << missing.what();
+    }
+    SCOPED_TRACE("a stopped X server");
+    xServer->stop();
+    withoutDisplay();
+    ::setenv("DISPLAY", xServer->display().c_str(), 1);
+    expectTheLineOfNoDisplay(timed({ORLET_APP_BINARY}), "the display " + xServer->display() + " (DISPLAY) did not answer in time");
+}
+
+// On a compositor the window comes up through the connection of the display check's round trip,
+// and when the compositor ends under it, a scan still running, the program ends with one line of
+// its own and status 1.
+TEST(AppProcess, TheWindowEndsWithItsCompositorInOneLine)
+{
+    OrletTest::TempHome home;
+    const std::string runtime = home.makeFolder("runtime");
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    std::unique_ptr<OrletTest::VirtualCompositor> compositor;
+    try {
+        compositor = std::make_unique<OrletTest::VirtualCompositor>(runtime, "wayland-test");
+    } catch (const std::exception& missing) {
+        GTEST_SKIP() << missing.what();
+    }
+    withoutDisplay();
+    ::setenv("WAYLAND_DISPLAY", "wayland-test", 1);
+    ::setenv("XDG_CONFIG_HOME", (home.path() + "/.config").c_str(), 1);
+    const std::string err = home / "err.txt";
+    // A scan of a large folder is under way as the compositor ends.
+    OrletTest::BackgroundProgram window({"sh", "-c", std::string("exec \"$0\" --scan /usr 2>\"$1\""), ORLET_APP_BINARY, err});
+    ASSERT_TRUE(eventually([&] { return listening(runtime).has_value() || !window.running(); }));
+    ASSERT_TRUE(window.running()) << OrletTest::readFile(err);
+    compositor->kill();
+    ASSERT_TRUE(eventually([&] { return !window.running(); })) << "it ends with its display";
+    EXPECT_EQ(window.exitStatus(), 1);
+    EXPECT_EQ(OrletTest::readFile(err),
+              "VeltraneOrlet: the connection to the display wayland-test (WAYLAND_DISPLAY) in " + runtime +
+                  " ended, and the window with it; the program ends\n");
 }
 
 // Without a display a windowed start says so in one line and ends, instead of Qt's abort; also

@@ -93,7 +93,7 @@ BackgroundProgram::BackgroundProgram(std::vector<std::string> argv)
     pid_t pid = -1;
     // Returns once the program runs, so its executable and arguments are in place in the process
     // table.
-    const int error = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const int error = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(input[0]);
     if (error != 0) {
@@ -115,8 +115,10 @@ BackgroundProgram::~BackgroundProgram()
 bool BackgroundProgram::running()
 {
     if (reaped_) return false;
-    if (::waitpid(pid_, nullptr, WNOHANG) == 0) return true;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == 0) return true;
     reaped_ = true;
+    exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return false;
 }
 

@@ -5,8 +5,13 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace VeltraneOrlet::WindowFocus {
 namespace {
@@ -69,7 +74,105 @@ void passOn(QWindow* activated)
 
 constexpr const char* installedProperty = "passesActivationToModalWindows";
 
+// Whether `window`, or a window that stands over it (a sheet, an alert), is the active one.
+bool holdsTheKeyboard(const QWidget* window)
+{
+    for (const QWidget* active = QApplication::activeWindow(); active != nullptr; active = active->parentWidget())
+        if (active == window) return true;
+    return false;
+}
+
+// Tells `done`, once, whether `window` became the active one within `wait`.
+void whenActive(QWidget* window, std::chrono::milliseconds wait, std::function<void(bool)> done)
+{
+    if (holdsTheKeyboard(window)) {
+        done(true);
+        return;
+    }
+    auto* watcher = new QObject(window);
+    const auto pending = std::make_shared<std::function<void(bool)>>(std::move(done));
+    const auto settle = [watcher, pending](bool active) {
+        if (!*pending) return;
+        const std::function<void(bool)> once = std::exchange(*pending, nullptr);
+        watcher->deleteLater();
+        once(active);
+    };
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, watcher, [window, settle] {
+        if (holdsTheKeyboard(window)) settle(true);
+    });
+    QTimer::singleShot(wait, watcher, [window, settle] { settle(holdsTheKeyboard(window)); });
+}
+
 } // namespace
+
+Activation Activation::ofProcess()
+{
+    return {qEnvironmentVariable("XDG_ACTIVATION_TOKEN"), qEnvironmentVariable("DESKTOP_STARTUP_ID")};
+}
+
+PlatformSteps PlatformSteps::live()
+{
+    PlatformSteps steps;
+    steps.activateWithToken = [](QWidget* window, const QString& token) {
+        qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+        window->activateWindow();
+        // The platform takes the token out as it uses it; one it did not use is left neither for
+        // another window nor for the programs this one starts.
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+    };
+    steps.activateAsLaunched = [](QWidget* window, const QString&) { WindowFocus::toFront(window); };
+    steps.remap = [](QWidget* window) {
+        // The windows that stand over it are mapped anew after it, so they stand over it again.
+        std::vector<QWidget*> over;
+        for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isWindow() && child->isVisible()) over.push_back(child);
+        window->hide();
+        window->show();
+        for (QWidget* child : over) {
+            child->hide();
+            child->show();
+        }
+    };
+    steps.toFront = WindowFocus::toFront;
+    return steps;
+}
+
+void bringBack(QWidget* window, const Activation& activation, const QString& platform, const PlatformSteps& steps,
+               std::function<void(bool active)> done, std::chrono::milliseconds wait)
+{
+    // A minimised window comes back as it was before, maximised or not.
+    if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    if (holdsTheKeyboard(window)) {
+        done(true);
+        return;
+    }
+    if (!platform.startsWith(QLatin1String("wayland"))) {
+        if (platform == QLatin1String("xcb") && !activation.startupId.isEmpty())
+            steps.activateAsLaunched(window, activation.startupId);
+        else
+            steps.toFront(window);
+        whenActive(window, wait, std::move(done));
+        return;
+    }
+    // A Wayland client may not raise or activate its window by itself: the compositor does it for
+    // a token from the launch, and maps a window that is mapped anew in front, minimised or not.
+    const auto mapAnew = [window, steps, wait](std::function<void(bool)> then) {
+        steps.remap(window);
+        whenActive(window, wait, std::move(then));
+    };
+    if (activation.token.isEmpty()) {
+        mapAnew(std::move(done));
+        return;
+    }
+    steps.activateWithToken(window, activation.token);
+    whenActive(window, wait, [mapAnew, done = std::move(done)](bool active) {
+        if (active)
+            done(true);
+        else
+            mapAnew(done);
+    });
+}
 
 void takeWhenShown(QWidget* window, QWidget* focus) { new Taker(window, focus); }
 

@@ -62,7 +62,7 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), 
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QString::fromUtf8(Texts::appName));
     setMinimumSize(minimumWidth, minimumHeight);
-    resize(defaultWidth, defaultHeight);
+    resize(defaultSize());
     restorePlace();
 
     rootView_ = new RootView(model_, this);
@@ -212,17 +212,29 @@ std::optional<std::string> MainWindow::changedPlace() const
     return place;
 }
 
+QSize MainWindow::defaultSize() const
+{
+    const QSize wanted(defaultWidth, defaultHeight);
+    // An unattended run pictures the window at its default size, whatever the screen.
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (!keepsPlace() || primary == nullptr) return wanted;
+    return WindowPlace::fitting(wanted, WindowPlace::roomOn(primary->availableGeometry(), primary->geometry()),
+                                minimumSize());
+}
+
 void MainWindow::restorePlace()
 {
     const std::optional<std::string> text = keepsPlace() ? model_.preference(placePreference) : std::nullopt;
     const std::optional<WindowPlace::Kept> kept = text ? WindowPlace::read(*text) : std::nullopt;
     // A size below the least the window takes is not one it had: the default stays.
     if (!kept || kept->width < minimumWidth || kept->height < minimumHeight) return;
-    std::vector<QRect> areas;
-    if (QScreen* primary = QGuiApplication::primaryScreen()) areas.push_back(primary->availableGeometry());
+    std::vector<QRect> rooms;
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        rooms.push_back(WindowPlace::roomOn(primary->availableGeometry(), primary->geometry()));
     for (QScreen* screen : QGuiApplication::screens())
-        if (screen != QGuiApplication::primaryScreen()) areas.push_back(screen->availableGeometry());
-    const std::optional<QRect> place = WindowPlace::onScreens(*kept, areas, minimumSize());
+        if (screen != QGuiApplication::primaryScreen())
+            rooms.push_back(WindowPlace::roomOn(screen->availableGeometry(), screen->geometry()));
+    const std::optional<QRect> place = WindowPlace::onScreens(*kept, rooms, minimumSize());
     if (!place) return;
     resize(place->size());
     move(place->topLeft());

@@ -57,6 +57,8 @@ private:
     void checkScreen();
     // "Cancel Scan", and its key, only while a scan runs.
     void enableCancelScan();
+    // The default size, as far as the primary screen's room holds it with a title bar above.
+    QSize defaultSize() const;
     // The place and size kept by the last start, brought whole onto a screen; the default size when
     // there is none to use.
     void restorePlace();

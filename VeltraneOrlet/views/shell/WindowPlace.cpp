@@ -45,11 +45,11 @@ std::optional<std::int64_t> wholeNumber(const QJsonValue& value)
     return static_cast<std::int64_t>(number);
 }
 
-// The kept size within the area, but never below the least the window takes.
-Box sizedFor(const Kept& kept, const Box& area, QSize least)
+// The kept size whose frame fits the room, but never below the least the window takes.
+Box sizedFor(const Kept& kept, const Box& room, QSize least)
 {
-    return {kept.x, kept.y, std::max<std::int64_t>(std::min(kept.width, area.width), least.width()),
-            std::max<std::int64_t>(std::min(kept.height, area.height), least.height())};
+    return {kept.x, kept.y, std::max<std::int64_t>(std::min(kept.width, room.width - frameAllowance.width()), least.width()),
+            std::max<std::int64_t>(std::min(kept.height, room.height - frameAllowance.height()), least.height())};
 }
 
 } // namespace
@@ -64,6 +64,18 @@ std::optional<Kept> read(const std::string& text)
     const auto height = wholeNumber(stored.value(QStringLiteral("height")));
     if (!x || !y || !width || !height) return std::nullopt;
     return Kept{*x, *y, *width, *height, stored.value(QStringLiteral("maximized")).toBool()};
+}
+
+QRect roomOn(const QRect& available, const QRect& whole)
+{
+    if (available != whole) return available;
+    return {available.x(), available.y(), available.width(), std::max(0, available.height() - panelsHeight)};
+}
+
+QSize fitting(QSize wanted, const QRect& room, QSize least)
+{
+    const Box window = sizedFor({0, 0, wanted.width(), wanted.height()}, boxOf(room), least);
+    return {static_cast<int>(window.width), static_cast<int>(window.height)};
 }
 
 std::optional<QRect> onScreens(const Kept& kept, const std::vector<QRect>& areas, QSize least)
@@ -83,9 +95,10 @@ std::optional<QRect> onScreens(const Kept& kept, const std::vector<QRect>& areas
     // The first of the largest, which is the primary when no screen shows any of it.
     const Box area = boxOf(keptBox.overlap(boxOf(*most)) > 0 ? *most : areas.front());
     const Box window = sizedFor(kept, area, least);
-    // A window larger than the area keeps its top-left corner, and with it the title, on the screen.
-    const std::int64_t x = area.x + std::max<std::int64_t>(0, (area.width - window.width) / 2);
-    const std::int64_t y = area.y + std::max<std::int64_t>(0, (area.height - window.height) / 2);
+    // Its frame in the middle; a window larger than the room keeps its top-left corner, and with it
+    // the title, on the screen.
+    const std::int64_t x = area.x + std::max<std::int64_t>(0, (area.width - window.width - frameAllowance.width()) / 2);
+    const std::int64_t y = area.y + std::max<std::int64_t>(0, (area.height - window.height - frameAllowance.height()) / 2);
     return QRect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(window.width),
                  static_cast<int>(window.height));
 }

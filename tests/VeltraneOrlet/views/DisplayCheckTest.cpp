@@ -1,5 +1,6 @@
 #include "VeltraneOrlet/views/DisplayCheck.hpp"
 
+#include "OrletCore/platform/SocketPath.hpp"
 #include "tests/support/LocalServers.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -7,9 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,9 +31,12 @@ const DisplayCheck::PlatformPlugins everyPlatform{
     {"/qt/plugins/platforms"},
     {"eglfs", "linuxfb", "minimal", "minimalegl", "offscreen", "vkkhrdisplay", "vnc", "wayland", "wayland-egl", "xcb"}};
 
+using DisplayCheck::Answer;
+using std::chrono::milliseconds;
+
 // Every display that is asked answers: the cases below are of the variables, switches and plugins.
-const DisplayCheck::Answers everyDisplayAnswers{[](const std::string&) { return true; },
-                                                [](const std::string&) { return true; }};
+const DisplayCheck::Answers everyDisplayAnswers{[](const std::string&, milliseconds) { return Answer::answered; },
+                                                [](const std::string&, milliseconds) { return Answer::answered; }};
 // The variables with a runtime folder, where a compositor's socket can be.
 DisplayCheck::Variables inARuntimeFolder(DisplayCheck::Variables variables)
 {
@@ -138,8 +149,14 @@ TEST(DisplayCheck, ADisplayThatIsNamedMustAnswer)
     const std::string live = xServer.display(), gone = OrletTest::displayWithoutServer;
     // A desktop's X server always has a client, its window manager at least; without one it would
     // start itself anew between the cases.
-    const DisplayCheck::XConnection desktop = DisplayCheck::connectToXServer(live);
+    const DisplayCheck::XConnection desktop = DisplayCheck::connectToXServer(live).connection;
     ASSERT_TRUE(desktop);
+    // Which socket is asked is what counts here: one that listens stands in for a compositor
+    // (its round trip is the next test's).
+    DisplayCheck::Answers listening;
+    listening.compositor = [](const std::string& socket, milliseconds) {
+        return OrletCore::platform::listensAt(socket) ? Answer::answered : Answer::unreachable;
+    };
     OrletTest::TempDir runtime;
     const OrletTest::ListeningSocket compositor(runtime / "wayland-live");
     OrletTest::leaveSocket(runtime / "wayland-stale");
@@ -186,7 +203,113 @@ TEST(DisplayCheck, ADisplayThatIsNamedMustAnswer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(DisplayCheck::missingDisplay(c.arguments, c.variables, everyPlatform), c.missing);
+        EXPECT_EQ(DisplayCheck::missingDisplay(c.arguments, c.variables, everyPlatform, listening), c.missing);
+    }
+}
+
+// A display answers only by a round trip, within a deadline: an X server its setup, a compositor
+// the display's sync. One that takes the connection and never answers (a stopped server, whose
+// socket still queues connections) is late, once its deadline has passed; one that closes the
+// connection answers nothing at once; one that is there answers.
+TEST(DisplayCheck, ADisplayAnswersARoundTripWithinItsDeadline)
+{
+    OrletTest::TempDir runtime;
+    ::chmod(runtime.path().c_str(), 0700);
+    const milliseconds shortly(300);
+    // Far more than a display that is there takes, even on a busy machine.
+    const milliseconds live = DisplayCheck::answerDeadline;
+    struct Case {
+        const char* name;
+        std::function<Answer(milliseconds)> ask;
+        milliseconds deadline;
+        Answer answer;
+    };
+    std::vector<Case> cases;
+    const OrletTest::FakeXDisplay silentX(OrletTest::FakeXDisplay::Kind::silent), closingX(OrletTest::FakeXDisplay::Kind::closing);
+    const OrletTest::VirtualXServer xServer;
+    const DisplayCheck::XConnection desktop = DisplayCheck::connectToXServer(xServer.display()).connection;
+    ASSERT_TRUE(desktop);
+    const auto x = [](const std::string& display) {
+        return [display](milliseconds within) { return DisplayCheck::xServerAnswers(display, within); };
+    };
+    const auto wayland = [](const std::string& socket) {
+        return [socket](milliseconds within) { return DisplayCheck::compositorAnswers(socket, within); };
+    };
+    const OrletTest::ListeningSocket silentCompositor(runtime / "wayland-silent");
+    const OrletTest::ClosingSocket closingCompositor(runtime / "wayland-closing");
+    cases = {
+        {"an X display that never reads", x(silentX.display()), shortly, Answer::late},
+        {"an X display that closes at once", x(closingX.display()), live, Answer::unreachable},
+        {"an X server", x(xServer.display()), live, Answer::answered},
+        {"a compositor's socket that never reads", wayland(runtime / "wayland-silent"), shortly, Answer::late},
+        {"a compositor's socket that closes at once", wayland(runtime / "wayland-closing"), live, Answer::unreachable},
+    };
+    std::unique_ptr<OrletTest::VirtualCompositor> compositor;
+    try {
+        compositor = std::make_unique<OrletTest::VirtualCompositor>(runtime.path(), "wayland-live");
+        cases.push_back({"a compositor", wayland(compositor->socket()), live, Answer::answered});
+    } catch (const std::exception& missing) {
+        std::cerr << "no compositor of the test's own, so none that answers: " << missing.what() << "\n";
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(c.ask(c.deadline), c.answer);
+        const auto took = std::chrono::steady_clock::now() - start;
+        if (c.answer == Answer::late) {
+            EXPECT_GE(took, c.deadline);
+        }
+        // Within its deadline, and the scheduler's moment.
+        EXPECT_LT(took, c.deadline + std::chrono::seconds(2));
+    }
+}
+
+// Qt is given the list of platforms from the first one whose display answered, so it does not
+// try one before that did not answer in time, and waits for it without limit.
+TEST(DisplayCheck, QtTakesThePlatformsFromTheOneWhoseDisplayAnswered)
+{
+    using Variables = DisplayCheck::Variables;
+    struct Case {
+        const char* name;
+        Variables variables;
+        std::vector<std::string> arguments;
+        Answer xServer, compositor;
+        DisplayCheck::Verdict verdict;
+    };
+    const std::vector<std::string> plain{"VeltraneOrlet"};
+    const Answer yes = Answer::answered, late = Answer::late, no = Answer::unreachable;
+    const std::string inRuntime = " (WAYLAND_DISPLAY) in /run/user/1000";
+    const Case cases[] = {
+        {"Qt's default, the compositor late", {":0", "wayland-0", ""}, plain, yes, late, {std::nullopt, "xcb", "the display :0 (DISPLAY)"}},
+        {"Qt's default, the compositor answers", {":0", "wayland-0", ""}, plain, yes, yes,
+         {std::nullopt, "wayland;xcb", "the display wayland-0" + inRuntime}},
+        {"X11 alone", {":0", "", ""}, plain, yes, no, {std::nullopt, "xcb", "the display :0 (DISPLAY)"}},
+        {"a list with options, the first late", {":0", "wayland-0", "wayland:option;xcb:nograb"}, plain, yes, late,
+         {std::nullopt, "xcb:nograb", "the display :0 (DISPLAY)"}},
+        {"a list whose first answers", {":0", "wayland-0", "xcb;wayland"}, plain, yes, yes,
+         {std::nullopt, "xcb;wayland", "the display :0 (DISPLAY)"}},
+        {"a platform of its own", {"", "", "offscreen"}, plain, no, no, {std::nullopt, "offscreen"}},
+        {"an unknown one first", {":0", "", "bogus;xcb"}, plain, yes, no, {std::nullopt, "xcb", "the display :0 (DISPLAY)"}},
+        {"the switch", {":0", "", "offscreen"}, {"VeltraneOrlet", "-platform", "wayland;xcb"}, yes, late,
+         {std::nullopt, "xcb", "the display :0 (DISPLAY)"}},
+        {"both late", {":0", "wayland-0", ""}, plain, late, late,
+         {"Qt's default wayland;xcb but the display wayland-0" + inRuntime +
+              " or the display :0 (DISPLAY) did not answer in time, within 0.25 seconds",
+          ""}},
+        {"one late, one gone", {":0", "wayland-0", ""}, plain, no, late,
+         {"Qt's default wayland;xcb but cannot connect to the display :0 (DISPLAY) and the display wayland-0" + inRuntime +
+              " did not answer in time, within 0.25 seconds",
+          ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DisplayCheck::Answers answers{[&c](const std::string&, milliseconds) { return c.xServer; },
+                                      [&c](const std::string&, milliseconds) { return c.compositor; }, milliseconds(250)};
+        const DisplayCheck::Verdict verdict =
+            DisplayCheck::examine(c.arguments, inARuntimeFolder(c.variables), everyPlatform, answers);
+        EXPECT_EQ(verdict.missing, c.verdict.missing);
+        EXPECT_EQ(verdict.platforms, c.verdict.platforms);
+        EXPECT_EQ(verdict.display, c.verdict.display);
     }
 }
 
@@ -199,17 +322,50 @@ TEST(DisplayCheck, TheXServerThatAnsweredIsHeldForQt)
     ::unsetenv("WAYLAND_DISPLAY");
     ::setenv("DISPLAY", xServer.display().c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    DisplayCheck::XConnection held;
-    EXPECT_EQ(DisplayCheck::missingDisplayOfProcess({"VeltraneOrlet"}, held), std::nullopt);
-    ASSERT_TRUE(held);
+    const DisplayCheck::ProcessVerdict held = DisplayCheck::examineProcess({"VeltraneOrlet"});
+    EXPECT_EQ(held.verdict.missing, std::nullopt);
+    EXPECT_EQ(held.verdict.platforms, "xcb");
+    ASSERT_TRUE(held.xServer);
+    EXPECT_FALSE(held.compositor);
     // Connections that come and go meanwhile are all taken, as Qt's will be.
-    for (int i = 0; i < 20; ++i) EXPECT_TRUE(DisplayCheck::xServerAnswers(xServer.display())) << i;
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(DisplayCheck::xServerAnswers(xServer.display()), Answer::answered) << i;
 
-    DisplayCheck::XConnection none;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    EXPECT_EQ(DisplayCheck::missingDisplayOfProcess({"VeltraneOrlet"}, none), std::nullopt);
-    EXPECT_FALSE(none);
+    const DisplayCheck::ProcessVerdict none = DisplayCheck::examineProcess({"VeltraneOrlet"});
+    EXPECT_EQ(none.verdict.missing, std::nullopt);
+    EXPECT_FALSE(none.xServer);
     ::unsetenv("DISPLAY");
+}
+
+// A compositor that answered keeps the connection of its round trip for Qt's Wayland platform to
+// take over: the round trip and its answers are read whole, so the client library starts on it
+// where it would start on a connection of its own.
+TEST(DisplayCheck, TheCompositorThatAnsweredHandsItsConnectionToQt)
+{
+    OrletTest::TempDir runtime;
+    ::chmod(runtime.path().c_str(), 0700);
+    std::unique_ptr<OrletTest::VirtualCompositor> compositor;
+    try {
+        compositor = std::make_unique<OrletTest::VirtualCompositor>(runtime.path(), "wayland-live");
+    } catch (const std::exception& missing) {
+        GTEST_SKIP() << missing.what();
+    }
+    ::unsetenv("DISPLAY");
+    ::setenv("WAYLAND_DISPLAY", "wayland-live", 1);
+    ::setenv("QT_QPA_PLATFORM", "wayland", 1);
+    const DisplayCheck::ProcessVerdict found = DisplayCheck::examineProcess({"VeltraneOrlet"});
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("QT_QPA_PLATFORM");
+    EXPECT_EQ(found.verdict.missing, std::nullopt);
+    EXPECT_EQ(found.verdict.platforms, "wayland");
+    ASSERT_TRUE(found.compositor);
+    EXPECT_FALSE(OrletCore::platform::hungUp(found.compositor.get()));
+    // Nothing more is waiting on it: the next thing the compositor says answers the client's next
+    // request.
+    std::string left;
+    EXPECT_EQ(OrletCore::platform::receiveExactly(found.compositor.get(), 1, left,
+                                                 std::chrono::steady_clock::now() + milliseconds(200)),
+              OrletCore::platform::Exchanged::late);
 }
 
 // Qt looks for platform plugins in the "platforms" folder of each folder of QT_PLUGIN_PATH, of its

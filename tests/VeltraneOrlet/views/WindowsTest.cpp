@@ -4,6 +4,7 @@
 #include "VeltraneOrlet/views/VeltraneOrletApp.hpp"
 #include "VeltraneOrlet/views/settings/SettingsWindow.hpp"
 #include "VeltraneOrlet/views/shell/MainWindow.hpp"
+#include "VeltraneOrlet/views/shell/WindowPlace.hpp"
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
 #include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
@@ -30,11 +31,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -101,7 +104,9 @@ TEST(MainWindow, TitleSizesMenusAndShortcuts)
     MainWindow& window = windows.app->mainWindow();
     EXPECT_EQ(window.objectName(), "main");
     EXPECT_EQ(window.windowTitle(), "Veltrane Pellum");
-    EXPECT_EQ(window.size(), QSize(1180, 760));
+    // The default 1180 × 760 as far as the test's screen, 800 × 800, holds it with a title bar and
+    // the desktop's panels; not below the least size.
+    EXPECT_EQ(window.size(), QSize(900, 712));
     EXPECT_EQ(window.minimumSize(), QSize(900, 600));
     EXPECT_NE(window.findChild<QWidget*>("rootView"), nullptr);
 
@@ -297,6 +302,17 @@ private:
 
 using VeltraneOrlet::SingleInstance;
 
+// A later start's request, made on a thread of its own, as another process would make it, while
+// this one serves the first instance.
+SingleInstance::Asked askedByALaterStart(SingleInstance& later, const VeltraneOrlet::WindowFocus::Activation& activation = {})
+{
+    std::future<SingleInstance::Asked> asked =
+        std::async(std::launch::async, [&later, activation] { return later.askRunningToShow(activation); });
+    EXPECT_TRUE(VeltraneOrletTest::waitUntil(
+        [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30));
+    return asked.get();
+}
+
 // The second start in one home: the first instance listens, a later one asks it to show its
 // window, which comes to the front whatever state it was in, however long the data folder's path.
 TEST(SecondStart, BringsTheFirstWindowForward)
@@ -346,13 +362,10 @@ TEST(SecondStart, BringsTheFirstWindowForward)
         other.resize(300, 200);
         ASSERT_NO_FATAL_FAILURE(c.before(window, other));
 
-        int requests = 0;
-        QObject::connect(&first, &SingleInstance::showRequested, [&requests] { ++requests; });
         SingleInstance second(folder);
         EXPECT_FALSE(second.acquire()) << "the first holds the home";
-        EXPECT_EQ(second.askRunningToShow(), std::nullopt);
-        ASSERT_TRUE(VeltraneOrletTest::waitUntil([&] { return requests == 1; })) << "the first took the request";
-        EXPECT_TRUE(VeltraneOrletTest::waitUntil([&] { return QApplication::activeWindow() == &window; }));
+        EXPECT_EQ(askedByALaterStart(second).outcome, SingleInstance::Asked::Outcome::shown) << "it came forward";
+        EXPECT_EQ(QApplication::activeWindow(), &window);
         EXPECT_FALSE(window.isMinimized());
         EXPECT_TRUE(window.isVisible());
     }
@@ -485,13 +498,16 @@ TEST(SecondStart, TheFirstInstanceIsFoundWhereverItCouldListen)
         EXPECT_EQ(*first.listening(), c.where == Where::runtimeFolder ? QString::fromStdString(scene.runtimeSocket)
                                                                        : QString::fromStdString(scene.folder + "/instance.socket"));
         int requests = 0;
-        QObject::connect(&first, &SingleInstance::showRequested, [&requests] { ++requests; });
+        first.onShowRequest([&requests](const VeltraneOrlet::WindowFocus::Activation&, std::function<void(bool)> answer) {
+            ++requests;
+            answer(true);
+        });
         c.between(scene);
 
         SingleInstance second(scene.folder);
         EXPECT_FALSE(second.acquire());
-        EXPECT_EQ(second.askRunningToShow(), std::nullopt);
-        EXPECT_TRUE(VeltraneOrletTest::waitUntil([&] { return requests == 1; })) << "the first took the request";
+        EXPECT_EQ(askedByALaterStart(second).outcome, SingleInstance::Asked::Outcome::shown);
+        EXPECT_EQ(requests, 1) << "the first took the request";
         c.after(scene);
         squatter.reset();
     }
@@ -544,8 +560,10 @@ Restored restoredFrom(const std::optional<std::string>& stored)
 
 TEST(MainWindow, RemembersItsPlaceAndSizeBetweenStarts)
 {
-    // What is not a place leaves the default size.
-    const QSize fresh(MainWindow::defaultWidth, MainWindow::defaultHeight);
+    // What is not a place leaves the default size, as far as the test's screen holds it.
+    ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 800, 800));
+    const QSize fresh(MainWindow::minimumWidth, 800 - VeltraneOrlet::WindowPlace::panelsHeight -
+                                                    VeltraneOrlet::WindowPlace::frameAllowance.height());
     for (const std::optional<std::string>& stored :
          {std::optional<std::string>(), std::optional<std::string>(placed(40, 30, 899, 700)),
           std::optional<std::string>(placed(40, 30, 1000, 599)), std::optional<std::string>("{not json")}) {
@@ -555,11 +573,12 @@ TEST(MainWindow, RemembersItsPlaceAndSizeBetweenStarts)
         EXPECT_FALSE(restored.maximized);
     }
 
-    // The test's one screen, 800 × 800, is narrower than the least the window takes: a kept place
-    // is then too wide for it, and the window is centred with its left edge on the screen.
-    ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 800, 800));
+    // The test's one screen is narrower than the least the window takes: a kept place is then too
+    // wide for it, and the window's frame is centred in the room the panels leave, its left edge on
+    // the screen.
     const Restored narrow = restoredFrom(placed(40, 30, 1000, 700));
-    EXPECT_EQ(narrow.place, QPoint(0, 50));
+    EXPECT_EQ(narrow.place, QPoint(0, (800 - VeltraneOrlet::WindowPlace::panelsHeight - 700 -
+                                       VeltraneOrlet::WindowPlace::frameAllowance.height()) / 2));
     EXPECT_EQ(narrow.size, QSize(MainWindow::minimumWidth, 700));
 
     // Closing keeps where it is and how large for the next start; an unattended run keeps and
@@ -572,13 +591,81 @@ TEST(MainWindow, RemembersItsPlaceAndSizeBetweenStarts)
         (*fake.preferences)[MainWindow::placePreference] = placed(0, 30, 900, 700);
         AppModel model(fake.make(options));
         MainWindow window(model);
-        EXPECT_EQ(window.size(), unattended ? fresh : QSize(900, 700));
+        // An unattended run's picture has the default size, whatever the screen.
+        EXPECT_EQ(window.size(), unattended ? QSize(MainWindow::defaultWidth, MainWindow::defaultHeight) : QSize(900, 700));
         window.show();
         window.resize(912, 704);
         window.move(52, 36);
         window.close();
         EXPECT_EQ((*fake.preferences)[MainWindow::placePreference],
                   unattended ? placed(0, 30, 900, 700) : placed(52, 36, 912, 704));
+    }
+}
+
+// The first window's size fits the room a screen leaves it, a title bar above it: the available
+// area where the platform says where the desktop's panels are (X11), the whole screen less room
+// for panels where it does not (Wayland); never below the window's least size.
+TEST(MainWindow, TheFirstWindowFitsTheScreen)
+{
+    using VeltraneOrlet::WindowPlace::fitting;
+    using VeltraneOrlet::WindowPlace::roomOn;
+    const QSize wanted(MainWindow::defaultWidth, MainWindow::defaultHeight), least(MainWindow::minimumWidth, MainWindow::minimumHeight);
+    struct Case {
+        const char* name;
+        QRect available, whole;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"1280 × 800, panels unknown", {0, 0, 1280, 800}, {0, 0, 1280, 800}, {1180, 712}},
+        {"1366 × 768, panels unknown", {0, 0, 1366, 768}, {0, 0, 1366, 768}, {1180, 680}},
+        {"1280 × 800, a top bar of 28", {0, 28, 1280, 772}, {0, 0, 1280, 800}, {1180, 732}},
+        {"1366 × 768, a task bar of 40", {0, 0, 1366, 728}, {0, 0, 1366, 768}, {1180, 688}},
+        {"1920 × 1080", {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, {1180, 760}},
+        {"a screen beside another", {1920, 0, 1366, 768}, {1920, 0, 1366, 768}, {1180, 680}},
+        {"smaller than the least size", {0, 0, 800, 600}, {0, 0, 800, 600}, least},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect room = roomOn(c.available, c.whole);
+        const QSize size = fitting(wanted, room, least);
+        EXPECT_EQ(size, c.size);
+        if (size != least) {
+            EXPECT_LE(size.width() + VeltraneOrlet::WindowPlace::frameAllowance.width(), room.width());
+            EXPECT_LE(size.height() + VeltraneOrlet::WindowPlace::frameAllowance.height(), room.height());
+        }
+    }
+}
+
+// CTest runs these on one screen of a small laptop's size each, 1280 × 800 and 1366 × 768
+// (tests/VeltraneOrlet/support/laptop-*.json); on any other screen they are skipped.
+TEST(MainWindowOnALaptopScreen, TheFirstWindowLiesWholeOnTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    if (QGuiApplication::screens().size() != 1 || (screen != QRect(0, 0, 1280, 800) && screen != QRect(0, 0, 1366, 768)))
+        GTEST_SKIP() << "runs only on the laptop screens CTest sets up";
+    using VeltraneOrlet::WindowPlace::panelsHeight;
+    using VeltraneOrlet::WindowPlace::titleStripHeight;
+    // The platform does not say where the panels are: the window leaves them their room, and the
+    // title bar its own. As it comes up the first time, and as it comes back from a size kept on a
+    // larger screen.
+    for (const std::optional<std::string>& stored : {std::optional<std::string>(), std::optional(placed(40, 30, 1600, 1000))}) {
+        SCOPED_TRACE(stored.value_or("nothing kept"));
+        FakeEnvironment fake;
+        if (stored) (*fake.preferences)[MainWindow::placePreference] = *stored;
+        AppModel model(fake.make());
+        MainWindow window(model);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        // The frame as a desktop's would be: a title bar above the content, no thinner than the
+        // frame this platform draws, and room for the panels.
+        const QRect frame = window.frameGeometry().adjusted(0, -titleStripHeight, 0, 0);
+        EXPECT_LE(frame.width(), screen.width());
+        EXPECT_LE(frame.height() + panelsHeight, screen.height())
+            << frame.x() << "," << frame.y() << " " << frame.width() << " × " << frame.height();
+        if (!stored) {
+            EXPECT_EQ(window.width(), MainWindow::defaultWidth) << "as wide as it is by default, which fits";
+        }
+        window.close();
     }
 }
 
@@ -607,20 +694,22 @@ TEST(MainWindowOnTwoScreens, TakesAKeptPlaceOnlyWhereItLiesWholeOnAScreen)
         bool maximized = false;
     };
     // The left screen, 1920 × 1080 at 0,0, is the primary; the right one is 1280 × 1024 at 1920,−200.
-    const QPoint centredLeft(460, 190);
+    // Neither says where its panels are, so each leaves them 48 points, and the window's frame
+    // takes 16 more across and 40 more down than its content.
+    const QPoint centredLeft(452, 146);
     const Case cases[] = {
         {"a place kept", placed(40, 30, 1000, 700), {40, 30}, {1000, 700}},
         {"on the right screen, above the left one's top", placed(2000, -150, 1000, 700), {2000, -150}, {1000, 700}},
         {"maximised on the right screen", placed(2000, -150, 1000, 700, true), {2000, -150}, {1000, 700}, true},
-        {"larger than every screen", placed(40, 30, 100'000, 100'000), {0, 0}, {1920, 1080}},
-        {"the largest numbers there are", placed(0, 0, INT_MAX, INT_MAX), {0, 0}, {1920, 1080}},
-        {"larger than the screen it is on", placed(1950, -180, 1600, 1000), {1920, -188}, {1280, 1000}},
+        {"larger than every screen", placed(40, 30, 100'000, 100'000), {0, 0}, {1904, 992}},
+        {"the largest numbers there are", placed(0, 0, INT_MAX, INT_MAX), {0, 0}, {1904, 992}},
+        {"larger than the screen it is on", placed(1950, -180, 1600, 1000), {1920, -200}, {1264, 936}},
         {"far beyond every screen", placed(2'147'483'000, 2'147'483'000, 1000, 700), centredLeft, {1000, 700}},
         {"far before every screen", placed(-2'147'483'000, -2'147'483'000, 1000, 700), centredLeft, {1000, 700}},
         {"the title strip above the screen", placed(40, -10, 1000, 700), centredLeft, {1000, 700}},
         {"the title strip below the screen", placed(40, 1070, 1000, 700), centredLeft, {1000, 700}},
         {"beside the right screen, below it", placed(2000, 900, 1000, 700), centredLeft, {1000, 700}},
-        {"across both, more on the right", placed(1500, 100, 1000, 700), {2060, -38}, {1000, 700}},
+        {"across both, more on the right", placed(1500, 100, 1000, 700), {2052, -82}, {1000, 700}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -646,7 +735,7 @@ TEST(MainWindowOnTwoScreens, TakesAKeptPlaceOnlyWhereItLiesWholeOnAScreen)
     MainWindow window(model);
     window.show();
     window.close();
-    EXPECT_EQ((*fake.preferences)[MainWindow::placePreference], placed(0, 0, 1920, 1080));
+    EXPECT_EQ((*fake.preferences)[MainWindow::placePreference], placed(0, 0, 1904, 992));
 }
 
 // The place is written only when it changed since it was kept: the settings file's write waits

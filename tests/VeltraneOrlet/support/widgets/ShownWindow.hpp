@@ -25,6 +25,8 @@ struct ShownWindow {
         if (adjust) adjust(environment);
         model = std::make_unique<VeltraneOrlet::AppModel>(std::move(environment));
         window = std::make_unique<VeltraneOrlet::MainWindow>(*model);
+        // At its default size, which the test's small screen would cut down.
+        window->resize(VeltraneOrlet::MainWindow::defaultWidth, VeltraneOrlet::MainWindow::defaultHeight);
         window->show();
         settle(0.05);
     }
