@@ -238,7 +238,8 @@ std::vector<DuplicateGroup> searchClass(const FileTree& tree, const SizeClass& s
                          .path = std::move(path),
                          .stamp = stamp,
                          .modified = tree.modified(node),
-                         .mayShareBlocks = tree.flags(node).contains(NodeFlags::mayShareBlocks)});
+                         .mayShareBlocks = tree.flags(node).contains(NodeFlags::mayShareBlocks),
+                         .blockedReason = std::nullopt});
     }
 
     std::vector<DuplicateGroup> groups;
@@ -312,6 +313,15 @@ std::optional<std::vector<DeletionItem>> DuplicateGroup::deletionItems(const std
         items.push_back(std::move(item));
     }
     return items;
+}
+
+void DuplicateGroup::markBlocked(const SafetyPolicy& policy)
+{
+    for (DuplicateFile& file : files) {
+        file.blockedReason = policy.protectionReason(file.path, file.stamp.identity);
+        if (!file.blockedReason) file.blockedReason = policy.rootReason(file.path, AllowedRoot::homeItem, false);
+        if (!file.blockedReason) file.blockedReason = DeletionItem::unrecordableReason(file.path);
+    }
 }
 
 DuplicateFinder::Operations DuplicateFinder::Operations::live()

@@ -26,6 +26,9 @@ struct DuplicateFile {
     FileStamp stamp;         // lstat when the file was compared
     std::chrono::system_clock::time_point modified; // the tree's modification minute
     bool mayShareBlocks = false; // may share storage with another file: moving it may free less
+    // Why the copy never moves from where it stands (a protected place, a place no home item moves
+    // from, a name the journal cannot record); nothing when it may. Set by `markBlocked`.
+    std::optional<std::string> blockedReason;
 
     const std::string& id() const { return path; }
     friend bool operator==(const DuplicateFile&, const DuplicateFile&) = default;
@@ -48,6 +51,11 @@ struct DuplicateGroup {
     // copy would stay.
     std::optional<std::vector<DeletionItem>> deletionItems(const std::set<std::string>& ticked,
                                                            const SafetyPolicy& policy) const;
+
+    // Gives each copy the reason `policy` never moves it from where it stands, so the copy is shown
+    // as one that stays before anyone ticks it. Whether the file is still as it was is asked when
+    // the items are made.
+    void markBlocked(const SafetyPolicy& policy);
 };
 
 // What a search reports once before it starts and once after every size class.
