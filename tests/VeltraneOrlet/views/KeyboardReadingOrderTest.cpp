@@ -225,15 +225,17 @@ TEST_P(TabFollowsTheReadingOrder, FromTheToolbarThroughTheScreen)
     for (std::size_t i = 2; i < forth.size(); ++i)
         EXPECT_TRUE(window->rootView().detail()->current()->isAncestorOf(forth[i])) << nameOf(forth[i]) << " is on the screen";
 
-    // Each stop, with the focus and once the focus has gone on.
-    for (std::size_t i = 0; i < forth.size(); ++i) {
-        SCOPED_TRACE(nameOf(forth[i]));
-        forth[i]->setFocus(Qt::TabFocusReason);
+    // Each stop, with the focus and with the focus outside it (on the toolbar, or for the toolbar
+    // on the sidebar).
+    for (QWidget* stop : forth) {
+        SCOPED_TRACE(nameOf(stop));
+        stop->setFocus(Qt::TabFocusReason);
         settle(0.01);
-        ASSERT_TRUE(ringShown(forth[i]));
-        const QImage focused = forth[i]->grab().toImage();
-        press(Qt::Key_Tab);
-        EXPECT_NE(forth[i]->grab().toImage(), focused) << "it draws its ring";
+        ASSERT_TRUE(ringShown(stop));
+        const QImage focused = stop->grab().toImage();
+        (stop == scan ? static_cast<QWidget*>(window->rootView().sidebar()) : scan)->setFocus(Qt::TabFocusReason);
+        settle(0.01);
+        EXPECT_FALSE(stop->grab().toImage() == focused) << "it draws its ring";
     }
 
     const std::vector<QWidget*> back = tabRound(scan, Qt::Key_Backtab);
