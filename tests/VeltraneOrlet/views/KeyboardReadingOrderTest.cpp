@@ -34,16 +34,6 @@ namespace {
 using namespace VeltraneOrletTest;
 namespace W = VeltraneOrletTest::Widgets;
 
-// The name of a widget in a failure.
-std::string nameOf(const QWidget* widget)
-{
-    if (widget == nullptr) return "nothing";
-    std::string name = std::string(widget->metaObject()->className()) + " " + widget->objectName().toStdString();
-    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
-        name += " \"" + W::unmnemonic(button->text()).toStdString() + "\"";
-    return name;
-}
-
 // A stop by its object name, or, for a part of a control (a picker's choice), by the control's.
 std::string stopName(const QWidget* stop)
 {
@@ -79,13 +69,7 @@ public:
 
     void open()
     {
-        window = std::make_unique<MainWindow>(*env.model);
-        window->resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window.get(); }));
-        env.model->setScreen(Screen::overview);
-        settle();
+        ASSERT_NO_FATAL_FAILURE(openMainWindow(window, *env.model, Screen::overview, true));
         window->rootView().sidebar()->setFocus(Qt::TabFocusReason);
     }
 

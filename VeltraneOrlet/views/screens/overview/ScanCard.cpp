@@ -23,7 +23,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <utility>
+#include <vector>
 
 namespace VeltraneOrlet {
 namespace {
@@ -89,19 +89,14 @@ ScanCard::ScanCard(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
 
     biggest_ = new QWidget(body);
     biggest_->setObjectName(QStringLiteral("biggest"));
-    auto* stack = new QVBoxLayout(biggest_);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(8);
-    rows_ = new QWidget(biggest_);
-    auto* rows = new QVBoxLayout(rows_);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(8);
-    stack->addWidget(rows_);
-    stack->addSpacing(4);
+    biggestLines_ = new QVBoxLayout(biggest_);
+    biggestLines_->setContentsMargins(0, 0, 0, 0);
+    biggestLines_->setSpacing(8);
+    biggestLines_->addSpacing(4);
     auto* openMap = new QPushButton(Text::of(Texts::openTheMap), biggest_);
     openMap->setObjectName(QStringLiteral("openTheMap"));
     connect(openMap, &QPushButton::clicked, this, [this] { model_.setScreen(Screen::map); });
-    stack->addWidget(openMap, 0, Qt::AlignLeft);
+    biggestLines_->addWidget(openMap, 0, Qt::AlignLeft);
     parts->addWidget(biggest_);
     card_->setContent(body);
 
@@ -142,27 +137,21 @@ void ScanCard::refreshContent()
     buttons_->setVisible(entries.empty());
     biggest_->setVisible(!entries.empty());
 
-    // The rows hold no control: they are made anew.
-    for (QWidget* old : rows_->findChildren<QWidget*>(QStringLiteral("biggestRow"), Qt::FindDirectChildrenOnly))
-        delete old;
+    // The rows and the coverage hold no control: they are made anew, before "Open the Map".
+    for (QWidget* old : made_) delete old;
+    made_.clear();
     for (const OverviewFigures::BiggestEntry& entry : entries)
-        rows_->layout()->addWidget(biggestRow(entry, entries.front().bytes, model_.home(), rows_));
-
-    delete std::exchange(coverage_, nullptr);
+        made_.push_back(biggestRow(entry, entries.front().bytes, model_.home(), biggest_));
     const std::optional<OrletCore::Coverage>& coverage = model_.coverage();
     if (!entries.empty() && coverage && OverviewFigures::isDataVolume(model_.scanRoot(), dataVolume)) {
-        coverage_ = new QWidget(biggest_);
-        auto* lines = new QVBoxLayout(coverage_);
-        lines->setContentsMargins(0, 0, 0, 0);
-        lines->setSpacing(8);
-        lines->addWidget(new Divider(coverage_));
+        made_.push_back(new Divider(biggest_));
         const bool stopped = model_.scanState() == AppModel::ScanState::cancelled;
-        QLabel* sentence = plainLabel(Text::of(OverviewFigures::coverageSentence(*coverage, stopped)), coverage_,
+        QLabel* sentence = plainLabel(Text::of(OverviewFigures::coverageSentence(*coverage, stopped)), biggest_,
                                       {.font = Fonts::caption(), .tone = Theme::Tone::secondary, .wraps = true});
         sentence->setObjectName(QStringLiteral("coverage"));
-        lines->addWidget(sentence);
-        static_cast<QBoxLayout*>(biggest_->layout())->insertWidget(1, coverage_);
+        made_.push_back(sentence);
     }
+    for (std::size_t i = 0; i < made_.size(); ++i) biggestLines_->insertWidget(static_cast<int>(i), made_[i]);
 }
 
 } // namespace VeltraneOrlet

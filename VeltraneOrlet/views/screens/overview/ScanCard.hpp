@@ -3,8 +3,10 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <vector>
 
 class QLabel;
+class QVBoxLayout;
 
 namespace VeltraneOrlet {
 
@@ -33,10 +35,10 @@ private:
     QWidget* status_;
     Spinner* spinner_;
     QLabel* statusText_;
-    QWidget* buttons_;      // the two ways to start a scan
-    QWidget* biggest_;      // the rows, the coverage and "Open the Map"
-    QWidget* rows_;
-    QWidget* coverage_ = nullptr; // the divider and the sentence, after a whole-disk scan
+    QWidget* buttons_; // the two ways to start a scan
+    QWidget* biggest_; // the rows, the coverage after a whole-disk scan, and "Open the Map"
+    QVBoxLayout* biggestLines_;
+    std::vector<QWidget*> made_; // the rows and the coverage, as they are now
 };
 
 } // namespace VeltraneOrlet
