@@ -139,6 +139,35 @@ TEST_F(OverviewFiguresReadAgain, TheKeyboardStaysOnOpenTrash)
     }
 }
 
+// While a scan runs, its reports change the biggest items below "Open the Map": the keyboard stays
+// on it, report after report, and on the scan's end.
+TEST_F(OverviewFiguresReadAgain, TheKeyboardStaysOnOpenTheMapWhileTheScanReports)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    env.model->startScan(env.home());
+    const auto report = [&](std::int64_t entries) {
+        std::lock_guard guard(env.fake.log->lock);
+        env.fake.log->scanProgress.back()(
+            {entries, 1000 * static_cast<std::uint64_t>(entries), 0, 1.0,
+             {{"Videos", 900 * static_cast<std::uint64_t>(entries), true}, {"notes.txt", 100, false}}});
+    };
+    report(1);
+    const QPointer<QPushButton> openMap = W::byName<QPushButton>(*window, "openTheMap");
+    ASSERT_TRUE(waitUntil([&] { return W::isShown(openMap); }));
+    ASSERT_TRUE(tabTo(openMap));
+    for (std::int64_t entries = 2; entries <= 5; ++entries) {
+        report(entries);
+        ASSERT_TRUE(waitUntil([&] { return env.model->progress() && env.model->progress()->entries == entries; }));
+        settle();
+        ASSERT_FALSE(openMap.isNull());
+        EXPECT_EQ(QApplication::focusWidget(), openMap.data()) << "the focus is on " << nameOf(QApplication::focusWidget());
+    }
+    ASSERT_NO_FATAL_FAILURE(env.finishScan({{"Videos/a.mkv", 4096}}));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), openMap.data()) << "the focus is on " << nameOf(QApplication::focusWidget());
+    EXPECT_TRUE(ringShown(openMap));
+}
+
 // A picture of the Overview once the alert has closed over figures that changed, light and dark:
 // the ring on "Open Trash", the new figures.
 TEST_F(OverviewFiguresReadAgain, PictureAfterTheAlert)
