@@ -314,6 +314,15 @@ std::optional<std::vector<DeletionItem>> DuplicateGroup::deletionItems(const std
     return items;
 }
 
+void DuplicateGroup::markBlocked(const SafetyPolicy& policy)
+{
+    for (DuplicateFile& file : files) {
+        file.blockedReason = policy.protectionReason(file.path, file.stamp.identity);
+        if (!file.blockedReason) file.blockedReason = policy.rootReason(file.path, AllowedRoot::homeItem, false);
+        if (!file.blockedReason) file.blockedReason = DeletionItem::unrecordableReason(file.path);
+    }
+}
+
 DuplicateFinder::Operations DuplicateFinder::Operations::live()
 {
     return {

@@ -27,6 +27,9 @@ struct DuplicateFile {
     std::chrono::system_clock::time_point modified; // the tree's modification minute
     // May share storage with another file, so moving it may free less: asked when the group is found.
     bool mayShareBlocks = false;
+    // Why the copy never moves from where it stands (a protected place, a place no home item moves
+    // from, a name the journal cannot record); nothing when it may. Set by `markBlocked`.
+    std::optional<std::string> blockedReason = std::nullopt;
 
     const std::string& id() const { return path; }
     friend bool operator==(const DuplicateFile&, const DuplicateFile&) = default;
@@ -49,6 +52,11 @@ struct DuplicateGroup {
     // copy would stay.
     std::optional<std::vector<DeletionItem>> deletionItems(const std::set<std::string>& ticked,
                                                            const SafetyPolicy& policy) const;
+
+    // Gives each copy the reason `policy` never moves it from where it stands, so the copy is shown
+    // as one that stays before anyone ticks it. Whether the file is still as it was is asked when
+    // the items are made.
+    void markBlocked(const SafetyPolicy& policy);
 };
 
 // What a search reports once before it starts and once after every size class.

@@ -28,7 +28,7 @@ void AppModel::findDuplicates()
     OrletCore::platform::NamedThread::spawnDetached(
         duplicatesThread, OrletCore::platform::NamedThread::defaultStack,
         [tree = tree(), minimumBytes = duplicateMinimumBytes(), home = home_, handle, search, receiver = receiver(),
-         canonical = environment_.core.canonical, duplicates = environment_.core.duplicates] {
+         canonical = environment_.core.canonical, duplicates = environment_.core.duplicates, policy = policy_] {
             const std::string canonicalHome = canonical(home).value_or(home);
             auto groups = std::make_shared<std::vector<OrletCore::DuplicateGroup>>(duplicates(
                 minimumBytes, *tree, canonicalHome,
@@ -38,6 +38,8 @@ void AppModel::findDuplicates()
                     });
                 },
                 [handle] { return handle->isCancelled(); }));
+            // A copy the policy never moves from where it stands is shown so, and takes no tick.
+            for (OrletCore::DuplicateGroup& group : *groups) group.markBlocked(policy);
             // A stop asked for after the search's last check changed nothing, but it cannot be
             // told apart: the search then counts as stopped, and its groups are never taken for
             // all there are.

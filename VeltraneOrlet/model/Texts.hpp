@@ -228,6 +228,8 @@ inline constexpr const char* confirmMoveCount = "Move %1 to Trash";
 inline constexpr const char* journalFailedWarning =
     "The session stopped: the journal could not be written (is the disk full?). Nothing else was moved.";
 inline constexpr const char* cancelledLine = "Stopped before every item ran.";
+inline constexpr const char* uncheckedProcessLine =
+    "Pellum could not check 1 system process for open files; the system does not let Pellum read it.";
 inline constexpr const char* uncheckedProcessesLine =
     "Pellum could not check %1 system processes for open files; the system does not let Pellum read them.";
 inline constexpr const char* mismatchWarning =

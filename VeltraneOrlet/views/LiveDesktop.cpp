@@ -303,7 +303,8 @@ Desktop make(std::function<QWidget*()> parent)
     desktop.openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(text(url))); };
     desktop.openTrash = [fileManager](const std::string& trashFiles) { openTrash(fileManager, trashFiles); };
     desktop.chooseFolder = [parent](const std::string& message) -> std::optional<std::string> {
-        const QString folder = QFileDialog::getExistingDirectory(parent(), text(message), QDir::homePath());
+        // The chooser has no line for a message: the message is its title.
+        const QString folder = QFileDialog::getExistingDirectory(parent(), Text::windowTitle(message), QDir::homePath());
         if (folder.isEmpty()) return std::nullopt;
         return QFile::encodeName(folder).toStdString();
     };

@@ -22,6 +22,14 @@ inline QString of(std::string_view utf8)
 }
 inline QString of(const char* utf8) { return QString::fromUtf8(utf8); }
 
+// A fixed text as a window's title: a title bar ends without the full stop of a sentence.
+inline QString windowTitle(std::string_view utf8)
+{
+    QString title = of(utf8);
+    if (title.endsWith(QLatin1Char('.'))) title.chop(1);
+    return title;
+}
+
 // A text for a button or an action, whose "&" would otherwise mark a shortcut and disappear.
 inline QString forButton(const QString& text)
 {

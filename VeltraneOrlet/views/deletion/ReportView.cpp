@@ -83,7 +83,10 @@ void ReportView::addTexts(QBoxLayout& layout)
         layout.addWidget(cancelled);
     }
     if (report_.uncheckedProcesses >= 1) {
-        QLabel* unchecked = plainLabel(Text::counted(Texts::uncheckedProcessesLine, report_.uncheckedProcesses), this,
+        const QString line = report_.uncheckedProcesses == 1
+                                 ? Text::of(Texts::uncheckedProcessLine)
+                                 : Text::counted(Texts::uncheckedProcessesLine, report_.uncheckedProcesses);
+        QLabel* unchecked = plainLabel(line, this,
                                        {.font = Fonts::caption(), .tone = Theme::Tone::secondary, .wraps = true});
         unchecked->setObjectName(QStringLiteral("uncheckedProcesses"));
         layout.addWidget(unchecked);

@@ -2,6 +2,7 @@
 
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/views/common/Spinner.hpp"
+#include "VeltraneOrlet/views/common/TabOrder.hpp"
 #include "VeltraneOrlet/views/lists/RowView.hpp"
 #include "VeltraneOrlet/views/scan/ScanFirst.hpp"
 
@@ -54,6 +55,8 @@ ContentPages CleanupScreen::addPages(QWidget* empty, RowView* list)
     list->pressOnReturn(moveButton_);
     frame_.content->addWidget(empty);
     frame_.content->addWidget(list);
+    // The ticks are made before the button that acts on them is reached.
+    TabOrder::placeAfter(frame_.content, moveButton_);
     return {scanFirst_, empty, list};
 }
 

@@ -45,7 +45,7 @@ protected:
     // Ends the header with the move button, in `row` (the header's layout when none), handing over
     // the ticks of `from`, and starts the content with the invitation to scan first: the content's
     // pages come after the header, so Tab goes through the header first. Once only, before any
-    // `addPages`.
+    // `addPages`, which gives the move button its place in the Tab order after the lists.
     void endHeader(HandOverFrom from, QBoxLayout* row = nullptr);
     // The move button, once the header has ended.
     MoveButton* moveButton() const { return moveButton_; }
@@ -53,8 +53,8 @@ protected:
     // The parent of the content's pages.
     QWidget* content() const;
     // The pages of a list, `empty` and `list`, both made in `content()`, with the invitation to
-    // scan first that every list of the screen shares; Return in `list` presses the move button.
-    // Only after `endHeader`.
+    // scan first that every list of the screen shares; Return in `list` presses the move button,
+    // which Tab reaches after the list whose ticks it counts. Only after `endHeader`.
     ContentPages addPages(QWidget* empty, RowView* list);
     // Shows what the rule says of `pages` in `state`.
     void showPages(const ContentPages& pages, const ContentState& state);

@@ -2,6 +2,7 @@
 
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/views/common/FocusHandOver.hpp"
+#include "VeltraneOrlet/views/common/TabOrder.hpp"
 #include "VeltraneOrlet/views/shell/ScreenFactory.hpp"
 
 #include <QApplication>
@@ -43,16 +44,18 @@ void DetailHost::showScreen()
     current_ = makeScreen(model_.screen(), model_, this);
     layout()->addWidget(current_);
     current_->show();
+    if (tabAnchor_) TabOrder::placeAfter(tabAnchor_, current_);
+}
+
+void DetailHost::placeScreensAfter(QWidget* anchor)
+{
+    tabAnchor_ = anchor;
 }
 
 QWidget* DetailHost::firstControl() const
 {
     if (!current_) return nullptr;
-    for (QWidget* widget = current_->nextInFocusChain(); widget != current_ && current_->isAncestorOf(widget);
-         widget = widget->nextInFocusChain())
-        if (isControl(widget)) return widget;
-    // The chain may leave the screen before its end (a widget given a place in it elsewhere).
-    for (QWidget* widget : current_->findChildren<QWidget*>())
+    for (QWidget* widget : TabOrder::stops(current_))
         if (isControl(widget)) return widget;
     return nullptr;
 }

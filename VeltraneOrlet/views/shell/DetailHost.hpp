@@ -24,6 +24,10 @@ public:
     // The shown screen's first control that Tab reaches, or none.
     QWidget* firstControl() const;
 
+    // Each screen shown from now on comes in the Tab order right after `anchor` (the sidebar), as
+    // the window reads, and not after the controls that were there before it.
+    void placeScreensAfter(QWidget* anchor);
+
     // The window is active again (a sheet over it closed) and had left its focus on `before`: when
     // that was on the shown screen and is no longer a control there that can take it (the list
     // that emptied meanwhile), the screen's first control takes the focus.
@@ -40,6 +44,7 @@ private:
 
     AppModel& model_;
     QPointer<QWidget> current_;
+    QPointer<QWidget> tabAnchor_;
     bool waiting_ = false;
 };
 

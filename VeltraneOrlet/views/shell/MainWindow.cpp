@@ -3,10 +3,12 @@
 #include "VeltraneOrlet/model/AppModel.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
 #include "VeltraneOrlet/views/common/FocusMark.hpp"
+#include "VeltraneOrlet/views/common/TabOrder.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
 #include "VeltraneOrlet/views/common/WindowFocus.hpp"
 #include "VeltraneOrlet/views/scan/ScanActions.hpp"
 #include "VeltraneOrlet/views/shell/DetailHost.hpp"
+#include "VeltraneOrlet/views/shell/ProgressBanner.hpp"
 #include "VeltraneOrlet/views/shell/RootView.hpp"
 #include "VeltraneOrlet/views/shell/ScanToolbar.hpp"
 #include "VeltraneOrlet/views/shell/ScreenFactory.hpp"
@@ -21,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeySequence>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -70,6 +73,10 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), 
     toolbar_ = new ScanToolbar(model_, this);
     addToolBar(Qt::TopToolBarArea, toolbar_);
     setUnifiedTitleAndToolBarOnMac(true);
+    // Tab goes as the window reads: the toolbar, the sidebar, the screen (each one shown later as
+    // well), then the banner's button.
+    rootView_->detail()->placeScreensAfter(rootView_->sidebar());
+    TabOrder::chain({toolbar_, rootView_->sidebar(), rootView_->detail(), rootView_->banner()});
 
     addFileMenu();
     addViewMenu();

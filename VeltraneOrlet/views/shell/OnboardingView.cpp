@@ -24,7 +24,7 @@ OnboardingView::OnboardingView(AppModel& model, QWidget* parent)
     : QDialog(parent), model_(model), openSettings_(new ProminentButton(Text::of(Texts::openPrivacySettings)))
 {
     setObjectName(QStringLiteral("onboarding"));
-    setWindowTitle(Text::of(Texts::onboardingTitle));
+    setWindowTitle(Text::windowTitle(Texts::onboardingTitle));
     setFixedWidth(sheetWidth);
 
     auto* column = new QVBoxLayout(this);

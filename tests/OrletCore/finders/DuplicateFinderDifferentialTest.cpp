@@ -68,7 +68,8 @@ std::vector<DuplicateGroup> plainRun(const DuplicateFinder& finder, const Duplic
             const FileStamp stamp = FileStamp::fromStatus(*status);
             if (stamp.identity.inode != tree.inode(i) || stamp.size != length) continue;
             if (!seen.insert(stamp.identity).second) continue;
-            files.push_back({i, path, stamp, tree.modified(i), tree.flags(i).contains(NodeFlags::mayShareBlocks)});
+            files.push_back({i, path, stamp, tree.modified(i), tree.flags(i).contains(NodeFlags::mayShareBlocks),
+                             std::nullopt});
         }
         // Samples, grouped in the order of their first files.
         std::vector<std::pair<std::string, std::vector<DuplicateFile>>> samples;

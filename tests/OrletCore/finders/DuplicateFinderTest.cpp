@@ -521,6 +521,42 @@ TEST(DuplicateFinder, ACopyWhosePathIsNotUtf8IsNeverOffered)
     EXPECT_EQ((*items)[0].blockedReason, std::string(Trasher::nameNotJournalable));
 }
 
+// A copy that the policy never moves from where it stands is marked with the reason before anyone
+// ticks it: the very reason its item would carry.
+TEST(DuplicateFinder, MarksTheCopiesThatNeverMoveFromWhereTheyStand)
+{
+    OrletTest::TempHome home;
+    struct Case {
+        const char* relative;
+        std::optional<std::string> reason;
+    };
+    const Case cases[] = {
+        {"Documents/a", std::nullopt},
+        {"Pictures/2019/a", "Protected: ~/Pictures"},
+        {".local/share/keyrings/a", "Protected: ~/.local/share/keyrings"},
+        {"a", "Too close to the home folder"},
+        {"Library/Preferences/a", "Inside Library: only Caches and Logs can be moved from here"},
+        {"Documents/caf\xe9", std::string(Trasher::nameNotJournalable)},
+    };
+    DuplicateGroup group{.bytes = 4, .files = {}, .suggestedKeep = {}};
+    for (const Case& c : cases) {
+        const std::string path = home.writeFile(c.relative, "same");
+        group.files.push_back(copyAt(path, *FileStamp::of(path)));
+    }
+    group.files.push_back(copyAt(home.writeFile("Documents/kept", "same")));
+    group.suggestedKeep = group.files.back().path;
+    const SafetyPolicy policy = writablePolicy(home);
+    group.markBlocked(policy);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].relative);
+        const DuplicateFile& file = group.files[i];
+        EXPECT_EQ(file.blockedReason, cases[i].reason);
+        const auto items = group.deletionItems({file.path}, policy);
+        ASSERT_TRUE(items && items->size() == 1);
+        EXPECT_EQ((*items)[0].blockedReason, file.blockedReason) << "as its item says";
+    }
+}
+
 TEST(DuplicateFinder, GroupIdentifierAndEstimate)
 {
     DuplicateGroup group{.bytes = 5, .files = {}, .suggestedKeep = {}};

@@ -217,6 +217,15 @@ OrletCore::DuplicateGroup group(std::vector<std::string> paths, std::string keep
     return made;
 }
 
+// The groups as the model keeps them once a search has found them: each copy that never moves
+// from where it stands marked so.
+std::vector<OrletCore::DuplicateGroup> marked(std::vector<OrletCore::DuplicateGroup> groups,
+                                              const OrletCore::SafetyPolicy& policy)
+{
+    for (OrletCore::DuplicateGroup& group : groups) group.markBlocked(policy);
+    return groups;
+}
+
 TEST_F(TrashSessions, ARequestHoldsOnlyItemsThatMayMoveAndIsNewEachTime)
 {
     makeModel();
@@ -287,9 +296,9 @@ TEST_F(TrashSessions, ASessionAppliesItsReportToEveryPieceOfStateInOrder)
     EXPECT_FALSE(model->coverage()) << "a folder's scan has no coverage";
 
     ASSERT_EQ(model->duplicateGroups().size(), 3u);
-    EXPECT_EQ(model->duplicateGroups()[0], group({fake.home / "x1", fake.home / "x2"}, fake.home / "x1"))
+    EXPECT_EQ(model->duplicateGroups()[0], marked({group({fake.home / "x1", fake.home / "x2"}, fake.home / "x1")}, model->policy())[0])
         << "a group of three keeps two, and its suggestion";
-    EXPECT_EQ(model->duplicateGroups()[1], group({fake.home / "z1", fake.home / "z2"}, c))
+    EXPECT_EQ(model->duplicateGroups()[1], marked({group({fake.home / "z1", fake.home / "z2"}, c)}, model->policy())[0])
         << "a copy inside a moved folder went with it";
     EXPECT_EQ(model->duplicateGroups()[2].files.size(), 2u) << "a group of two whose copy moved is gone";
 
@@ -342,7 +351,7 @@ TEST_F(TrashSessions, ADuplicateSearchThatOutlastsASessionLosesWhatTheSessionMov
         EXPECT_TRUE(model->duplicatesRunning()) << c.name << ": the session ended while the search ran";
         search->release(searches);
         ASSERT_TRUE(waitUntil([&] { return !model->duplicatesRunning(); })) << c.name;
-        EXPECT_EQ(model->duplicateGroups(), c.kept) << c.name;
+        EXPECT_EQ(model->duplicateGroups(), marked(c.kept, model->policy())) << c.name;
     }
     search->releaseAll();
 }

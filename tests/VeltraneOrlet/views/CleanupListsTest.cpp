@@ -470,6 +470,8 @@ TEST_F(CleanupLists, RecordTextIsPlainInTooltips)
 
 class DuplicateLists : public CleanupLists {
 protected:
+    // Copies two levels below the home folder, where the safety policy lets them go.
+    std::string at(const std::string& relative) const { return env.home() + "/Copies/" + relative; }
     int rowOf(const DuplicatesModel& list, const std::string& path)
     {
         for (int row = 0; row < list.rowCount(); ++row)
@@ -499,7 +501,7 @@ TEST_F(DuplicateLists, SectionsAndRows)
     EXPECT_EQ(shown(list, 0, 0, DuplicatesModel::trailingRole), "about 5 MB in extra copies");
     EXPECT_EQ(shown(list, 3, 0, DuplicatesModel::trailingRole), "about 2 MB in extra copies");
 
-    EXPECT_EQ(shown(list, 1, 0), "~/a/one.bin");
+    EXPECT_EQ(shown(list, 1, 0), "~/Copies/a/one.bin");
     EXPECT_EQ(captions(list, 1, 0),
               (Captions{{"Modified Jun 7, 2025, 2:05 PM", 1}, {"May share storage; moving it may free less", 1}}));
     EXPECT_EQ(captions(list, 2, 0).size(), 1);

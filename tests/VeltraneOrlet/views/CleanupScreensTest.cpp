@@ -742,6 +742,53 @@ TEST_F(DuplicatesScreen, TicksLockTheLastCopyAndGoOverAsItems)
     EXPECT_FALSE(moveButton(shown.screen)->isEnabled());
 }
 
+// A copy in a protected place never moves: its row says why and takes no tick, by a click or by
+// Space, and the move button counts what the confirmation then lists. A group whose every copy is
+// protected offers nothing to tick.
+TEST_F(DuplicatesScreen, ACopyInAProtectedPlaceSaysWhyAndTakesNoTick)
+{
+    ASSERT_NO_FATAL_FAILURE(env.finishScan());
+    env.setDuplicates(
+        {onDisk(duplicateGroup(5'000'000, {at("Pictures/2019/beach.jpg"), at("Pictures/Backup/beach.jpg"),
+                                           at("Music/Covers/beach.jpg")}),
+                env.fake.home),
+         onDisk(duplicateGroup(1'000'000, {at("Pictures/a.png"), at("Pictures/b.png")}), env.fake.home)});
+    Shown<DuplicatesView> shown(*env.model);
+    W::click(searchButton(shown.screen));
+    ASSERT_TRUE(waitUntil([&] { return !env.model->duplicatesRunning(); }));
+    QTreeView* list = shownTable(shown.screen);
+    ASSERT_NE(list, nullptr);
+    const auto row = [&](const char* name) { return list->model()->index(rowOf(*list, at(name)), 0); };
+    const auto captions = [&](const char* name) {
+        QStringList texts;
+        for (const Cells::Caption& caption : row(name).data(Cells::captionsRole).value<Cells::Captions>())
+            texts << caption.text;
+        return texts;
+    };
+
+    for (const char* protectedCopy : {"Pictures/2019/beach.jpg", "Pictures/Backup/beach.jpg", "Pictures/a.png", "Pictures/b.png"}) {
+        SCOPED_TRACE(protectedCopy);
+        tickCopy(*list, at(protectedCopy));
+        list->setCurrentIndex(row(protectedCopy));
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Space);
+        EXPECT_FALSE(shown.screen.listModel().ticks().contains(at(protectedCopy))) << "it takes no tick";
+        EXPECT_TRUE(locked(*list, at(protectedCopy)));
+        EXPECT_EQ(captions(protectedCopy).value(0), "Protected: ~/Pictures") << "its reason, first";
+        EXPECT_TRUE(row(protectedCopy).data(Qt::ToolTipRole).toString().contains("Protected: ~/Pictures"));
+    }
+    EXPECT_FALSE(moveButton(shown.screen)->isEnabled());
+    ASSERT_EQ(captions("Music/Covers/beach.jpg").size(), 1) << "a copy that may move says nothing of the kind";
+    EXPECT_TRUE(captions("Music/Covers/beach.jpg")[0].startsWith("Modified "));
+
+    // The copies in Pictures stay, so the one in Music may go.
+    tickCopy(*list, at("Music/Covers/beach.jpg"));
+    EXPECT_EQ(moveButton(shown.screen)->text(), QStringLiteral("Move 1 to Trash\u2026"));
+    W::click(moveButton(shown.screen));
+    EXPECT_THAT(env.requestedIDs(), ElementsAre(OrletCore::DeletionItem::identifier(OrletCore::DeletionModule::duplicates,
+                                                                                    at("Music/Covers/beach.jpg"))));
+}
+
 TEST_F(DuplicatesScreen, RevealButtonShowsTheCopy)
 {
     ASSERT_NO_FATAL_FAILURE(env.finishScan());

@@ -103,6 +103,39 @@ TEST_F(Keyboard, PicturesOfTheFocusMarks)
     }
 }
 
+// Pictures of Duplicates with copies in a protected place, light and dark, in a window of the least
+// size: their rows say why and take no tick, and the copy that may go is ticked from the keyboard,
+// which is then on a protected copy.
+TEST_F(Keyboard, PicturesOfCopiesInAProtectedPlace)
+{
+    ASSERT_NO_FATAL_FAILURE(env.finishScan());
+    const auto at = [&](const std::string& relative) { return env.home() + "/" + relative; };
+    env.setDuplicates(
+        {onDisk(duplicateGroup(5'000'000, {at("Pictures/2019/beach.jpg"), at("Pictures/Backup/beach.jpg"),
+                                           at("Music/Covers/beach.jpg")}),
+                env.fake.home),
+         onDisk(duplicateGroup(1'200'000, {at("Pictures/Holiday 2019 \u2013 every camera we carried, <b>day one</b> & "
+                                              "two.mov"),
+                                           at("Pictures/Holiday 2019 copy.mov")}),
+                env.fake.home)});
+    ASSERT_NO_FATAL_FAILURE(env.loadDuplicates());
+    for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+        const W::Appearance scheme(appearance);
+        const std::string suffix = appearance == Theme::Appearance::dark ? "-dark" : "";
+        ASSERT_NO_FATAL_FAILURE(openAtTheLeastSize(Screen::duplicates));
+        window->rootView().sidebar()->setFocus(Qt::TabFocusReason);
+        ASSERT_NO_FATAL_FAILURE(reach(find("duplicateGroups")));
+        press(Qt::Key_Down);
+        press(Qt::Key_Down); // the copy in Music
+        press(Qt::Key_Space);
+        press(Qt::Key_Up);
+        settle();
+        EXPECT_EQ(W::unmnemonic(find<QPushButton>("moveButton")->text()), "Move 1 to Trash\u2026");
+        EXPECT_FALSE(W::saveSnapshot(*window, "duplicates-protected-copies" + suffix).empty());
+        window.reset();
+    }
+}
+
 // Pictures of the focus rings, light and dark, in a window of the least size: the toolbar's Scan
 // and Cancel Scan, the Settings window's first switch and its next control, a choice of a screen's
 // header and the search field of the applications.

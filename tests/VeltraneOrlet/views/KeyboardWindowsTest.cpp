@@ -32,16 +32,6 @@ namespace {
 
 using namespace VeltraneOrletTest;
 
-// The name of a widget in a failure.
-std::string nameOf(const QWidget* widget)
-{
-    if (widget == nullptr) return "nothing";
-    std::string name = std::string(widget->metaObject()->className()) + " " + widget->objectName().toStdString();
-    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
-        name += " \"" + Widgets::unmnemonic(button->text()).toStdString() + "\"";
-    return name;
-}
-
 // What a window manager does once a window of ours has mapped: it gives the keyboard to `window`
 // (the window that had it, or the one a closed window belonged to).
 void windowManagerActivates(QWidget* window)

@@ -1,17 +1,21 @@
 #include "VeltraneOrlet/views/LiveDesktop.hpp"
 
+#include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
 #include "tests/VeltraneOrlet/support/widgets/Widgets.hpp"
 #include "tests/support/TempDir.hpp"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDialog>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +45,33 @@ FileManager recording(bool showsItems, std::set<std::string> opens, std::vector<
         .alert = [&log](const std::string& title, const std::string& message,
                         const std::string& path) { log.push_back(title + " / " + message + path); },
     };
+}
+
+// The folder chooser of "Scan a Folder…" shows the model's message as its title, which ends
+// without a full stop, as title bars do; cancelled, it chooses nothing.
+TEST(LiveDesktop, TheFolderChoosersTitleHasNoFullStop)
+{
+    // The chooser opens in the home folder: one of the test's own.
+    const OrletTest::TempDir home;
+    const QByteArray realHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.path()));
+    const auto restore = qScopeGuard([&] { qputenv("HOME", realHome); });
+    QWidget window;
+    window.show();
+    const VeltraneOrlet::Desktop desktop = VeltraneOrlet::LiveDesktop::make([&] { return &window; });
+    QString title;
+    QTimer::singleShot(0, &window, [&] {
+        QDialog* chooser = nullptr;
+        EXPECT_TRUE(VeltraneOrletTest::waitUntil([&] {
+            chooser = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            return chooser != nullptr && chooser->isVisible();
+        }));
+        if (chooser == nullptr) return;
+        title = chooser->windowTitle();
+        chooser->reject();
+    });
+    EXPECT_EQ(desktop.chooseFolder("Choose a folder to map."), std::nullopt);
+    EXPECT_EQ(title, "Choose a folder to map");
 }
 
 // Each way down the chain, to the alert that names the place when nothing on the desktop answers.

@@ -52,30 +52,42 @@ TEST(OverviewFigures, UsageSegmentsFillTheBarAndNeverGoNegative)
     }
 }
 
-TEST(OverviewFigures, BiggestComesFromTheTreeAsVisiblePathsElseFromTheProgress)
+// An entry has one name while the scan runs and once it has ended: its visible path.
+TEST(OverviewFigures, BiggestComesFromTheTreeElseFromTheProgressAsVisiblePaths)
 {
     std::vector<OrletTest::TreeEntry> entries;
     for (int i = 0; i < 10; ++i) entries.push_back({"f" + std::to_string(i), static_cast<std::uint64_t>(1000 + i)});
     entries.push_back({"Users/ann/a", 50'000});
-    const OrletCore::FileTree tree = OrletTest::makeTree("/System/Volumes/Data", entries);
+    entries.push_back({"tmp/b", 900});
+    const std::string dataVolume = "/System/Volumes/Data";
+    const OrletCore::FileTree tree = OrletTest::makeTree(dataVolume, entries);
     const OrletCore::PathCanonicalizer canonicalizer("/Users\tUsers\n");
 
-    const std::vector<Figures::BiggestEntry> fromTree = Figures::biggest(&tree, std::nullopt, canonicalizer);
+    const std::vector<Figures::BiggestEntry> fromTree = Figures::biggest(&tree, std::nullopt, dataVolume, canonicalizer);
     ASSERT_EQ(fromTree.size(), 8u);
     EXPECT_EQ(fromTree[0], (Figures::BiggestEntry{"/Users", 50'000}));
     EXPECT_EQ(fromTree[1], (Figures::BiggestEntry{"/System/Volumes/Data/f9", 1009}));
     EXPECT_EQ(fromTree[7].bytes, 1003u);
 
     OrletCore::ScanProgress progress;
-    progress.topLevel = {{"Users", 900, true}, {"tmp", 0, true}};
+    progress.topLevel = {{"Users", 900, true}, {"f9", 0, true}};
     // The tree wins over progress; without either there is nothing.
-    EXPECT_EQ(Figures::biggest(&tree, progress, canonicalizer).front().name, "/Users");
-    EXPECT_EQ(Figures::biggest(nullptr, progress, canonicalizer),
-              (std::vector<Figures::BiggestEntry>{{"Users", 900}, {"tmp", 0}}));
-    EXPECT_TRUE(Figures::biggest(nullptr, std::nullopt, canonicalizer).empty());
+    EXPECT_EQ(Figures::biggest(&tree, progress, dataVolume, canonicalizer).front().name, "/Users");
+    EXPECT_EQ(Figures::biggest(nullptr, progress, dataVolume, canonicalizer),
+              (std::vector<Figures::BiggestEntry>{{"/Users", 900}, {"/System/Volumes/Data/f9", 0}}));
+    EXPECT_TRUE(Figures::biggest(nullptr, std::nullopt, dataVolume, canonicalizer).empty());
+
+    // A whole Linux disk, and a folder given with a trailing slash.
+    progress.topLevel = {{"tmp", 900, true}};
+    const OrletCore::PathCanonicalizer none("");
+    EXPECT_EQ(Figures::biggest(nullptr, progress, "/", none), (std::vector<Figures::BiggestEntry>{{"/tmp", 900}}));
+    const OrletCore::FileTree disk = OrletTest::makeTree("/", {{"tmp/b", 900}});
+    EXPECT_EQ(Figures::biggest(&disk, std::nullopt, "/", none), (std::vector<Figures::BiggestEntry>{{"/tmp", 900}}));
+    EXPECT_EQ(Figures::biggest(nullptr, progress, "/home/ann/", none),
+              (std::vector<Figures::BiggestEntry>{{"/home/ann/tmp", 900}}));
 
     const OrletCore::FileTree bare = OrletTest::makeTree("/tmp/empty", {});
-    EXPECT_TRUE(Figures::biggest(&bare, progress, canonicalizer).empty());
+    EXPECT_TRUE(Figures::biggest(&bare, progress, "/tmp/empty", none).empty());
 }
 
 TEST(OverviewFigures, RowBarsScaleAgainstTheLargestAndKeepTwoPoints)

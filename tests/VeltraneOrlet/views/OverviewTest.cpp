@@ -85,16 +85,24 @@ struct Overview {
     }
 };
 
+// The rows of figures the card shows.
+QList<QWidget*> shownRows(const QWidget& root)
+{
+    QList<QWidget*> rows = root.findChildren<QWidget*>("volumeRow");
+    rows.removeIf([](const QWidget* row) { return !Widgets::isShown(row); });
+    return rows;
+}
+
 QString rowValue(const QWidget& root, int row)
 {
-    const QList<QWidget*> rows = root.findChildren<QWidget*>("volumeRow");
+    const QList<QWidget*> rows = shownRows(root);
     return rows.value(row) ? Widgets::byName<QLabel>(*rows[row], "value")->text() : QString();
 }
 
 QStringList rowLabels(const QWidget& root)
 {
     QStringList labels;
-    for (QWidget* row : root.findChildren<QWidget*>("volumeRow")) labels << Widgets::byName<QLabel>(*row, "label")->text();
+    for (QWidget* row : shownRows(root)) labels << Widgets::byName<QLabel>(*row, "label")->text();
     return labels;
 }
 
@@ -224,11 +232,12 @@ TEST(OverviewScanCard, FollowsTheScanFromButtonsToTheBiggestItems)
     EXPECT_EQ(status(), "0 items \u00b7 0 B");
     EXPECT_TRUE(Widgets::isShown(card.findChild<VeltraneOrlet::Spinner*>()));
 
-    // Progress: the live top-level entries by their bare names, the status at every report.
+    // Progress: the live top-level entries by their paths, as once the scan is done; the status at
+    // every report.
     OrletCore::ScanProgress progress{1234, 2'500'000'000, 0, 1.0, {{"Users", 2'000'000'000, true}, {"Library", 0, true}}};
     o.progress(progress);
     ASSERT_TRUE(waitUntil([&] { return o.rowNames().size() == 2; }));
-    EXPECT_EQ(o.rowNames(), (QStringList{"Users", "Library"}));
+    EXPECT_EQ(o.rowNames(), (QStringList{"/System/Volumes/Data/Users", "/System/Volumes/Data/Library"}));
     EXPECT_EQ(status(), "1,234 items \u00b7 2.5 GB");
     const QList<VeltraneOrlet::BiggestBar*> bars = card.findChildren<VeltraneOrlet::BiggestBar*>();
     ASSERT_EQ(bars.size(), 2);
@@ -268,6 +277,21 @@ TEST(OverviewScanCard, CancelledFolderScanAndAnEmptyTree)
     auto* buttons = Widgets::byName<VeltraneOrlet::ScanButtons>(card, "scanButtons");
     ASSERT_NE(buttons, nullptr) << "a tree without children offers the scan buttons again";
     EXPECT_TRUE(buttons->isEnabled());
+}
+
+// A scan of the home folder names its items as the other screens do, "~/…", while it runs and once
+// it has ended.
+TEST(OverviewScanCard, ItemsInTheHomeFolderAreNamedFromTilde)
+{
+    Overview o;
+    const std::string home = o.model->home();
+    o.model->startScan(home);
+    o.progress({10, 500'000, 0, 1.0, {{"Videos", 400'000, true}, {"notes.txt", 100'000, false}}});
+    ASSERT_TRUE(waitUntil([&] { return o.rowNames().size() == 2; }));
+    EXPECT_EQ(o.rowNames(), (QStringList{"~/Videos", "~/notes.txt"}));
+    o.complete(OrletTest::makeTree(home, {{"Videos/a.mkv", 400'000}, {"notes.txt", 100'000}}));
+    ASSERT_TRUE(waitUntil([&] { return o.model->scanState() == AppModel::ScanState::done; }));
+    EXPECT_EQ(o.rowNames(), (QStringList{"~/Videos", "~/notes.txt"}));
 }
 
 TEST(OverviewScanCard, AStoppedWholeDiskScanSaysTheRestWasNotScanned)

@@ -107,7 +107,8 @@ TEST(ReportView, WarningsFollowTheSessionsFlagsInTheirOrder)
     const Case cases[] = {
         {"none", false, false, false, 0, {}},
         {"cancelled alone: the grey line only", false, true, false, 0, {cancelled}},
-        {"one process", false, false, false, 1, {unchecked(1)}},
+        {"one process", false, false, false, 1,
+         {"Pellum could not check 1 system process for open files; the system does not let Pellum read it."}},
         {"three processes", false, false, false, 3, {unchecked(3)}},
         {"all of them", true, true, true, 3, {journal, cancelled, unchecked(3), mismatch}},
     };

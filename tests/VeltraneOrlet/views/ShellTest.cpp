@@ -325,6 +325,8 @@ TEST(Onboarding, ShowsWhileAccessIsMissingAndCannotBeDismissed)
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->width(), OnboardingView::sheetWidth);
+    EXPECT_EQ(sheet->windowTitle(), "Veltrane Pellum needs Full Disk Access to measure your whole disk")
+        << "a title bar's text ends without a full stop";
     EXPECT_EQ(W::shownTexts(*sheet),
               (QStringList{"Veltrane Pellum needs Full Disk Access to measure your whole disk.",
                            "Pellum reads your disk on this computer and never uploads anything. Deletions go to the Trash.",

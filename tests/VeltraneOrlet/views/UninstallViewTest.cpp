@@ -9,6 +9,8 @@
 #include "VeltraneOrlet/views/common/ProminentButton.hpp"
 #include "VeltraneOrlet/views/lists/RowView.hpp"
 #include "VeltraneOrlet/views/screens/uninstall/PlanDelegate.hpp"
+#include "VeltraneOrlet/views/shell/MainWindow.hpp"
+#include "VeltraneOrlet/views/shell/RootView.hpp"
 
 #include "tests/VeltraneOrlet/support/FakeEnvironment.hpp"
 #include "tests/VeltraneOrlet/support/SteppedJob.hpp"
@@ -40,6 +42,11 @@ using Status = InstalledApp::Status;
 const std::string mail = "/Applications/Mail.app";
 const std::string mailbox = "/Applications/Mailbox Pro.app";
 const std::string adminTool = "/Applications/Admin Tool.app";
+const std::string sketchpad = "/Applications/Sketchpad Professional Edition 2026.app";
+const std::string sketchpadForAll = "/Applications/Sketchpad for All.app";
+// The detail's width in a main window of the least size, and of the size it opens at first.
+constexpr int leastDetailWidth = MainWindow::minimumWidth - RootView::sidebarIdealWidth;
+constexpr int defaultDetailWidth = MainWindow::defaultWidth - RootView::sidebarIdealWidth;
 
 std::vector<InstalledApp> inventory()
 {
@@ -89,6 +96,9 @@ OrletCore::UninstallPlan planOf(const InstalledApp& app)
                       item("/home/u/Library/Caches/Mailbox Pro", "Mailbox Pro", 3'500'000, true), std::move(agent)};
         plan.systemLeftovers = {{"/Library/Application Support/Mailbox Pro", "/Library/Application Support", true, false},
                                 {"/Library/LaunchDaemons/com.example.mailbox.helper.plist", "/Library/LaunchDaemons", true, true}};
+    } else if (app.path == sketchpad || app.path == sketchpadForAll) {
+        plan.items = {item(sketchpad, app.name, 1'200'000'000, true, "Quit it first", OrletCore::AllowedRoot::applicationBundle)};
+        plan.runningProcesses = {{5151, "Sketchpad"}};
     } else if (app.path == adminTool) {
         plan.items = {item(adminTool, "Admin Tool", 0, true, "Needs an administrator", OrletCore::AllowedRoot::applicationBundle),
                       item("/home/u/Library/Caches/com.example.admin", "com.example.admin", 0, true)};
@@ -389,12 +399,60 @@ TEST_F(Uninstall, APlanWithoutItemsKeepsItsSectionAndADisabledMove)
     EXPECT_FALSE(move->isEnabled());
 }
 
+// A running application of a long name in a window of the size it opens at: the name comes whole
+// before the quit button's text, which is cut at its end where both do not fit, and whole again
+// where they do; a name too long for the pane (in a window of the least size) is cut only once the
+// button is down to its first word.
+TEST_F(Uninstall, TheNameComesWholeBeforeTheQuitButtonsText)
+{
+    installed->push_back(OrletTest::installedApp(sketchpad, "Sketchpad Professional Edition 2026", "com.example.sketchpad"));
+    installed->push_back(OrletTest::installedApp(
+        sketchpadForAll, "Sketchpad Professional Edition 2026 for Studios, Schools and Everyone Else Who Draws", std::nullopt));
+    make();
+    view->resize(defaultDetailWidth, 560);
+    choose(sketchpad);
+    ASSERT_TRUE(waitForPlanOf(sketchpad));
+    settle();
+    const auto* name = Widgets::byName<ElidedLabel>(*view, "planName");
+    auto* quit = Widgets::byName<QPushButton>(*view, "quitApp");
+    const QString whole = QStringLiteral("Quit Sketchpad Professional Edition 2026\u2026");
+    const auto onScreen = [](const QWidget* widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); };
+    const auto fits = [&] {
+        const QWidget* pane = view->detail()->currentWidget();
+        return onScreen(quit).left() > onScreen(name).right() && onScreen(quit).right() < onScreen(pane).right();
+    };
+    EXPECT_FALSE(name->isElided()) << name->shownText().toStdString();
+    EXPECT_TRUE(fits());
+    EXPECT_TRUE(quit->text().startsWith("Quit Sketchpad")) << quit->text().toStdString();
+    EXPECT_TRUE(quit->text().endsWith(QStringLiteral("\u2026")));
+    EXPECT_LT(quit->text().size(), whole.size()) << "the button's text is cut";
+    EXPECT_EQ(quit->accessibleName(), whole);
+    EXPECT_TRUE(quit->toolTip().contains("Quit Sketchpad Professional Edition 2026"));
+
+    view->resize(1400, 560);
+    settle();
+    EXPECT_FALSE(name->isElided());
+    EXPECT_EQ(quit->text(), whole) << "whole where both fit";
+    EXPECT_TRUE(fits());
+
+    view->resize(leastDetailWidth, 560);
+    choose(sketchpadForAll);
+    ASSERT_TRUE(waitForPlanOf(sketchpadForAll));
+    settle();
+    EXPECT_TRUE(name->isElided()) << "a name longer than the pane";
+    EXPECT_EQ(quit->width(), quit->minimumSizeHint().width()) << "the button at its shortest";
+    EXPECT_TRUE(quit->text().startsWith("Quit ")) << quit->text().toStdString();
+    EXPECT_TRUE(fits());
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(name->shownText()), name->width());
+}
+
 TEST_F(Uninstall, Pictures)
 {
     // A name that is long and looks like markup, with a shortcut's "&", shows as it is.
     const std::string odd = "/Applications/A Very Long Application Name & <b>Bold</b> Tools for Everyone.app";
     installed->push_back(OrletTest::installedApp(odd, "A Very Long Application Name & <b>Bold</b> Tools for Everyone",
                                               "com.example.odd"));
+    installed->push_back(OrletTest::installedApp(sketchpad, "Sketchpad Professional Edition 2026", "com.example.sketchpad"));
     for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
         Widgets::Appearance picked(appearance);
         const std::string suffix = appearance == Theme::Appearance::dark ? "-dark" : "";
@@ -412,6 +470,15 @@ TEST_F(Uninstall, Pictures)
         EXPECT_EQ(name->text(), QStringLiteral("A Very Long Application Name & <b>Bold</b> Tools for Everyone"));
         EXPECT_LE(name->fontMetrics().horizontalAdvance(name->shownText()), name->width());
         EXPECT_NE(Widgets::saveSnapshot(*view, "uninstall-long-name" + suffix), "");
+        // A running application of a long name in the detail of a window of the least size.
+        choose(sketchpad);
+        ASSERT_TRUE(waitForPlanOf(sketchpad));
+        for (const auto& [width, name] : {std::pair{defaultDetailWidth, "uninstall-running-long-name"},
+                                          std::pair{leastDetailWidth, "uninstall-running-long-name-least"}}) {
+            view->resize(width, 560);
+            settle();
+            EXPECT_NE(Widgets::saveSnapshot(*view, name + suffix), "");
+        }
     }
 }
 

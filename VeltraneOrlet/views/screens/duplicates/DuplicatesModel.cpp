@@ -77,6 +77,23 @@ bool DuplicatesModel::isLocked(int row) const
     return true;
 }
 
+const std::string* DuplicatesModel::blockedReason(int row) const
+{
+    const std::string* path = idOfRow(row);
+    if (path == nullptr) return nullptr;
+    const Entry& entry = entries_[static_cast<std::size_t>(row)];
+    const std::optional<std::string>& reason =
+        model_.duplicateGroups()[entry.group].files[static_cast<std::size_t>(entry.file)].blockedReason;
+    return reason ? &*reason : nullptr;
+}
+
+QString DuplicatesModel::whyItStays(int row) const
+{
+    if (const std::string* reason = blockedReason(row)) return Text::of(*reason);
+    if (isLocked(row)) return QString::fromUtf8(Texts::oneCopyStays);
+    return {};
+}
+
 void DuplicatesModel::ticksShown(const std::vector<int>& switched)
 {
     // A copy's row shows its tick and whether it is locked: a switch may lock or unlock the other
@@ -158,7 +175,10 @@ QVariant DuplicatesModel::data(const QModelIndex& index, int role) const
     case Cells::tickableRole:
         return tickData(index, role);
     case Cells::captionsRole: {
-        Cells::Captions captions{{QString::fromUtf8(Texts::modifiedAt).arg(Format::date(file.modified, true)), 1}};
+        // Why the copy stays comes first: the line is cut at its end where the row is narrow.
+        Cells::Captions captions;
+        if (file.blockedReason) captions.push_back({Text::of(*file.blockedReason), 1});
+        captions.push_back({QString::fromUtf8(Texts::modifiedAt).arg(Format::date(file.modified, true)), 1});
         if (file.mayShareBlocks) captions.push_back({QString::fromUtf8(Texts::mayShareStorage), 1});
         return QVariant::fromValue(captions);
     }
@@ -167,10 +187,12 @@ QVariant DuplicatesModel::data(const QModelIndex& index, int role) const
     case Cells::revealRole:
         return QByteArray::fromStdString(file.path);
     case Qt::ToolTipRole:
+        // A reason is record text: plain, never markup.
+        if (const std::string* reason = blockedReason(index.row())) return Text::forTooltip(Text::of(*reason));
         if (isLocked(index.row())) return QString::fromUtf8(Texts::oneCopyStays);
         return {};
     case Qt::AccessibleDescriptionRole:
-        return RowView::withRevealHint(isLocked(index.row()) ? QString::fromUtf8(Texts::oneCopyStays) : QString());
+        return RowView::withRevealHint(whyItStays(index.row()));
     default:
         return {};
     }

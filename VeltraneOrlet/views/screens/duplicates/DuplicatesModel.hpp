@@ -18,7 +18,7 @@ class AppModel;
 
 // The item model of the Duplicates list: a section row per group, in the model's order, then a row
 // per copy. Copies are ticked by path; the last unticked copy of a group is locked, so one copy
-// always stays.
+// always stays, and a copy in a place that is never changed shows why and takes no tick.
 class DuplicatesModel final : public TickableModel {
     Q_OBJECT
 
@@ -47,12 +47,16 @@ private:
     };
     int topRows() const override { return static_cast<int>(entries_.size()); }
     const std::string* idOfRow(int row) const override;
-    // A copy's tick switches unless it is locked.
-    bool switchable(int row) const override { return !isLocked(row); }
+    // A copy's tick switches unless it is locked, or the copy never moves from where it stands.
+    bool switchable(int row) const override { return !isLocked(row) && blockedReason(row) == nullptr; }
     void ticksShown(const std::vector<int>& switched) override;
 
     // Whether the copy of `row` is the last of its group that would stay: the one unticked.
     bool isLocked(int row) const;
+    // Why the copy of `row` never moves; none for a copy that may, or a row of no copy.
+    const std::string* blockedReason(int row) const;
+    // What the tick of `row` tells when it cannot be switched: why the copy stays; empty otherwise.
+    QString whyItStays(int row) const;
     // The rows of the copies of the group `group`: from its first copy's to past its last.
     std::pair<int, int> copyRows(std::uint32_t group) const;
 

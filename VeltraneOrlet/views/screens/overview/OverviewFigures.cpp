@@ -43,7 +43,7 @@ UsageSegments usageSegments(const OrletCore::VolumeInfo& volume, double width)
 }
 
 std::vector<BiggestEntry> biggest(const OrletCore::FileTree* tree, const std::optional<OrletCore::ScanProgress>& progress,
-                                  const OrletCore::PathCanonicalizer& canonicalizer)
+                                  const std::string& scanRoot, const OrletCore::PathCanonicalizer& canonicalizer)
 {
     std::vector<BiggestEntry> entries;
     if (tree != nullptr) {
@@ -54,7 +54,8 @@ std::vector<BiggestEntry> biggest(const OrletCore::FileTree* tree, const std::op
     } else if (progress) {
         for (const OrletCore::ScanProgress::TopLevel& entry : progress->topLevel) {
             if (entries.size() == biggestLimit) break;
-            entries.push_back({entry.name, entry.bytes});
+            entries.push_back({canonicalizer.visiblePath(OrletCore::PathComponents::appending(scanRoot, entry.name)),
+                               entry.bytes});
         }
     }
     return entries;

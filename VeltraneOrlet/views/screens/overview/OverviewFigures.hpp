@@ -52,10 +52,11 @@ struct BiggestEntry {
 
 inline constexpr std::size_t biggestLimit = 8;
 
-// The tree root's largest children by their visible paths, or, without a tree, the live
-// progress's largest top-level entries by their bare names; at most `biggestLimit`.
+// The tree root's largest children, or, without a tree, the live progress's largest top-level
+// entries of the scan of `scanRoot`; at most `biggestLimit`. Each by its visible path, so an entry
+// is named alike while the scan runs and once it has ended.
 std::vector<BiggestEntry> biggest(const OrletCore::FileTree* tree, const std::optional<OrletCore::ScanProgress>& progress,
-                                  const OrletCore::PathCanonicalizer& canonicalizer);
+                                  const std::string& scanRoot, const OrletCore::PathCanonicalizer& canonicalizer);
 
 // A row's bar in an area `width` wide, scaled against the largest entry; at least 2 points.
 double barWidth(std::uint64_t bytes, std::uint64_t largest, double width);

@@ -45,6 +45,9 @@ OverviewView::OverviewView(AppModel& model, QWidget* parent) : QScrollArea(paren
 {
     setObjectName(QStringLiteral("overview"));
     setFrameShape(QFrame::NoFrame);
+    // The page is no Tab stop of its own, as it draws no mark: Tab goes from control to control,
+    // and the page scrolls to the one that takes the focus.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -6,6 +6,7 @@
 #include "VeltraneOrlet/views/common/Divider.hpp"
 #include "VeltraneOrlet/views/common/ElidedLabel.hpp"
 #include "VeltraneOrlet/views/common/Fonts.hpp"
+#include "VeltraneOrlet/views/common/Format.hpp"
 #include "VeltraneOrlet/views/common/PlainLabel.hpp"
 #include "VeltraneOrlet/views/common/Spinner.hpp"
 #include "VeltraneOrlet/views/common/Text.hpp"
@@ -22,10 +23,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <vector>
+
 namespace VeltraneOrlet {
 namespace {
 
-QWidget* biggestRow(const OverviewFigures::BiggestEntry& entry, std::uint64_t largest, QWidget* parent)
+QWidget* biggestRow(const OverviewFigures::BiggestEntry& entry, std::uint64_t largest, const std::string& home,
+                    QWidget* parent)
 {
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("biggestRow"));
@@ -33,7 +37,7 @@ QWidget* biggestRow(const OverviewFigures::BiggestEntry& entry, std::uint64_t la
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
     // Deep paths share their beginning: the middle goes, so what tells them apart stays.
-    auto* name = new ElidedLabel(Text::of(entry.name), Qt::ElideMiddle, row);
+    auto* name = new ElidedLabel(Format::tildePath(entry.name, home), Qt::ElideMiddle, row);
     name->setObjectName(QStringLiteral("name"));
     name->setFont(Fonts::callout());
     name->setFixedWidth(220);
@@ -69,6 +73,33 @@ ScanCard::ScanCard(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(card_);
 
+    auto* body = new QWidget;
+    auto* parts = new QVBoxLayout(body);
+    parts->setContentsMargins(0, 0, 0, 0);
+    parts->setSpacing(0);
+    // Disabled while access counts as missing or a scan runs.
+    buttons_ = new QWidget(body);
+    auto* row = new QHBoxLayout(buttons_);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* scanButtons = new ScanButtons(model_, 12, buttons_);
+    scanButtons->setObjectName(QStringLiteral("scanButtons"));
+    row->addWidget(scanButtons);
+    row->addStretch(1);
+    parts->addWidget(buttons_);
+
+    biggest_ = new QWidget(body);
+    biggest_->setObjectName(QStringLiteral("biggest"));
+    biggestLines_ = new QVBoxLayout(biggest_);
+    biggestLines_->setContentsMargins(0, 0, 0, 0);
+    biggestLines_->setSpacing(8);
+    biggestLines_->addSpacing(4);
+    auto* openMap = new QPushButton(Text::of(Texts::openTheMap), biggest_);
+    openMap->setObjectName(QStringLiteral("openTheMap"));
+    connect(openMap, &QPushButton::clicked, this, [this] { model_.setScreen(Screen::map); });
+    biggestLines_->addWidget(openMap, 0, Qt::AlignLeft);
+    parts->addWidget(biggest_);
+    card_->setContent(body);
+
     for (const auto signal : {&AppModel::scanStateChanged, &AppModel::progressChanged})
         connect(&model_, signal, this, &ScanCard::refreshStatus);
     for (const auto signal : {&AppModel::scanRootChanged, &AppModel::scanStateChanged, &AppModel::progressChanged,
@@ -101,45 +132,26 @@ void ScanCard::refreshContent()
     const std::string dataVolume = model_.dataVolumePath();
     card_->titleLabel()->setText(Text::of(OverviewFigures::scanCardTitle(model_.scanRoot(), dataVolume)));
 
-    const std::vector<OverviewFigures::BiggestEntry> entries =
-        OverviewFigures::biggest(model_.tree().get(), model_.progress(), OrletCore::PathCanonicalizer::shared());
-    if (entries.empty()) {
-        // Disabled while access counts as missing or a scan runs.
-        auto* buttons = new ScanButtons(model_, 12);
-        buttons->setObjectName(QStringLiteral("scanButtons"));
-        auto* holder = new QWidget;
-        auto* row = new QHBoxLayout(holder);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(buttons);
-        row->addStretch(1);
-        card_->setContent(holder);
-        return;
-    }
+    const std::vector<OverviewFigures::BiggestEntry> entries = OverviewFigures::biggest(
+        model_.tree().get(), model_.progress(), model_.scanRoot(), OrletCore::PathCanonicalizer::shared());
+    buttons_->setVisible(entries.empty());
+    biggest_->setVisible(!entries.empty());
 
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("biggest"));
-    auto* stack = new QVBoxLayout(content);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(8);
+    // The rows and the coverage hold no control: they are made anew, before "Open the Map".
+    for (QWidget* old : made_) delete old;
+    made_.clear();
     for (const OverviewFigures::BiggestEntry& entry : entries)
-        stack->addWidget(biggestRow(entry, entries.front().bytes, content));
-
+        made_.push_back(biggestRow(entry, entries.front().bytes, model_.home(), biggest_));
     const std::optional<OrletCore::Coverage>& coverage = model_.coverage();
-    if (coverage && OverviewFigures::isDataVolume(model_.scanRoot(), dataVolume)) {
-        stack->addWidget(new Divider(content));
+    if (!entries.empty() && coverage && OverviewFigures::isDataVolume(model_.scanRoot(), dataVolume)) {
+        made_.push_back(new Divider(biggest_));
         const bool stopped = model_.scanState() == AppModel::ScanState::cancelled;
-        QLabel* sentence = plainLabel(Text::of(OverviewFigures::coverageSentence(*coverage, stopped)), content,
+        QLabel* sentence = plainLabel(Text::of(OverviewFigures::coverageSentence(*coverage, stopped)), biggest_,
                                       {.font = Fonts::caption(), .tone = Theme::Tone::secondary, .wraps = true});
         sentence->setObjectName(QStringLiteral("coverage"));
-        stack->addWidget(sentence);
+        made_.push_back(sentence);
     }
-
-    stack->addSpacing(4);
-    auto* openMap = new QPushButton(Text::of(Texts::openTheMap), content);
-    openMap->setObjectName(QStringLiteral("openTheMap"));
-    connect(openMap, &QPushButton::clicked, this, [this] { model_.setScreen(Screen::map); });
-    stack->addWidget(openMap, 0, Qt::AlignLeft);
-    card_->setContent(content);
+    for (std::size_t i = 0; i < made_.size(); ++i) biggestLines_->insertWidget(static_cast<int>(i), made_[i]);
 }
 
 } // namespace VeltraneOrlet

@@ -15,6 +15,12 @@ UsageBar::UsageBar(const OrletCore::VolumeInfo& volume, QWidget* parent) : QWidg
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+void UsageBar::setVolume(const OrletCore::VolumeInfo& volume)
+{
+    volume_ = volume;
+    update();
+}
+
 void UsageBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

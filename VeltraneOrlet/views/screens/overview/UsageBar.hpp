@@ -18,6 +18,7 @@ public:
     explicit UsageBar(const OrletCore::VolumeInfo& volume, QWidget* parent = nullptr);
 
     const OrletCore::VolumeInfo& volume() const { return volume_; }
+    void setVolume(const OrletCore::VolumeInfo& volume);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

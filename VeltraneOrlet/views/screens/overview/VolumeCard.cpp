@@ -21,21 +21,30 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace VeltraneOrlet {
-namespace {
 
 // A big figure: the number and its unit on one baseline.
 class HeroFigure final : public QWidget {
 public:
     static constexpr int gap = 4;
 
-    explicit HeroFigure(std::uint64_t bytes, QWidget* parent)
-        : QWidget(parent), parts_(OrletCore::ByteFormat::parts(bytes)), number_(Fonts::sized(34, QFont::Light)),
-          unit_(Fonts::sized(14, QFont::Medium))
+    explicit HeroFigure(QWidget* parent)
+        : QWidget(parent), number_(Fonts::sized(34, QFont::Light)), unit_(Fonts::sized(14, QFont::Medium))
     {
         setObjectName(QStringLiteral("figure"));
-        setAccessibleName(Text::of(OrletCore::ByteFormat::string(bytes)));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setBytes(0);
+    }
+
+    void setBytes(std::uint64_t bytes)
+    {
+        parts_ = OrletCore::ByteFormat::parts(bytes);
+        setAccessibleName(Text::of(OrletCore::ByteFormat::string(bytes)));
+        updateGeometry();
+        update();
     }
 
     QSize sizeHint() const override
@@ -65,6 +74,8 @@ private:
     QFont unit_;
 };
 
+namespace {
+
 // The stack of numbers; it marks the first time it comes on screen for the diagnostics.
 class VolumeNumbers final : public QWidget {
 public:
@@ -81,18 +92,20 @@ private:
     Diagnostics* diagnostics_;
 };
 
-QWidget* hero(const QString& name, std::uint64_t bytes, const char* caption, QWidget* parent)
+HeroFigure* hero(const QString& name, const char* caption, QWidget* parent, QBoxLayout& row)
 {
     auto* box = new QWidget(parent);
     box->setObjectName(name);
     auto* stack = new QVBoxLayout(box);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(2);
-    stack->addWidget(new HeroFigure(bytes, box));
+    auto* figure = new HeroFigure(box);
+    stack->addWidget(figure);
     QLabel* text = plainLabel(Text::of(caption), box, {.font = Fonts::caption(), .tone = Theme::Tone::secondary});
     text->setObjectName(QStringLiteral("caption"));
     stack->addWidget(text);
-    return box;
+    row.addWidget(box, 0, Qt::AlignBottom);
+    return figure;
 }
 
 QWidget* figureRow(const OverviewFigures::VolumeRow& figures, QWidget* parent)
@@ -120,6 +133,14 @@ QWidget* figureRow(const OverviewFigures::VolumeRow& figures, QWidget* parent)
     return row;
 }
 
+// Shows `figures` on a row `figureRow` made.
+void showRow(QWidget& row, const OverviewFigures::VolumeRow& figures)
+{
+    for (const auto& [name, text] : {std::pair{"label", &figures.label}, std::pair{"value", &figures.value},
+                                     std::pair{"note", &figures.note}})
+        row.findChild<QLabel*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly)->setText(Text::of(*text));
+}
+
 } // namespace
 
 VolumeCard::VolumeCard(AppModel& model, QWidget* parent)
@@ -129,54 +150,74 @@ VolumeCard::VolumeCard(AppModel& model, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(card_);
+
+    auto* body = new QWidget;
+    auto* stack = new QVBoxLayout(body);
+    stack->setContentsMargins(0, 0, 0, 0);
+    unreadable_ = plainLabel(Text::of(Texts::volumeUnreadable), body, {.font = Fonts::body(), .tone = Theme::Tone::secondary});
+    unreadable_->setObjectName(QStringLiteral("volumeUnreadable"));
+    stack->addWidget(unreadable_);
+    makeNumbers(body);
+    stack->addWidget(numbers_);
+    card_->setContent(body);
+
     connect(&model_, &AppModel::volumeChanged, this, &VolumeCard::refresh);
     connect(&model_, &AppModel::trashBytesChanged, this, &VolumeCard::refresh);
     refresh();
 }
 
-void VolumeCard::refresh()
+void VolumeCard::makeNumbers(QWidget* body)
 {
-    const std::optional<OrletCore::VolumeInfo>& volume = model_.volume();
-    if (!volume) {
-        QLabel* unreadable = plainLabel(Text::of(Texts::volumeUnreadable), nullptr,
-                                        {.font = Fonts::body(), .tone = Theme::Tone::secondary});
-        unreadable->setObjectName(QStringLiteral("volumeUnreadable"));
-        card_->setContent(unreadable);
-        return;
-    }
-
-    auto* numbers = new VolumeNumbers(model_.diagnostics(), nullptr);
-    numbers->setObjectName(QStringLiteral("volumeNumbers"));
-    auto* stack = new QVBoxLayout(numbers);
+    numbers_ = new VolumeNumbers(model_.diagnostics(), body);
+    numbers_->setObjectName(QStringLiteral("volumeNumbers"));
+    numbers_->hide(); // until there are figures
+    auto* stack = new QVBoxLayout(numbers_);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(18);
 
     auto* heroes = new QHBoxLayout;
     heroes->setSpacing(28);
-    heroes->addWidget(hero(QStringLiteral("heroUsed"), volume->used, Texts::heroUsed, numbers), 0, Qt::AlignBottom);
-    heroes->addWidget(hero(QStringLiteral("heroFree"), volume->free, Texts::heroFree, numbers), 0, Qt::AlignBottom);
-    heroes->addWidget(hero(QStringLiteral("heroAvailable"), volume->availableForImportantUsage, Texts::heroAvailable,
-                           numbers),
-                      0, Qt::AlignBottom);
+    heroes_ = {hero(QStringLiteral("heroUsed"), Texts::heroUsed, numbers_, *heroes),
+               hero(QStringLiteral("heroFree"), Texts::heroFree, numbers_, *heroes),
+               hero(QStringLiteral("heroAvailable"), Texts::heroAvailable, numbers_, *heroes)};
     heroes->addStretch(1);
     stack->addLayout(heroes);
 
-    stack->addWidget(new UsageBar(*volume, numbers));
+    usage_ = new UsageBar({}, numbers_);
+    stack->addWidget(usage_);
 
     auto* rows = new QVBoxLayout;
     rows->setSpacing(6);
-    const std::vector<OverviewFigures::VolumeRow> figures = OverviewFigures::volumeRows(*volume, model_.trashBytes());
-    for (std::size_t i = 0; i + 1 < figures.size(); ++i) rows->addWidget(figureRow(figures[i], numbers));
-    auto* trash = new QHBoxLayout;
-    trash->addWidget(figureRow(figures.back(), numbers), 1, Qt::AlignVCenter);
-    auto* openTrash = new SmallButton(Text::of(Texts::openTrash), numbers);
-    openTrash->setObjectName(QStringLiteral("openTrash"));
-    connect(openTrash, &QPushButton::clicked, this, [this] { model_.openTrash(); });
-    trash->addWidget(openTrash, 0, Qt::AlignVCenter);
-    rows->addLayout(trash);
+    reserved_ = figureRow({}, numbers_);
+    rows->addWidget(reserved_);
+    auto* trashRow = new QHBoxLayout;
+    trash_ = figureRow({}, numbers_);
+    trashRow->addWidget(trash_, 1, Qt::AlignVCenter);
+    openTrash_ = new SmallButton(Text::of(Texts::openTrash), numbers_);
+    openTrash_->setObjectName(QStringLiteral("openTrash"));
+    connect(openTrash_, &QPushButton::clicked, this, [this] { model_.openTrash(); });
+    trashRow->addWidget(openTrash_, 0, Qt::AlignVCenter);
+    rows->addLayout(trashRow);
     stack->addLayout(rows);
+}
 
-    card_->setContent(numbers);
+void VolumeCard::refresh()
+{
+    const std::optional<OrletCore::VolumeInfo>& volume = model_.volume();
+    unreadable_->setVisible(!volume);
+    numbers_->setVisible(volume.has_value());
+    if (!volume) return;
+
+    heroes_[0]->setBytes(volume->used);
+    heroes_[1]->setBytes(volume->free);
+    heroes_[2]->setBytes(volume->availableForImportantUsage);
+    usage_->setVolume(*volume);
+
+    // The reserved space's row shows while the volume keeps some.
+    const std::vector<OverviewFigures::VolumeRow> figures = OverviewFigures::volumeRows(*volume, model_.trashBytes());
+    reserved_->setVisible(figures.size() > 1);
+    if (figures.size() > 1) showRow(*reserved_, figures.front());
+    showRow(*trash_, figures.back());
 }
 
 } // namespace VeltraneOrlet

@@ -4,6 +4,7 @@
 #include "VeltraneOrlet/model/AppQuitter.hpp"
 #include "VeltraneOrlet/model/MainThread.hpp"
 #include "VeltraneOrlet/model/Texts.hpp"
+#include "VeltraneOrlet/views/common/ElidedButton.hpp"
 #include "VeltraneOrlet/views/common/ElidedLabel.hpp"
 #include "VeltraneOrlet/views/common/Fonts.hpp"
 #include "VeltraneOrlet/views/common/Icons.hpp"
@@ -18,17 +19,18 @@
 
 #include "OrletCore/paths/ByteFormat.hpp"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace VeltraneOrlet {
 namespace {
 
 using Text::oneLine;
-
-constexpr int headerIcon = 48;
 
 // "Version 1.2 · com.example.app", either part only when the app has it.
 QString versionLine(const OrletCore::InstalledApp& app)
@@ -40,6 +42,77 @@ QString versionLine(const OrletCore::InstalledApp& app)
 }
 
 } // namespace
+
+// The header's row: the icon, the name with the lines under it, and the quit button while copies
+// of the application run, 14 apart. The name is given its whole width before the button its text;
+// the button's text is cut down to its shortest before the name is cut.
+class PlanPane::HeaderRow final : public QWidget {
+public:
+    explicit HeaderRow(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); }
+
+    void hold(QWidget* icon, QWidget* names, ElidedButton* quit)
+    {
+        icon_ = icon;
+        names_ = names;
+        quit_ = quit;
+    }
+
+    QSize sizeHint() const override
+    {
+        return quit_ ? measure(names_->sizeHint().width(), quit_->sizeHint().width()) : QSize();
+    }
+    QSize minimumSizeHint() const override
+    {
+        return quit_ ? measure(names_->minimumSizeHint().width(), quit_->minimumSizeHint().width()) : QSize();
+    }
+
+    // Places the parts in the row's width.
+    void place()
+    {
+        if (quit_ == nullptr) return;
+        const bool quits = !quit_->isHidden();
+        const QSize button = quit_->sizeHint();
+        const int room = std::max(0, width() - headerIcon - headerSpacing - (quits ? headerSpacing : 0));
+        const int buttonWidth =
+            quits ? std::clamp(room - names_->sizeHint().width(), std::min(quit_->minimumSizeHint().width(), room),
+                               std::min(button.width(), room))
+                  : 0;
+        const int middle = height() / 2;
+        icon_->setGeometry(0, middle - headerIcon / 2, headerIcon, headerIcon);
+        const int namesHeight = names_->sizeHint().height();
+        names_->setGeometry(headerIcon + headerSpacing, middle - namesHeight / 2, room - buttonWidth, namesHeight);
+        if (quits) quit_->setGeometry(width() - buttonWidth, middle - button.height() / 2, buttonWidth, button.height());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+    bool event(QEvent* event) override
+    {
+        // A part whose size changed (a name, the button shown) asks for its place again.
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            place();
+        }
+        return QWidget::event(event);
+    }
+
+private:
+    QSize measure(int names, int button) const
+    {
+        const bool quits = !quit_->isHidden();
+        const int width = headerIcon + headerSpacing + names + (quits ? headerSpacing + button : 0);
+        const int height = std::max({headerIcon, names_->sizeHint().height(), quits ? quit_->sizeHint().height() : 0});
+        return {width, height};
+    }
+
+    QWidget* icon_ = nullptr;
+    QWidget* names_ = nullptr;
+    ElidedButton* quit_ = nullptr;
+};
 
 PlanPane::PlanPane(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
 {
@@ -60,33 +133,36 @@ PlanPane::PlanPane(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
 
 void PlanPane::addHeader(QBoxLayout& pane)
 {
-    auto* header = new QHBoxLayout();
-    header->setSpacing(14);
-    icon_ = pictureLabel(this);
+    auto* header = new HeaderRow(this);
+    icon_ = pictureLabel(header);
     icon_->setFixedSize(headerIcon, headerIcon);
-    header->addWidget(icon_);
-    auto* names = new QVBoxLayout();
-    names->setSpacing(2);
+    auto* names = new QWidget(header);
+    auto* lines = new QVBoxLayout(names);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(2);
     // A long name or version line is cut, so the header never pushes the plan out of the window.
-    name_ = new ElidedLabel({}, Qt::ElideMiddle, this);
+    name_ = new ElidedLabel({}, Qt::ElideMiddle, names);
     name_->setObjectName(QStringLiteral("planName"));
     name_->setFont(Fonts::title3(QFont::DemiBold));
-    names->addWidget(name_);
-    caption_ = new ElidedLabel({}, Qt::ElideRight, this);
+    lines->addWidget(name_);
+    // The lines under the name take the room the name and the button leave them.
+    caption_ = new ElidedLabel({}, Qt::ElideRight, names);
     caption_->setObjectName(QStringLiteral("planVersion"));
     caption_->setFont(Fonts::caption());
     caption_->setTone(Theme::Tone::secondary);
-    names->addWidget(caption_);
-    path_ = new ElidedLabel({}, Qt::ElideMiddle, this);
+    caption_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    lines->addWidget(caption_);
+    path_ = new ElidedLabel({}, Qt::ElideMiddle, names);
     path_->setObjectName(QStringLiteral("planPath"));
     path_->setFont(Fonts::caption());
     path_->setTone(Theme::Tone::secondary);
-    names->addWidget(path_);
-    header->addLayout(names, 1);
-    quit_ = new QPushButton(this);
+    path_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    lines->addWidget(path_);
+    quit_ = new ElidedButton(header);
     quit_->setObjectName(QStringLiteral("quitApp"));
-    header->addWidget(quit_);
-    pane.addLayout(header);
+    header->hold(icon_, names, quit_);
+    header_ = header;
+    pane.addWidget(header);
 }
 
 void PlanPane::addRunning(QBoxLayout& pane)
@@ -145,10 +221,12 @@ void PlanPane::showHeader(const OrletCore::UninstallPlan& plan)
     caption_->setText(versionLine(plan.app));
     path_->setText(Text::of(plan.app.path));
     const bool running = !plan.runningProcesses.empty();
-    quit_->setText(Text::forButton(Text::of(Texts::quitApp).arg(oneLine(name))));
+    quit_->setWholeText(Text::of(Texts::quitApp).arg(oneLine(name)));
     quit_->setVisible(running);
     runningText_->setText(Text::of(Texts::appIsRunning).arg(oneLine(name)));
     running_->setVisible(running);
+    header_->updateGeometry();
+    header_->place();
 }
 
 void PlanPane::showFooter()

@@ -15,6 +15,7 @@ class QPushButton;
 namespace VeltraneOrlet {
 
 class AppModel;
+class ElidedButton;
 class ElidedLabel;
 class ProminentButton;
 class RowView;
@@ -26,6 +27,8 @@ class PlanPane final : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int headerSpacing = 14, headerIcon = 48;
+
     PlanPane(AppModel& model, QWidget* parent);
 
     PlanModel& planModel() { return planModel_; }
@@ -41,16 +44,19 @@ private:
     void addRunning(QBoxLayout& pane);
     void addItems(QBoxLayout& pane);
     void addFooter(QBoxLayout& pane);
+    class HeaderRow;
+
     void showHeader(const OrletCore::UninstallPlan& plan);
     void quit();
 
     AppModel& model_;
     PlanModel planModel_;
+    HeaderRow* header_;
     QLabel* icon_;
     ElidedLabel* name_;
     ElidedLabel* caption_;
     ElidedLabel* path_;
-    QPushButton* quit_;
+    ElidedButton* quit_;
     QWidget* running_;
     QLabel* runningText_;
     RowView* planView_;

@@ -12,6 +12,7 @@
 #include "tests/VeltraneOrlet/views/MapFixture.hpp"
 #include "tests/support/AppBundles.hpp"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QListView>
 #include <QListWidget>
@@ -80,6 +81,26 @@ bool ringShown(const QWidget* widget)
     return option.state.testFlag(QStyle::State_HasFocus) && option.state.testFlag(QStyle::State_KeyboardFocusChange);
 }
 
+std::string nameOf(const QWidget* widget)
+{
+    if (widget == nullptr) return "nothing";
+    std::string name = std::string(widget->metaObject()->className()) + " " + widget->objectName().toStdString();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+        name += " \"" + W::unmnemonic(button->text()).toStdString() + "\"";
+    return name;
+}
+
+void openMainWindow(std::unique_ptr<MainWindow>& window, AppModel& model, Screen screen, bool leastSize)
+{
+    window = std::make_unique<MainWindow>(model);
+    if (leastSize) window->resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window.get(); }));
+    model.setScreen(screen);
+    settle();
+}
+
 OrletCore::DeletionItem onDiskItem(OrletCore::DeletionModule module, const std::string& path)
 {
     OrletCore::DeletionItem made = item(module, path);
@@ -94,12 +115,7 @@ Keyboard::~Keyboard() { window.reset(); }
 
 void Keyboard::open(Screen screen)
 {
-    window = std::make_unique<MainWindow>(*env.model);
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window.get(); }));
-    env.model->setScreen(screen);
-    settle();
+    openMainWindow(window, *env.model, screen, false);
 }
 
 void Keyboard::openAtTheLeastSize(Screen screen)
@@ -288,13 +304,7 @@ void KeyboardMap::scan()
 
 void KeyboardMap::open()
 {
-    window = std::make_unique<MainWindow>(*env.model);
-    window->resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window.get(); }));
-    env.model->setScreen(Screen::map);
-    settle();
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(window, *env.model, Screen::map, true));
     ASSERT_NE(view(), nullptr);
 }
 

@@ -46,6 +46,14 @@ bool tabTo(const QWidget* target);
 // window shows focus for the keyboard.
 bool ringShown(const QWidget* widget);
 
+// A widget in a failure: its class, its object name and a button's text.
+std::string nameOf(const QWidget* widget);
+
+// Opens the main window over `model` into `window`, at the least size when `leastSize`, active,
+// showing `screen`.
+void openMainWindow(std::unique_ptr<VeltraneOrlet::MainWindow>& window, VeltraneOrlet::AppModel& model,
+                    VeltraneOrlet::Screen screen, bool leastSize);
+
 // A file of the temporary home as a clean-up item of `module`, stamped as it is now.
 OrletCore::DeletionItem onDiskItem(OrletCore::DeletionModule module, const std::string& path);
 

@@ -181,7 +181,7 @@ void expectConsistent(VeltraneOrlet::DuplicatesModel& list, const std::vector<Or
         EXPECT_TRUE(head.data(DuplicatesModel::sectionRole).toBool()) << "row " << head.row() << " heads the group";
         expectNoTick(head);
         EXPECT_EQ(head.flags(), Qt::NoItemFlags) << "a group's title takes no part";
-        std::size_t unticked = 0, locked = 0;
+        std::size_t unticked = 0, locked = 0, untickedBlocked = 0;
         for (const OrletCore::DuplicateFile& file : group.files) {
             const QModelIndex row = rows[at++];
             EXPECT_FALSE(row.parent().isValid()) << "the list is flat";
@@ -192,13 +192,17 @@ void expectConsistent(VeltraneOrlet::DuplicatesModel& list, const std::vector<Or
             expectTick(list, row, ticked, switchable);
             if (ticked) tickedPaths.push_back(file.path);
             else ++unticked;
-            if (!switchable) {
+            if (file.blockedReason) {
+                EXPECT_FALSE(switchable) << file.path << " never moves, so it takes no tick";
+                if (!ticked) ++untickedBlocked;
+            } else if (!switchable) {
                 ++locked;
                 EXPECT_FALSE(ticked) << "a ticked copy is never locked";
             }
         }
-        // One copy always stays: the group's last unticked copy is locked, and no other.
-        EXPECT_EQ(locked, unticked == 1 ? 1u : 0u);
+        // One copy always stays: the group's last unticked copy is locked, and no other; a copy
+        // that never moves stays as it is.
+        EXPECT_EQ(locked, unticked == 1 && untickedBlocked == 0 ? 1u : 0u);
         if (unticked == 0)
             for (const OrletCore::DuplicateFile& file : group.files) std::erase(tickedPaths, file.path);
     }
