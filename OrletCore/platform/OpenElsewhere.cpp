@@ -4,8 +4,10 @@
 #include "OrletCore/platform/ProcessTable.hpp"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -101,7 +103,43 @@ bool leasedAlready(std::uint64_t inode)
     });
 }
 
+// Whether the file system that holds the open file `fd`, or the path, keeps every open and mapping
+// on the file's own inode.
+bool onFileSystemKeepingOpens(int fd)
+{
+    struct statfs info{};
+    return ::fstatfs(fd, &info) == 0 && platform::keepsOpensOnTheFile(static_cast<std::int64_t>(info.f_type));
+}
+bool onFileSystemKeepingOpens(const std::string& path)
+{
+    struct statfs info{};
+    return ::statfs(path.c_str(), &info) == 0 && platform::keepsOpensOnTheFile(static_cast<std::int64_t>(info.f_type));
+}
+
 } // namespace
+
+bool keepsOpensOnTheFile(std::int64_t type)
+{
+    // The kernel's numbers of these types (jfs and bcachefs have none in the system's headers).
+    constexpr std::uint32_t jfs = 0x3153464a, bcachefs = 0xca451a4e;
+    switch (static_cast<std::uint32_t>(type)) {
+    case EXT4_SUPER_MAGIC: // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case RAMFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case NILFS_SUPER_MAGIC:
+    case REISERFS_SUPER_MAGIC:
+    case MSDOS_SUPER_MAGIC: // vfat too
+    case EXFAT_SUPER_MAGIC:
+    case jfs:
+    case bcachefs:
+        return true;
+    default:
+        return false;
+    }
+}
 
 OpenElsewhere isOpenElsewhere(const std::string& path, std::uint64_t device, std::uint64_t inode)
 {
@@ -113,14 +151,22 @@ OpenElsewhere isOpenElsewhere(const std::string& path, std::uint64_t device, std
                static_cast<std::uint64_t>(info.st_ino) == inode;
     };
     if (::lstat(path.c_str(), &info) != 0 || !isTheFile()) return OpenElsewhere::noAnswer;
+    // A lease on an overlay's file counts none of the opens and mappings of its layers' files,
+    // where the overlay places them, nor does one on a FUSE file count the opens of the files it
+    // shows: the lease answers only where every open is on the file's own inode. (The file is
+    // not even opened elsewhere: an open of a FUSE file asks its daemon, and a network one the
+    // server.) The file system is asked again on the open file below.
+    if (!onFileSystemKeepingOpens(path)) return OpenElsewhere::noAnswer;
     // An open of a file that another program holds a lease on tells that program to give its
-    // lease up, even an open that does not wait for it: such a file is not opened at all.
+    // lease up, even an open that does not wait for it: such a file is not opened at all. (The
+    // table read in a PID namespace of its own lists only the leases of the processes inside it;
+    // one taken right after the reading is broken by the open, as by any reader's.)
     if (leasedAlready(inode)) return OpenElsewhere::noAnswer;
     // Without blocking all the same, for a lease taken meanwhile: a plain open would wait for it
     // to be given up, up to the kernel's lease-break time, where this one is refused at once.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) return OpenElsewhere::noAnswer;
-    if (::fstat(fd.get(), &info) != 0 || !isTheFile()) return OpenElsewhere::noAnswer;
+    if (::fstat(fd.get(), &info) != 0 || !isTheFile() || !onFileSystemKeepingOpens(fd.get())) return OpenElsewhere::noAnswer;
     if (::fcntl(fd.get(), F_SETSIG, leaseSignal) != 0) return OpenElsewhere::noAnswer;
 
     // A write lease is granted only to the one open file description of the file there is: this

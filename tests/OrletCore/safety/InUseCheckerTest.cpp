@@ -155,7 +155,7 @@ TEST_F(InUseCheckerTest, UnreadableProcessesAreCountedAndNotExaminedButFoundThro
 // after being read again, alone, as often as it may be where its descriptors kept changing (here
 // a descriptor that has vanished whenever it is read), unless it names the file. Where the kernel
 // finds the file open nowhere else, no descriptor is read; where it finds it open, one whose
-// descriptors keep changing is not read again, but named.
+// descriptors keep changing is not read again, and not named.
 TEST_F(InUseCheckerTest, AProcessIsFreeUsingOrUncheckedAndReadAgainOnlyWhileItsDescriptorsChange)
 {
     using Verdict = InUseChecker::Verdict;
@@ -229,9 +229,9 @@ TEST_F(InUseCheckerTest, AProcessIsFreeUsingOrUncheckedAndReadAgainOnlyWhileItsD
         const Verdict verdict =
             InUseChecker::verdictOf(pid, target, identityOf(target), false, noFirmlinks, reader, c.kernel);
         EXPECT_EQ(verdict.kind, c.kind) << c.what;
-        // A user is named; so is a process left unchecked where the kernel finds the file open.
-        const bool named = c.kind == Verdict::uses || (c.kind == Verdict::unchecked && c.kernel == Kernel::open);
-        const ProcessUse expected = named ? ProcessUse{pid, "p"} : ProcessUse{};
+        // A user is named, and no other process: not even one left unchecked where the kernel
+        // finds the file open.
+        const ProcessUse expected = c.kind == Verdict::uses ? ProcessUse{pid, "p"} : ProcessUse{};
         EXPECT_EQ(verdict.use, expected) << c.what;
         EXPECT_EQ(reader.descriptorReads().listings, c.listings) << c.what;
     }
