@@ -113,6 +113,24 @@ void BM_CheckFile(benchmark::State& state)
     state.counters["processes"] = static_cast<double>(ProcessReader::live().allPIDs().size());
 }
 
+// A file's check where a child holds it open, which the check finds and names. With BM_CheckFile/0,
+// the check of a free file, on the file system of the temporary folder (TMPDIR): one that keeps
+// every open on the file's own inode, where the kernel answers (ext4), or an overlay, where the
+// table's reads and the snapshot decide.
+void BM_CheckHeldFile(benchmark::State& state)
+{
+    withChildren(0);
+    const std::string& file = scene().held.front();
+    const OrletTest::Child holder([&] { ::open(file.c_str(), O_RDONLY); });
+    const auto stamp = FileStamp::of(file);
+    for (auto _ : state) {
+        auto report = InUseChecker::check(file, stamp->identity, false, MappedFilesSnapshot::empty(),
+                                          PathCanonicalizer::shared());
+        if (report.users.size() != 1) state.SkipWithError("the holder was not named");
+        benchmark::DoNotOptimize(report);
+    }
+}
+
 // A file's check with (1) or without (0) a process that holds another file and moves its
 // descriptor on it nonstop, from a number between 100 and 150 picked at random each time: the
 // check reads it again, alone, as often as it may, and the counter says how often it was then
@@ -190,6 +208,7 @@ void BM_MappedSnapshot(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_CheckFile)->Arg(0)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CheckHeldFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CheckFileBesideAChurner)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AskTheKernel)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_CheckFolder)->Arg(0)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -253,18 +253,20 @@ Verdict verdictOn(std::int32_t pid, const Item& item, Target& target, const Proc
         return named();
     }
     // A plain file is held only under its own identity, so only the descriptors on it are read
-    // whole; a folder is held by anything inside it, so every descriptor's path counts. A
+    // whole; a folder is held by anything inside it, so every descriptor's path counts, and a
+    // file on an overlay under its layers' files' identities too, so every descriptor is read. A
     // descriptor found open on the item proves the use, however the rest of the reads went.
     const auto heldAs = [&](const ProcessReader::VnodeRef& file) { return item.isHeldAs(file); };
+    const bool byItsIdentity = !item.isDirectory && item.layers.identities.empty();
     ProcessReader::OpenFilesRead read =
-        item.isDirectory ? process->readOpenFiles() : process->readOpenFilesOn(item.identity);
+        byItsIdentity ? process->readOpenFilesOn(item.identity) : process->readOpenFiles();
     // Descriptors that kept changing as they were read may settle, or a file moving among them be
     // met, when the process is read again alone; each read again lowers the odds that a holder
     // whose descriptor keeps moving passes unseen.
     for (int again = 0; again < rereads.times && read.changing && !item.isAmong(read.files) &&
                         (!rereads.mayGoOn || rereads.mayGoOn());
          ++again)
-        read = item.isDirectory ? process->readOpenFilesAgain(heldAs) : process->readOpenFilesOnAgain(item.identity);
+        read = byItsIdentity ? process->readOpenFilesOnAgain(item.identity) : process->readOpenFilesAgain(heldAs);
     if (item.isAmong(read.files)) return {Verdict::uses, ProcessTableScan::useOf(*process)};
     if (read.whole) return named();
     if (process->hasEnded()) return {Verdict::free, {}};

@@ -519,6 +519,31 @@ TEST(InUseReport, ReasonNamesThreeUsersAndCountsTheRest)
     }
 }
 
+// A file the kernel finds open, whose holder no read found: no process is named, and what could
+// not be checked is said.
+TEST(InUseReport, ReasonForAFileOpenElsewhereSaysWhatCouldNotBeChecked)
+{
+    const struct {
+        std::int64_t unchecked;
+        bool outsideSandbox;
+        const char* reason;
+    } cases[] = {
+        {0, false, "Another program has it open"},
+        {1, false, "Another program has it open; 1 process could not be checked"},
+        {3, false, "Another program has it open; 3 processes could not be checked"},
+        {0, true, "Another program has it open; processes outside this program's sandbox could not be checked"},
+        {2, true,
+         "Another program has it open; 2 processes, and those outside this program's sandbox, could not be checked"},
+    };
+    for (const auto& c : cases) {
+        const InUseReport report{{}, c.unchecked, true, c.outsideSandbox};
+        EXPECT_TRUE(report.isInUse());
+        EXPECT_EQ(report.reason(), c.reason);
+    }
+    // Where a user is found, it is named, whatever else could not be checked.
+    EXPECT_EQ((InUseReport{{{11, "Safari"}}, 4, true, true}.reason()), "In use by Safari (pid 11)");
+}
+
 TEST(ProcessUse, JsonHasPidAndNameAndReadingNeedsBoth)
 {
     const ProcessUse use{7, "Web Content"};
