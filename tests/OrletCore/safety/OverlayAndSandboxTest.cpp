@@ -115,6 +115,7 @@ int holdersThroughTheLayers()
              if (::chdir((overlay.upper + "/project").c_str()) != 0) ::_exit(1);
          }},
     };
+    std::string missed;
     for (const auto& c : cases) {
         const Child holder(c.setup);
         const FileIdentity identity = FileIdentity::of(c.item).value_or(FileIdentity{});
@@ -127,10 +128,9 @@ int holdersThroughTheLayers()
             named += report.users == std::vector<ProcessUse>{holder.use()};
         }
         if (named != checks)
-            return failedInChild(std::string(c.what) + ": named at " + std::to_string(named) + " of " +
-                                 std::to_string(checks) + " checks");
+            missed += std::string(c.what) + ": named at " + std::to_string(named) + " of " + std::to_string(checks) + " checks\n";
     }
-    return 0;
+    return missed.empty() ? 0 : failedInChild(missed);
 }
 
 TEST(Overlays, AHolderOfTheLayersFileIsFoundAtEveryCheck)
