@@ -103,17 +103,12 @@ bool leasedAlready(std::uint64_t inode)
     });
 }
 
-// Whether the file system that holds the open file `fd`, or the path, keeps every open and mapping
-// on the file's own inode.
+// Whether the file system that holds the open file `fd` keeps every open and mapping on the
+// file's own inode.
 bool onFileSystemKeepingOpens(int fd)
 {
     struct statfs info{};
     return ::fstatfs(fd, &info) == 0 && platform::keepsOpensOnTheFile(static_cast<std::int64_t>(info.f_type));
-}
-bool onFileSystemKeepingOpens(const std::string& path)
-{
-    struct statfs info{};
-    return ::statfs(path.c_str(), &info) == 0 && platform::keepsOpensOnTheFile(static_cast<std::int64_t>(info.f_type));
 }
 
 } // namespace
@@ -151,12 +146,6 @@ OpenElsewhere isOpenElsewhere(const std::string& path, std::uint64_t device, std
                static_cast<std::uint64_t>(info.st_ino) == inode;
     };
     if (::lstat(path.c_str(), &info) != 0 || !isTheFile()) return OpenElsewhere::noAnswer;
-    // A lease on an overlay's file counts none of the opens and mappings of its layers' files,
-    // where the overlay places them, nor does one on a FUSE file count the opens of the files it
-    // shows: the lease answers only where every open is on the file's own inode. (The file is
-    // not even opened elsewhere: an open of a FUSE file asks its daemon, and a network one the
-    // server.) The file system is asked again on the open file below.
-    if (!onFileSystemKeepingOpens(path)) return OpenElsewhere::noAnswer;
     // An open of a file that another program holds a lease on tells that program to give its
     // lease up, even an open that does not wait for it: such a file is not opened at all. (The
     // table read in a PID namespace of its own lists only the leases of the processes inside it;
@@ -166,17 +155,21 @@ OpenElsewhere isOpenElsewhere(const std::string& path, std::uint64_t device, std
     // to be given up, up to the kernel's lease-break time, where this one is refused at once.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) return OpenElsewhere::noAnswer;
-    if (::fstat(fd.get(), &info) != 0 || !isTheFile() || !onFileSystemKeepingOpens(fd.get())) return OpenElsewhere::noAnswer;
+    if (::fstat(fd.get(), &info) != 0 || !isTheFile()) return OpenElsewhere::noAnswer;
     if (::fcntl(fd.get(), F_SETSIG, leaseSignal) != 0) return OpenElsewhere::noAnswer;
 
     // A write lease is granted only to the one open file description of the file there is: this
     // descriptor's. An open in any other process, a mapping, a program running from the file or a
     // descriptor passed between processes and not yet received each keep one more. (A descriptor
     // that only names the file, opened with O_PATH, is no open of it: it can neither read nor
-    // write it.)
+    // write it.) Those are the opens of the file's own inode: a lease on an overlay's file counts
+    // none of the opens and mappings of its layers' files, where the overlay places them, nor does
+    // one on a FUSE file count the opens of the files it shows. So a grant says that the file is
+    // open nowhere only where every open is on the file's own inode; a refusal proves an open
+    // anywhere.
     if (::fcntl(fd.get(), F_SETLEASE, F_WRLCK) == 0) {
         (void)::fcntl(fd.get(), F_SETLEASE, F_UNLCK); // closing the descriptor gives it up as well
-        return OpenElsewhere::notOpen;
+        return onFileSystemKeepingOpens(fd.get()) ? OpenElsewhere::notOpen : OpenElsewhere::noAnswer;
     }
     if (errno != EAGAIN) return OpenElsewhere::noAnswer;
     fd.reset();

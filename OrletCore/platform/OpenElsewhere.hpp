@@ -10,15 +10,17 @@ enum class OpenElsewhere : std::uint8_t {
     // Another open of the file exists, which this process does not hold: a descriptor in some
     // process of any namespace, a mapping, a program running from it, a descriptor in flight
     // between processes, or a file the kernel itself keeps open (a swap file, a loop device's).
+    // On any file system.
     open,
-    // None exists.
+    // None exists, on a file system that keeps every open and mapping on the file's own inode
+    // (`keepsOpensOnTheFile`).
     notOpen,
-    // No answer: the file lies on a file system that may keep an open or a mapping of it on
-    // another file than its own inode (see `keepsOpensOnTheFile`); it cannot be opened for
-    // reading, is not the file asked about, or is held by this process too; leases are not
-    // granted here (not the file's owner and without CAP_LEASE, a file system without leases,
-    // "leases-enable" 0); another program holds a lease on it; or the signal a lease sends is
-    // handled in this process.
+    // No answer: the kernel finds no open of the file's own inode, but the file lies on a file
+    // system that may keep its opens and mappings on other files (an overlay's layers, the files
+    // a FUSE daemon shows); the file cannot be opened for reading, is not the file asked about,
+    // or is held by this process too; leases are not granted here (not the file's owner and
+    // without CAP_LEASE, a file system without leases, "leases-enable" 0); another program holds
+    // a lease on it; or the signal a lease sends is handled in this process.
     noAnswer,
 };
 
@@ -40,7 +42,7 @@ enum class OpenElsewhere : std::uint8_t {
 OpenElsewhere isOpenElsewhere(const std::string& path, std::uint64_t device, std::uint64_t inode);
 
 // Whether the file system of type `type` (statfs's f_type) keeps every open and mapping of a file
-// on the file's own inode, so that a lease there counts them all: the local disk and memory file
+// on the file's own inode, so that a lease granted there says that there are none: the local disk and memory file
 // systems (ext2, ext3, ext4, xfs, btrfs, tmpfs, f2fs and the like). Not an overlay, whose opens
 // and mappings lie on its layers' files, nor FUSE, whose daemon opens the files it shows and
 // whose passthrough maps them, nor a network file system, which other machines open, nor any

@@ -305,10 +305,11 @@ InUseReport check(const std::string& realPath, const FileIdentity& identity, boo
     Target target(realPath, isDirectory ? std::nullopt : std::optional(identity), layers);
     // For a regular file the kernel itself tells whether any open of it exists besides this
     // process's own, however fast a holder moves its descriptor, in whatever namespace, and
-    // mappings and programs running from it too, where the file system keeps them all on the
-    // file's own inode. Elsewhere (an overlay, FUSE, a network file system), and for every folder,
-    // the table's reads and the snapshot alone decide: a holder whose descriptor on a file inside
-    // a folder jumps among far numbers can pass them unseen.
+    // mappings and programs running from it too; that there is none it tells only where the file
+    // system keeps them all on the file's own inode. Elsewhere (an overlay, FUSE, a network file
+    // system) a file it finds open nowhere, and every folder, are left to the table's reads and
+    // the snapshot: a holder whose descriptor on a file inside a folder jumps among far numbers
+    // can pass them unseen.
     const OpenElsewhere kernel = isDirectory ? OpenElsewhere::noAnswer : reader.openElsewhere(realPath, identity);
     // Where the kernel says that the file is open, a process whose descriptors keep changing may
     // be the one that holds it, and is read again only where it is not the one process left

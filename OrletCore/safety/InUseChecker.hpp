@@ -79,9 +79,9 @@ struct Verdict {
 // region walk is not repeated for every item; they are asked whatever the kernel answered, as an
 // older mapping can only keep a file, never move a held one. For a regular file the reader first
 // asks the kernel whether any open of it exists besides the caller's own
-// (`ProcessReader::openElsewhere`), which it answers only on file systems that keep every open
-// and mapping on the file's own inode, and each process is then judged as `verdictOf` says with
-// that answer:
+// (`ProcessReader::openElsewhere`), which finds it open anywhere, but open nowhere only on file
+// systems that keep every open and mapping on the file's own inode (elsewhere there is no answer
+// then), and each process is then judged as `verdictOf` says with that answer:
 // - where none exists, no process holds it through a descriptor or a mapping: none is read
 //   again;
 // - where one exists, the reads are there to name who holds it: a process whose descriptors keep

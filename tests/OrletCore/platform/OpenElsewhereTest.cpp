@@ -174,8 +174,8 @@ TEST_F(OpenElsewhereTest, AnotherProgramsLeaseIsNeitherWaitedForNorBroken)
 
 // A lease counts only the opens of the file's own inode. An overlay's programs hold its layers'
 // files, and a FUSE file system's daemon opens the files it shows, so a holder of the file in the
-// layer's or the source's own folder leaves the file that the lease would be asked on without an
-// open: there is no answer.
+// layer's or the source's own folder leaves the file that the lease is asked on without an open:
+// a grant there is no answer. A holder through the overlay or FUSE itself is refused, as anywhere.
 TEST(OpenElsewhere, OnlyFileSystemsThatKeepOpensOnTheFilesOwnInodeAnswer)
 {
     const struct {
@@ -200,9 +200,13 @@ TEST(OpenElsewhere, AFuseFileHeldThroughItsSourceGetsNoAnswer)
     if (!mirror.mounted()) GTEST_SKIP() << "no FUSE file system can be mounted here";
     const OrletTest::Child holder([&] { ::open(held.c_str(), O_RDONLY); });
     EXPECT_EQ(ask(shown + "/held.bin"), OpenElsewhere::noAnswer);
+    const std::string throughFuse = shown + "/held.bin";
+    const OrletTest::Child another([&] { ::open(throughFuse.c_str(), O_RDONLY); });
+    EXPECT_EQ(ask(throughFuse), OpenElsewhere::open) << "a refusal proves an open anywhere";
 }
 
-// 0 when a file of an overlay, held in the upper folder, gets no answer.
+// 0 when a file of an overlay, held in the upper folder, gets no answer, and one held through the
+// overlay is open: a refusal proves an open anywhere.
 int anOverlayFileHeldThroughItsLayer()
 {
     if (!OrletTest::enterPrivateMounts()) return OrletTest::failedInChild("no private mounts");
@@ -215,7 +219,9 @@ int anOverlayFileHeldThroughItsLayer()
     const std::string inUpper = upper + "/held.bin";
     const OrletTest::Child holder([&] { ::open(inUpper.c_str(), O_RDONLY); });
     const OpenElsewhere answer = ask(file);
-    return answer == OpenElsewhere::noAnswer ? 0 : OrletTest::failedInChild("answered " + std::to_string(static_cast<int>(answer)));
+    if (answer != OpenElsewhere::noAnswer) return OrletTest::failedInChild("answered " + std::to_string(static_cast<int>(answer)));
+    const OrletTest::Child throughTheOverlay([&] { ::open(file.c_str(), O_RDONLY); });
+    return ask(file) == OpenElsewhere::open ? 0 : OrletTest::failedInChild("held through the overlay: not open");
 }
 
 TEST(OpenElsewhere, AnOverlayFileHeldThroughItsLayerGetsNoAnswer)

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -138,6 +139,42 @@ TEST(Overlays, AHolderOfTheLayersFileIsFoundAtEveryCheck)
     if (!canMountOverlays()) GTEST_SKIP() << "overlays need root and mounts of their own here";
     GTEST_FLAG_SET(death_test_style, "threadsafe"); // the check's threads need a process of their own
     EXPECT_EXIT(::_exit(holdersThroughTheLayers()), ::testing::ExitedWithCode(0), "");
+}
+
+// Checked by another user, who may not read a process of root's: a file of that user's that the
+// root process holds through the overlay is found open by the kernel, as anywhere, and stays in
+// use, naming no one. 0 when all is well.
+int aFileHeldThroughTheOverlayByAProcessLeftUnread()
+{
+    if (!OrletTest::enterPrivateMounts()) return failedInChild("no private mounts");
+    const Overlay overlay;
+    const std::string merged = overlay.layers.makeFolder("merged");
+    if (!overlay.mountAt(merged)) return failedInChild("cannot mount an overlay");
+    const std::string file = merged + "/theirs.bin";
+    if (std::FILE* out = std::fopen(file.c_str(), "w")) std::fclose(out);
+    if (::chown(file.c_str(), 65534, 65534) != 0 || ::chmod(overlay.layers.path().c_str(), 0755) != 0)
+        return failedInChild("cannot give the file to another user");
+    const Child holder([&] { holdOpen(file); });
+    const FileIdentity identity = FileIdentity::of(file).value_or(FileIdentity{});
+    const pid_t checker = ::fork();
+    if (checker == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(failedInChild("cannot become another user"));
+        const InUseReport report =
+            InUseChecker::check(file, identity, false, MappedFilesSnapshot::empty(), PathCanonicalizer::shared());
+        if (!report.isInUse()) ::_exit(failedInChild("free"));
+        if (!report.users.empty()) ::_exit(failedInChild("named " + report.reason()));
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(checker, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : failedInChild("the check did not end");
+}
+
+TEST(Overlays, AFileHeldThroughTheOverlayByAProcessLeftUnreadIsInUse)
+{
+    if (!canMountOverlays()) GTEST_SKIP() << "overlays need root and mounts of their own here";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(::_exit(aFileHeldThroughTheOverlayByAProcessLeftUnread()), ::testing::ExitedWithCode(0), "");
 }
 
 // A session over a home on an overlay keeps a file another program maps, its descriptor closed,
