@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,7 +157,8 @@ void BM_CheckFileBesideAChurner(benchmark::State& state)
 
 // The kernel's own answer on whether a file is open elsewhere, the lease asked and given up, on a
 // file no one holds (0) and on one a child holds open (1), which the kernel refuses and this
-// process then looks for among its own descriptors and mappings.
+// process then looks for among its own descriptors and mappings. Where the file system may keep
+// opens on other files (an overlay), the lease granted on the free file is no answer.
 void BM_AskTheKernel(benchmark::State& state)
 {
     withChildren(0);
@@ -164,8 +166,12 @@ void BM_AskTheKernel(benchmark::State& state)
     std::unique_ptr<OrletTest::Child> holder;
     if (state.range(0) == 1) holder = std::make_unique<OrletTest::Child>([&] { ::open(file.c_str(), O_RDONLY); });
     const auto stamp = FileStamp::of(file);
-    const platform::OpenElsewhere expected =
-        state.range(0) == 1 ? platform::OpenElsewhere::open : platform::OpenElsewhere::notOpen;
+    struct statfs fileSystem{};
+    const bool answers = ::statfs(file.c_str(), &fileSystem) == 0 &&
+                         platform::keepsOpensOnTheFile(static_cast<std::int64_t>(fileSystem.f_type));
+    const platform::OpenElsewhere expected = state.range(0) == 1 ? platform::OpenElsewhere::open
+                                             : answers           ? platform::OpenElsewhere::notOpen
+                                                                 : platform::OpenElsewhere::noAnswer;
     for (auto _ : state) {
         const auto answer = platform::isOpenElsewhere(file, stamp->identity.device, stamp->identity.inode);
         if (answer != expected) state.SkipWithError("the kernel gave another answer");

@@ -132,9 +132,9 @@ int main(int argc, char** argv)
                 perItemMs(times.move), cpuMs / n, static_cast<double>(reads.descriptors - startReads.descriptors) / n,
                 static_cast<double>(reads.listings - startReads.listings) / n, processes, threads);
     if (!report.skipped.empty()) std::fprintf(stderr, "first skip: %s\n", report.skipped[0].reason.c_str());
-    if (report.uncheckedProcesses > 0 || report.uncheckedOutsideSandbox)
-        std::printf("could not check %lld processes%s\n", static_cast<long long>(report.uncheckedProcesses),
-                    report.uncheckedOutsideSandbox ? ", nor those outside the sandbox" : "");
+    if (report.uncheckedProcesses > 0)
+        std::printf("could not check %lld processes\n", static_cast<long long>(report.uncheckedProcesses));
+    if (report.uncheckedOutsideSandbox) std::printf("could not check the processes outside the sandbox\n");
     bool allBack = true;
     if (putBackAfter) {
         const PutBack putBack(trasher.policy(), trasher.journal(), std::make_shared<LiveRestore>());
