@@ -177,8 +177,8 @@ bool namesThePath(const ProcessReader::Process& process, Target& target)
 }
 
 
-// The item of one check, and the test of an open or mapped file against it: the item's own
-// identity or one of its layers' files', or, for a folder, a file whose path lies inside it or
+// The item of one check, and the test of an open or mapped file against it: the identity of the
+// item or of one of its layers' files, or, for a folder, a file whose path lies inside it or
 // inside one of its layers' folders.
 struct Item {
     const std::string& realPath;
@@ -312,8 +312,8 @@ InUseReport check(const std::string& realPath, const FileIdentity& identity, boo
     // can pass them unseen.
     const OpenElsewhere kernel = isDirectory ? OpenElsewhere::noAnswer : reader.openElsewhere(realPath, identity);
     // Where the kernel says that the file is open, a process whose descriptors keep changing may
-    // be the one that holds it, and is read again only where it is not the one process left
-    // unchecked, to tell them apart, within a bound on the reads.
+    // be the one that holds it, and is read again only where no process is found to hold it, to
+    // find and name the holder, within a bound on the reads.
     const Rereads rereads = firstRereads(kernel);
     std::vector<std::pair<std::int32_t, Verdict>> verdicts; // by process, the caller's left free
     const auto examine = [&](const std::vector<std::int32_t>& pids) {

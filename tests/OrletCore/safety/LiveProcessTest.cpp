@@ -119,6 +119,27 @@ TEST_F(LiveProcesses, AProcessThatOnlyMapsTheFileIsFoundThroughTheSnapshot)
     EXPECT_TRUE(checkTarget().isInUse()) << "the kernel counts the mapping";
 }
 
+// The session's snapshot of mappings is older than the kernel's answer: a file that a process
+// mapped when the snapshot was taken stays in use after the kernel finds it open nowhere, which
+// can only keep a file, never move a held one.
+TEST_F(LiveProcesses, AMappingInTheSnapshotKeepsAFileTheKernelFindsFreeNow)
+{
+    if (platform::isOpenElsewhere(target, identity.device, identity.inode) != platform::OpenElsewhere::notOpen)
+        GTEST_SKIP() << "the kernel grants no leases here";
+    const std::string path = target;
+    auto mapper = std::make_unique<Child>([&] {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ::mmap(nullptr, 8192, PROT_READ, MAP_PRIVATE, fd, 0);
+        ::close(fd);
+    });
+    const ProcessUse use = mapper->use();
+    const auto snapshot = MappedFilesSnapshot::take(std::chrono::system_clock::now(), ::getpid());
+    mapper.reset();
+    EXPECT_EQ(platform::isOpenElsewhere(target, identity.device, identity.inode), platform::OpenElsewhere::notOpen);
+    EXPECT_THAT(checkTarget(snapshot).users, ElementsAre(use));
+    EXPECT_FALSE(checkTarget().isInUse());
+}
+
 TEST_F(LiveProcesses, AProcessWorkingInTheFolderIsFound)
 {
     const std::string path = folder;
