@@ -42,11 +42,11 @@ enum class OpenElsewhere : std::uint8_t {
 OpenElsewhere isOpenElsewhere(const std::string& path, std::uint64_t device, std::uint64_t inode);
 
 // Whether the file system of type `type` (statfs's f_type) keeps every open and mapping of a file
-// on the file's own inode, so that a lease granted there says that there are none: the local disk and memory file
-// systems (ext2, ext3, ext4, xfs, btrfs, tmpfs, f2fs and the like). Not an overlay, whose opens
-// and mappings lie on its layers' files, nor FUSE, whose daemon opens the files it shows and
-// whose passthrough maps them, nor a network file system, which other machines open, nor any
-// type not known here.
+// on the file's own inode, so that a lease granted there says that there are none: the local disk
+// and memory file systems (ext2, ext3, ext4, xfs, btrfs, tmpfs, f2fs and the like). Not an
+// overlay, whose opens and mappings lie on its layers' files, nor FUSE, whose daemon opens the
+// files it shows and whose passthrough maps them, nor a network file system, which other machines
+// open, nor any type not known here.
 bool keepsOpensOnTheFile(std::int64_t type);
 
 } // namespace OrletCore::platform
