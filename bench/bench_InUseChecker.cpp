@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,6 +114,24 @@ void BM_CheckFile(benchmark::State& state)
     state.counters["processes"] = static_cast<double>(ProcessReader::live().allPIDs().size());
 }
 
+// A file's check where a child holds it open, which the check finds and names. With BM_CheckFile/0,
+// the check of a free file, on the file system of the temporary folder (TMPDIR): one that keeps
+// every open on the file's own inode, where the kernel answers (ext4), or an overlay, where the
+// table's reads and the snapshot decide.
+void BM_CheckHeldFile(benchmark::State& state)
+{
+    withChildren(0);
+    const std::string& file = scene().held.front();
+    const OrletTest::Child holder([&] { ::open(file.c_str(), O_RDONLY); });
+    const auto stamp = FileStamp::of(file);
+    for (auto _ : state) {
+        auto report = InUseChecker::check(file, stamp->identity, false, MappedFilesSnapshot::empty(),
+                                          PathCanonicalizer::shared());
+        if (report.users.size() != 1) state.SkipWithError("the holder was not named");
+        benchmark::DoNotOptimize(report);
+    }
+}
+
 // A file's check with (1) or without (0) a process that holds another file and moves its
 // descriptor on it nonstop, from a number between 100 and 150 picked at random each time: the
 // check reads it again, alone, as often as it may, and the counter says how often it was then
@@ -138,7 +157,8 @@ void BM_CheckFileBesideAChurner(benchmark::State& state)
 
 // The kernel's own answer on whether a file is open elsewhere, the lease asked and given up, on a
 // file no one holds (0) and on one a child holds open (1), which the kernel refuses and this
-// process then looks for among its own descriptors and mappings.
+// process then looks for among its own descriptors and mappings. Where the file system may keep
+// opens on other files (an overlay), the lease granted on the free file is no answer.
 void BM_AskTheKernel(benchmark::State& state)
 {
     withChildren(0);
@@ -146,8 +166,12 @@ void BM_AskTheKernel(benchmark::State& state)
     std::unique_ptr<OrletTest::Child> holder;
     if (state.range(0) == 1) holder = std::make_unique<OrletTest::Child>([&] { ::open(file.c_str(), O_RDONLY); });
     const auto stamp = FileStamp::of(file);
-    const platform::OpenElsewhere expected =
-        state.range(0) == 1 ? platform::OpenElsewhere::open : platform::OpenElsewhere::notOpen;
+    struct statfs fileSystem{};
+    const bool answers = ::statfs(file.c_str(), &fileSystem) == 0 &&
+                         platform::keepsOpensOnTheFile(static_cast<std::int64_t>(fileSystem.f_type));
+    const platform::OpenElsewhere expected = state.range(0) == 1 ? platform::OpenElsewhere::open
+                                             : answers           ? platform::OpenElsewhere::notOpen
+                                                                 : platform::OpenElsewhere::noAnswer;
     for (auto _ : state) {
         const auto answer = platform::isOpenElsewhere(file, stamp->identity.device, stamp->identity.inode);
         if (answer != expected) state.SkipWithError("the kernel gave another answer");
@@ -190,6 +214,7 @@ void BM_MappedSnapshot(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_CheckFile)->Arg(0)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CheckHeldFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CheckFileBesideAChurner)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AskTheKernel)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_CheckFolder)->Arg(0)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -12,10 +12,11 @@
 // in-use check, the snapshot and the move, the processor time per item of all the session's
 // threads, which a busy machine changes less than the time that passes, and how many descriptor
 // listings the in-use checks took and how many descriptors they read, per item, and how many
-// processes a pass reads now over how many threads. With --put-back it then puts back every item
-// the session moved, through the session's own journal store, and prints how many went back and
-// why the first that did not stayed. With --put-back-everything it moves nothing and puts back
-// everything the journal has in the Trash, as a later run would, through a store of its own.
+// processes a pass reads now over how many threads, and what the report says it could not check.
+// With --put-back it then puts back every item the session moved, through the session's own
+// journal store, and prints how many went back and why the first that did not stayed. With
+// --put-back-everything it moves nothing and puts back everything the journal has in the Trash,
+// as a later run would, through a store of its own.
 // Exits with status 1 when an item did not move or did not go back.
 #include "OrletCore/deletion/DeletionSession.hpp"
 #include "OrletCore/journal/LiveRestore.hpp"
@@ -131,6 +132,9 @@ int main(int argc, char** argv)
                 perItemMs(times.move), cpuMs / n, static_cast<double>(reads.descriptors - startReads.descriptors) / n,
                 static_cast<double>(reads.listings - startReads.listings) / n, processes, threads);
     if (!report.skipped.empty()) std::fprintf(stderr, "first skip: %s\n", report.skipped[0].reason.c_str());
+    if (report.uncheckedProcesses > 0)
+        std::printf("could not check %lld processes\n", static_cast<long long>(report.uncheckedProcesses));
+    if (report.uncheckedOutsideSandbox) std::printf("could not check the processes outside the sandbox\n");
     bool allBack = true;
     if (putBackAfter) {
         const PutBack putBack(trasher.policy(), trasher.journal(), std::make_shared<LiveRestore>());

@@ -54,15 +54,18 @@ nlohmann::json DeletionReport::toJson() const
     nlohmann::json skippedList = nlohmann::json::array();
     for (const Skipped& entry : skipped)
         skippedList.push_back({{"title", entry.title}, {"path", entry.path}, {"reason", entry.reason}});
-    return {{"sessionID", sessionID},
-            {"startedAt", Json::dateText(startedAt)},
-            {"finishedAt", Json::dateText(finishedAt)},
-            {"moved", std::move(movedList)},
-            {"skipped", std::move(skippedList)},
-            {"cancelled", cancelled},
-            {"stoppedForMismatch", stoppedForMismatch},
-            {"journalFailed", journalFailed},
-            {"uncheckedProcesses", uncheckedProcesses}};
+    nlohmann::json value = {{"sessionID", sessionID},
+                            {"startedAt", Json::dateText(startedAt)},
+                            {"finishedAt", Json::dateText(finishedAt)},
+                            {"moved", std::move(movedList)},
+                            {"skipped", std::move(skippedList)},
+                            {"cancelled", cancelled},
+                            {"stoppedForMismatch", stoppedForMismatch},
+                            {"journalFailed", journalFailed},
+                            {"uncheckedProcesses", uncheckedProcesses}};
+    // Written only where it holds, as an optional field is left out.
+    if (uncheckedOutsideSandbox) value["uncheckedOutsideSandbox"] = true;
+    return value;
 }
 
 std::optional<DeletionReport> DeletionReport::fromJson(const nlohmann::json& value)
@@ -76,7 +79,8 @@ std::optional<DeletionReport> DeletionReport::fromJson(const nlohmann::json& val
                           .cancelled = read.boolean("cancelled"),
                           .stoppedForMismatch = read.boolean("stoppedForMismatch"),
                           .journalFailed = read.boolean("journalFailed"),
-                          .uncheckedProcesses = read.signedNumber("uncheckedProcesses")};
+                          .uncheckedProcesses = read.signedNumber("uncheckedProcesses"),
+                          .uncheckedOutsideSandbox = read.optionalBoolean("uncheckedOutsideSandbox").value_or(false)};
     if (!read.ok()) return std::nullopt;
     return report;
 }

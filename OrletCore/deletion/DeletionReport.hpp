@@ -44,6 +44,9 @@ struct DeletionReport {
     bool stoppedForMismatch = false; // what arrived in the Trash was not the approved item
     bool journalFailed = false;      // the journal could not be written; the session stopped there
     std::int64_t uncheckedProcesses = 0; // the most processes left unchecked for any item found free
+    // The session ran in a sandbox of its own, and the processes outside it could not be checked
+    // for any item found free.
+    bool uncheckedOutsideSandbox = false;
 
     friend bool operator==(const DeletionReport&, const DeletionReport&) = default;
 
@@ -55,9 +58,12 @@ struct DeletionReport {
     // "Moved to Trash: 2.5 GB (measured just now)."
     std::string headline() const;
 
-    // Keys equal to the field names, dates as ISO 8601 in UTC; an absent note is left out.
+    // Keys equal to the field names, dates as ISO 8601 in UTC; an absent note is left out, and so
+    // is "uncheckedOutsideSandbox" where it is false.
     nlohmann::json toJson() const;
-    // Every key is required but a moved entry's "note"; anything missing fails the whole report.
+    // Every key is required but a moved entry's "note" and "uncheckedOutsideSandbox" (false when
+    // missing, as in a report written before it was kept); anything else missing fails the whole
+    // report.
     static std::optional<DeletionReport> fromJson(const nlohmann::json& value);
 };
 

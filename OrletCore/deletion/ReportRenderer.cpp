@@ -61,6 +61,8 @@ std::string markdown(const DeletionReport& report)
     if (report.journalFailed) lines.add("- Stopped: the journal could not be written.");
     if (report.uncheckedProcesses > 0)
         lines.add("- Could not check " + decimal(report.uncheckedProcesses) + " system processes for open files.");
+    if (report.uncheckedOutsideSandbox)
+        lines.add("- Could not check the processes outside this program's sandbox for open files.");
 
     lines.add("");
     lines.add("## Moved to Trash (" + decimal(static_cast<std::int64_t>(report.moved.size())) + ")");

@@ -180,6 +180,7 @@ Session::Next Session::process(const DeletionItem& item)
     if (use.isInUse()) return skip(item, use.reason());
     maxUnchecked_ = std::max(maxUnchecked_, use.uncheckedProcesses);
     report_.uncheckedProcesses = maxUnchecked_;
+    report_.uncheckedOutsideSandbox = report_.uncheckedOutsideSandbox || use.uncheckedOutsideSandbox;
     if (!journalable) return skip(item, std::string(Trasher::nameNotJournalable));
 
     // A journal that others can change could later send put back anywhere: nothing moves then.

@@ -361,6 +361,18 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash(const std::string& locati
         }
         if (changed || failed == errorFrom(ESTALE)) return notTheChecked();
         if (failed == std::errc::file_exists) continue; // an item without an info file holds the name
+        // A file system that cannot rename without replacing (a FUSE file system whose daemon
+        // knows no such rename) refuses the rename with EINVAL, as the kernel refuses moving a
+        // folder into itself, here one that holds the Trash. Nothing moved and nothing was
+        // replaced. No other way is taken: a plain rename would replace an item that took the
+        // name in between, and a link to the new name and an unlink of the old, which replace
+        // nothing, would delete outright, not move, whatever took the old name in the moment
+        // between the two; a folder cannot be linked at all.
+        if (failed == std::errc::invalid_argument && !(isDirectory && folder_.files.starts_with(trimmed + "/"))) {
+            FreedesktopTrash::Result refusedRename = failure(failed);
+            refusedRename.description = std::string(FreedesktopTrash::cannotRenameWithoutReplacing);
+            return refusedRename;
+        }
         return failure(failed);
     }
     return failure(std::errc::file_exists);

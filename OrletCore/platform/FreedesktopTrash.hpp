@@ -19,7 +19,8 @@ namespace OrletCore::platform {
 // An item is only ever renamed, never copied, and never replaces anything: the name is reserved
 // by linking its info file, written in full and flushed under no name of its own, to
 // NAME.trashinfo (which fails when the name is taken), the item is renamed into files/ without
-// replacing, and a taken name moves on to the next free one ("notes 2.txt", "notes 3.txt", …).
+// replacing (where the file system cannot rename so, the item stays where it is), and a taken
+// name moves on to the next free one ("notes 2.txt", "notes 3.txt", …).
 // An item on another device than the Trash stays where it is. The folder that holds the item is
 // opened without following any symbolic link on the way, and the item's identity is compared
 // with the expected one right before the rename and again on arrival: something swapped in
@@ -42,9 +43,12 @@ public:
         bool foreignItemMoved = false;
     };
 
-    // Descriptions of the two failures that have no errno text of their own.
+    // Descriptions of the failures that have no errno text of their own.
     static constexpr std::string_view symlinkOnTheWay = "A folder on the way is a symbolic link";
     static constexpr std::string_view notTheCheckedItem = "The item changed after it was checked";
+    // The file system refuses a rename that never replaces anything (EINVAL), and the item stays.
+    static constexpr std::string_view cannotRenameWithoutReplacing =
+        "This file system cannot move an item to the Trash without the risk of replacing one";
 
     // What an info file says about the item beside it.
     struct Info {

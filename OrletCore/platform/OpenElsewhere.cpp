@@ -4,8 +4,10 @@
 #include "OrletCore/platform/ProcessTable.hpp"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -101,7 +103,38 @@ bool leasedAlready(std::uint64_t inode)
     });
 }
 
+// Whether the file system that holds the open file `fd` keeps every open and mapping on the
+// file's own inode.
+bool onFileSystemKeepingOpens(int fd)
+{
+    struct statfs info{};
+    return ::fstatfs(fd, &info) == 0 && platform::keepsOpensOnTheFile(static_cast<std::int64_t>(info.f_type));
+}
+
 } // namespace
+
+bool keepsOpensOnTheFile(std::int64_t type)
+{
+    // The kernel's numbers of these types (jfs and bcachefs have none in the system's headers).
+    constexpr std::uint32_t jfs = 0x3153464a, bcachefs = 0xca451a4e;
+    switch (static_cast<std::uint32_t>(type)) {
+    case EXT4_SUPER_MAGIC: // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case RAMFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case NILFS_SUPER_MAGIC:
+    case REISERFS_SUPER_MAGIC:
+    case MSDOS_SUPER_MAGIC: // vfat too
+    case EXFAT_SUPER_MAGIC:
+    case jfs:
+    case bcachefs:
+        return true;
+    default:
+        return false;
+    }
+}
 
 OpenElsewhere isOpenElsewhere(const std::string& path, std::uint64_t device, std::uint64_t inode)
 {
@@ -114,7 +147,9 @@ OpenElsewhere isOpenElsewhere(const std::string& path, std::uint64_t device, std
     };
     if (::lstat(path.c_str(), &info) != 0 || !isTheFile()) return OpenElsewhere::noAnswer;
     // An open of a file that another program holds a lease on tells that program to give its
-    // lease up, even an open that does not wait for it: such a file is not opened at all.
+    // lease up, even an open that does not wait for it: such a file is not opened at all. (The
+    // table read in a PID namespace of its own lists only the leases of the processes inside it;
+    // one taken right after the reading is broken by the open, as by any reader's.)
     if (leasedAlready(inode)) return OpenElsewhere::noAnswer;
     // Without blocking all the same, for a lease taken meanwhile: a plain open would wait for it
     // to be given up, up to the kernel's lease-break time, where this one is refused at once.
@@ -127,10 +162,14 @@ OpenElsewhere isOpenElsewhere(const std::string& path, std::uint64_t device, std
     // descriptor's. An open in any other process, a mapping, a program running from the file or a
     // descriptor passed between processes and not yet received each keep one more. (A descriptor
     // that only names the file, opened with O_PATH, is no open of it: it can neither read nor
-    // write it.)
+    // write it.) Those are the opens of the file's own inode: a lease on an overlay's file counts
+    // none of the opens and mappings of its layers' files, where the overlay places them, nor does
+    // one on a FUSE file count the opens of the files it shows. So a grant says that the file is
+    // open nowhere only where every open is on the file's own inode; a refusal proves an open
+    // anywhere.
     if (::fcntl(fd.get(), F_SETLEASE, F_WRLCK) == 0) {
         (void)::fcntl(fd.get(), F_SETLEASE, F_UNLCK); // closing the descriptor gives it up as well
-        return OpenElsewhere::notOpen;
+        return onFileSystemKeepingOpens(fd.get()) ? OpenElsewhere::notOpen : OpenElsewhere::noAnswer;
     }
     if (errno != EAGAIN) return OpenElsewhere::noAnswer;
     fd.reset();

@@ -25,4 +25,13 @@ std::string ownDescriptorPath(int fd);
 // counted, unless it ended.
 std::optional<std::uint64_t> processesStarted();
 
+// Whether this process runs in the system's initial PID namespace, where the table shows every
+// process. In a sandbox of its own (a container, a sandboxed desktop application, `unshare -p`)
+// the processes outside it are not in the table it mounted, or not under the numbers its own
+// calls use. Told by the namespace's number, which the kernel fixes for the initial one, or,
+// where that cannot be read, by the process's identifiers in the table ("NSpid:" of its "status"
+// lists one for each namespace from the table's down to its own). Where neither can be read,
+// taken to be the initial one.
+bool inInitialPidNamespace();
+
 } // namespace OrletCore::platform

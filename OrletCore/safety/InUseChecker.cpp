@@ -2,6 +2,7 @@
 
 #include "OrletCore/paths/NeverTouch.hpp"
 #include "OrletCore/platform/CachedStat.hpp"
+#include "OrletCore/platform/OverlayLayers.hpp"
 #include "OrletCore/platform/ProcessId.hpp"
 #include "OrletCore/safety/ProcessTableScan.hpp"
 #include "OrletCore/safety/ProcessText.hpp"
@@ -32,16 +33,47 @@ bool needsStandardizing(std::string_view path)
     return false;
 }
 
+// The item of one check as the processes may hold it: its real visible path and identity, and,
+// on an overlay, the paths and identities of the layers' files that the overlay shows there
+// (`platform::overlayLayerFiles`). A program holds an overlay's file through the layer's file,
+// whether it opened or mapped it through the overlay or in the layer's own folder.
+struct Layers {
+    std::vector<std::string> paths;
+    std::vector<FileIdentity> identities;
+
+    static Layers of(const std::string& realPath, bool isDirectory)
+    {
+        Layers layers;
+        for (platform::LayerFile& file : platform::overlayLayerFiles(realPath, isDirectory)) {
+            layers.identities.push_back({file.device, file.inode});
+            layers.paths.push_back(std::move(file.path));
+        }
+        return layers;
+    }
+    bool holdIdentity(const FileIdentity& identity) const
+    {
+        return std::find(identities.begin(), identities.end(), identity) != identities.end();
+    }
+    // Whether a path lies inside one of the layers' paths.
+    bool hold(std::string_view path) const
+    {
+        return std::any_of(paths.begin(), paths.end(), [&](const std::string& layer) { return RealPath::isInside(path, layer); });
+    }
+};
+
 // What one check looks for: the item's real visible path and, for a file other than a folder, its
-// identity. Where a path that processes name really leads is found out once per check, however
-// many processes name it. Safe to use from the pass's threads at once.
+// identity, with its layers' files. Where a path that processes name really leads is found out
+// once per check, however many processes name it. Safe to use from the pass's threads at once.
 class Target {
 public:
     // Where a path came from: the kernel reports the paths of a process's executable and working
     // folder resolved, while a process names others as it likes.
     enum class Named : bool { byTheProcess, resolvedByTheKernel };
 
-    Target(const std::string& realPath, std::optional<FileIdentity> file) : path_(realPath), file_(file) {}
+    Target(const std::string& realPath, std::optional<FileIdentity> file, const Layers& layers)
+        : path_(realPath), file_(file), layers_(layers)
+    {
+    }
 
     const std::string& path() const { return path_; }
     bool isFolder() const { return !file_; }
@@ -56,7 +88,7 @@ public:
             standardized = NeverTouch::standardized(candidate);
             candidate = standardized;
         }
-        if (RealPath::isInside(candidate, path_)) return true;
+        if (RealPath::isInside(candidate, path_) || layers_.hold(candidate)) return true;
         // Only a data-volume path has another visible form.
         if (candidate.starts_with(PathCanonicalizer::dataVolumePrefix) &&
             RealPath::isInside(PathCanonicalizer::shared().visiblePath(candidate), path_))
@@ -83,10 +115,13 @@ private:
     {
         if (file_) {
             const auto status = platform::cachedStatus(path, true);
-            if (!status || FileIdentity{status->device, status->inode} != *file_) return false;
+            if (!status) return false;
+            const FileIdentity identity{status->device, status->inode};
+            if (identity != *file_ && !layers_.holdIdentity(identity)) return false;
         }
         const auto resolved = platform::cachedRealpath(path, true);
-        return resolved && RealPath::isInside(PathCanonicalizer::shared().visiblePath(*resolved), path_);
+        return resolved && (RealPath::isInside(PathCanonicalizer::shared().visiblePath(*resolved), path_) ||
+                            layers_.hold(*resolved));
     }
 
     // Where the paths named so far lead, by standardised path, in stripes of their own so that the
@@ -103,6 +138,7 @@ private:
 
     const std::string& path_;
     const std::optional<FileIdentity> file_;
+    const Layers& layers_;
     std::array<Known, stripes> known_;
 };
 
@@ -141,18 +177,21 @@ bool namesThePath(const ProcessReader::Process& process, Target& target)
 }
 
 
-// The item of one check, and the test of an open or mapped file against it: the item's own
-// identity, or, for a folder, a file whose path lies inside it.
+// The item of one check, and the test of an open or mapped file against it: the identity of the
+// item or of one of its layers' files, or, for a folder, a file whose path lies inside it or
+// inside one of its layers' folders.
 struct Item {
     const std::string& realPath;
     const FileIdentity& identity;
     bool isDirectory;
     const PathCanonicalizer& canonicalizer;
+    const Layers& layers;
 
     bool isHeldAs(const ProcessReader::VnodeRef& file) const
     {
-        if (file.identity == identity) return true;
+        if (file.identity == identity || layers.holdIdentity(file.identity)) return true;
         if (!isDirectory || !file.path.starts_with('/')) return false;
+        if (layers.hold(file.path)) return true;
         // Only a data-volume path has another visible form; the others are compared as they are.
         if (!file.path.starts_with(PathCanonicalizer::dataVolumePrefix)) return RealPath::isInside(file.path, realPath);
         return RealPath::isInside(canonicalizer.visiblePath(file.path), realPath);
@@ -183,17 +222,13 @@ Verdict verdictOn(std::int32_t pid, const Item& item, Target& target, const Proc
                   platform::OpenElsewhere kernel, const Rereads& rereads)
 {
     using platform::OpenElsewhere;
-    // Where the kernel says that the file is open, a process left unread may be who holds it, and
-    // is named.
-    const auto unchecked = [&](const ProcessReader::Process* process) {
-        if (kernel != OpenElsewhere::open) return Verdict{Verdict::unchecked, {}};
-        return Verdict{Verdict::unchecked,
-                       process ? ProcessTableScan::useOf(*process) : ProcessTableScan::useOf(reader, pid)};
-    };
+    // A process left unread is not named, even where the kernel says that the file is open: that
+    // it may hold the file is no finding that it does.
+    const Verdict unchecked{Verdict::unchecked, {}};
     const auto process = reader.open(pid);
     // A process that has ended holds nothing; a child it left holding the file is read as a
     // newcomer.
-    if (!process) return ProcessReader::isNoSuchProcess(process.error()) ? Verdict{} : unchecked(nullptr);
+    if (!process) return ProcessReader::isNoSuchProcess(process.error()) ? Verdict{} : unchecked;
     // A process without a program holds no file and names none: a kernel thread opens no
     // descriptor and has no memory of a program, and a process that is ending has given its
     // memory up and is giving up its files.
@@ -209,36 +244,38 @@ Verdict verdictOn(std::int32_t pid, const Item& item, Target& target, const Proc
     // does not show at all stays unchecked.
     if (kernel == OpenElsewhere::notOpen) {
         const std::optional<bool> shown = process->showsDescriptors();
-        if (shown == false) return process->hasEnded() ? Verdict{} : unchecked(&*process);
+        if (shown == false) return process->hasEnded() ? Verdict{} : unchecked;
         if (!shown) {
             const ProcessReader::OpenFilesRead read = process->readOpenFilesOn(item.identity);
             if (item.isAmong(read.files)) return {Verdict::uses, ProcessTableScan::useOf(*process)};
-            if (!read.whole && !read.changing && !process->hasEnded()) return unchecked(&*process);
+            if (!read.whole && !read.changing && !process->hasEnded()) return unchecked;
         }
         return named();
     }
     // A plain file is held only under its own identity, so only the descriptors on it are read
-    // whole; a folder is held by anything inside it, so every descriptor's path counts. A
+    // whole; a folder is held by anything inside it, so every descriptor's path counts, and a
+    // file on an overlay under its layers' files' identities too, so every descriptor is read. A
     // descriptor found open on the item proves the use, however the rest of the reads went.
     const auto heldAs = [&](const ProcessReader::VnodeRef& file) { return item.isHeldAs(file); };
+    const bool byItsIdentity = !item.isDirectory && item.layers.identities.empty();
     ProcessReader::OpenFilesRead read =
-        item.isDirectory ? process->readOpenFiles() : process->readOpenFilesOn(item.identity);
+        byItsIdentity ? process->readOpenFilesOn(item.identity) : process->readOpenFiles();
     // Descriptors that kept changing as they were read may settle, or a file moving among them be
     // met, when the process is read again alone; each read again lowers the odds that a holder
     // whose descriptor keeps moving passes unseen.
     for (int again = 0; again < rereads.times && read.changing && !item.isAmong(read.files) &&
                         (!rereads.mayGoOn || rereads.mayGoOn());
          ++again)
-        read = item.isDirectory ? process->readOpenFilesAgain(heldAs) : process->readOpenFilesOnAgain(item.identity);
+        read = byItsIdentity ? process->readOpenFilesOnAgain(item.identity) : process->readOpenFilesAgain(heldAs);
     if (item.isAmong(read.files)) return {Verdict::uses, ProcessTableScan::useOf(*process)};
     if (read.whole) return named();
     if (process->hasEnded()) return {Verdict::free, {}};
     // Descriptors that kept changing were read all the same: a process that works in the item,
     // runs from it or names it uses it whatever they hold. One the kernel refused to show is not
     // examined further.
-    if (!read.changing) return unchecked(&*process);
+    if (!read.changing) return unchecked;
     if (const Verdict verdict = named(); verdict.kind == Verdict::uses) return verdict;
-    Verdict verdict = unchecked(&*process);
+    Verdict verdict = unchecked;
     verdict.changing = true;
     return verdict;
 }
@@ -263,16 +300,20 @@ InUseReport check(const std::string& realPath, const FileIdentity& identity, boo
 {
     using platform::OpenElsewhere;
     const std::int32_t self = platform::currentProcessId();
-    const Item item{realPath, identity, isDirectory, canonicalizer};
-    Target target(realPath, isDirectory ? std::nullopt : std::optional(identity));
+    const Layers layers = Layers::of(realPath, isDirectory);
+    const Item item{realPath, identity, isDirectory, canonicalizer, layers};
+    Target target(realPath, isDirectory ? std::nullopt : std::optional(identity), layers);
     // For a regular file the kernel itself tells whether any open of it exists besides this
     // process's own, however fast a holder moves its descriptor, in whatever namespace, and
-    // mappings and programs running from it too. For a folder the table's reads alone decide: a
-    // holder whose descriptor on a file inside it jumps among far numbers can pass them unseen.
+    // mappings and programs running from it too; that there is none it tells only where the file
+    // system keeps them all on the file's own inode. Elsewhere (an overlay, FUSE, a network file
+    // system) a file it finds open nowhere, and every folder, are left to the table's reads and
+    // the snapshot: a holder whose descriptor on a file inside a folder jumps among far numbers
+    // can pass them unseen.
     const OpenElsewhere kernel = isDirectory ? OpenElsewhere::noAnswer : reader.openElsewhere(realPath, identity);
     // Where the kernel says that the file is open, a process whose descriptors keep changing may
-    // be the one that holds it, and is read again only where it is not the one process left
-    // unchecked, to tell them apart, within a bound on the reads.
+    // be the one that holds it, and is read again only where no process is found to hold it, to
+    // find and name the holder, within a bound on the reads.
     const Rereads rereads = firstRereads(kernel);
     std::vector<std::pair<std::int32_t, Verdict>> verdicts; // by process, the caller's left free
     const auto examine = [&](const std::vector<std::int32_t>& pids) {
@@ -310,17 +351,20 @@ InUseReport check(const std::string& realPath, const FileIdentity& identity, boo
     }
 
     std::stable_sort(verdicts.begin(), verdicts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // In a sandbox of its own this program sees none of the processes outside it.
+    const bool outsideUnseen = !reader.showsEveryProcess();
     // The users found live, in process order, then those found only mapped, and the processes
-    // left unchecked.
+    // left unchecked. The snapshot is asked also where the kernel found no open of the file: a
+    // mapping it shows is older than the answer, so it can only keep a file that is free now,
+    // never move one that is held.
     const auto tally = [&] {
         InUseReport report;
         report.uncheckedProcesses = leftUnread;
+        report.uncheckedOutsideSandbox = outsideUnseen;
         for (const auto& [pid, verdict] : verdicts) {
             if (verdict.kind == Verdict::unchecked) ++report.uncheckedProcesses;
             if (verdict.kind == Verdict::uses) report.users.push_back(verdict.use);
         }
-        // The snapshot's mappings are older than the kernel's answer, which counts mappings too.
-        if (kernel == OpenElsewhere::notOpen) return report;
         const std::size_t liveUsers = report.users.size();
         for (const MappedFilesSnapshot::Entry& entry : mapped.byProcess) {
             const auto sameProcess = [&](const ProcessUse& use) { return use.pid == entry.use.pid; };
@@ -333,12 +377,13 @@ InUseReport check(const std::string& realPath, const FileIdentity& identity, boo
     };
     InUseReport report = tally();
     // The file is open elsewhere, and no read showed where: a process left unread holds it, or
-    // one that moved out of sight, or the kernel itself.
+    // one that moved out of sight, or the kernel itself. Those whose descriptors kept changing
+    // are read again, to find the one that holds it and name it; no other process is named.
     if (kernel == OpenElsewhere::open && report.users.empty()) {
         std::vector<std::pair<std::int32_t, Verdict>*> changing;
         for (auto& entry : verdicts)
             if (entry.second.changing) changing.push_back(&entry);
-        if (report.uncheckedProcesses - leftUnread > 1 && !changing.empty()) {
+        if (!changing.empty()) {
             const std::uint64_t until = reader.descriptorReads().descriptors + descriptorsReadToName;
             const Rereads toName{maxRereads, [&] { return reader.descriptorReads().descriptors < until; }};
             ProcessTableScan::forEachIndex(changing.size(), [&](std::size_t i) {
@@ -347,9 +392,6 @@ InUseReport check(const std::string& realPath, const FileIdentity& identity, boo
             });
             report = tally();
         }
-        if (report.users.empty())
-            for (const auto& [pid, verdict] : verdicts)
-                if (verdict.kind == Verdict::unchecked) report.users.push_back(verdict.use);
         report.openElsewhere = report.users.empty();
     }
     return report;
@@ -358,15 +400,17 @@ InUseReport check(const std::string& realPath, const FileIdentity& identity, boo
 Verdict verdictOf(std::int32_t pid, const std::string& realPath, const FileIdentity& identity, bool isDirectory,
                   const PathCanonicalizer& canonicalizer, const ProcessReader& reader, platform::OpenElsewhere kernel)
 {
-    Target target(realPath, isDirectory ? std::nullopt : std::optional(identity));
-    return verdictOn(pid, {realPath, identity, isDirectory, canonicalizer}, target, reader, kernel,
+    const Layers layers = Layers::of(realPath, isDirectory);
+    Target target(realPath, isDirectory ? std::nullopt : std::optional(identity), layers);
+    return verdictOn(pid, {realPath, identity, isDirectory, canonicalizer, layers}, target, reader, kernel,
                      firstRereads(kernel));
 }
 
 bool usesByArguments(std::int32_t pid, const std::string& realPath, const ProcessReader& reader)
 {
     const auto process = reader.open(pid);
-    Target target(realPath, std::nullopt);
+    const Layers none;
+    Target target(realPath, std::nullopt, none);
     return process && namesThePath(*process, target);
 }
 

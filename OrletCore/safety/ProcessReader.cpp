@@ -118,6 +118,11 @@ std::vector<std::int32_t> ProcessReader::allPIDs() const
     return std::move(*pids);
 }
 
+bool ProcessReader::showsEveryProcess() const
+{
+    return procRoot_ != platform::processTableRoot || platform::inInitialPidNamespace();
+}
+
 std::vector<std::int32_t> ProcessReader::processesToRead() const
 {
     return processesToRead(allPIDs());

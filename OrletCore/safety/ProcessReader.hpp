@@ -75,6 +75,11 @@ public:
     // read.
     std::vector<std::int32_t> allPIDs() const;
 
+    // Whether the table shows every process of the system: false for the live system's table
+    // where this program runs in a sandbox of its own (a PID namespace other than the initial
+    // one, `platform::inInitialPidNamespace`), outside of which it sees no process. Asked afresh.
+    bool showsEveryProcess() const;
+
     // The processes of `allPIDs` that a pass over the table must read: all but the kernel threads
     // that an earlier pass found and that live on. A kernel thread never opens, maps or names a
     // file and never starts a program, so reading it again would learn nothing. Only the live

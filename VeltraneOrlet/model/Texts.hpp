@@ -232,6 +232,9 @@ inline constexpr const char* uncheckedProcessLine =
     "Pellum could not check 1 system process for open files; the system does not let Pellum read it.";
 inline constexpr const char* uncheckedProcessesLine =
     "Pellum could not check %1 system processes for open files; the system does not let Pellum read them.";
+inline constexpr const char* uncheckedOutsideSandboxLine =
+    "Pellum could not check the processes outside its sandbox for open files; the system does not show them to "
+    "Pellum.";
 inline constexpr const char* mismatchWarning =
     "The session stopped: an item in the Trash did not match the approved item. Check the Trash.";
 inline constexpr const char* movedSection = "Moved to Trash";

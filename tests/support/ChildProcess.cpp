@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -190,6 +191,28 @@ BusyOpener::BusyOpener(const std::string& path)
 BusyOpener::~BusyOpener()
 {
     endBusyChild(pid_);
+}
+
+bool sendToNoOne(int fd)
+{
+    int pair[2];
+    if (fd < 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return false;
+    char byte = 'f';
+    iovec data{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
+    const bool sent = ::sendmsg(pair[0], &message, 0) == 1;
+    ::close(fd);
+    return sent;
 }
 
 } // namespace OrletTest

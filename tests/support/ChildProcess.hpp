@@ -83,4 +83,9 @@ private:
     std::int32_t pid_ = -1;
 };
 
+// Sends the descriptor over a socket pair that the calling process makes and keeps, never
+// receiving it, and closes it: the file stays open, in flight, on no descriptor of any process.
+// False when it could not be sent. For a child process, after the fork.
+bool sendToNoOne(int fd);
+
 } // namespace OrletTest

@@ -4,16 +4,20 @@
 #include "tests/support/TempDir.hpp"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace OrletTest {
@@ -214,6 +218,41 @@ bool fillUntilRoomIs(const std::string& folder, std::uint64_t bytes)
         (void)fill(nextName(), block); // the last may find no room
     }
     return roomOffered(folder) + block > bytes;
+}
+
+bool mountOverlay(const std::string& lower, const std::string& upper, const std::string& work,
+                  const std::string& merged)
+{
+    const std::string options = "lowerdir=" + lower + ",upperdir=" + upper + ",workdir=" + work;
+    return ::mount("overlay", merged.c_str(), "overlay", 0, options.c_str()) == 0;
+}
+
+FuseMirror::FuseMirror(const std::string& source, const std::string& at) : at_(at)
+{
+    std::string bindfs;
+    for (const char* candidate : {"/usr/bin/bindfs", "/bin/bindfs", "/usr/local/bin/bindfs"})
+        if (::access(candidate, X_OK) == 0) bindfs = candidate;
+    if (bindfs.empty() || ::access("/dev/fuse", R_OK | W_OK) != 0) return;
+    try {
+        daemon_ = std::make_unique<BackgroundProgram>(std::vector<std::string>{bindfs, "-f", source, at});
+    } catch (const std::exception&) {
+        return;
+    }
+    // It mounts as it starts, or ends when it cannot.
+    const auto isFuse = [&] {
+        struct statfs info{};
+        return ::statfs(at.c_str(), &info) == 0 && static_cast<unsigned>(info.f_type) == FUSE_SUPER_MAGIC;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(mounted_ = isFuse()) && daemon_->running() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+FuseMirror::~FuseMirror()
+{
+    if (!daemon_) return;
+    // The daemon unmounts as it ends; a lazy unmount where it could not.
+    if (daemon_->terminate() != 0 && mounted_) ::umount2(at_.c_str(), MNT_DETACH);
 }
 
 } // namespace OrletTest

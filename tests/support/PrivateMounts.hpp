@@ -1,9 +1,12 @@
 #pragma once
 
+#include "tests/support/RunProgram.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,5 +83,29 @@ std::uint64_t roomFree(const std::string& folder);
 // Fills the folder's file system, with files in `folder` named "filler…", until the room it
 // offers is at most `bytes` and less than one block below. False when it cannot get there.
 bool fillUntilRoomIs(const std::string& folder, std::uint64_t bytes);
+
+// Mounts an overlay at the folder `merged` that shows `lower` under `upper`, with `work` (an empty
+// folder on upper's file system) as its work folder. False where overlays cannot be mounted here.
+bool mountOverlay(const std::string& lower, const std::string& upper, const std::string& work,
+                  const std::string& merged);
+
+// A FUSE file system that shows the folder `source` at the folder `at` (bindfs, run in the
+// foreground by the test) while the object lives; `mounted()` is false where bindfs, FUSE or the
+// right to mount it is not to be had here. Mounts where the test process is (no namespace of its
+// own is needed, so it works for any user that may mount FUSE) and unmounts when it goes.
+class FuseMirror {
+public:
+    FuseMirror(const std::string& source, const std::string& at);
+    ~FuseMirror();
+    FuseMirror(const FuseMirror&) = delete;
+    FuseMirror& operator=(const FuseMirror&) = delete;
+
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string at_;
+    std::unique_ptr<BackgroundProgram> daemon_;
+    bool mounted_ = false;
+};
 
 } // namespace OrletTest

@@ -91,6 +91,12 @@ void ReportView::addTexts(QBoxLayout& layout)
         unchecked->setObjectName(QStringLiteral("uncheckedProcesses"));
         layout.addWidget(unchecked);
     }
+    if (report_.uncheckedOutsideSandbox) {
+        QLabel* outside = plainLabel(Text::of(Texts::uncheckedOutsideSandboxLine), this,
+                                     {.font = Fonts::caption(), .tone = Theme::Tone::secondary, .wraps = true});
+        outside->setObjectName(QStringLiteral("uncheckedOutsideSandbox"));
+        layout.addWidget(outside);
+    }
     if (report_.stoppedForMismatch)
         layout.addWidget(warningLabel(Texts::mismatchWarning, QStringLiteral("stoppedForMismatch"), this));
 }

@@ -54,6 +54,21 @@ TEST(DeletionReport, JsonRoundTripsAndLeavesAbsentNotesOut)
     EXPECT_EQ(DeletionReport::fromJson(*Json::parse(*pretty)), report);
 }
 
+// Processes outside the session's sandbox that could not be checked: said only where it holds,
+// and read as not said from a report that does not say it.
+TEST(DeletionReport, JsonSaysSoOnlyWhereProcessesOutsideTheSandboxWentUnchecked)
+{
+    DeletionReport report = sampleReport();
+    EXPECT_FALSE(report.toJson().contains("uncheckedOutsideSandbox"));
+    report.uncheckedOutsideSandbox = true;
+    const nlohmann::json json = report.toJson();
+    EXPECT_EQ(json["uncheckedOutsideSandbox"], true);
+    EXPECT_EQ(DeletionReport::fromJson(json), report);
+    nlohmann::json without = json;
+    without.erase("uncheckedOutsideSandbox");
+    EXPECT_EQ(DeletionReport::fromJson(without), sampleReport());
+}
+
 TEST(DeletionReport, DecodingNeedsEveryKeyButTheNote)
 {
     const nlohmann::json json = sampleReport().toJson();

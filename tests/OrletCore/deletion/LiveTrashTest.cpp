@@ -8,6 +8,7 @@
 #include "OrletCore/safety/ProcessTableScan.hpp"
 #include "tests/OrletCore/deletion/TrasherFixture.hpp"
 #include "tests/support/FakeProcTree.hpp"
+#include "tests/support/PrivateMounts.hpp"
 #include "tests/support/RunProgram.hpp"
 
 #include <gmock/gmock.h>
@@ -150,6 +151,32 @@ TEST(LiveTrash, ReportsThePlatformsErrorWhenTheMoveFails)
     const LiveTrash trash;
     const auto move = trash.moveToTrash(f.home / "Documents/none", FileIdentity{1, 2});
     EXPECT_EQ(move, TrashMove::failed(std::system_category().message(ENOENT)));
+}
+
+// A FUSE file system whose daemon cannot rename without replacing refuses every move: nothing
+// moves, nothing in the Trash is replaced, no info file is left, and the reason says why.
+TEST(LiveTrash, OnAFileSystemThatCannotRenameWithoutReplacingNothingMovesAndTheReasonSaysWhy)
+{
+    const OrletTest::TempDir source;
+    LiveFixture f;
+    // The home, its Trash and its journal, shown through FUSE from a folder that holds what the
+    // fixture made there.
+    for (const auto& entry : fs::directory_iterator(f.home.path())) fs::rename(entry, source / entry.path().filename().string());
+    const OrletTest::FuseMirror mirror(source.path(), f.home.path());
+    if (!mirror.mounted()) GTEST_SKIP() << "no FUSE file system can be mounted here";
+    const std::string file = f.file("notes.txt", "mine");
+    const std::string trashed = f.home.writeFile(".local/share/Trash/files/notes.txt", "trashed before");
+
+    const Trasher live{f.policy(), f.journal, std::make_shared<LiveTrash>()}; // of the home's volume now
+    const DeletionReport report = live.run({f.item(file)}, "SESSION-1", {}, [] { return false; });
+    EXPECT_TRUE(report.moved.empty());
+    ASSERT_EQ(report.skipped.size(), 1u);
+    EXPECT_EQ(report.skipped[0].reason, std::string(Trasher::moveFailedPrefix) +
+                                            std::string(platform::FreedesktopTrash::cannotRenameWithoutReplacing));
+    EXPECT_EQ(readFile(file), "mine");
+    EXPECT_EQ(readFile(trashed), "trashed before");
+    EXPECT_TRUE(fs::is_empty(f.trashFolder.info));
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.trashFolder.files), fs::directory_iterator()), 1);
 }
 
 TEST(LiveTrash, MovesNothingWhenTheTrashPathCannotBeJournaled)

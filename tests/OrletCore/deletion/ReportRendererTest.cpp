@@ -89,6 +89,8 @@ TEST(ReportRenderer, EachOptionalLineOfAReportStandsAlone)
         {[](DeletionReport& r) { r.journalFailed = true; }, "- Stopped: the journal could not be written.\n"},
         {[](DeletionReport& r) { r.uncheckedProcesses = 1; }, "- Could not check 1 system processes for open files.\n"},
         {[](DeletionReport& r) { r.uncheckedProcesses = -1; }, ""},
+        {[](DeletionReport& r) { r.uncheckedOutsideSandbox = true; },
+         "- Could not check the processes outside this program's sandbox for open files.\n"},
     };
     const std::string note = "the Trash.\n";
     const std::size_t afterNote = emptyReportText.find(note) + note.size();

@@ -440,6 +440,22 @@ TEST(Trasher, KeepsTheLargestUncheckedCountOfFreeItemsAndSharesSnapshotsForTenSe
     EXPECT_EQ(report.finishedAt, t0 + 20501ms);
 }
 
+// A check run in a sandbox of its own could not look at the processes outside it: the report says
+// so when an item was found free so, and not for an item kept as in use.
+TEST(Trasher, SaysProcessesOutsideTheSandboxWentUncheckedOnlyForItemsFoundFree)
+{
+    for (const bool freeItem : {false, true}) {
+        Fixture f;
+        const std::string path = f.file("item.txt");
+        f.uses[path] = InUseReport{freeItem ? std::vector<ProcessUse>{} : std::vector<ProcessUse>{{7, "tool"}}, 0,
+                                   false, true};
+        const auto report = f.run({f.item(path)});
+        EXPECT_EQ(report.moved.size(), freeItem ? 1u : 0u);
+        EXPECT_EQ(report.uncheckedOutsideSandbox, freeItem);
+        EXPECT_EQ(report.uncheckedProcesses, 0);
+    }
+}
+
 TEST(Trasher, AnEmptyListStillMakesAReport)
 {
     Fixture f;

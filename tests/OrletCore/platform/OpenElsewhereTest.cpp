@@ -1,6 +1,7 @@
 #include "OrletCore/platform/OpenElsewhere.hpp"
 
 #include "tests/support/ChildProcess.hpp"
+#include "tests/support/PrivateMounts.hpp"
 #include "tests/support/RunProgram.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -14,9 +15,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -82,24 +85,7 @@ TEST_F(OpenElsewhereTest, EveryOpenInAnotherProcessCounts)
          OpenElsewhere::open},
         {"sent to another process and not yet received, the sender's closed",
          [&] {
-             int pair[2];
-             if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) ::_exit(1);
-             const int fd = ::open(path.c_str(), O_RDONLY);
-             char byte = 'f';
-             iovec data{&byte, 1};
-             alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-             msghdr message{};
-             message.msg_iov = &data;
-             message.msg_iovlen = 1;
-             message.msg_control = control;
-             message.msg_controllen = sizeof control;
-             cmsghdr* header = CMSG_FIRSTHDR(&message);
-             header->cmsg_level = SOL_SOCKET;
-             header->cmsg_type = SCM_RIGHTS;
-             header->cmsg_len = CMSG_LEN(sizeof(int));
-             std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
-             if (::sendmsg(pair[0], &message, 0) != 1) ::_exit(1);
-             ::close(fd);
+             if (!OrletTest::sendToNoOne(::open(path.c_str(), O_RDONLY))) ::_exit(1);
          },
          OpenElsewhere::open},
     };
@@ -157,31 +143,91 @@ TEST_F(OpenElsewhereTest, NoAnswerWhereTheAnswerWouldMislead)
     EXPECT_EQ(ask(file), OpenElsewhere::notOpen);
 }
 
+// The state of the lease that the process `pid` holds as the kernel's table of locks lists it:
+// "ACTIVE", "BREAKING" once an open has told it to give the lease up; "" when it holds none.
+std::string leaseStateOf(pid_t pid)
+{
+    std::istringstream locks(OrletTest::readFile("/proc/locks"));
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, state, type, holder;
+        fields >> number >> kind >> state >> type >> holder;
+        if (kind == "LEASE" && holder == std::to_string(pid)) return state;
+    }
+    return "";
+}
+
 // Where another program holds a lease on the file, asking answers at once instead of waiting for
-// that lease to be broken, and leaves it whole.
+// that lease to be broken, and leaves it whole: right after the ask the kernel still lists it as
+// active, where an open would have set it breaking.
 TEST_F(OpenElsewhereTest, AnotherProgramsLeaseIsNeitherWaitedForNorBroken)
 {
-    int broken[2];
-    ASSERT_EQ(::pipe2(broken, O_CLOEXEC), 0);
     const std::string path = file;
-    static int brokenFd = -1;
-    brokenFd = broken[1];
     const OrletTest::Child holder([&] {
-        struct sigaction told{};
-        told.sa_handler = [](int) {
-            char byte = 'b';
-            (void)!::write(brokenFd, &byte, 1);
-        };
-        ::sigaction(SIGIO, &told, nullptr);
         const int fd = ::open(path.c_str(), O_RDONLY);
         if (fd < 0 || ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) ::_exit(1);
     });
-    ::close(broken[1]);
+    ASSERT_EQ(leaseStateOf(holder.pid()), "ACTIVE");
     EXPECT_EQ(ask(file), OpenElsewhere::noAnswer);
-    ::fcntl(broken[0], F_SETFL, O_NONBLOCK);
-    char byte = 0;
-    EXPECT_EQ(::read(broken[0], &byte, 1), -1) << "the holder's lease was broken";
-    ::close(broken[0]);
+    EXPECT_EQ(leaseStateOf(holder.pid()), "ACTIVE") << "the holder's lease was broken";
+}
+
+// A lease counts only the opens of the file's own inode. An overlay's programs hold its layers'
+// files, and a FUSE file system's daemon opens the files it shows, so a holder of the file in the
+// layer's or the source's own folder leaves the file that the lease is asked on without an open:
+// a grant there is no answer. A holder through the overlay or FUSE itself is refused, as anywhere.
+TEST(OpenElsewhere, OnlyFileSystemsThatKeepOpensOnTheFilesOwnInodeAnswer)
+{
+    const struct {
+        const char* what;
+        std::int64_t type;
+        bool answers;
+    } cases[] = {
+        {"ext4", 0xEF53, true},          {"xfs", 0x58465342, true},     {"btrfs", 0x9123683E, true},
+        {"tmpfs", 0x01021994, true},     {"f2fs", 0xF2F52010, true},    {"overlay", 0x794C7630, false},
+        {"FUSE", 0x65735546, false},     {"NFS", 0x6969, false},        {"SMB", 0xFE534D42, false},
+        {"ecryptfs", 0xF15F, false},     {"unknown", 0x12345678, false}, {"none", 0, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(OrletCore::platform::keepsOpensOnTheFile(c.type), c.answers) << c.what;
+}
+
+TEST(OpenElsewhere, AFuseFileHeldThroughItsSourceGetsNoAnswer)
+{
+    const TempDir dir;
+    const std::string source = dir.makeFolder("source"), shown = dir.makeFolder("shown");
+    const std::string held = dir.writeFile("source/held.bin", "h");
+    const OrletTest::FuseMirror mirror(source, shown);
+    if (!mirror.mounted()) GTEST_SKIP() << "no FUSE file system can be mounted here";
+    const OrletTest::Child holder([&] { ::open(held.c_str(), O_RDONLY); });
+    EXPECT_EQ(ask(shown + "/held.bin"), OpenElsewhere::noAnswer);
+    const std::string throughFuse = shown + "/held.bin";
+    const OrletTest::Child another([&] { ::open(throughFuse.c_str(), O_RDONLY); });
+    EXPECT_EQ(ask(throughFuse), OpenElsewhere::open) << "a refusal proves an open anywhere";
+}
+
+// 0 when a file of an overlay, held in the upper folder, gets no answer, and one held through the
+// overlay is open: a refusal proves an open anywhere.
+int anOverlayFileHeldThroughItsLayer()
+{
+    if (!OrletTest::enterPrivateMounts()) return OrletTest::failedInChild("no private mounts");
+    const TempDir dir;
+    const std::string merged = dir.makeFolder("merged"), upper = dir.makeFolder("upper");
+    if (!OrletTest::mountOverlay(dir.makeFolder("lower"), upper, dir.makeFolder("work"), merged))
+        return OrletTest::failedInChild("cannot mount an overlay");
+    const std::string file = merged + "/held.bin";
+    if (std::FILE* out = std::fopen(file.c_str(), "w")) std::fclose(out);
+    const std::string inUpper = upper + "/held.bin";
+    const OrletTest::Child holder([&] { ::open(inUpper.c_str(), O_RDONLY); });
+    const OpenElsewhere answer = ask(file);
+    if (answer != OpenElsewhere::noAnswer) return OrletTest::failedInChild("answered " + std::to_string(static_cast<int>(answer)));
+    const OrletTest::Child throughTheOverlay([&] { ::open(file.c_str(), O_RDONLY); });
+    return ask(file) == OpenElsewhere::open ? 0 : OrletTest::failedInChild("held through the overlay: not open");
+}
+
+TEST(OpenElsewhere, AnOverlayFileHeldThroughItsLayerGetsNoAnswer)
+{
+    if (::geteuid() != 0 || !OrletTest::canMakePrivateMounts()) GTEST_SKIP() << "overlays need root and mounts of their own here";
+    EXPECT_EXIT(::_exit(anOverlayFileHeldThroughItsLayer()), ::testing::ExitedWithCode(0), "");
 }
 
 // Without CAP_LEASE a lease is granted only on one's own files: asked by another user, a file of

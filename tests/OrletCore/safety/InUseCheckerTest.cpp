@@ -155,7 +155,7 @@ TEST_F(InUseCheckerTest, UnreadableProcessesAreCountedAndNotExaminedButFoundThro
 // after being read again, alone, as often as it may be where its descriptors kept changing (here
 // a descriptor that has vanished whenever it is read), unless it names the file. Where the kernel
 // finds the file open nowhere else, no descriptor is read; where it finds it open, one whose
-// descriptors keep changing is not read again, but named.
+// descriptors keep changing is not read again, and not named.
 TEST_F(InUseCheckerTest, AProcessIsFreeUsingOrUncheckedAndReadAgainOnlyWhileItsDescriptorsChange)
 {
     using Verdict = InUseChecker::Verdict;
@@ -229,9 +229,9 @@ TEST_F(InUseCheckerTest, AProcessIsFreeUsingOrUncheckedAndReadAgainOnlyWhileItsD
         const Verdict verdict =
             InUseChecker::verdictOf(pid, target, identityOf(target), false, noFirmlinks, reader, c.kernel);
         EXPECT_EQ(verdict.kind, c.kind) << c.what;
-        // A user is named; so is a process left unchecked where the kernel finds the file open.
-        const bool named = c.kind == Verdict::uses || (c.kind == Verdict::unchecked && c.kernel == Kernel::open);
-        const ProcessUse expected = named ? ProcessUse{pid, "p"} : ProcessUse{};
+        // A user is named, and no other process: not even one left unchecked where the kernel
+        // finds the file open.
+        const ProcessUse expected = c.kind == Verdict::uses ? ProcessUse{pid, "p"} : ProcessUse{};
         EXPECT_EQ(verdict.use, expected) << c.what;
         EXPECT_EQ(reader.descriptorReads().listings, c.listings) << c.what;
     }
@@ -517,6 +517,31 @@ TEST(InUseReport, ReasonNamesThreeUsersAndCountsTheRest)
         const InUseReport report{{all.begin(), all.begin() + static_cast<std::ptrdiff_t>(c.users)}, 0};
         EXPECT_EQ(report.reason(), c.reason);
     }
+}
+
+// A file the kernel finds open, whose holder no read found: no process is named, and what could
+// not be checked is said.
+TEST(InUseReport, ReasonForAFileOpenElsewhereSaysWhatCouldNotBeChecked)
+{
+    const struct {
+        std::int64_t unchecked;
+        bool outsideSandbox;
+        const char* reason;
+    } cases[] = {
+        {0, false, "Another program has it open"},
+        {1, false, "Another program has it open; 1 process could not be checked"},
+        {3, false, "Another program has it open; 3 processes could not be checked"},
+        {0, true, "Another program has it open; processes outside this program's sandbox could not be checked"},
+        {2, true,
+         "Another program has it open; 2 processes, and those outside this program's sandbox, could not be checked"},
+    };
+    for (const auto& c : cases) {
+        const InUseReport report{{}, c.unchecked, true, c.outsideSandbox};
+        EXPECT_TRUE(report.isInUse());
+        EXPECT_EQ(report.reason(), c.reason);
+    }
+    // Where a user is found, it is named, whatever else could not be checked.
+    EXPECT_EQ((InUseReport{{{11, "Safari"}}, 4, true, true}.reason()), "In use by Safari (pid 11)");
 }
 
 TEST(ProcessUse, JsonHasPidAndNameAndReadingNeedsBoth)

@@ -20,6 +20,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/io_uring.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -116,6 +117,27 @@ TEST_F(LiveProcesses, AProcessThatOnlyMapsTheFileIsFoundThroughTheSnapshot)
     EXPECT_THAT(checkTarget(snapshot, tableOnly).users, ElementsAre(child.use()));
     EXPECT_THAT(checkTarget(snapshot).users, ElementsAre(child.use()));
     EXPECT_TRUE(checkTarget().isInUse()) << "the kernel counts the mapping";
+}
+
+// The session's snapshot of mappings is older than the kernel's answer: a file that a process
+// mapped when the snapshot was taken stays in use after the kernel finds it open nowhere, which
+// can only keep a file, never move a held one.
+TEST_F(LiveProcesses, AMappingInTheSnapshotKeepsAFileTheKernelFindsFreeNow)
+{
+    if (platform::isOpenElsewhere(target, identity.device, identity.inode) != platform::OpenElsewhere::notOpen)
+        GTEST_SKIP() << "the kernel grants no leases here";
+    const std::string path = target;
+    auto mapper = std::make_unique<Child>([&] {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ::mmap(nullptr, 8192, PROT_READ, MAP_PRIVATE, fd, 0);
+        ::close(fd);
+    });
+    const ProcessUse use = mapper->use();
+    const auto snapshot = MappedFilesSnapshot::take(std::chrono::system_clock::now(), ::getpid());
+    mapper.reset();
+    EXPECT_EQ(platform::isOpenElsewhere(target, identity.device, identity.inode), platform::OpenElsewhere::notOpen);
+    EXPECT_THAT(checkTarget(snapshot).users, ElementsAre(use));
+    EXPECT_FALSE(checkTarget().isInUse());
 }
 
 TEST_F(LiveProcesses, AProcessWorkingInTheFolderIsFound)
@@ -734,7 +756,8 @@ TEST(MovingHolders, AProcessWorkingInAFolderUsesItWhileItsDescriptorsKeepChangin
 
 // Processes that open and close other files or sockets nonstop hold nothing of a free file: the
 // kernel says that no one has it open, so they are never read again, never users and never
-// unchecked; a session moves the file and its report counts no process it could not check.
+// unchecked, at any check; a session moves the file. (What else on the machine the kernel refuses
+// to show comes and goes as it likes, so only the test's own processes are counted.)
 TEST(MovingHolders, ProcessesOpeningOtherFilesNonstopAreNeitherUsersNorUnchecked)
 {
     OrletTest::TrasherFixture f;
@@ -743,35 +766,88 @@ TEST(MovingHolders, ProcessesOpeningOtherFilesNonstopAreNeitherUsersNorUnchecked
     if (!kernelAnswersOnOpens(file)) GTEST_SKIP() << "the kernel grants no leases here";
     const FileIdentity identity = FileIdentity::of(file).value();
     const OrletTest::BusyOpener files(other), moreFiles(other), sockets("");
-    // The processes whose descriptors the kernel does not show at all stay unchecked: those whose
-    // program it refuses to show (those of other users, for one who is not root), and no others.
-    const auto refused = [] {
-        std::int64_t count = 0;
-        for (const std::int32_t pid : ProcessReader::live().allPIDs()) {
-            char link[64];
-            std::snprintf(link, sizeof link, "/proc/%d/exe", pid);
-            char target[8];
-            count += ::readlink(link, target, sizeof target) < 0 && errno == EACCES;
-        }
-        return count;
-    };
-    int inUse = 0, moreUnchecked = 0;
+    int inUse = 0, busyNotFree = 0;
     constexpr int checks = 100;
     for (int i = 0; i < checks; ++i) {
         const InUseReport report =
             InUseChecker::check(file, identity, false, MappedFilesSnapshot::empty(), PathCanonicalizer::shared());
         inUse += report.isInUse();
-        moreUnchecked += report.uncheckedProcesses > refused();
+        // Each busy process as the check judges it, with what the kernel answers now.
+        const platform::OpenElsewhere kernel = platform::isOpenElsewhere(file, identity.device, identity.inode);
         for (const std::int32_t busy : {files.pid(), moreFiles.pid(), sockets.pid()})
-            EXPECT_EQ(InUseChecker::verdictOf(busy, file, identity, false, PathCanonicalizer::shared(),
-                                              ProcessReader::live(), platform::OpenElsewhere::notOpen),
-                      InUseChecker::Verdict{});
+            busyNotFree += InUseChecker::verdictOf(busy, file, identity, false, PathCanonicalizer::shared(),
+                                                   ProcessReader::live(), kernel) != InUseChecker::Verdict{};
     }
     EXPECT_EQ(inUse, 0);
-    EXPECT_EQ(moreUnchecked, 0);
+    EXPECT_EQ(busyNotFree, 0) << "of " << checks << " checks of 3 processes";
     const DeletionReport report = live.run({f.item(file)}, "SESSION-1", {}, [] { return false; });
     EXPECT_EQ(report.moved.size(), 1u);
-    EXPECT_LE(report.uncheckedProcesses, refused());
+}
+
+// Registers the file with an io_uring of the calling process and closes its descriptor: the ring
+// holds the file, and the process only the ring's descriptor. False where io_uring is not to be had.
+bool registerWithARing(const std::string& path)
+{
+    io_uring_params parameters{};
+    const int ring = static_cast<int>(::syscall(__NR_io_uring_setup, 4, &parameters));
+    if (ring < 0) return false;
+    int fd = ::open(path.c_str(), O_RDONLY);
+    const bool registered = fd >= 0 && ::syscall(__NR_io_uring_register, ring, IORING_REGISTER_FILES, &fd, 1) == 0;
+    ::close(fd);
+    return registered;
+}
+
+// Files that no descriptor of any process holds: one in flight over a socket, and one registered
+// with an io_uring. The kernel counts their opens, so each is in use at every check and no session
+// moves it; but no read finds who holds it, and no process is named for it, not even those the
+// check could not read.
+TEST(HoldersWithoutADescriptor, AreInUseAndNoProcessIsNamed)
+{
+    OrletTest::TrasherFixture f;
+    const Trasher live{f.policy(), f.journal, std::make_shared<LiveTrash>()};
+    if (!kernelAnswersOnOpens(f.file("free.bin"))) GTEST_SKIP() << "the kernel grants no leases here";
+    const bool rings = [&] {
+        const OrletTest::TempDir probe;
+        const pid_t child = ::fork();
+        if (child == 0) ::_exit(registerWithARing(probe.writeFile("probe.bin")) ? 0 : 1);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }();
+    const struct {
+        const char* what;
+        bool (*hold)(const std::string& path);
+        bool possible;
+    } cases[] = {
+        {"in flight over a socket", [](const std::string& path) { return OrletTest::sendToNoOne(::open(path.c_str(), O_RDONLY)); },
+         true},
+        {"registered with an io_uring", &registerWithARing, rings},
+    };
+    for (const auto& c : cases) {
+        if (!c.possible) continue;
+        SCOPED_TRACE(c.what);
+        const std::string file = f.file(std::string(c.what) + ".bin", "held");
+        const FileIdentity identity = FileIdentity::of(file).value();
+        const Child holder([&] {
+            if (!c.hold(file)) ::_exit(1);
+        });
+        int openNamingNoOne = 0;
+        constexpr int checks = 20;
+        for (int i = 0; i < checks; ++i) {
+            const InUseReport report =
+                InUseChecker::check(file, identity, false, MappedFilesSnapshot::empty(), PathCanonicalizer::shared());
+            EXPECT_THAT(report.users, IsEmpty());
+            openNamingNoOne += report.openElsewhere && report.users.empty() &&
+                               report.reason().starts_with(InUseReport::openElsewhereReason);
+        }
+        EXPECT_EQ(openNamingNoOne, checks);
+        const DeletionReport report = live.run({f.item(file)}, "SESSION-1", {}, [] { return false; });
+        EXPECT_TRUE(report.moved.empty());
+        ASSERT_EQ(report.skipped.size(), 1u);
+        EXPECT_THAT(report.skipped[0].reason, ::testing::StartsWith(std::string(InUseReport::openElsewhereReason)));
+        EXPECT_TRUE(std::filesystem::exists(file));
+    }
+    if (!rings) GTEST_SKIP() << "io_uring is not to be had here";
 }
 
 // A forked child whose first thread ends while a second thread holds the file open and keeps
@@ -1076,7 +1152,7 @@ TEST_F(LiveProcesses, AHolderThatHandsTheFileToAChildAndEndsIsNeverCalledFree)
         const int before = holder.handOvers();
         while (checks < 300 || holder.handOvers() - before < 50) {
             const InUseReport report = checkTarget();
-            if (report.users.empty()) ++calledFree;
+            if (!report.isInUse()) ++calledFree;
             if (report.uncheckedProcesses > 0) ++unchecked;
             // A holder that ends right after it was found is named by its identifier.
             EXPECT_THAT(report.users, ::testing::Each(Field(&ProcessUse::name, ::testing::AnyOf(holderName,

@@ -128,6 +128,21 @@ TEST(ReportView, WarningsFollowTheSessionsFlagsInTheirOrder)
     }
 }
 
+// A session run in a sandbox of its own says that it could not look at the processes outside it,
+// also where it counted no process it could not read.
+TEST(ReportView, SaysThatProcessesOutsideTheSandboxWentUnchecked)
+{
+    DeletionReport report = movedAndSkipped();
+    report.uncheckedOutsideSandbox = true;
+    Report r(report);
+    EXPECT_TRUE(r.shown().contains(
+        "Pellum could not check the processes outside its sandbox for open files; the system does not show them to Pellum."));
+    EXPECT_NE(Widgets::byName<QWidget>(*r.sheet, "uncheckedOutsideSandbox"), nullptr);
+    EXPECT_EQ(Widgets::byName<QWidget>(*r.sheet, "uncheckedProcesses"), nullptr);
+    Report without(movedAndSkipped());
+    EXPECT_EQ(Widgets::byName<QWidget>(*without.sheet, "uncheckedOutsideSandbox"), nullptr);
+}
+
 TEST(ReportView, DoneAndReturnCloseOpenTrashKeepsItOpen)
 {
     for (const bool key : {true, false}) {
