@@ -11,8 +11,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace OrletTest {
 
@@ -42,44 +46,100 @@ int failedInChild(const std::string& what)
     return 1;
 }
 
-bool mountSmallExt4(const std::string& folder, const std::string& image, std::size_t bytes, int keptForRoot)
+namespace {
+
+// The mkfs tool `name`, where it is installed.
+std::string mkfsTool(const std::string& name)
+{
+    for (const std::string folder : {"/sbin/", "/usr/sbin/"})
+        if (::access((folder + name).c_str(), X_OK) == 0) return folder + name;
+    return name;
+}
+
+// Makes a new file system with `mkfs` (the command without the image) in a sparse image of `bytes`
+// bytes and mounts it at the folder through a loop device.
+bool makeAndMount(std::vector<std::string> mkfs, const std::string& folder, const std::string& image, std::size_t bytes)
 {
     const int fd = ::open(image.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     const bool sized = ::ftruncate(fd, static_cast<off_t>(bytes)) == 0;
     ::close(fd);
     if (!sized) return false;
-    std::string mkfs = "mkfs.ext4";
-    for (const char* at : {"/sbin/mkfs.ext4", "/usr/sbin/mkfs.ext4"})
-        if (::access(at, X_OK) == 0) mkfs = at;
-    if (runProgram({mkfs, "-q", "-F", "-m", std::to_string(keptForRoot), image}).status != 0) return false;
+    mkfs.push_back(image);
+    if (runProgram(mkfs).status != 0) return false;
     return runProgram({"mount", "-o", "loop", image, folder}).status == 0;
 }
 
-bool canMountSmallExt4()
+// Whether a child process here can make and mount what `mount` makes.
+bool canMount(const std::function<bool(const std::string& folder, const std::string& image)>& mount)
 {
     if (!canMakePrivateMounts()) return false;
     const TempDir dir;
     const std::string folder = dir.makeFolder("disk");
     const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(enterPrivateMounts() && mountSmallExt4(folder, dir / "image", 4 << 20) ? 0 : 1);
+    if (pid == 0) ::_exit(enterPrivateMounts() && mount(folder, dir / "image") ? 0 : 1);
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+} // namespace
+
+bool mountSmallExt4(const std::string& folder, const std::string& image, std::size_t bytes, int keptForRoot)
+{
+    return makeAndMount({mkfsTool("mkfs.ext4"), "-q", "-F", "-m", std::to_string(keptForRoot)}, folder, image, bytes);
+}
+
+bool canMountSmallExt4()
+{
+    return canMount([](const std::string& folder, const std::string& image) {
+        return mountSmallExt4(folder, image, 4 << 20);
+    });
+}
+
+const char* nameOf(ImageFileSystem kind)
+{
+    return kind == ImageFileSystem::btrfs ? "btrfs" : "xfs";
+}
+
+bool mountImage(ImageFileSystem kind, const std::string& folder, const std::string& image)
+{
+    if (kind == ImageFileSystem::btrfs) return makeAndMount({mkfsTool("mkfs.btrfs"), "-q", "-f"}, folder, image, 128 << 20);
+    return makeAndMount({mkfsTool("mkfs.xfs"), "-q", "-f"}, folder, image, 300 << 20);
+}
+
+bool canMountImage(ImageFileSystem kind)
+{
+    return canMount([kind](const std::string& folder, const std::string& image) { return mountImage(kind, folder, image); });
+}
+
+namespace {
+
+// The folder's file system's figures once it has written out what it holds: btrfs counts what its
+// files took only then.
+std::optional<struct statvfs> figuresOf(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct statvfs info{};
+    const bool read = ::syncfs(fd) == 0 && ::fstatvfs(fd, &info) == 0;
+    ::close(fd);
+    if (!read) return std::nullopt;
+    return info;
+}
+
+} // namespace
+
 std::uint64_t roomOffered(const std::string& folder)
 {
-    struct statvfs info{};
-    if (::statvfs(folder.c_str(), &info) != 0) return 0;
-    return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+    const auto info = figuresOf(folder);
+    return info ? static_cast<std::uint64_t>(info->f_bavail) * info->f_frsize : 0;
 }
 
 std::uint64_t roomFree(const std::string& folder)
 {
-    struct statvfs info{};
-    if (::statvfs(folder.c_str(), &info) != 0) return 0;
-    return static_cast<std::uint64_t>(info.f_bfree) * info.f_frsize;
+    const auto info = figuresOf(folder);
+    return info ? static_cast<std::uint64_t>(info->f_bfree) * info->f_frsize : 0;
 }
 
 bool fillUntilRoomIs(const std::string& folder, std::uint64_t bytes)
@@ -87,11 +147,15 @@ bool fillUntilRoomIs(const std::string& folder, std::uint64_t bytes)
     struct statvfs info{};
     if (::statvfs(folder.c_str(), &info) != 0) return false;
     const std::uint64_t block = info.f_frsize;
-    // One large file to a few blocks above the room asked for, then files of one block each, which
-    // take just that.
+    // One large file to a few blocks above the room asked for, allocated where the file system
+    // can, then files of one block each, written, which take just that.
     const auto fill = [&](const std::string& name, std::uint64_t length) {
         const int fd = ::open((folder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) return false;
+        if (length > 64 * block && ::fallocate(fd, 0, 0, static_cast<off_t>(length)) == 0) {
+            ::close(fd);
+            return true;
+        }
         const std::string chunk(64 * 1024, 'f');
         bool written = true;
         for (std::uint64_t left = length; written && left > 0;) {
@@ -115,7 +179,9 @@ bool fillUntilRoomIs(const std::string& folder, std::uint64_t bytes)
     if (room > bytes + 8 * block) (void)fill(nextName(), room - bytes - 8 * block);
     for (int n = 0; roomOffered(folder) > bytes; ++n) {
         if (n > 64) return false;
-        (void)fill(nextName(), block); // the last may find no room
+        // The last may find no room; where none does, the disk is as full as files make it (xfs
+        // offers a few blocks that only its own allocations may take).
+        if (!fill(nextName(), block) && errno == ENOSPC && !fill(nextName(), block) && errno == ENOSPC) return true;
     }
     return roomOffered(folder) + block > bytes;
 }
