@@ -87,10 +87,13 @@ for fs in "${file_systems[@]}"; do
         margin=$((8 * block / 1024))
         [ "$avail" -gt $((free + margin)) ] && fallocate -l $(((avail - free - margin) * 1024)) "$work/disk/filler"
         sync
+        # xfs offers a few blocks that only its own allocations may take: the disk is full once no
+        # more files fit.
         n=0
-        while [ "$(available_kib "$work/disk")" -gt "$free" ]; do
+        refused=0
+        while [ "$(available_kib "$work/disk")" -gt "$free" ] && [ $refused -lt 2 ]; do
             n=$((n + 1))
-            head -c "$block" /dev/zero >"$work/disk/filler-$n" 2>/dev/null || true
+            if { head -c "$block" /dev/zero >"$work/disk/filler-$n"; } 2>/dev/null; then refused=0; else refused=$((refused + 1)); fi
             sync
         done
         got=$(available_kib "$work/disk")
@@ -103,9 +106,10 @@ for fs in "${file_systems[@]}"; do
             [ "$sessions" = 2 ] && out+=$'\n'$(run "$home/items/second")
             if [ "$put_back" = later-full ]; then
                 n=0
-                while [ "$(available_kib "$work/disk")" -gt 0 ] && [ $n -lt 64 ]; do
+                refused=0
+                while [ "$(available_kib "$work/disk")" -gt 0 ] && [ $n -lt 64 ] && [ $refused -lt 2 ]; do
                     n=$((n + 1))
-                    { head -c "$block" /dev/zero >"$work/disk/taken-$n"; } 2>/dev/null || true
+                    if { head -c "$block" /dev/zero >"$work/disk/taken-$n"; } 2>/dev/null; then refused=0; else refused=$((refused + 1)); fi
                     sync
                 done
             fi

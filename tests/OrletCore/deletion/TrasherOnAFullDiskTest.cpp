@@ -68,9 +68,12 @@ enum class PutBackBy { theSession, aLaterRun, aLaterRunOnAFullDisk };
 // filled until it offers `room` bytes (to ordinary users), checks what it did, then puts the session back with nothing
 // freed meanwhile and checks that everything it moved went back; 0 when all is well. With
 // `namesTaken`, new files first take the places that the moved names left in their folder, as far
-// as the disk lets them, so the names going back need new room there. Runs in a process of its
-// own, which ends with it and its mounts.
-int sessionOnANearlyFullDisk(FileSystem kind, std::uint64_t room, bool namesTaken, PutBackBy by)
+// as the disk lets them, so the names going back need new room there. With `journalMadeBefore`,
+// the journal holds a line before the session, as one an earlier version made does (on btrfs, one
+// that is copied when its blocks are written again). Runs in a process of its own, which ends with
+// it and its mounts.
+int sessionOnANearlyFullDisk(FileSystem kind, std::uint64_t room, bool namesTaken, PutBackBy by,
+                             bool journalMadeBefore = false)
 {
     if (!OrletTest::enterPrivateMounts()) return failedInChild("no private mounts");
     const OrletTest::TempDir images;
@@ -78,6 +81,13 @@ int sessionOnANearlyFullDisk(FileSystem kind, std::uint64_t room, bool namesTake
     if (!mountSmall(kind, f.home.path(), images / "image")) return failedInChild("cannot mount");
     std::vector<DeletionItem> items;
     for (int i = 0; i < itemCount; ++i) items.push_back(f.item(f.file("item-" + std::to_string(i) + ".txt", "x")));
+    if (journalMadeBefore) {
+        fs::create_directories(fs::path(f.journalPath).parent_path());
+        fs::permissions(fs::path(f.journalPath).parent_path(), fs::perms::owner_all);
+        const int fd = ::open(f.journalPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 || ::write(fd, "\n", 1) != 1 || ::fsync(fd) != 0) return failedInChild("cannot make the journal");
+        ::close(fd);
+    }
     if (!OrletTest::fillUntilRoomIs(f.home.path(), room)) return failedInChild("cannot fill the disk");
     const std::uint64_t roomBefore = roomForTheSession(kind, f.home.path());
 
@@ -129,7 +139,9 @@ int sessionOnANearlyFullDisk(FileSystem kind, std::uint64_t room, bool namesTake
     const std::uint64_t perItem = block + (block < 4096 ? 2 * block : 1024);
     const std::uint64_t left = static_cast<std::uint64_t>(itemCount) - report.moved.size();
     const std::uint64_t unusable = 16 * KiB + (kind == FileSystem::xfs ? 2 * xfsRoomForAName : 0);
-    if (left > 0 && roomAfter >= unusable) return failedInChild(std::to_string(left) + " items left behind with " + std::to_string(roomAfter) + " bytes free");
+    if (left > 0 && roomAfter >= unusable)
+        return failedInChild(std::to_string(left) + " items left behind with " + std::to_string(roomAfter) + " bytes free (" +
+                             (report.skipped.empty() ? std::string("none skipped") : "the last skipped: " + report.skipped.back().reason) + ")");
     // The Trash's and the journal's folders, the last entries' room.
     const std::uint64_t slack = 32 * KiB + (kind == FileSystem::xfs ? 2 * xfsRoomForAName : 0);
     const std::uint64_t expected =
@@ -223,13 +235,18 @@ TEST(TrasherOnAFullDisk, ALaterRunPutsEverythingBackOnBtrfsAndXfs)
                 SCOPED_TRACE(describe(name, c));
                 EXPECT_EXIT(::_exit(sessionOnANearlyFullDisk(kind, c.kib * KiB, c.namesTaken, c.by)), ::testing::ExitedWithCode(0), "");
             }
+        if (kind == FileSystem::btrfs) {
+            SCOPED_TRACE("btrfs with 268 KiB free and a journal made before, put back by a later run on a full disk");
+            EXPECT_EXIT(::_exit(sessionOnANearlyFullDisk(kind, 268 * KiB, false, PutBackBy::aLaterRunOnAFullDisk, true)),
+                        ::testing::ExitedWithCode(0), "");
+        }
     }
 }
 
-// Runs a session of a few files on a full disk whose journal another program gave room past its end
-// beyond a gap, or room with a hole punched at its start, and checks that nothing moved without its
-// line; 0 when all is well. The journal's last line ends close to the end of its first block, so
-// an entry after it reaches into the room.
+// Runs a session of a few files on a disk with room for one info file, whose journal another
+// program gave room past its end beyond a gap, or room with a hole punched at its start, and checks
+// that nothing moved without its line; 0 when all is well. The journal's last line ends close to
+// the end of its first block, so an entry after it reaches into the gap.
 int sessionWithAHoleInTheRoom(FileSystem kind, bool roomBeyondAGap)
 {
     if (!OrletTest::enterPrivateMounts()) return failedInChild("no private mounts");
@@ -252,7 +269,7 @@ int sessionWithAHoleInTheRoom(FileSystem kind, bool roomBeyondAGap)
                                 ::fallocate(fd, FALLOC_FL_KEEP_SIZE | FALLOC_FL_PUNCH_HOLE, 4096, 4 * 4096) == 0;
     if (!made || ::fsync(fd) != 0) return failedInChild("cannot give the journal its room");
     ::close(fd);
-    if (!OrletTest::fillUntilRoomIs(f.home.path(), 0)) return failedInChild("cannot fill the disk");
+    if (!OrletTest::fillUntilRoomIs(f.home.path(), 4096)) return failedInChild("cannot fill the disk");
 
     Trasher::Operations operations = f.operations();
     operations.now = [] { return std::chrono::system_clock::now(); };

@@ -625,10 +625,46 @@ TEST(PutBack, AMoveWhoseEntryCannotBeWrittenIsStillReportedAsDone)
     else expectLastOutcome(*f.journal, entry, Result::restoreFailed, answer);
 }
 
+// Only the very file that moved, back in its place and gone from the Trash, is taken as put back.
+void expectOnlyTheVeryFileBackInPlaceTakenAsPutBack()
+{
+    struct Case {
+        const char* name;
+        std::function<void(PutBackFixture&, JournalEntry&)> change; // after the item went back
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"an entry without the birth time", [](PutBackFixture&, JournalEntry& e) { e.trashedIdentity->birthNanos.reset(); },
+         std::string(PutBack::noLongerInTrash)},
+        {"another file with its identity", [](PutBackFixture&, JournalEntry& e) { *e.trashedIdentity->birthNanos += 1; },
+         std::string(PutBack::noLongerInTrash)},
+        {"a file born where it was",
+         [](PutBackFixture& f, JournalEntry& e) {
+             fs::remove(e.originalPath);
+             f.home.writeFile("Documents/report.txt", "new");
+         },
+         std::string(PutBack::noLongerInTrash)},
+        {"still in the Trash by another link",
+         [](PutBackFixture&, JournalEntry& e) { ASSERT_EQ(::link(e.originalPath.c_str(), e.trashPath->c_str()), 0); },
+         std::string(PutBack::placeTaken)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PutBackFixture f;
+        JournalEntry entry = f.trashedFile("Documents/report.txt");
+        if (!entry.trashedIdentity->birthNanos) GTEST_SKIP() << "this file system keeps no birth times";
+        ASSERT_EQ(::rename(entry.trashPath->c_str(), entry.originalPath.c_str()), 0); // its info file stays
+        c.change(f, entry);
+        EXPECT_EQ(f.putBack().putBack(entry), (PutBackResult{"report.txt", entry.originalPath, false, c.refusal}));
+        expectLastOutcome(*f.journal, entry, Result::restoreFailed, c.refusal);
+        EXPECT_TRUE(exists(f.infoFileOf(entry)));
+    }
+}
+
 // A put back killed after its move and before its entry, before it removed the item's info file or
 // after: the item is back in its place and the journal still has it in the Trash. The next run
 // journals it as put back and says so, and removes the info file, which describes nothing; the run
-// after offers nothing.
+// after offers nothing. Only the very file counts.
 TEST(PutBackDeathTest, APutBackCutShortAfterItsMoveIsSettledByTheNextRun)
 {
     for (const bool infoFileLeft : {true, false}) {
@@ -662,42 +698,7 @@ TEST(PutBackDeathTest, APutBackCutShortAfterItsMoveIsSettledByTheNextRun)
         EXPECT_THAT(runAfter->restorable(), IsEmpty());
         EXPECT_EQ(PutBack(f.policy(), runAfter, std::make_shared<LiveRestore>()).putBackEntry(entry.id), std::nullopt);
     }
-}
-
-// Only the very file that moved, back in its place and gone from the Trash, is taken as put back.
-TEST(PutBack, OnlyTheVeryFileBackInItsPlaceIsTakenAsPutBack)
-{
-    struct Case {
-        const char* name;
-        std::function<void(PutBackFixture&, JournalEntry&)> change; // after the item went back
-        std::string refusal;
-    };
-    const Case cases[] = {
-        {"an entry without the birth time", [](PutBackFixture&, JournalEntry& e) { e.trashedIdentity->birthNanos.reset(); },
-         std::string(PutBack::noLongerInTrash)},
-        {"another file with its identity", [](PutBackFixture&, JournalEntry& e) { *e.trashedIdentity->birthNanos += 1; },
-         std::string(PutBack::noLongerInTrash)},
-        {"a file born where it was",
-         [](PutBackFixture& f, JournalEntry& e) {
-             fs::remove(e.originalPath);
-             f.home.writeFile("Documents/report.txt", "new");
-         },
-         std::string(PutBack::noLongerInTrash)},
-        {"still in the Trash by another link",
-         [](PutBackFixture&, JournalEntry& e) { ASSERT_EQ(::link(e.originalPath.c_str(), e.trashPath->c_str()), 0); },
-         std::string(PutBack::placeTaken)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        PutBackFixture f;
-        JournalEntry entry = f.trashedFile("Documents/report.txt");
-        if (!entry.trashedIdentity->birthNanos) GTEST_SKIP() << "this file system keeps no birth times";
-        ASSERT_EQ(::rename(entry.trashPath->c_str(), entry.originalPath.c_str()), 0); // its info file stays
-        c.change(f, entry);
-        EXPECT_EQ(f.putBack().putBack(entry), (PutBackResult{"report.txt", entry.originalPath, false, c.refusal}));
-        expectLastOutcome(*f.journal, entry, Result::restoreFailed, c.refusal);
-        EXPECT_TRUE(exists(f.infoFileOf(entry)));
-    }
+    expectOnlyTheVeryFileBackInPlaceTakenAsPutBack();
 }
 
 TEST(PutBack, ASessionGoesBackNewestFirst)
