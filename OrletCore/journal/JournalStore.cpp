@@ -1,6 +1,7 @@
 #include "OrletCore/journal/JournalStore.hpp"
 
 #include "OrletCore/journal/JournalReader.hpp"
+#include "OrletCore/paths/FileStamp.hpp"
 #include "OrletCore/platform/AppDataFolder.hpp"
 #include "OrletCore/platform/AppendOnlyFile.hpp"
 #include "OrletCore/platform/HomeFolder.hpp"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 namespace OrletCore {
 namespace {
@@ -67,6 +69,7 @@ std::error_code JournalStore::append(const JournalEntry& entry)
     // A move that was made is journaled wherever the disk has room for its line.
     const bool recordsAMove = entry.result == JournalEntry::Result::trashed || entry.result == JournalEntry::Result::restored;
 
+    if (!recordsAMove) countRoomKeptBefore();
     const std::lock_guard guard(lock_);
     const std::uint64_t kept = keptWithNameLocked();
     const std::error_code failed = recordsAMove ? writeLocked(*line, 0, Write::ofAMove)
@@ -84,8 +87,24 @@ std::error_code JournalStore::append(const JournalEntry& entry)
 
 std::error_code JournalStore::preflight(std::uint64_t room, std::string_view puttingBack)
 {
+    countRoomKeptBefore();
     const std::lock_guard guard(lock_);
-    return writeLocked("\n", room + keptLocked(puttingBack), Write::forAMove);
+    return writeLocked("\n", puttingBack.empty() ? room + keptInAll_ : room, Write::forAMove);
+}
+
+void JournalStore::countRoomKeptBefore()
+{
+    {
+        const std::lock_guard guard(lock_);
+        if (countedBefore_) return;
+    }
+    // Read before the lock is taken again: a read takes it itself.
+    const std::vector<JournalEntry> before = restorable();
+    const std::lock_guard guard(lock_);
+    if (std::exchange(countedBefore_, true)) return;
+    for (const JournalEntry& entry : before)
+        if (entry.trashPath && FileStamp::of(*entry.trashPath) && keptForPutBack_.emplace(entry.id, putBackRoom(entry)).second)
+            keptInAll_ += putBackRoom(entry);
 }
 
 std::uint64_t JournalStore::roomFor(const JournalEntry& entry, std::size_t unknownTextBytes)
@@ -120,13 +139,6 @@ bool JournalStore::lendBlocks(std::uint64_t device, std::uint64_t blocks, std::u
     const bool lent = *left != reservation_;
     reservation_ = *left;
     return lent;
-}
-
-std::uint64_t JournalStore::keptLocked(std::string_view except) const
-{
-    if (except.empty()) return keptInAll_;
-    const auto found = keptForPutBack_.find(except);
-    return found == keptForPutBack_.end() ? keptInAll_ : keptInAll_ - found->second;
 }
 
 std::uint64_t JournalStore::keptWithNameLocked() const
