@@ -26,6 +26,14 @@ int failed(const char* what, std::uint64_t room)
     return OrletTest::failedInChild(std::string(what) + " (" + std::to_string(room) + " bytes free)");
 }
 
+// Mounts a 4 MiB ext4 or tmpfs file system at `disk`, in mounts of the calling child's own, with
+// its image, where there is one, in `dir`.
+bool mountSmallDisk(bool ext4, const std::string& disk, const OrletTest::TempDir& dir)
+{
+    if (!OrletTest::enterPrivateMounts()) return false;
+    return ext4 ? OrletTest::mountSmallExt4(disk, dir / "image", 4 << 20) : OrletTest::mountSmallTmpfs(disk, 4 << 20);
+}
+
 // On a 4 MiB file system that offers 200 KiB: room asked for with a margin that does not fit is
 // reserved without the margin, and room that does not fit at all is refused without taking any of
 // what the disk has left, and without giving up the room reserved before, which lines that do not
@@ -34,9 +42,7 @@ int reserveOnANearlyFullDisk(bool ext4)
 {
     const OrletTest::TempDir dir;
     const std::string disk = dir.makeFolder("disk");
-    if (!OrletTest::enterPrivateMounts()) return failed("no private mounts", 0);
-    if (!(ext4 ? OrletTest::mountSmallExt4(disk, dir / "image", 4 << 20) : OrletTest::mountSmallTmpfs(disk, 4 << 20)))
-        return failed("cannot mount", 0);
+    if (!mountSmallDisk(ext4, disk, dir)) return failed("cannot mount", 0);
     const std::string path = disk + "/journal";
     auto file = AppendOnlyFile::open(path, 0600);
     if (!file || file->appendLines("a line\n")) return failed("cannot write", 0);
@@ -100,9 +106,7 @@ int roomWithAHoleOnAFullDisk(bool ext4)
 {
     const OrletTest::TempDir dir;
     const std::string disk = dir.makeFolder("disk");
-    if (!OrletTest::enterPrivateMounts()) return failed("no private mounts", 0);
-    if (!(ext4 ? OrletTest::mountSmallExt4(disk, dir / "image", 4 << 20) : OrletTest::mountSmallTmpfs(disk, 4 << 20)))
-        return failed("cannot mount", 0);
+    if (!mountSmallDisk(ext4, disk, dir)) return failed("cannot mount", 0);
     constexpr off_t room = 64 * KiB;
     const struct {
         const char* name;
