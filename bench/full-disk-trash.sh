@@ -49,6 +49,17 @@ trap cleanup EXIT
 
 available_kib() { df --output=avail -k "$1" | tail -1 | tr -d ' '; }
 block_bytes() { stat -f -c %S "$1"; }
+# Takes the disk's blocks one at a time at the end of last-blocks until it offers at most $1 KiB,
+# at most $2 of them, or until it refuses two in a row: then it is as full as a file makes it.
+take_blocks_until() {
+    local n=0 refused=0 length
+    while [ "$(available_kib "$work/disk")" -gt "$1" ] && [ $n -lt "$2" ] && [ $refused -lt 2 ]; do
+        n=$((n + 1))
+        length=$(stat -c %s "$work/disk/last-blocks")
+        if fallocate -o "$length" -l "$block" "$work/disk/last-blocks" 2>/dev/null; then refused=0; else refused=$((refused + 1)); fi
+        sync
+    done
+}
 
 printf '%-6s %-9s %-6s %-8s %-12s %-9s %-6s %s\n' fs "free KiB" moved skipped "not reached" "put back" lost "first reason"
 for fs in "${file_systems[@]}"; do
@@ -80,22 +91,16 @@ for fs in "${file_systems[@]}"; do
         fi
         sync
 
-        # Fill up to the free size asked for: one large file to a few blocks above it, allocated
-        # rather than written, then files of one block each, which take exactly that.
+        # Fill up to the free size asked for: one large file to a few blocks above it, then the
+        # last blocks one at a time at the end of a file of their own, made first (xfs makes no new
+        # file on its last blocks), each allocated rather than written.
         block=$(block_bytes "$work/disk")
         avail=$(available_kib "$work/disk")
         margin=$((8 * block / 1024))
+        : >"$work/disk/last-blocks"
         [ "$avail" -gt $((free + margin)) ] && fallocate -l $(((avail - free - margin) * 1024)) "$work/disk/filler"
         sync
-        # xfs offers a few blocks that only its own allocations may take: the disk is full once no
-        # more files fit.
-        n=0
-        refused=0
-        while [ "$(available_kib "$work/disk")" -gt "$free" ] && [ $refused -lt 2 ]; do
-            n=$((n + 1))
-            if { head -c "$block" /dev/zero >"$work/disk/filler-$n"; } 2>/dev/null; then refused=0; else refused=$((refused + 1)); fi
-            sync
-        done
+        take_blocks_until "$free" 1000000
         got=$(available_kib "$work/disk")
 
         run() { env -u XDG_DATA_HOME HOME="$home" "$tool" "$@" 2>&1 || true; }
@@ -104,15 +109,7 @@ for fs in "${file_systems[@]}"; do
         else
             out=$(run "$home/items")
             [ "$sessions" = 2 ] && out+=$'\n'$(run "$home/items/second")
-            if [ "$put_back" = later-full ]; then
-                n=0
-                refused=0
-                while [ "$(available_kib "$work/disk")" -gt 0 ] && [ $n -lt 64 ] && [ $refused -lt 2 ]; do
-                    n=$((n + 1))
-                    if { head -c "$block" /dev/zero >"$work/disk/taken-$n"; } 2>/dev/null; then refused=0; else refused=$((refused + 1)); fi
-                    sync
-                done
-            fi
+            [ "$put_back" = later-full ] && take_blocks_until 0 64
             out+=$'\n'$(run --put-back-everything)
         fi
         python3 - "$fs" "$home" "$items" "$got" "$out" <<'EOF'

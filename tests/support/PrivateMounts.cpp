@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -147,43 +148,49 @@ bool fillUntilRoomIs(const std::string& folder, std::uint64_t bytes)
     struct statvfs info{};
     if (::statvfs(folder.c_str(), &info) != 0) return false;
     const std::uint64_t block = info.f_frsize;
-    // One large file to a few blocks above the room asked for, allocated where the file system
-    // can, then files of one block each, written, which take just that.
-    const auto fill = [&](const std::string& name, std::uint64_t length) {
-        const int fd = ::open((folder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) return false;
-        if (length > 64 * block && ::fallocate(fd, 0, 0, static_cast<off_t>(length)) == 0) {
-            ::close(fd);
-            return true;
-        }
-        const std::string chunk(64 * 1024, 'f');
-        bool written = true;
-        for (std::uint64_t left = length; written && left > 0;) {
-            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
-            written = ::write(fd, chunk.data(), n) == static_cast<ssize_t>(n);
-            left -= n;
-        }
-        written = ::fsync(fd) == 0 && written;
-        ::close(fd);
-        return written;
-    };
     // Each file gets a name of its own, so the disk can be filled again after a first time.
     int files = 0;
     const auto nextName = [&] {
         std::string name;
-        do name = "filler-" + std::to_string(files++);
-        while (::access((folder + "/" + name).c_str(), F_OK) == 0);
+        do name = folder + "/filler-" + std::to_string(files++);
+        while (::access(name.c_str(), F_OK) == 0);
         return name;
     };
+    const auto make = [](const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); };
+    // One large file to a few blocks above the room asked for, then the last blocks one at a time
+    // at the end of a file of their own, made first (xfs makes no new file on its last blocks), or
+    // of an earlier filler: each allocated where the file system can, else written.
+    int last = make(nextName());
+    if (last < 0 && errno == ENOSPC && files > 1)
+        last = ::open((folder + "/filler-" + std::to_string(files - 2)).c_str(), O_WRONLY | O_CLOEXEC);
+    if (last < 0) return false;
     const std::uint64_t room = roomOffered(folder);
-    if (room > bytes + 8 * block) (void)fill(nextName(), room - bytes - 8 * block);
-    for (int n = 0; roomOffered(folder) > bytes; ++n) {
-        if (n > 64) return false;
-        // The last may find no room; where none does, the disk is as full as files make it (xfs
-        // offers a few blocks that only its own allocations may take).
-        if (!fill(nextName(), block) && errno == ENOSPC && !fill(nextName(), block) && errno == ENOSPC) return true;
+    if (room > bytes + 8 * block) {
+        const int large = make(nextName());
+        const off_t length = static_cast<off_t>(room - bytes - 8 * block);
+        const std::string chunk(64 * 1024, 'f');
+        bool made = large >= 0 && ::fallocate(large, 0, 0, length) == 0;
+        for (off_t at = 0; large >= 0 && !made && at < length; at += static_cast<off_t>(chunk.size())) {
+            const auto n = static_cast<std::size_t>(std::min<off_t>(length - at, static_cast<off_t>(chunk.size())));
+            if (::pwrite(large, chunk.data(), n, at) != static_cast<ssize_t>(n)) break;
+        }
+        if (large >= 0) ::close(large);
     }
-    return roomOffered(folder) + block > bytes;
+    const std::string one(block, 'f');
+    struct stat lastInfo{};
+    off_t end = ::fstat(last, &lastInfo) == 0 ? lastInfo.st_size : 0;
+    int refused = 0;
+    for (int n = 0; roomOffered(folder) > bytes && refused < 2; ++n) {
+        if (n > 64) break;
+        const bool taken = ::fallocate(last, 0, end, static_cast<off_t>(block)) == 0 ||
+                           (errno != ENOSPC && ::pwrite(last, one.data(), one.size(), end) == static_cast<ssize_t>(one.size()) &&
+                            ::fsync(last) == 0);
+        if (taken) end += static_cast<off_t>(block);
+        refused = taken ? 0 : refused + 1;
+    }
+    ::close(last);
+    // Where the last blocks were refused, the disk is as full as a file makes it.
+    return refused == 2 || roomOffered(folder) + block > bytes;
 }
 
 } // namespace OrletTest

@@ -22,6 +22,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace OrletCore {
 namespace {
@@ -229,7 +230,11 @@ TEST(TrasherOnAFullDisk, ALaterRunPutsEverythingBackOnBtrfsAndXfs)
             std::printf("no %s file system can be mounted here (root, loop devices and mkfs.%s are needed)\n", name, name);
             continue;
         }
-        for (const int kib : {50, 268, 400})
+        // On xfs the room kept for a name's way back leaves a session at these sizes little to
+        // move: at 1000 KiB it moves everything and empties the folder.
+        std::vector<int> sizes{50, 268, 400};
+        if (kind == FileSystem::xfs) sizes.push_back(1000);
+        for (const int kib : sizes)
             for (const PutBackBy by : {PutBackBy::aLaterRun, PutBackBy::aLaterRunOnAFullDisk}) {
                 const FullDiskCase c{kib, false, by};
                 SCOPED_TRACE(describe(name, c));
