@@ -50,11 +50,10 @@ trap cleanup EXIT
 available_kib() { df --output=avail -k "$1" | tail -1 | tr -d ' '; }
 block_bytes() { stat -f -c %S "$1"; }
 # Takes the disk's blocks one at a time at the end of last-blocks until it offers at most $1 KiB,
-# at most $2 of them, or until it refuses two in a row: then it is as full as a file makes it.
+# or until it refuses two in a row: then it is as full as a file makes it.
 take_blocks_until() {
-    local n=0 refused=0 length
-    while [ "$(available_kib "$work/disk")" -gt "$1" ] && [ $n -lt "$2" ] && [ $refused -lt 2 ]; do
-        n=$((n + 1))
+    local refused=0 length
+    while [ "$(available_kib "$work/disk")" -gt "$1" ] && [ $refused -lt 2 ]; do
         length=$(stat -c %s "$work/disk/last-blocks")
         if fallocate -o "$length" -l "$block" "$work/disk/last-blocks" 2>/dev/null; then refused=0; else refused=$((refused + 1)); fi
         sync
@@ -100,7 +99,7 @@ for fs in "${file_systems[@]}"; do
         : >"$work/disk/last-blocks"
         [ "$avail" -gt $((free + margin)) ] && fallocate -l $(((avail - free - margin) * 1024)) "$work/disk/filler"
         sync
-        take_blocks_until "$free" 1000000
+        take_blocks_until "$free"
         got=$(available_kib "$work/disk")
 
         run() { env -u XDG_DATA_HOME HOME="$home" "$tool" "$@" 2>&1 || true; }
@@ -109,7 +108,7 @@ for fs in "${file_systems[@]}"; do
         else
             out=$(run "$home/items")
             [ "$sessions" = 2 ] && out+=$'\n'$(run "$home/items/second")
-            [ "$put_back" = later-full ] && take_blocks_until 0 64
+            [ "$put_back" = later-full ] && take_blocks_until 0
             out+=$'\n'$(run --put-back-everything)
         fi
         python3 - "$fs" "$home" "$items" "$got" "$out" <<'EOF'
