@@ -87,11 +87,11 @@ public:
     // back: its write test's line feed and the line of its "restored" entry.
     static std::uint64_t putBackRoom(const JournalEntry& trashed);
 
-    // The room kept past the journal's end for putting back what moved through this store and has
-    // not gone back through it: what each put back writes, and, while there is any, the room the
-    // journal's file system may need to give a name back to its folder
-    // (`platform::AppendOnlyFile::roomForAName`). Every write test for a move makes sure of that
-    // room beyond what it is asked for.
+    // The room kept past the journal's end for putting back what moved through this store, or
+    // through an earlier run and is still in the Trash, and has not gone back: what each put back
+    // writes, and, while there is any, the room the journal's file system may need to give a name
+    // back to its folder (`platform::AppendOnlyFile::roomForAName`). Every write test for a move
+    // makes sure of that room beyond what it is asked for.
     std::uint64_t roomKeptForPutBack() const;
 
     // Lends a move out of the Trash up to `blocks` blocks of the room reserved past the journal's
