@@ -1,5 +1,6 @@
 #include "OrletCore/platform/AppendOnlyFile.hpp"
 
+#include "OrletCore/platform/MountedVolumes.hpp"
 #include "OrletCore/support/PathComponents.hpp"
 
 #include <fcntl.h>
@@ -283,6 +284,13 @@ std::uint64_t AppendOnlyFile::roomForAName() const
 {
     struct statfs volume{};
     if (uninterrupted([&] { return ::fstatfs(fd_.get(), &volume); }) != 0) return 0;
+    // An overlay writes to the file system of its upper folder, and asks for its room.
+    struct stat info{};
+    if (volume.f_type == OVERLAYFS_SUPER_MAGIC && ::fstat(fd_.get(), &info) == 0)
+        if (const auto upper = overlayUpperFolder(static_cast<std::uint64_t>(info.st_dev))) {
+            struct statfs below{};
+            if (::statfs(upper->c_str(), &below) == 0) volume = below;
+        }
     const auto block = std::max<std::uint64_t>(static_cast<std::uint64_t>(volume.f_bsize), 1);
     switch (volume.f_type) {
     case TMPFS_MAGIC:

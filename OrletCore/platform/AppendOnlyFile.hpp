@@ -77,7 +77,8 @@ public:
 
     // The room the file's file system may need, at most, to give a name back to a folder that lost
     // the room for it meanwhile: a new block of names, and what the rename sets aside while it
-    // runs (most on xfs). Nothing where folders take no blocks (tmpfs).
+    // runs (most on xfs). Nothing where folders take no blocks (tmpfs). On an overlay, what the
+    // file system of its upper folder needs.
     std::uint64_t roomForAName() const;
 
     // The room the file's file system offers to ordinary users, in bytes; a process run as root may
