@@ -1,6 +1,7 @@
 #include "OrletCore/journal/JournalStore.hpp"
 
 #include "OrletCore/journal/JournalReader.hpp"
+#include "OrletCore/paths/FileStamp.hpp"
 #include "OrletCore/platform/AppDataFolder.hpp"
 #include "OrletCore/platform/AppendOnlyFile.hpp"
 #include "OrletCore/platform/HomeFolder.hpp"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 namespace OrletCore {
 namespace {
@@ -67,10 +69,12 @@ std::error_code JournalStore::append(const JournalEntry& entry)
     // A move that was made is journaled wherever the disk has room for its line.
     const bool recordsAMove = entry.result == JournalEntry::Result::trashed || entry.result == JournalEntry::Result::restored;
 
+    if (!recordsAMove) countRoomKeptBefore();
     const std::lock_guard guard(lock_);
-    const std::uint64_t kept = keptLocked();
-    if (const std::error_code failed = writeLocked(*line, recordsAMove || kept == 0 ? 0 : kept + line->size()))
-        return failed;
+    const std::uint64_t kept = keptWithNameLocked();
+    const std::error_code failed = recordsAMove ? writeLocked(*line, 0, Write::ofAMove)
+                                                : writeLocked(*line, kept == 0 ? 0 : kept + line->size(), Write::other);
+    if (failed) return failed;
     if (restorable && keptForPutBack_.emplace(entry.id, toKeep).second) keptInAll_ += toKeep;
     if (entry.result == JournalEntry::Result::restored && entry.refersTo) {
         if (const auto found = keptForPutBack_.find(*entry.refersTo); found != keptForPutBack_.end()) {
@@ -83,8 +87,24 @@ std::error_code JournalStore::append(const JournalEntry& entry)
 
 std::error_code JournalStore::preflight(std::uint64_t room, std::string_view puttingBack)
 {
+    countRoomKeptBefore();
     const std::lock_guard guard(lock_);
-    return writeLocked("\n", room + keptLocked(puttingBack));
+    return writeLocked("\n", puttingBack.empty() ? room + keptInAll_ : room, Write::forAMove);
+}
+
+void JournalStore::countRoomKeptBefore()
+{
+    {
+        const std::lock_guard guard(lock_);
+        if (countedBefore_) return;
+    }
+    // Read before the lock is taken again: a read takes it itself.
+    const std::vector<JournalEntry> before = restorable();
+    const std::lock_guard guard(lock_);
+    if (std::exchange(countedBefore_, true)) return;
+    for (const JournalEntry& entry : before)
+        if (entry.trashPath && FileStamp::of(*entry.trashPath) && keptForPutBack_.emplace(entry.id, putBackRoom(entry)).second)
+            keptInAll_ += putBackRoom(entry);
 }
 
 std::uint64_t JournalStore::roomFor(const JournalEntry& entry, std::size_t unknownTextBytes)
@@ -105,30 +125,28 @@ std::uint64_t JournalStore::putBackRoom(const JournalEntry& trashed)
 std::uint64_t JournalStore::roomKeptForPutBack() const
 {
     const std::lock_guard guard(lock_);
-    return keptLocked();
+    return keptWithNameLocked();
 }
 
-bool JournalStore::lendBlock(std::uint64_t device)
+bool JournalStore::lendBlocks(std::uint64_t device, std::uint64_t blocks, std::uint64_t keep)
 {
     const std::lock_guard guard(lock_);
     if (!reservation_ || reservation_->device != device) return false;
     platform::Result<platform::AppendOnlyFile> file = platform::AppendOnlyFile::open(url_, fileMode);
     if (!file || file->lock()) return false;
-    const auto left = file->giveBackBlock(reservation_);
+    const auto left = file->giveBack(blocks, keep, reservation_);
     if (!left) return false;
     const bool lent = *left != reservation_;
     reservation_ = *left;
     return lent;
 }
 
-std::uint64_t JournalStore::keptLocked(std::string_view except) const
+std::uint64_t JournalStore::keptWithNameLocked() const
 {
-    if (except.empty()) return keptInAll_;
-    const auto found = keptForPutBack_.find(except);
-    return found == keptForPutBack_.end() ? keptInAll_ : keptInAll_ - found->second;
+    return keptInAll_ == 0 ? 0 : keptInAll_ + nameRoom_;
 }
 
-std::error_code JournalStore::writeLocked(std::string_view data, std::uint64_t room)
+std::error_code JournalStore::writeLocked(std::string_view data, std::uint64_t room, Write write)
 {
     if (const std::error_code failed = platform::makeFolders(platform::folderOf(url_), folderMode)) return failed;
 
@@ -136,13 +154,31 @@ std::error_code JournalStore::writeLocked(std::string_view data, std::uint64_t r
     if (!file) return file.error();
     if (const std::error_code failed = file->lock()) return failed;
     if (room > 0) {
+        // A move's write test keeps, beyond its entries, the room its file system may need to give
+        // a name back to a folder that lost the room for it.
+        if (write == Write::forAMove) {
+            nameRoom_ = file->roomForAName();
+            room += nameRoom_;
+        }
         const platform::Result<std::uint64_t> offered = file->roomOffered();
         const std::uint64_t margin = offered ? std::min(marginAtMost, *offered / marginShareOfRoom) : 0;
         auto reserved = file->reserve(room, margin, reservation_);
         if (!reserved) return reserved.error();
         reservation_ = *reserved;
     }
-    return file->appendLines(data, reservation_); // closing the file releases the lock
+    std::error_code failed = file->appendLines(data, reservation_);
+    // A journal that its file system copies when it rewrites a block (one made on btrfs before
+    // journals were made to be written in place) needs free blocks for the part-filled last block
+    // and those after it, which the room held past the end does not give: a write test and the
+    // line of a move made take them from that room.
+    if (failed == std::errc::no_space_on_device && write != Write::other && reservation_) {
+        const auto left = file->giveBack(file->blocksTouchedBy(data.size()), data.size(), reservation_);
+        if (left && *left != reservation_) {
+            reservation_ = *left;
+            failed = file->appendLines(data, reservation_);
+        }
+    }
+    return failed; // closing the file releases the lock
 }
 
 std::optional<std::string> JournalStore::trustProblem() const

@@ -50,9 +50,11 @@ public:
     //
     // The store keeps room past the journal's end for putting back what moved through it: a
     // "trashed" entry that can be put back adds the room its put back writes (`putBackRoom`), a
-    // "restored" entry gives back the room kept for the entry it refers to. Those two record moves
-    // that were made and are written wherever the disk has room for them; every other entry is
-    // written only where the room kept stays past it, and fails with ENOSPC otherwise.
+    // "restored" entry gives back the room kept for the entry it refers to. It counts, from its
+    // first write on, the room kept for what earlier runs moved that is still in the Trash and not
+    // put back, so a later session leaves it to their way back. Those two record moves that were
+    // made and are written wherever the disk has room for them; every other entry is written only
+    // where the room kept stays past it, and fails with ENOSPC otherwise.
     [[nodiscard]] std::error_code append(const JournalEntry& entry);
 
     // Room past the journal's end that a write test asked for no particular entry makes sure of:
@@ -62,15 +64,18 @@ public:
     // The write test run right before every move: appends one empty line exactly as `append`
     // writes, proving that the journal can be written and flushed now. Where the file system
     // allows, it first makes sure of room past the end for `room` bytes (`roomFor`) beyond the
-    // room kept for putting back, so the entries journaled after the move cannot fail for want of
-    // space and the way back stays open; without that room it fails (ENOSPC for want of space).
-    // The room kept for the trashed entry with the id `puttingBack`, which the move that follows
-    // puts back, counts towards `room`. It reserves a margin beyond, for the write tests after
-    // it, only as far as the disk has room for it, and never more than a small share of that
-    // room: on a nearly full disk the write test asks for no more than its entries. The room it
-    // reserved stays for the write tests after it until too little of it is left. Room found
-    // allocated past the end, as an earlier run kept it for putting back what it moved, counts as
-    // reserved: a later run puts back on a full disk as the session's own could.
+    // room kept for putting back, and for the room the move's name may need in its folder
+    // (`platform::AppendOnlyFile::roomForAName`), so the entries journaled after the move cannot
+    // fail for want of space and the way back stays open; without that room it fails (ENOSPC for
+    // want of space). The write test of a put back, of the trashed entry with the id
+    // `puttingBack`, asks only for `room` and a name's room: what is kept for the other entries
+    // is theirs, each taking its own share when it goes back. It reserves a margin beyond, for the
+    // write tests after it, only as far as the disk has room for it, and never more than a small
+    // share of that room: on a nearly full disk the write test asks for no more than its entries.
+    // The room it reserved stays for the write tests after it until too little of it is left.
+    // Room found allocated past the end, as an earlier run kept it for putting back what it moved,
+    // counts as reserved, or, where the file system keeps no map of a file's blocks, is taken by
+    // the allocation at no cost: a later run puts back on a full disk as the session's own could.
     [[nodiscard]] std::error_code preflight(std::uint64_t room = ordinaryEntryRoom, std::string_view puttingBack = {});
 
     // The room the line of `entry` takes once `unknownTextBytes` more bytes of text, not known
@@ -82,16 +87,21 @@ public:
     // back: its write test's line feed and the line of its "restored" entry.
     static std::uint64_t putBackRoom(const JournalEntry& trashed);
 
-    // The room kept past the journal's end for putting back what moved through this store and has
-    // not gone back through it.
+    // The room kept past the journal's end for putting back what moved through this store, or
+    // through an earlier run and is still in the Trash, and has not gone back: what each put back
+    // writes, and, while there is any, the room the journal's file system may need to give a name
+    // back to its folder (`platform::AppendOnlyFile::roomForAName`). Every write test for a move
+    // makes sure of that room beyond what it is asked for.
     std::uint64_t roomKeptForPutBack() const;
 
-    // Lends a move out of the Trash one block of the room reserved past the journal's end, when
-    // the journal lies on the file system of `device`, the item's: the folder an item goes back to
-    // may need a new block for its name when other names took its place there meanwhile. The item's
-    // info file, which the move removes, gives the disk a block again, and the next write test
-    // takes its room back. False when there is nothing to lend there.
-    bool lendBlock(std::uint64_t device);
+    // Lends a move out of the Trash up to `blocks` blocks of the room reserved past the journal's
+    // end, never the first `keep` bytes of it, when the journal lies on the file system of
+    // `device`, the item's: the folder an item goes back to may need a new block for its name
+    // where other names took its place meanwhile or the folder gave its blocks back, and the
+    // rename may set aside more while it runs (xfs). The item's info file, which the move removes,
+    // gives the disk a block again, and the next write test takes its room back. False when there
+    // is nothing to lend there.
+    bool lendBlocks(std::uint64_t device, std::uint64_t blocks, std::uint64_t keep);
 
     // Why the journal must not be trusted, as a sentence naming its folder or file and the
     // problem, or nothing: its folder or the file is a symbolic link, belongs to another user or
@@ -136,10 +146,14 @@ public:
     static std::optional<JournalEntry> decodeLine(std::string_view line);
 
 private:
+    // What a write is: a move's write test, the line of a move made, or anything else.
+    enum class Write { forAMove, ofAMove, other };
     // Appends under the lock; with `room`, that much room past the end is made sure of first.
-    std::error_code writeLocked(std::string_view data, std::uint64_t room);
-    // The room kept for putting back, but for what is kept for the entry with the id `except`.
-    std::uint64_t keptLocked(std::string_view except = {}) const;
+    std::error_code writeLocked(std::string_view data, std::uint64_t room, Write write);
+    // All the room kept for putting back, a name's room in its folder included.
+    std::uint64_t keptWithNameLocked() const;
+    // Counts, once, the room kept for putting back what earlier runs moved (see `append`).
+    void countRoomKeptBefore();
 
     // What the reads so far found, under `readLock_`.
     struct Kept;
@@ -155,6 +169,11 @@ private:
     // under the lock.
     std::map<std::string, std::uint64_t, std::less<>> keptForPutBack_;
     std::uint64_t keptInAll_ = 0;
+    // The room the journal's file system may need to give a name back to its folder, as the last
+    // write test for a move found it, under the lock.
+    std::uint64_t nameRoom_ = 0;
+    // Whether the room kept for earlier runs' moves was counted, under the lock.
+    bool countedBefore_ = false;
 };
 
 } // namespace OrletCore

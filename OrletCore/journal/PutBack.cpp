@@ -21,10 +21,6 @@ namespace {
 // before the move, the entry right after it, each to the second.
 constexpr std::chrono::seconds infoDateSlack{10};
 
-// The most blocks a name that goes back into its folder can need: a new block of names, and one
-// more when the folder's index of its blocks grows.
-constexpr int maxBlocksLent = 2;
-
 // The real visible path, or the path unchanged when it cannot be resolved.
 std::string realVisibleOr(const std::string& path)
 {
@@ -75,6 +71,17 @@ PutBackResult PutBack::putBack(const JournalEntry& entry) const
         return result;
     }
 
+    // A put back cut short between its move and its entry left the item back in its place.
+    if (isBackInPlace(entry)) {
+        result.restored = true;
+        result.reason = std::string(record(entry, JournalEntry::Result::restored, std::nullopt) ? alreadyBack
+                                                                                               : restoredButNotJournaled);
+        std::vector<std::string> paths{entry.originalPath};
+        if (entry.approvedRealPath) paths.push_back(*entry.approvedRealPath);
+        (void)platform::FreedesktopTrash::removeInfoOfGone(*entry.trashPath, paths);
+        return result;
+    }
+
     if (auto reason = reasonNotToRestore(entry)) {
         (void)record(entry, JournalEntry::Result::restoreFailed, reason);
         result.reason = std::move(reason);
@@ -97,12 +104,15 @@ PutBackResult PutBack::putBack(const JournalEntry& entry) const
     // back in its place with its line.
     const platform::ProcessEnd::WholeStep whole;
     std::error_code error = restore_->move(*entry.trashPath, destination, expected);
-    // Its name may need a new block of the folder, where other names took its place meanwhile: on
-    // a full disk the journal lends it room it keeps, which the info file removed with the move
-    // gives back.
-    for (int lent = 0; error == std::errc::no_space_on_device && lent < maxBlocksLent &&
-                       journal_->lendBlock(entry.trashedIdentity->device);
-         ++lent)
+    // Its name may need a new block of the folder, where other names took its place meanwhile or
+    // the folder gave its blocks back, and the rename may set aside more while it runs: on a full
+    // disk the journal lends it room it keeps, a block and then twice as many each time, all but
+    // what the entry after the move takes. The info file removed with the move gives a block back,
+    // and the room the rename set aside but did not use comes back when it ends.
+    for (std::uint64_t blocks = 1; error == std::errc::no_space_on_device &&
+                                   journal_->lendBlocks(entry.trashedIdentity->device, blocks,
+                                                        JournalStore::putBackRoom(entry));
+         blocks *= 2)
         error = restore_->move(*entry.trashPath, destination, expected);
     if (error) {
         // ESTALE: what lay there, or what arrived, was another file (which went straight back).
@@ -170,6 +180,25 @@ std::optional<std::string> PutBack::reasonNotToRestore(const JournalEntry& entry
         return std::string(folderMoved);
 
     return policy_.restoreDestinationReason(entry.originalPath, rootForDestination(entry.originalPath));
+}
+
+bool PutBack::isBackInPlace(const JournalEntry& entry) const
+{
+    if (!entry.recordsWhatToPutBack() || !entry.originalParentRealPath || !entry.trashedIdentity->birthNanos)
+        return false;
+    const JournalEntry::TrashedIdentity& moved = *entry.trashedIdentity;
+    const auto isMoved = [&](const std::optional<FileStamp>& stamp) {
+        return stamp && stamp->identity.device == moved.device && stamp->identity.inode == moved.inode &&
+               stamp->isDirectory == moved.isDirectory;
+    };
+    // Where the move out of the Trash puts it: the folder as it was checked, named by its real path.
+    const std::string place = PathComponents::appending(*entry.originalParentRealPath,
+                                                        PathComponents::lastComponent(entry.originalPath));
+    if (!isMoved(FileStamp::of(place)) || isMoved(FileStamp::of(*entry.trashPath))) return false;
+    // Inode numbers are handed out again at once: the very file has the birth time it had when it
+    // moved. Its length and times may have changed since it came back.
+    const auto birth = platform::birthNanos(place);
+    return birth && *birth && **birth == *moved.birthNanos;
 }
 
 AllowedRoot PutBack::rootForDestination(const std::string& path) const

@@ -21,7 +21,9 @@ namespace OrletCore {
 // time, and what its info file says) and lies in a Trash folder, that its old place is free and
 // its old folder unchanged, that the safety policy accepts the destination, and that the journal
 // can be written. Every outcome but a failed write test is journaled as a new entry that refers to
-// the "trashed" one, so an item stays restorable until a "restored" entry says otherwise.
+// the "trashed" one, so an item stays restorable until a "restored" entry says otherwise. An item
+// already back in its place, as a put back cut short after its move leaves it (or the desktop's
+// Trash put it back), is journaled as put back without moving anything.
 //
 // A plain value: copies share the journal store and the restore operations. Runs on the calling
 // thread; the journal's lock is held only inside the store's own calls, never during a move.
@@ -43,6 +45,9 @@ public:
     static constexpr std::string_view untrustedSuffix = ", so nothing was put back";
     static constexpr std::string_view moveFailedPrefix = "Could not put it back: ";
     static constexpr std::string_view restoredButNotJournaled = "Put back, but the journal could not be written";
+    // The answer for an item that a put back cut short between its move and its entry left back
+    // in its place: it is journaled as put back then.
+    static constexpr std::string_view alreadyBack = "Already back in its place; the journal now says so";
 
     // Without `trashFolders`, the one Trash folder is the home Trash's files/ folder of the
     // policy's home folder.
@@ -75,6 +80,10 @@ public:
     AllowedRoot rootForDestination(const std::string& path) const;
 
 private:
+    // Whether the item of `entry` is no longer in the Trash but back at its original place: the
+    // very file that moved, by its identity and its birth time, which the entry must hold.
+    bool isBackInPlace(const JournalEntry& entry) const;
+
     // Journals the outcome of putting `referred` back; true when the entry was written.
     bool record(const JournalEntry& referred, JournalEntry::Result result,
                 const std::optional<std::string>& reason) const;

@@ -1,13 +1,16 @@
 #include "OrletCore/platform/AppendOnlyFile.hpp"
 
+#include "OrletCore/platform/MountedVolumes.hpp"
 #include "OrletCore/support/PathComponents.hpp"
 
 #include <fcntl.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
+#include <linux/magic.h>
 #include <sys/ioctl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -31,11 +34,12 @@ void cutBackKeeping(int fd, std::uint64_t length, std::uint64_t keepUntil)
         });
 }
 
-// Where the blocks allocated from the file's end on, without a gap, end: past the file's own end
-// where room was allocated ahead there, by this program or by an earlier run of it. The file
-// system's map of the file's blocks says where it keeps one; elsewhere (tmpfs) the count of its
-// blocks does, a file that only ever grows having no holes.
-std::uint64_t allocatedFrom(int fd, const struct stat& info)
+// Where the blocks allocated from the file's end on, without a gap, end, as the file system's map
+// of the file's blocks shows them: past the file's own end where room was allocated ahead there, by
+// this program or by an earlier run of it. Nothing where the file system keeps no map (tmpfs): the
+// count of a file's blocks says nothing of where they lie, and seeking for data or holes stops at
+// the file's end.
+std::optional<std::uint64_t> mappedFrom(int fd, const struct stat& info)
 {
     const auto end = static_cast<std::uint64_t>(info.st_size);
     constexpr std::uint32_t batch = 16;
@@ -47,7 +51,10 @@ std::uint64_t allocatedFrom(int fd, const struct stat& info)
         map->fm_start = reached;
         map->fm_length = FIEMAP_MAX_OFFSET - reached;
         map->fm_extent_count = batch;
-        if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0) return std::max(end, static_cast<std::uint64_t>(info.st_blocks) * 512);
+        if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0) {
+            if (reached == end) return std::nullopt;
+            return reached;
+        }
         const std::uint64_t from = reached;
         if (map->fm_mapped_extents == 0) return reached;
         for (std::uint32_t i = 0; i < map->fm_mapped_extents && i < batch; ++i) {
@@ -60,16 +67,42 @@ std::uint64_t allocatedFrom(int fd, const struct stat& info)
     }
 }
 
+// Whether `held` is room this program reserved past the end of the file of `info`.
+bool isHeldHere(const struct stat& info, const std::optional<AppendOnlyFile::Reservation>& held)
+{
+    return held && held->device == info.st_dev && held->inode == info.st_ino &&
+           static_cast<std::uint64_t>(info.st_size) <= held->end;
+}
+
 // Where the room held past the end of the file of `info` ends: that of `held` while it is room in
-// this file and still allocated, else that of the blocks found allocated past the end.
+// this file, as far as the `mapped` blocks show it still allocated (another program may have cut
+// the file back or punched a hole in it meanwhile), else where the mapped blocks end. Where there is
+// no map, only `held` counts, which the allocation that made sure of it checked; room found past
+// the end is not counted.
+std::uint64_t heldUntil(const struct stat& info, const std::optional<AppendOnlyFile::Reservation>& held,
+                        const std::optional<std::uint64_t>& mapped)
+{
+    if (isHeldHere(info, held)) return mapped ? std::min(held->end, *mapped) : held->end;
+    return mapped.value_or(static_cast<std::uint64_t>(info.st_size));
+}
+
 std::uint64_t heldUntil(int fd, const struct stat& info, const std::optional<AppendOnlyFile::Reservation>& held)
 {
-    const auto end = static_cast<std::uint64_t>(info.st_size);
-    // The room is still there unless the file was cut back meanwhile, which frees what lay past
-    // its end: then fewer blocks are allocated than the room reached.
-    const bool holds = held && held->device == info.st_dev && held->inode == info.st_ino && end <= held->end &&
-                       static_cast<std::uint64_t>(info.st_blocks) * 512 >= held->end;
-    return holds ? held->end : allocatedFrom(fd, info);
+    return heldUntil(info, held, mappedFrom(fd, info));
+}
+
+// Makes an empty file one that its file system rewrites in place. btrfs copies every block it
+// rewrites to a new one by default, so the part-filled last block of a journal on a full disk could
+// not be written again: the room held past the end is of no use for that. Only an empty file can
+// be made so; elsewhere, or where it fails, the file stays as it is.
+void writeInPlace(int fd)
+{
+    struct statfs volume{};
+    if (::fstatfs(fd, &volume) != 0 || volume.f_type != BTRFS_SUPER_MAGIC) return;
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || (flags & FS_NOCOW_FL) != 0) return;
+    flags |= FS_NOCOW_FL;
+    (void)::ioctl(fd, FS_IOC_SETFLAGS, &flags);
 }
 
 // Makes a new directory entry durable. File systems that cannot sync a folder say EINVAL.
@@ -139,6 +172,7 @@ Result<AppendOnlyFile> AppendOnlyFile::open(const std::string& path, std::uint32
     struct stat info{};
     if (::fstat(fd.get(), &info) != 0) return lastError();
     if (!S_ISREG(info.st_mode)) return std::make_error_code(std::errc::invalid_argument);
+    if (info.st_size == 0) writeInPlace(fd.get());
     if (created) {
         // The creation mask may have taken bits away; a new file gets exactly the mode asked for.
         if (::fchmod(fd.get(), static_cast<mode_t>(newFileMode)) != 0) return lastError();
@@ -159,18 +193,22 @@ Result<std::optional<AppendOnlyFile::Reservation>> AppendOnlyFile::reserve(std::
     struct stat info{};
     if (::fstat(fd_.get(), &info) != 0) return lastError();
     const auto end = static_cast<std::uint64_t>(info.st_size);
-    const std::uint64_t kept = heldUntil(fd_.get(), info, held);
+    const std::optional<std::uint64_t> mapped = mappedFrom(fd_.get(), info);
+    const std::uint64_t kept = heldUntil(info, held, mapped);
     const Reservation keptNow{info.st_dev, info.st_ino, kept};
-    if (kept - end >= needed) return std::optional(keptNow);
 
-    // The new room is allocated from where the room held ends, so an allocation that fails leaves
-    // that room alone where the file system takes back what a failed allocation got (tmpfs). Where
-    // it keeps that (ext4), cutting the file back to its own length gives it back and the room
-    // held is allocated again.
+    // With a map, the new room is allocated from where the room held ends, so an allocation that
+    // fails leaves that room alone where the file system takes back what a failed allocation got.
+    // Without one, it is allocated from the end: that takes nothing where the blocks are there
+    // already, and fills any hole in them, so the allocation itself says whether the room is there.
+    // Where a failed allocation keeps what it got (ext4), cutting the file back to its own length
+    // gives that back and the room held is allocated again.
+    const std::uint64_t from = mapped ? kept : end;
     const auto allocate = [&](std::uint64_t bytes) -> std::error_code {
-        const std::uint64_t more = end + bytes - kept;
+        if (end + bytes <= from) return {};
+        const std::uint64_t more = end + bytes - from;
         if (uninterrupted([&] {
-                return ::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(kept), static_cast<off_t>(more));
+                return ::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(more));
             }) == 0)
             return {};
         const std::error_code failed = lastError();
@@ -180,6 +218,18 @@ Result<std::optional<AppendOnlyFile::Reservation>> AppendOnlyFile::reserve(std::
             cutBackKeeping(fd_.get(), static_cast<std::uint64_t>(info.st_size), kept);
         return failed;
     };
+    const auto unsupported = [](std::error_code failed) {
+        return failed == std::errc::operation_not_supported || failed == std::errc::function_not_supported;
+    };
+    if (kept - end >= needed) {
+        if (mapped) return std::optional(keptNow);
+        if (const std::error_code failed = allocate(needed)) {
+            if (unsupported(failed)) return std::optional<Reservation>();
+            return failed;
+        }
+        return std::optional(keptNow);
+    }
+
     // Only the allocation tells whether the room is there: the room the disk offers says nothing
     // of the blocks kept for the administrator, which a program run as root may take, and some
     // file systems offer none at all. It only spares asking for a margin that cannot fit.
@@ -191,26 +241,69 @@ Result<std::optional<AppendOnlyFile::Reservation>> AppendOnlyFile::reserve(std::
         room = needed;
         failed = allocate(room);
     }
-    if (failed == std::errc::operation_not_supported || failed == std::errc::function_not_supported)
-        return std::optional<Reservation>();
+    if (unsupported(failed)) return std::optional<Reservation>();
     if (failed) return failed;
     return std::optional(Reservation{info.st_dev, info.st_ino, end + room});
 }
 
-Result<std::optional<AppendOnlyFile::Reservation>> AppendOnlyFile::giveBackBlock(const std::optional<Reservation>& held)
+Result<std::optional<AppendOnlyFile::Reservation>> AppendOnlyFile::giveBack(std::uint64_t blocks, std::uint64_t keep,
+                                                                            const std::optional<Reservation>& held)
 {
     struct stat info{};
     if (::fstat(fd_.get(), &info) != 0) return lastError();
     const auto end = static_cast<std::uint64_t>(info.st_size);
     const std::uint64_t kept = heldUntil(fd_.get(), info, held);
-    if (kept == end) return held;
+    const std::uint64_t block = blockSize();
+    // The room ends somewhere in a block: what lies past the `blocks` blocks before that one is
+    // given back.
+    const std::uint64_t roomEnd = (kept + block - 1) / block * block;
+    const std::uint64_t given = std::min(roomEnd, blocks * block);
+    const std::uint64_t left = std::max(end + keep, roomEnd - given);
+    if (left >= kept) return held;
+    cutBackKeeping(fd_.get(), static_cast<std::uint64_t>(info.st_size), left);
+    return std::optional(Reservation{info.st_dev, info.st_ino, left});
+}
+
+std::uint64_t AppendOnlyFile::blocksTouchedBy(std::uint64_t bytes) const
+{
+    struct stat info{};
+    if (::fstat(fd_.get(), &info) != 0) return 1;
+    const std::uint64_t block = blockSize();
+    const std::uint64_t from = static_cast<std::uint64_t>(info.st_size) / block * block;
+    return (static_cast<std::uint64_t>(info.st_size) + bytes + block - 1 - from) / block;
+}
+
+std::uint64_t AppendOnlyFile::blockSize() const
+{
     struct statvfs disk{};
-    if (uninterrupted([&] { return ::fstatvfs(fd_.get(), &disk); }) != 0) return lastError();
-    // The room ends somewhere in a block: what lies past the block before that one is given back.
-    const std::uint64_t block = std::max<std::uint64_t>(disk.f_bsize, 1);
-    const std::uint64_t keep = std::max(end, (kept + block - 1) / block * block - block);
-    cutBackKeeping(fd_.get(), static_cast<std::uint64_t>(info.st_size), keep);
-    return std::optional(Reservation{info.st_dev, info.st_ino, keep});
+    if (uninterrupted([&] { return ::fstatvfs(fd_.get(), &disk); }) != 0) return 4096;
+    return std::max<std::uint64_t>(disk.f_bsize, 1);
+}
+
+std::uint64_t AppendOnlyFile::roomForAName() const
+{
+    struct statfs volume{};
+    if (uninterrupted([&] { return ::fstatfs(fd_.get(), &volume); }) != 0) return 0;
+    // An overlay writes to the file system of its upper folder, and asks for its room.
+    struct stat info{};
+    if (volume.f_type == OVERLAYFS_SUPER_MAGIC && ::fstat(fd_.get(), &info) == 0)
+        if (const auto upper = overlayUpperFolder(static_cast<std::uint64_t>(info.st_dev))) {
+            struct statfs below{};
+            if (::statfs(upper->c_str(), &below) == 0) volume = below;
+        }
+    const auto block = std::max<std::uint64_t>(static_cast<std::uint64_t>(volume.f_bsize), 1);
+    switch (volume.f_type) {
+    case TMPFS_MAGIC:
+        return 0; // its folders take no blocks
+    case XFS_SUPER_MAGIC:
+        // A folder of a few names lies inside its inode; the name after them needs a block of
+        // names, and the rename sets aside, while it runs, what the deepest split of the folder
+        // and of its map of blocks could take: 63 blocks of 4 KiB with the default folder blocks
+        // (measured), more where folders were made with larger blocks, up to the room kept.
+        return 64 * std::max<std::uint64_t>(block, 4096);
+    default:
+        return 2 * block; // a new block of names, and one more where the folder's index grows
+    }
 }
 
 Result<std::uint64_t> AppendOnlyFile::roomOffered() const

@@ -26,7 +26,9 @@ public:
     // Opens the file at `path` for appending, never following a symbolic link at the path and
     // never blocking on a FIFO. When nothing is there the file is created with exactly
     // `newFileMode` (the creation mask aside) and its folder synced. Anything but a regular file
-    // is EINVAL.
+    // is EINVAL. An empty file on a copy-on-write file system (btrfs) is made one that is written
+    // in place, so that writing its last block again needs no new one; a file that already holds
+    // lines stays as it was made.
     static Result<AppendOnlyFile> open(const std::string& path, std::uint32_t newFileMode);
 
     // Takes the exclusive advisory lock that every writer of the file takes; it is held until the
@@ -44,10 +46,14 @@ public:
     // Makes sure that room for `needed` more bytes past the end is allocated, without changing the
     // file's length, so that a later append of up to that much cannot fail for want of space.
     // `held` is the reservation made last in this file: while its room is still allocated, that
-    // is the room held. Otherwise the room held is what is found allocated past the end, as an
-    // earlier run of the program, or one that ended before it could write what it kept room for,
-    // left it; the answer takes it over. While the room held covers `needed` bytes past the end,
-    // nothing is allocated. Otherwise `needed` and `margin` more bytes are allocated past the end,
+    // is the room held. Otherwise the room held is what the file system's map of the file's blocks
+    // shows allocated past the end without a gap, as an earlier run of the program, or one that
+    // ended before it could write what it kept room for, left it; the answer takes it over. Where
+    // the file system keeps no map (tmpfs), room found past the end is not counted, and even the
+    // room of `held` is made sure of by an allocation over what is needed, which takes nothing
+    // where the blocks are there and fails where another program made a hole in them that the
+    // disk has no room to fill. While the room held covers `needed` bytes past the end, nothing
+    // more is allocated. Otherwise `needed` and `margin` more bytes are allocated past the end,
     // or just `needed` when the room the disk offers has no place for the margin or the
     // allocation with it fails; ENOSPC when the allocation of `needed` fails too. Only the
     // allocation decides that: a process run as root may take the blocks a file system keeps for
@@ -58,10 +64,22 @@ public:
     Result<std::optional<Reservation>> reserve(std::uint64_t needed, std::uint64_t margin,
                                                const std::optional<Reservation>& held);
 
-    // Gives the disk back one block of the room `held` past the end, for something else on the
-    // file system that cannot do without: the file is cut back to its length and the rest of the
-    // room allocated again. Answers the reservation left: `held` itself when it holds no room here.
-    Result<std::optional<Reservation>> giveBackBlock(const std::optional<Reservation>& held);
+    // Gives the disk back up to `blocks` blocks of the room `held` past the end, never the first
+    // `keep` bytes of it, for something else on the file system that cannot do without: the file is
+    // cut back to its length and the rest of the room allocated again. Answers the reservation
+    // left: `held` itself when there was nothing to give.
+    Result<std::optional<Reservation>> giveBack(std::uint64_t blocks, std::uint64_t keep,
+                                                const std::optional<Reservation>& held);
+
+    // How many of the file system's blocks an append of `bytes` writes: the part-filled last block
+    // and those after it. A file system that copies what it rewrites needs that many free blocks.
+    std::uint64_t blocksTouchedBy(std::uint64_t bytes) const;
+
+    // The room the file's file system may need, at most, to give a name back to a folder that lost
+    // the room for it meanwhile: a new block of names, and what the rename sets aside while it
+    // runs (most on xfs). Nothing where folders take no blocks (tmpfs). On an overlay, what the
+    // file system of its upper folder needs.
+    std::uint64_t roomForAName() const;
 
     // The room the file's file system offers to ordinary users, in bytes; a process run as root may
     // have more.
@@ -75,6 +93,9 @@ public:
 
 private:
     explicit AppendOnlyFile(FileDescriptor fd) : fd_(std::move(fd)) {}
+
+    // The file system's block size.
+    std::uint64_t blockSize() const;
 
     FileDescriptor fd_;
 };

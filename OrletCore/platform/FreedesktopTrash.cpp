@@ -466,4 +466,22 @@ std::optional<FreedesktopTrash::Info> FreedesktopTrash::infoOf(const std::string
     return Info{std::move(*path), *deletedAt};
 }
 
+bool FreedesktopTrash::removeInfoOfGone(const std::string& trashedPath, const std::vector<std::string>& paths)
+{
+    const auto from = folderAndName(trashedPath);
+    if (!from || PathComponents::lastComponent(from->first) != "files") return false;
+    const std::string basePath = PathComponents::parent(from->first);
+    const FileDescriptor base(::open(basePath.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!base || untrustedBase(basePath, base.get())) return false;
+    const FileDescriptor files(::openat(base.get(), "files", O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    const FileDescriptor info(::openat(base.get(), "info", O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!files || !info || untrustedSubfolders(basePath, files.get(), info.get())) return false;
+    // The info file holds the name for its item: nothing else takes files/NAME while it is there.
+    struct stat item{};
+    if (::fstatat(files.get(), from->second.c_str(), &item, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return false;
+    const auto said = infoOf(trashedPath);
+    if (!said || std::find(paths.begin(), paths.end(), said->path) == paths.end()) return false;
+    return ::unlinkat(info.get(), (from->second + ".trashinfo").c_str(), 0) == 0;
+}
+
 } // namespace OrletCore::platform

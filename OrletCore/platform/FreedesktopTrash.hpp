@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace OrletCore::platform {
 
@@ -110,6 +111,12 @@ public:
     // The info file of a trashed item (files/NAME gives info/NAME.trashinfo beside files/), read
     // without following a link; nothing when it is missing or lacks its path or its date.
     static std::optional<Info> infoOf(const std::string& trashedPath);
+
+    // Removes the info file of an item that is no longer in the Trash, as a move out of it cut
+    // short before its last step leaves it: only when nothing lies at files/NAME and the info file
+    // names one of `paths` as where the item came from, in a Trash private to the user. True when
+    // it was removed.
+    static bool removeInfoOfGone(const std::string& trashedPath, const std::vector<std::string>& paths);
 
     // The info file's text: "[Trash Info]", "Path=" and the percent-encoded path, "DeletionDate="
     // and YYYY-MM-DDThh:mm:ss in local time, each line ending in a line feed.

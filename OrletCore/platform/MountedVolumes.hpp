@@ -3,6 +3,7 @@
 #include "OrletCore/platform/ProcessTable.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -20,5 +21,13 @@ std::set<std::string> mountedVolumeUuids(const std::string& mountInfo = ownEntry
 // The device numbers ("major:minor", the third field) of the mounts that a mountinfo text lists.
 // Lines that do not have that field are skipped.
 std::set<std::string> mountedDeviceNumbers(std::string_view mountInfoText);
+
+// The folder that an overlay mount of the device `device` writes to (its "upperdir"), as a
+// mountinfo text gives it, its octal escapes decoded; nothing when no overlay mount has that device
+// or it has no such folder (a read-only overlay).
+std::optional<std::string> overlayUpperFolder(std::string_view mountInfoText, std::uint64_t device);
+
+// The same for the mounts of this process.
+std::optional<std::string> overlayUpperFolder(std::uint64_t device);
 
 } // namespace OrletCore::platform

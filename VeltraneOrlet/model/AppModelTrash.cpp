@@ -21,15 +21,21 @@ std::string entryMessage(const OrletCore::PutBackResult& result)
     return result.reason ? Texts::filled(Texts::putBackNoted, {message, *result.reason}) : message;
 }
 
-// The banner after putting a session back: how many came back, and how many did not.
+// The banner after putting a session back: how many came back, and how many did not. Of the
+// notes on items that came back it tells the first, but one whose journal entry could not be
+// written before any other (an item found back in its place, say).
 std::string sessionMessage(const std::vector<OrletCore::PutBackResult>& results)
 {
     std::int64_t restored = 0;
     std::optional<std::string> restoredReason;
+    const auto unjournaled = [](const std::optional<std::string>& reason) {
+        return reason == OrletCore::PutBack::restoredButNotJournaled;
+    };
     for (const OrletCore::PutBackResult& result : results) {
         if (!result.restored) continue;
         ++restored;
-        if (result.reason && !restoredReason) restoredReason = result.reason;
+        if (result.reason && (!restoredReason || (unjournaled(result.reason) && !unjournaled(restoredReason))))
+            restoredReason = result.reason;
     }
     const auto failed = static_cast<std::int64_t>(results.size()) - restored;
 

@@ -7,6 +7,7 @@
 #include <linux/magic.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -16,9 +17,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace OrletTest {
 
@@ -48,23 +52,6 @@ int failedInChild(const std::string& what)
     return 1;
 }
 
-bool mountSmallExt4(const std::string& folder, const std::string& image, std::size_t bytes, int keptForRoot)
-{
-    return mountLoopImage("ext4", folder, image, bytes, {"-q", "-F", "-m", std::to_string(keptForRoot)});
-}
-
-bool canMountSmallExt4()
-{
-    if (!canMakePrivateMounts()) return false;
-    const TempDir dir;
-    const std::string folder = dir.makeFolder("disk");
-    const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(enterPrivateMounts() && mountSmallExt4(folder, dir / "image", 4 << 20) ? 0 : 1);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 namespace {
 
 // The mkfs program of a file system type; "" when it is not installed.
@@ -73,6 +60,32 @@ std::string mkfsProgram(const std::string& type)
     for (const char* folder : {"/sbin/", "/usr/sbin/"})
         if (const std::string at = folder + ("mkfs." + type); ::access(at.c_str(), X_OK) == 0) return at;
     return {};
+}
+
+// Whether a child process here can make and mount what `mount` makes.
+bool canMount(const std::function<bool(const std::string& folder, const std::string& image)>& mount)
+{
+    if (!canMakePrivateMounts()) return false;
+    const TempDir dir;
+    const std::string folder = dir.makeFolder("disk");
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(enterPrivateMounts() && mount(folder, dir / "image") ? 0 : 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The folder's file system's figures once it has written out what it holds: btrfs counts what its
+// files took only then.
+std::optional<struct statvfs> figuresOf(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct statvfs info{};
+    const bool read = ::syncfs(fd) == 0 && ::fstatvfs(fd, &info) == 0;
+    ::close(fd);
+    if (!read) return std::nullopt;
+    return info;
 }
 
 } // namespace
@@ -92,6 +105,34 @@ bool mountLoopImage(const std::string& type, const std::string& folder, const st
     argv.push_back(image);
     if (runProgram(argv).status != 0) return false;
     return runProgram({"mount", "-t", type, "-o", "loop", image, folder}).status == 0;
+}
+
+bool mountSmallExt4(const std::string& folder, const std::string& image, std::size_t bytes, int keptForRoot)
+{
+    return mountLoopImage("ext4", folder, image, bytes, {"-q", "-F", "-m", std::to_string(keptForRoot)});
+}
+
+bool canMountSmallExt4()
+{
+    return canMount([](const std::string& folder, const std::string& image) {
+        return mountSmallExt4(folder, image, 4 << 20);
+    });
+}
+
+const char* nameOf(ImageFileSystem kind)
+{
+    return kind == ImageFileSystem::btrfs ? "btrfs" : "xfs";
+}
+
+bool mountImage(ImageFileSystem kind, const std::string& folder, const std::string& image)
+{
+    const std::size_t least = kind == ImageFileSystem::btrfs ? std::size_t{128} << 20 : std::size_t{300} << 20;
+    return mountLoopImage(nameOf(kind), folder, image, least, {"-q", "-f"});
+}
+
+bool canMountImage(ImageFileSystem kind)
+{
+    return canMount([kind](const std::string& folder, const std::string& image) { return mountImage(kind, folder, image); });
 }
 
 LoopImageRun onLoopImage(const std::string& type, const std::function<std::string(const std::string& folder)>& body)
@@ -170,16 +211,14 @@ std::string copyWithAndWithoutSharing(const std::string& original, const std::st
 
 std::uint64_t roomOffered(const std::string& folder)
 {
-    struct statvfs info{};
-    if (::statvfs(folder.c_str(), &info) != 0) return 0;
-    return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+    const auto info = figuresOf(folder);
+    return info ? static_cast<std::uint64_t>(info->f_bavail) * info->f_frsize : 0;
 }
 
 std::uint64_t roomFree(const std::string& folder)
 {
-    struct statvfs info{};
-    if (::statvfs(folder.c_str(), &info) != 0) return 0;
-    return static_cast<std::uint64_t>(info.f_bfree) * info.f_frsize;
+    const auto info = figuresOf(folder);
+    return info ? static_cast<std::uint64_t>(info->f_bfree) * info->f_frsize : 0;
 }
 
 bool fillUntilRoomIs(const std::string& folder, std::uint64_t bytes)
@@ -187,37 +226,49 @@ bool fillUntilRoomIs(const std::string& folder, std::uint64_t bytes)
     struct statvfs info{};
     if (::statvfs(folder.c_str(), &info) != 0) return false;
     const std::uint64_t block = info.f_frsize;
-    // One large file to a few blocks above the room asked for, then files of one block each, which
-    // take just that.
-    const auto fill = [&](const std::string& name, std::uint64_t length) {
-        const int fd = ::open((folder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) return false;
-        const std::string chunk(64 * 1024, 'f');
-        bool written = true;
-        for (std::uint64_t left = length; written && left > 0;) {
-            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
-            written = ::write(fd, chunk.data(), n) == static_cast<ssize_t>(n);
-            left -= n;
-        }
-        written = ::fsync(fd) == 0 && written;
-        ::close(fd);
-        return written;
-    };
     // Each file gets a name of its own, so the disk can be filled again after a first time.
     int files = 0;
     const auto nextName = [&] {
         std::string name;
-        do name = "filler-" + std::to_string(files++);
-        while (::access((folder + "/" + name).c_str(), F_OK) == 0);
+        do name = folder + "/filler-" + std::to_string(files++);
+        while (::access(name.c_str(), F_OK) == 0);
         return name;
     };
+    const auto make = [](const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); };
+    // One large file to a few blocks above the room asked for, then the last blocks one at a time
+    // at the end of a file of their own, made first (xfs makes no new file on its last blocks), or
+    // of an earlier filler: each allocated where the file system can, else written.
+    int last = make(nextName());
+    if (last < 0 && errno == ENOSPC && files > 1)
+        last = ::open((folder + "/filler-" + std::to_string(files - 2)).c_str(), O_WRONLY | O_CLOEXEC);
+    if (last < 0) return false;
     const std::uint64_t room = roomOffered(folder);
-    if (room > bytes + 8 * block) (void)fill(nextName(), room - bytes - 8 * block);
-    for (int n = 0; roomOffered(folder) > bytes; ++n) {
-        if (n > 64) return false;
-        (void)fill(nextName(), block); // the last may find no room
+    if (room > bytes + 8 * block) {
+        const int large = make(nextName());
+        const off_t length = static_cast<off_t>(room - bytes - 8 * block);
+        const std::string chunk(64 * 1024, 'f');
+        bool made = large >= 0 && ::fallocate(large, 0, 0, length) == 0;
+        for (off_t at = 0; large >= 0 && !made && at < length; at += static_cast<off_t>(chunk.size())) {
+            const auto n = static_cast<std::size_t>(std::min<off_t>(length - at, static_cast<off_t>(chunk.size())));
+            if (::pwrite(large, chunk.data(), n, at) != static_cast<ssize_t>(n)) break;
+        }
+        if (large >= 0) ::close(large);
     }
-    return roomOffered(folder) + block > bytes;
+    const std::string one(block, 'f');
+    struct stat lastInfo{};
+    off_t end = ::fstat(last, &lastInfo) == 0 ? lastInfo.st_size : 0;
+    int refused = 0;
+    for (int n = 0; roomOffered(folder) > bytes && refused < 2; ++n) {
+        if (n > 64) break;
+        const bool taken = ::fallocate(last, 0, end, static_cast<off_t>(block)) == 0 ||
+                           (errno != ENOSPC && ::pwrite(last, one.data(), one.size(), end) == static_cast<ssize_t>(one.size()) &&
+                            ::fsync(last) == 0);
+        if (taken) end += static_cast<off_t>(block);
+        refused = taken ? 0 : refused + 1;
+    }
+    ::close(last);
+    // Where the last blocks were refused, the disk is as full as a file makes it.
+    return refused == 2 || roomOffered(folder) + block > bytes;
 }
 
 bool mountOverlay(const std::string& lower, const std::string& upper, const std::string& work,

@@ -75,6 +75,20 @@ SharingRuns onBtrfsAndXfs(const std::function<std::string(const std::string& fol
 std::string copyWithAndWithoutSharing(const std::string& original, const std::string& reflinked,
                                       const std::string& plain);
 
+// The file systems that copy what they rewrite (btrfs) or set room aside for each change of a
+// folder (xfs), as their mkfs tools make them by default.
+enum class ImageFileSystem { btrfs, xfs };
+const char* nameOf(ImageFileSystem kind);
+
+// Mounts a new file system of `kind`, in the image file `image`, at the folder through a loop
+// device. Its size is the least its mkfs tool makes, 128 MiB (btrfs) or 300 MiB (xfs); the image
+// is sparse, and fillUntilRoomIs allocates its large file rather than writing it. False where the
+// mkfs tool, loop devices or mounting are not to be had; the loop device goes with the mount.
+bool mountImage(ImageFileSystem kind, const std::string& folder, const std::string& image);
+
+// Whether a child process here can mount a file system of `kind` with mountImage.
+bool canMountImage(ImageFileSystem kind);
+
 // The room the folder's file system offers to ordinary users, in bytes.
 std::uint64_t roomOffered(const std::string& folder);
 // The room it has, for root too, in bytes.

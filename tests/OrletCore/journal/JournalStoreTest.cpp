@@ -313,6 +313,43 @@ TEST(JournalStoreDeathTest, TheRoomKeptForPuttingBackIsLeftToPutBack)
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST(JournalStoreDeathTest, ALaterRunLeavesTheRoomKeptForAnEarlierRunsWayBack)
+{
+    if (!OrletTest::canMakePrivateMounts()) GTEST_SKIP() << "no private mount namespace here";
+    const TempDir dir;
+    const std::string small = dir.makeFolder("small");
+    // An earlier run moved an item, still in the Trash, and kept the room for its way back; the
+    // disk then filled up. A later run's move may not take that room, and the item still goes back
+    // with its entry.
+    EXPECT_EXIT(
+        {
+            if (!OrletTest::enterPrivateMounts() || !OrletTest::mountSmallTmpfs(small, 1 << 20)) _exit(2);
+            const std::string journal = small + "/journal.jsonl";
+            JournalEntry trashed = entry("T");
+            trashed.title = std::string(12'000, 't');
+            trashed.trashPath = small + "/in-the-trash";
+            trashed.trashedIdentity.emplace().inode = 2;
+            std::ofstream(*trashed.trashPath) << "x";
+            const std::uint64_t putBackRoom = JournalStore::putBackRoom(trashed);
+            {
+                JournalStore earlier(journal);
+                if (!OrletTest::fillUntilRoomIs(small, 64 * 1024)) _exit(3);
+                if (earlier.preflight(JournalStore::roomFor(trashed) + putBackRoom) || earlier.append(trashed)) _exit(4);
+            }
+            if (!OrletTest::fillUntilRoomIs(small, 0)) _exit(5);
+
+            JournalStore later(journal);
+            JournalEntry other = entry("O");
+            other.title = std::string(5'000, 'o');
+            if (later.preflight(JournalStore::roomFor(other)) != std::errc::no_space_on_device) _exit(6);
+            if (later.roomKeptForPutBack() != putBackRoom) _exit(7);
+            if (later.preflight(putBackRoom, "T")) _exit(8);
+            if (later.append(JournalEntry::outcomeOf(trashed, Result::restored))) _exit(9);
+            _exit(later.roomKeptForPutBack() == 0 ? 0 : 10);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(JournalStore, TheWriteTestReservesAgainOnlyWhenTheRoomLeftWouldNotHoldAnEntry)
 {
     const TempDir dir;

@@ -616,10 +616,89 @@ TEST(PutBack, AMoveWhoseEntryCannotBeWrittenIsStillReportedAsDone)
                              "Put back, but the journal could not be written"}));
     EXPECT_EQ(contents(entry.originalPath), "original");
 
-    // The journal still calls it trashed; a later attempt finds the Trash empty and says so.
+    // The journal still calls it trashed; a later attempt finds it back in its place and says so,
+    // where the file system tells it by its birth time, or else finds the Trash empty.
+    const std::string answer(entry.trashedIdentity->birthNanos ? PutBack::alreadyBack : PutBack::noLongerInTrash);
     EXPECT_EQ(f.putBack().putBackEntry(entry.id),
-              (PutBackResult{"report.txt", entry.originalPath, false, "No longer in the Trash (emptied or moved)"}));
-    expectLastOutcome(*f.journal, entry, Result::restoreFailed, "No longer in the Trash (emptied or moved)");
+              (PutBackResult{"report.txt", entry.originalPath, entry.trashedIdentity->birthNanos.has_value(), answer}));
+    if (entry.trashedIdentity->birthNanos) expectLastOutcome(*f.journal, entry, Result::restored, std::nullopt);
+    else expectLastOutcome(*f.journal, entry, Result::restoreFailed, answer);
+}
+
+// Only the very file that moved, back in its place and gone from the Trash, is taken as put back.
+void expectOnlyTheVeryFileBackInPlaceTakenAsPutBack()
+{
+    struct Case {
+        const char* name;
+        std::function<void(PutBackFixture&, JournalEntry&)> change; // after the item went back
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"an entry without the birth time", [](PutBackFixture&, JournalEntry& e) { e.trashedIdentity->birthNanos.reset(); },
+         std::string(PutBack::noLongerInTrash)},
+        {"another file with its identity", [](PutBackFixture&, JournalEntry& e) { *e.trashedIdentity->birthNanos += 1; },
+         std::string(PutBack::noLongerInTrash)},
+        {"a file born where it was",
+         [](PutBackFixture& f, JournalEntry& e) {
+             fs::remove(e.originalPath);
+             f.home.writeFile("Documents/report.txt", "new");
+         },
+         std::string(PutBack::noLongerInTrash)},
+        {"still in the Trash by another link",
+         [](PutBackFixture&, JournalEntry& e) { ASSERT_EQ(::link(e.originalPath.c_str(), e.trashPath->c_str()), 0); },
+         std::string(PutBack::placeTaken)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PutBackFixture f;
+        JournalEntry entry = f.trashedFile("Documents/report.txt");
+        if (!entry.trashedIdentity->birthNanos) GTEST_SKIP() << "this file system keeps no birth times";
+        ASSERT_EQ(::rename(entry.trashPath->c_str(), entry.originalPath.c_str()), 0); // its info file stays
+        c.change(f, entry);
+        EXPECT_EQ(f.putBack().putBack(entry), (PutBackResult{"report.txt", entry.originalPath, false, c.refusal}));
+        expectLastOutcome(*f.journal, entry, Result::restoreFailed, c.refusal);
+        EXPECT_TRUE(exists(f.infoFileOf(entry)));
+    }
+}
+
+// A put back killed after its move and before its entry, before it removed the item's info file or
+// after: the item is back in its place and the journal still has it in the Trash. The next run
+// journals it as put back and says so, and removes the info file, which describes nothing; the run
+// after offers nothing. Only the very file counts.
+TEST(PutBackDeathTest, APutBackCutShortAfterItsMoveIsSettledByTheNextRun)
+{
+    for (const bool infoFileLeft : {true, false}) {
+        SCOPED_TRACE(infoFileLeft ? "killed before it removed the info file" : "killed after it removed the info file");
+        PutBackFixture f;
+        const JournalEntry entry = f.trashedFile("Documents/report.txt");
+        if (!entry.trashedIdentity->birthNanos) GTEST_SKIP() << "this file system keeps no birth times";
+        f.restore->perform = [&](const std::string& from, const std::string& to, const FileIdentity& expected) {
+            if (infoFileLeft) (void)::rename(from.c_str(), to.c_str());
+            else (void)LiveRestore().move(from, to, expected);
+            ::_exit(0); // the process ends before its entry
+            return std::error_code{};
+        };
+        EXPECT_EXIT(
+            {
+                (void)f.putBack().putBack(entry);
+                ::_exit(1);
+            },
+            ::testing::ExitedWithCode(0), "");
+        ASSERT_EQ(contents(entry.originalPath), "original");
+        ASSERT_EQ(exists(f.infoFileOf(entry)), infoFileLeft);
+
+        const auto nextRun = std::make_shared<JournalStore>(f.journal->url());
+        EXPECT_EQ(PutBack(f.policy(), nextRun, std::make_shared<LiveRestore>()).putBackEntry(entry.id),
+                  (PutBackResult{"report.txt", entry.originalPath, true, std::string(PutBack::alreadyBack)}));
+        expectLastOutcome(*nextRun, entry, Result::restored, std::nullopt);
+        EXPECT_FALSE(exists(f.infoFileOf(entry))) << "the info file describes nothing";
+        EXPECT_EQ(contents(entry.originalPath), "original");
+
+        const auto runAfter = std::make_shared<JournalStore>(f.journal->url());
+        EXPECT_THAT(runAfter->restorable(), IsEmpty());
+        EXPECT_EQ(PutBack(f.policy(), runAfter, std::make_shared<LiveRestore>()).putBackEntry(entry.id), std::nullopt);
+    }
+    expectOnlyTheVeryFileBackInPlaceTakenAsPutBack();
 }
 
 TEST(PutBack, ASessionGoesBackNewestFirst)

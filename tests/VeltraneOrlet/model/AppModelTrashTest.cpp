@@ -10,6 +10,7 @@
 #include "OrletCore/deletion/LiveTrash.hpp"
 #include "OrletCore/journal/LiveRestore.hpp"
 #include "OrletCore/paths/PathCanonicalizer.hpp"
+#include "OrletCore/platform/FileTimes.hpp"
 #include "OrletCore/platform/TrashFolder.hpp"
 #include "tests/support/NextSecond.hpp"
 #include "tests/support/RunProgram.hpp"
@@ -541,13 +542,19 @@ TEST_F(TrashSessions, PutBackTellsOfAFailedMoveAndOfAJournalThatCouldNotBeWritte
     EXPECT_EQ(model->putBackMessage(), "Put back: b.bin (Put back, but the journal could not be written)");
     EXPECT_TRUE(fs::exists(root + "/b.bin"));
 
-    // The journal back in place still offers b.bin, whose entry went missing; a.bin comes back
-    // and the journal fails again.
+    // The journal back in place still offers b.bin, whose entry went missing: it is found back in
+    // its place and journaled so, where the file system keeps birth times to know it by (else it
+    // is no longer in the Trash). a.bin comes back and the journal fails again, which the banner
+    // tells before anything else.
     fs::remove(journal);
     fs::rename(journal + ".aside", journal);
+    const auto birth = OrletCore::platform::birthNanos(root + "/b.bin");
+    const bool knownByBirth = birth && *birth;
     model->putBackSession(first.sessionID);
-    EXPECT_EQ(model->putBackMessage(), "Put back 1 item (Put back, but the journal could not be written); 1 could "
-                                       "not be put back (see the journal)");
+    EXPECT_EQ(model->putBackMessage(),
+              knownByBirth ? "Put back 2 items (Put back, but the journal could not be written)"
+                           : "Put back 1 item (Put back, but the journal could not be written); 1 could not be put back "
+                             "(see the journal)");
     EXPECT_TRUE(fs::exists(root + "/a.bin"));
 }
 
