@@ -280,12 +280,13 @@ int VeltraneOrletApp::run(int& argc, char** argv, std::vector<std::string> argum
     window = &app->mainWindow();
     badged = app;
 
+    // Before the hand-over socket listens: whoever finds it may ask this process to end at once.
+    quitOnTermination(*application);
+
     if (instance != nullptr) {
         instance->setParent(application);
         app->takeHandOvers(*instance);
     }
-
-    quitOnTermination(*application);
 
     // The window shows the appearance the switch forces, or the desktop's, from its first frame;
     // a desktop slow to answer delays it only a little and switches it when its answer comes.
