@@ -25,8 +25,9 @@ std::string_view nextField(std::string_view& line)
     return field;
 }
 
-// A mountinfo field or option with its escapes (a backslash and three octal digits) decoded.
-std::string unescaped(std::string_view text)
+} // namespace
+
+std::string unescapedMountField(std::string_view text)
 {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -41,8 +42,6 @@ std::string unescaped(std::string_view text)
     }
     return out;
 }
-
-} // namespace
 
 std::set<std::string> mountedDeviceNumbers(std::string_view text)
 {
@@ -105,7 +104,7 @@ std::optional<std::string> overlayUpperFolder(std::string_view text, std::uint64
             const std::size_t comma = options.find(',');
             const std::string_view option = options.substr(0, comma);
             options = comma == std::string_view::npos ? std::string_view() : options.substr(comma + 1);
-            if (option.starts_with("upperdir=")) return unescaped(option.substr(9));
+            if (option.starts_with("upperdir=")) return unescapedMountField(option.substr(9));
         }
     }
     return std::nullopt;

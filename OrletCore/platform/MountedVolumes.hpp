@@ -18,6 +18,11 @@ inline constexpr const char* volumesByUuidPath = "/dev/disk/by-uuid";
 std::set<std::string> mountedVolumeUuids(const std::string& mountInfo = ownEntryPath("mountinfo"),
                                          const std::string& byUuidFolder = volumesByUuidPath);
 
+// A field of a mountinfo line, or an option among its comma-separated ones, as it reads with the
+// kernel's escapes decoded: a space, tab, line feed, backslash, and in options also a comma or
+// equals sign, stand there as a backslash and three octal digits.
+std::string unescapedMountField(std::string_view field);
+
 // The device numbers ("major:minor", the third field) of the mounts that a mountinfo text lists.
 // Lines that do not have that field are skipped.
 std::set<std::string> mountedDeviceNumbers(std::string_view mountInfoText);

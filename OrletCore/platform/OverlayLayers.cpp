@@ -1,5 +1,6 @@
 #include "OrletCore/platform/OverlayLayers.hpp"
 
+#include "OrletCore/platform/MountedVolumes.hpp"
 #include "OrletCore/platform/ProcessTable.hpp"
 #include "OrletCore/platform/Realpath.hpp"
 #include "OrletCore/platform/SmallFile.hpp"
@@ -12,24 +13,6 @@ namespace OrletCore::platform {
 namespace {
 
 constexpr std::size_t maxMountInfoBytes = 16 << 20;
-
-// A field of a mountinfo line as the kernel escapes it: a space, tab, line feed, backslash, and in
-// options also a comma or equals sign, as a backslash and three octal digits.
-std::string unescaped(std::string_view field)
-{
-    std::string out;
-    out.reserve(field.size());
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        const auto isOctal = [&](std::size_t at) { return at < field.size() && field[at] >= '0' && field[at] <= '7'; };
-        if (field[i] == '\\' && isOctal(i + 1) && isOctal(i + 2) && isOctal(i + 3)) {
-            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
-}
 
 std::vector<std::string_view> split(std::string_view text, char separator)
 {
@@ -81,10 +64,10 @@ std::optional<OverlayPlace> overlayPlaceOf(std::string_view mountInfo, std::stri
         std::size_t dash = 6;
         while (dash < fields.size() && fields[dash] != "-") ++dash;
         if (dash + 3 >= fields.size()) continue;
-        std::string mountPoint = unescaped(fields[4]);
+        std::string mountPoint = unescapedMountField(fields[4]);
         if (!liesInside(path, mountPoint) || (holder && mountPoint.size() < holder->size())) continue;
         holder = std::move(mountPoint);
-        holderRoot = unescaped(fields[3]);
+        holderRoot = unescapedMountField(fields[3]);
         holderIsOverlay = fields[dash + 1] == "overlay";
         holderOptions = std::string(fields[dash + 3]);
     }
@@ -99,7 +82,8 @@ std::optional<OverlayPlace> overlayPlaceOf(std::string_view mountInfo, std::stri
     for (const std::string_view option : split(holderOptions, ',')) {
         const std::size_t equals = option.find('=');
         const std::string_view key = option.substr(0, equals);
-        const std::string value = equals == std::string_view::npos ? std::string() : unescaped(option.substr(equals + 1));
+        const std::string value =
+            equals == std::string_view::npos ? std::string() : unescapedMountField(option.substr(equals + 1));
         if (key == "upperdir") upper = value;
         else if (key == "lowerdir") lowers = lowerLayers(value);
         else if (key == "lowerdir+") lowers.push_back(value);
