@@ -4,6 +4,8 @@
 #include "OrletCore/platform/ProcessTable.hpp"
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -122,6 +124,15 @@ void waitForHangUp(int fd)
 std::string pathInHeldFolder(int folderFd, const std::string& name)
 {
     return ownDescriptorPath(folderFd) + "/" + name;
+}
+
+void failWritesToClosedConnectionsOnThisThread()
+{
+    // A blocked SIGPIPE stays pending on this thread and goes with it; the write says EPIPE.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
 }
 
 } // namespace OrletCore::platform

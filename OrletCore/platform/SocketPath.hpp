@@ -45,6 +45,11 @@ bool hungUp(int fd);
 // Waits, without limit, until the other end of a connected socket hangs up or the connection fails.
 void waitForHangUp(int fd);
 
+// Makes a write to a connection whose other end has gone fail with EPIPE on the calling thread,
+// rather than end the process with SIGPIPE, for code that writes with plain write() or writev(),
+// such as a client library. The thread's own: other threads, and programs it starts, keep theirs.
+void failWritesToClosedConnectionsOnThisThread();
+
 // A path to `name` inside the folder held open at `folderFd` (see `holdFolder`), through the
 // process's view of its own descriptors: as short as a socket's address needs, however long the
 // folder's own path. It means that folder only in this process, while the descriptor is open.

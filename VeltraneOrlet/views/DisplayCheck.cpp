@@ -173,6 +173,9 @@ XAnswer connectToXServer(const std::string& display, std::chrono::milliseconds w
     const auto pending = std::make_shared<Pending>();
     OrletCore::platform::NamedThread::spawnDetached(
         "orlet.display-check", OrletCore::platform::NamedThread::defaultStack, [pending, display] {
+            // A server that closes the connection at once would have the library's first write
+            // end the process.
+            OrletCore::platform::failWritesToClosedConnectionsOnThisThread();
             int screen = 0;
             xcb_connection_t* connection = xcb_connect(display.c_str(), &screen);
             const std::lock_guard lock(pending->mutex);

@@ -210,7 +210,8 @@ TEST(DisplayCheck, ADisplayThatIsNamedMustAnswer)
 // A display answers only by a round trip, within a deadline: an X server its setup, a compositor
 // the display's sync. One that takes the connection and never answers (a stopped server, whose
 // socket still queues connections) is late, once its deadline has passed; one that closes the
-// connection answers nothing at once; one that is there answers.
+// connection answers nothing at once, however soon it closes (the client library's writes to it
+// fail and end nothing); one that is there answers.
 TEST(DisplayCheck, ADisplayAnswersARoundTripWithinItsDeadline)
 {
     OrletTest::TempDir runtime;
@@ -223,6 +224,7 @@ TEST(DisplayCheck, ADisplayAnswersARoundTripWithinItsDeadline)
         std::function<Answer(milliseconds)> ask;
         milliseconds deadline;
         Answer answer;
+        int tries = 1; // the moment a display closes falls before or after the first write
     };
     std::vector<Case> cases;
     const OrletTest::FakeXDisplay silentX(OrletTest::FakeXDisplay::Kind::silent), closingX(OrletTest::FakeXDisplay::Kind::closing);
@@ -239,10 +241,10 @@ TEST(DisplayCheck, ADisplayAnswersARoundTripWithinItsDeadline)
     const OrletTest::ClosingSocket closingCompositor(runtime / "wayland-closing");
     cases = {
         {"an X display that never reads", x(silentX.display()), shortly, Answer::late},
-        {"an X display that closes at once", x(closingX.display()), live, Answer::unreachable},
+        {"an X display that closes at once", x(closingX.display()), live, Answer::unreachable, 3000},
         {"an X server", x(xServer.display()), live, Answer::answered},
         {"a compositor's socket that never reads", wayland(runtime / "wayland-silent"), shortly, Answer::late},
-        {"a compositor's socket that closes at once", wayland(runtime / "wayland-closing"), live, Answer::unreachable},
+        {"a compositor's socket that closes at once", wayland(runtime / "wayland-closing"), live, Answer::unreachable, 300},
     };
     std::unique_ptr<OrletTest::VirtualCompositor> compositor;
     try {
@@ -253,14 +255,16 @@ TEST(DisplayCheck, ADisplayAnswersARoundTripWithinItsDeadline)
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(c.ask(c.deadline), c.answer);
-        const auto took = std::chrono::steady_clock::now() - start;
-        if (c.answer == Answer::late) {
-            EXPECT_GE(took, c.deadline);
+        for (int attempt = 0; attempt < c.tries; ++attempt) {
+            const auto start = std::chrono::steady_clock::now();
+            ASSERT_EQ(c.ask(c.deadline), c.answer) << "attempt " << attempt;
+            const auto took = std::chrono::steady_clock::now() - start;
+            if (c.answer == Answer::late) {
+                EXPECT_GE(took, c.deadline);
+            }
+            // Within its deadline, and the scheduler's moment.
+            EXPECT_LT(took, c.deadline + std::chrono::seconds(2));
         }
-        // Within its deadline, and the scheduler's moment.
-        EXPECT_LT(took, c.deadline + std::chrono::seconds(2));
     }
 }
 
