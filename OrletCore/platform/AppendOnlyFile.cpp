@@ -1,10 +1,10 @@
 #include "OrletCore/platform/AppendOnlyFile.hpp"
 
+#include "OrletCore/platform/ExtentMap.hpp"
 #include "OrletCore/platform/MountedVolumes.hpp"
 #include "OrletCore/support/PathComponents.hpp"
 
 #include <fcntl.h>
-#include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
 #include <sys/ioctl.h>
@@ -16,7 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <cstdint>
 
 namespace OrletCore::platform {
 namespace {
@@ -42,29 +42,14 @@ void cutBackKeeping(int fd, std::uint64_t length, std::uint64_t keepUntil)
 std::optional<std::uint64_t> mappedFrom(int fd, const struct stat& info)
 {
     const auto end = static_cast<std::uint64_t>(info.st_size);
-    constexpr std::uint32_t batch = 16;
-    alignas(struct fiemap) unsigned char buffer[sizeof(struct fiemap) + batch * sizeof(struct fiemap_extent)];
-    auto* map = reinterpret_cast<struct fiemap*>(buffer);
     std::uint64_t reached = end;
-    for (;;) {
-        std::memset(buffer, 0, sizeof buffer);
-        map->fm_start = reached;
-        map->fm_length = FIEMAP_MAX_OFFSET - reached;
-        map->fm_extent_count = batch;
-        if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0) {
-            if (reached == end) return std::nullopt;
-            return reached;
-        }
-        const std::uint64_t from = reached;
-        if (map->fm_mapped_extents == 0) return reached;
-        for (std::uint32_t i = 0; i < map->fm_mapped_extents && i < batch; ++i) {
-            const struct fiemap_extent& extent = map->fm_extents[i];
-            if (extent.fe_logical > reached) return reached;
-            reached = std::max<std::uint64_t>(reached, extent.fe_logical + extent.fe_length);
-            if (extent.fe_flags & FIEMAP_EXTENT_LAST) return reached;
-        }
-        if (reached == from) return reached;
-    }
+    const bool read = forEachExtent(fd, end, SIZE_MAX, [&](const Extent& extent) {
+        if (extent.logical > reached) return false; // a gap
+        reached = std::max(reached, extent.logical + extent.length);
+        return true;
+    });
+    if (!read && reached == end) return std::nullopt;
+    return reached;
 }
 
 // Whether `held` is room this program reserved past the end of the file of `info`.

@@ -1,18 +1,13 @@
 #include "OrletCore/platform/SharedExtents.hpp"
 
+#include "OrletCore/platform/ExtentMap.hpp"
 #include "OrletCore/platform/FileDescriptor.hpp"
 
 #include <fcntl.h>
-#include <linux/fiemap.h>
-#include <linux/fs.h>
 #include <linux/magic.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
-#include <cstdint>
-#include <cstring>
-#include <vector>
 
 namespace OrletCore::platform {
 namespace {
@@ -27,26 +22,10 @@ bool canShareExtents(const struct statfs& info)
 // system does not map them.
 std::optional<bool> hasSharedExtent(int file)
 {
-    constexpr unsigned perCall = 32;
-    std::vector<std::uint64_t> storage((sizeof(struct fiemap) + perCall * sizeof(struct fiemap_extent)) / 8 + 1);
-    auto* map = reinterpret_cast<struct fiemap*>(storage.data());
-    std::uint64_t start = 0;
-    for (int round = 0; round < 32; ++round) {
-        std::memset(map, 0, sizeof(struct fiemap));
-        map->fm_start = start;
-        map->fm_length = FIEMAP_MAX_OFFSET - start;
-        map->fm_extent_count = perCall;
-        if (uninterrupted([&] { return ::ioctl(file, FS_IOC_FIEMAP, map); }) != 0) return std::nullopt;
-        if (map->fm_mapped_extents == 0) return false;
-        for (unsigned k = 0; k < map->fm_mapped_extents; ++k) {
-            const struct fiemap_extent& e = map->fm_extents[k];
-            if (e.fe_flags & FIEMAP_EXTENT_SHARED) return true;
-            if (e.fe_flags & FIEMAP_EXTENT_LAST) return false;
-        }
-        const struct fiemap_extent& last = map->fm_extents[map->fm_mapped_extents - 1];
-        start = last.fe_logical + last.fe_length;
-    }
-    return false;
+    bool shared = false;
+    if (!forEachExtent(file, 0, 1024, [&](const Extent& extent) { return !(shared = extent.shared); }))
+        return std::nullopt;
+    return shared;
 }
 
 } // namespace
